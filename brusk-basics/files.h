@@ -1,0 +1,40 @@
+#pragma once
+// Small file routines the update code and every owner of a file rest on.
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "brusk-basics/io_error.h"
+
+namespace brusk::basics {
+
+// The path with ".kbt-update.tmp" appended to its whole text.
+std::filesystem::path update_temp_path(const std::filesystem::path& path);
+
+// Removes a file. Nothing at the path, or a real folder (not a link), counts
+// as success; any other failure is the removal's own error.
+std::expected<void, IoError> remove_file_if_present(const std::filesystem::path& path);
+
+// Writes the bytes to `temporary` (made new, never reused), flushes them to
+// disk, renames over `target`, then flushes the folder. On any failure the
+// temporary file is gone and the target is as it was.
+std::expected<void, IoError> write_file_atomically(const std::filesystem::path& target,
+                                                   const std::filesystem::path& temporary,
+                                                   std::string_view bytes);
+
+// The target with its extension replaced by "tmp" (settings.json -> settings.tmp).
+std::filesystem::path sibling_tmp_path(const std::filesystem::path& target);
+
+// Flushes a folder's entries to disk (after a rename into it).
+std::expected<void, IoError> fsync_folder(const std::filesystem::path& folder);
+
+// True when something is at the path and it is a symbolic link.
+bool is_link(const std::filesystem::path& path);
+
+// Reads a whole file, refusing a link at the path and anything larger than
+// `cap` bytes (the cap error reads "the file is larger than N bytes").
+std::expected<std::string, IoError> read_file_capped(const std::filesystem::path& path,
+                                                     std::size_t cap, bool refuse_link = true);
+
+}  // namespace brusk::basics
