@@ -1,0 +1,203 @@
+#include "look/fonts.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+
+#include "assets/embedded.h"
+
+namespace brusk::look {
+
+FontId text_style(TextRole role) {
+  switch (role) {
+    case TextRole::Heading: return FontId::proportional(20);
+    case TextRole::Body: return FontId::proportional(14);
+    case TextRole::Monospace: return {14, FontFamily::Monospace};
+    case TextRole::Button: return FontId::proportional(12);
+    case TextRole::Small: return FontId::proportional(12);
+  }
+  return FontId::proportional(14);
+}
+
+namespace {
+
+// Latin with its extensions, general punctuation, arrows, shapes and the
+// symbols chat and buttons use (check marks, stars, music notes).
+const ImWchar kWideRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF,
+                               0x2500, 0x25FF, 0x2600, 0x27BF, 0xFFFD, 0xFFFD, 0};
+// Large sizes keep to Latin-1 and punctuation so the atlas stays small.
+const ImWchar kNarrowRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2190, 0x2193, 0x2713, 0x2714, 0xFFFD, 0xFFFD, 0};
+
+ImFont* add_font(ImFontAtlas* atlas, std::string_view file, float pixels, bool merge, const ImWchar* ranges) {
+  auto bytes = assets::find(file);
+  if (!bytes) return nullptr;
+  ImFontConfig cfg;
+  cfg.FontDataOwnedByAtlas = false;  // embedded, read-only, lives for the program
+  cfg.OversampleH = 2;
+  cfg.OversampleV = 1;
+  cfg.PixelSnapH = false;
+  cfg.MergeMode = merge;
+  std::snprintf(cfg.Name, sizeof cfg.Name, "%.*s %.0fpx", int(file.size()), file.data(), pixels);
+  return atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes->data()), int(bytes->size()), pixels, &cfg,
+                                     ranges);
+}
+
+ImVec4 f4(Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+
+void write_style() {
+  using namespace palette;
+  ImGuiStyle& s = ImGui::GetStyle();
+  s = ImGuiStyle();
+  // Opaque colours only: ImGui's own widgets then need no premultiplying.
+  ImVec4* c = s.Colors;
+  c[ImGuiCol_Text] = f4(kParchment);
+  c[ImGuiCol_TextDisabled] = f4(kMuted);
+  c[ImGuiCol_WindowBg] = f4(kNearBlack);
+  c[ImGuiCol_ChildBg] = {0, 0, 0, 0};
+  c[ImGuiCol_PopupBg] = f4(kNearBlack);
+  c[ImGuiCol_Border] = f4(kBronze);
+  c[ImGuiCol_BorderShadow] = {0, 0, 0, 0};
+  c[ImGuiCol_FrameBg] = f4(kDarkBrown);
+  c[ImGuiCol_FrameBgHovered] = f4(kWarmBrown);
+  c[ImGuiCol_FrameBgActive] = f4(kPressedBrown);
+  c[ImGuiCol_TitleBg] = f4(kNearBlack);
+  c[ImGuiCol_TitleBgActive] = f4(kWarmBrown);
+  c[ImGuiCol_TitleBgCollapsed] = f4(kNearBlack);
+  c[ImGuiCol_MenuBarBg] = f4(kNearBlack);
+  c[ImGuiCol_ScrollbarBg] = f4(kNearBlack);
+  c[ImGuiCol_ScrollbarGrab] = f4(kDimBronze);
+  c[ImGuiCol_ScrollbarGrabHovered] = f4(kBronze);
+  c[ImGuiCol_ScrollbarGrabActive] = f4(kGold);
+  c[ImGuiCol_CheckMark] = f4(kGold);
+  c[ImGuiCol_SliderGrab] = f4(kGold);
+  c[ImGuiCol_SliderGrabActive] = f4(kParchment);
+  c[ImGuiCol_Button] = f4(kDarkBrown);
+  c[ImGuiCol_ButtonHovered] = f4(kWarmBrown);
+  c[ImGuiCol_ButtonActive] = f4(kPressedBrown);
+  c[ImGuiCol_Header] = f4(kWarmBrown);
+  c[ImGuiCol_HeaderHovered] = f4(kWarmBrown);
+  c[ImGuiCol_HeaderActive] = f4(kPressedBrown);
+  c[ImGuiCol_Separator] = f4(kDimBronze);
+  c[ImGuiCol_SeparatorHovered] = f4(kGold);
+  c[ImGuiCol_SeparatorActive] = f4(kGold);
+  c[ImGuiCol_ResizeGrip] = f4(kDimBronze);
+  c[ImGuiCol_ResizeGripHovered] = f4(kGold);
+  c[ImGuiCol_ResizeGripActive] = f4(kGold);
+  c[ImGuiCol_Tab] = f4(kDarkBrown);
+  c[ImGuiCol_TabHovered] = f4(kWarmBrown);
+  c[ImGuiCol_TabActive] = f4(kWarmBrown);
+  c[ImGuiCol_TabUnfocused] = f4(kDarkBrown);
+  c[ImGuiCol_TabUnfocusedActive] = f4(kDarkBrown);
+  c[ImGuiCol_TextSelectedBg] = f4(kWarmBrown);
+  c[ImGuiCol_NavHighlight] = f4(kGold);
+  c[ImGuiCol_PlotLines] = f4(kGold);
+  c[ImGuiCol_PlotHistogram] = f4(kGold);
+  c[ImGuiCol_TableHeaderBg] = f4(kDarkBrown);
+  c[ImGuiCol_TableBorderStrong] = f4(kBronze);
+  c[ImGuiCol_TableBorderLight] = f4(kDimBronze);
+  c[ImGuiCol_TableRowBg] = {0, 0, 0, 0};
+  c[ImGuiCol_TableRowBgAlt] = f4(kDarkBrown);
+  c[ImGuiCol_DragDropTarget] = f4(kGold);
+  c[ImGuiCol_NavWindowingHighlight] = f4(kGold);
+  c[ImGuiCol_NavWindowingDimBg] = {0, 0, 0, 0};
+  c[ImGuiCol_ModalWindowDimBg] = {0, 0, 0, 0};
+  // Rounded fills are anti-aliased with straight-alpha fringes; keeping
+  // ImGui's own shapes square avoids them under premultiplied blending.
+  s.WindowRounding = s.ChildRounding = s.FrameRounding = s.PopupRounding = 0;
+  s.ScrollbarRounding = s.GrabRounding = s.TabRounding = 0;
+  s.WindowBorderSize = 1;
+  s.PopupBorderSize = 1;
+  s.FrameBorderSize = 0;
+  s.ItemSpacing = {6, 4};
+  s.FramePadding = {6, 4};
+  s.WindowPadding = {6, 6};
+  s.TouchExtraPadding = {0, 0};
+  s.WindowMinSize = {12, 12};
+  s.DisplaySafeAreaPadding = {3, 3};
+}
+
+}  // namespace
+
+void install_fonts(UiContext& ctx, float pixels_per_point) {
+  ImGui::SetCurrentContext(ctx.imgui());
+  write_style();
+  FontSet& set = ctx.fonts();
+  if (!set.empty() && set.pixels_per_point == pixels_per_point) return;
+
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  atlas->Clear();
+  atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+  FontSet fresh;
+  fresh.pixels_per_point = pixels_per_point;
+  auto family = [&](FontFamily f, std::string_view first, bool with_fallback) {
+    for (float size : kBakedSizes) {
+      const ImWchar* ranges = size <= 20 ? kWideRanges : kNarrowRanges;
+      const float px = size * pixels_per_point;
+      ImFont* font = add_font(atlas, first, px, false, ranges);
+      if (!font) font = add_font(atlas, kAtkinsonFile, px, false, ranges);
+      else if (with_fallback) add_font(atlas, kAtkinsonFile, px, true, ranges);
+      if (!font) {
+        ImFontConfig cfg;
+        cfg.SizePixels = px;
+        font = atlas->AddFontDefault(&cfg);
+      }
+      fresh.families[std::size_t(f)].push_back({size, font});
+    }
+  };
+  family(FontFamily::Proportional, kAtkinsonFile, false);
+  family(FontFamily::LtMuseum, kMuseumFile, true);
+  family(FontFamily::AlegreyaSans, kAlegreyaFile, true);
+  fresh.families[std::size_t(FontFamily::Monospace)] = fresh.families[std::size_t(FontFamily::Proportional)];
+  atlas->Build();
+
+  // Premultiply the atlas: white glyph texels with coverage a become
+  // (a, a, a, a), so tinted text blends like every other premultiplied draw.
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
+  for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i) {
+    unsigned char* p = pixels + 4 * i;
+    p[0] = std::uint8_t(unsigned(p[0]) * p[3] / 255);
+    p[1] = std::uint8_t(unsigned(p[1]) * p[3] / 255);
+    p[2] = std::uint8_t(unsigned(p[2]) * p[3] / 255);
+  }
+  // Body text is ImGui's default font (the text edit uses it), scaled back
+  // from the baked pixels to points.
+  ImFont* body = fresh.pick(text_style(TextRole::Body)).first;
+  ImGui::GetIO().FontDefault = body;
+  ImGui::GetIO().FontGlobalScale = 1.0f / pixels_per_point;
+  set = std::move(fresh);
+  ctx.fonts_changed();
+}
+
+GalleyPtr spaced_caps_text(UiContext& ctx, std::string_view text, FontFamily family, float size, Color32 colour) {
+  return layout_text(ctx, text, FontId{size, family}, colour, 0.14f * size);
+}
+
+Rect paint_text_centered(Painter& painter, float cx, float cy, std::string_view text, FontId font, Color32 colour) {
+  auto g = layout_text(painter.ctx(), text, font, colour);
+  Rect r = Rect::from_center_size({cx, cy}, g->size);
+  if (!text.empty()) painter.galley(r.min, *g);
+  return r;
+}
+
+PreparedStatusLine prepare_status_line(UiContext& ctx, std::string text, std::uint8_t state, float scale) {
+  Color32 colour = state == 1 ? palette::kAlarmRed : palette::kMuted;
+  return {layout_text(ctx, text, FontId::alegreya(12 * scale), colour), scale, state};
+}
+
+Rect paint_status_line(const PreparedStatusLine& line, Painter& painter, float left_x, float centre_y) {
+  const float s = line.scale;
+  Color32 dot = line.state == 0 ? palette::kGreen : line.state == 1 ? palette::kAlarmRed : palette::kGold;
+  painter.circle_filled({left_x + 4 * s, centre_y}, 4 * s, dot);
+  const float w = line.galley ? line.galley->size.x : 0;
+  const float h = line.galley ? line.galley->size.y : 0;
+  if (line.galley && !line.galley->empty()) {
+    painter.galley({left_x + 8 * s + 6 * s, centre_y - h / 2}, *line.galley,
+                   line.state == 1 ? palette::kAlarmRed : palette::kMuted);
+  }
+  const float H = std::max(h, 8 * s);
+  return {{left_x, centre_y - H / 2}, {left_x + w + 14 * s, centre_y + H / 2}};
+}
+
+}  // namespace brusk::look

@@ -1,0 +1,74 @@
+#pragma once
+// The look kit: the shared textures frames, panels, dividers and buttons are
+// drawn from, plus the two shared living panels. Built once per window;
+// every texture is optional and painters fall back to plain shapes.
+#include <array>
+#include <memory>
+#include <optional>
+
+#include "look/picture.h"
+#include "look/textures.h"
+#include "look/ui.h"
+#include "look/video.h"
+
+namespace brusk::look {
+
+// The four gold corner caps: top-left, top-right, bottom-left, bottom-right.
+struct GoldCaps {
+  std::array<Texture, 4> caps;
+};
+
+struct LookKit {
+  Texture inset;                 // "look-inset"
+  Texture frame;                 // "look-frame", the eight-tile strip
+  Texture white;                 // "look-white"
+  Texture steel_divider;         // "look-steel-diamond-divider"
+  Texture matching_rail;         // "look-divider-matching-rail"
+  Texture wrought_metal;         // "look-frame-wrought-metal"
+  Texture trading_post;          // "look-frame-trading-post"
+  Texture trading_post_scales;   // "look-frame-trading-post-scales"
+  Texture hollowmere_bar;        // "look-bar-hollowmere"
+  Texture ember;                 // "look-ember"
+  std::shared_ptr<SharedPanel> steel_divider_panel;
+  std::shared_ptr<SharedPanel> play_install_panel;
+  std::shared_ptr<const GoldCaps> gold_caps;  // all four or none
+};
+
+// Embedded kit files (under assets/look).
+namespace kit_files {
+inline constexpr std::string_view kInset = "look/look-inset.tga";
+inline constexpr std::string_view kFrame = "look/look-frame.tga";
+inline constexpr std::string_view kWhite = "look/look-white.tga";
+inline constexpr std::string_view kSteelDivider = "look/look-steel-diamond-divider.png";
+inline constexpr std::string_view kMatchingRail = "look/look-divider-matching-rail.png";
+inline constexpr std::string_view kWroughtMetal = "look/look-frame-wrought-metal.png";
+inline constexpr std::string_view kTradingPost = "look/look-frame-trading-post.png";
+inline constexpr std::string_view kTradingPostScales = "look/look-frame-trading-post-scales.png";
+inline constexpr std::string_view kHollowmereBar = "look/look-bar-hollowmere.png";
+inline constexpr std::string_view kEmber = "look/look-ember.tga";
+// The launcher's icon, made by the start-up work under assets/icon.
+inline constexpr std::string_view kProgramIcon = "icon/launcher-icon.png";
+}  // namespace kit_files
+
+// Where the kit's pictures come from: the embedded files by default; tests
+// hand in their own.
+struct KitSources {
+  std::function<std::optional<std::span<const std::uint8_t>>(std::string_view file)> find;
+  static KitSources embedded();
+};
+
+LookKit load_look_kit(UiContext& ctx);
+LookKit load_look_kit(UiContext& ctx, const KitSources& sources);
+
+// A copy sharing every texture and both panels.
+LookKit clone_ui_art(const LookKit& kit);
+
+// The gold pixels of the wrought-metal frame's four corners, each in its own
+// premultiplied picture; none when the picture is under 59 x 72 or a corner
+// has no gold.
+std::optional<std::array<ColorImage, 4>> cut_gold_caps(const RgbaPicture& wrought_metal);
+
+// The embedded program icon (the window icon).
+std::optional<RgbaPicture> program_icon();
+
+}  // namespace brusk::look

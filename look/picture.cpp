@@ -1,0 +1,124 @@
+#include "look/picture.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brusk::look {
+
+Color32 Color32::from_straight(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  if (a == 255) return {r, g, b, 255};
+  if (a == 0) return {0, 0, 0, 0};
+  auto mul = [a](std::uint8_t c) { return std::uint8_t((unsigned(c) * a + 127) / 255); };
+  return {mul(r), mul(g), mul(b), a};
+}
+
+Color32 Color32::faded(float factor) const {
+  if (factor >= 1.0f) return *this;
+  if (!(factor > 0.0f)) return {0, 0, 0, 0};
+  auto mul = [factor](std::uint8_t c) { return std::uint8_t(std::lround(c * factor)); };
+  return {mul(r), mul(g), mul(b), mul(a)};
+}
+
+ColorImage ColorImage::from_picture(const RgbaPicture& picture) {
+  ColorImage image;
+  image.width = picture.width;
+  image.height = picture.height;
+  image.source_width = float(picture.width);
+  image.source_height = float(picture.height);
+  std::size_t n = std::size_t(picture.width) * picture.height;
+  image.pixels.resize(n);
+  for (std::size_t i = 0; i < n && 4 * i + 3 < picture.pixels.size(); ++i) {
+    const std::uint8_t* p = &picture.pixels[4 * i];
+    image.pixels[i] = Color32::from_straight(p[0], p[1], p[2], p[3]);
+  }
+  return image;
+}
+
+std::optional<RgbaPicture> decode_png_rgba(std::span<const std::uint8_t> bytes) {
+  // stb_image is picky only about the signature; insist on PNG so a JPEG or
+  // BMP never passes as one.
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) return std::nullopt;
+  if (bytes.size() > std::size_t(std::numeric_limits<int>::max())) return std::nullopt;
+  int w = 0, h = 0, channels = 0;
+  // Four channels asked for: palettes expand, a transparency chunk becomes
+  // alpha, grey becomes (g, g, g), 16-bit samples are cut to 8 bits.
+  stbi_uc* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
+  if (!data) return std::nullopt;
+  RgbaPicture picture;
+  if (w <= 0 || h <= 0) {
+    stbi_image_free(data);
+    return std::nullopt;
+  }
+  picture.width = std::uint32_t(w);
+  picture.height = std::uint32_t(h);
+  picture.pixels.assign(data, data + std::size_t(w) * std::size_t(h) * 4);
+  stbi_image_free(data);
+  return picture;
+}
+
+ColorImage fit_max_texture_side(ColorImage image, std::uint32_t max_side) {
+  const std::uint64_t m = max_side == 0 ? 1 : max_side;
+  const std::uint64_t W = image.width, H = image.height;
+  if (W <= m && H <= m) return image;
+  const double f = double(m) / double(std::max(W, H));
+  auto side = [&](std::uint64_t v) {
+    double r = std::round(double(v) * f);  // halves away from zero
+    std::uint64_t s = r < 1.0 ? 0 : std::uint64_t(r);
+    if (s == 0) s = 1;
+    if (s > m) s = m;
+    return s;
+  };
+  const std::uint64_t w = side(W), h = side(H);
+  if (w == W && h == H) return image;
+
+  ColorImage out;
+  out.width = std::uint32_t(w);
+  out.height = std::uint32_t(h);
+  out.source_width = float(w);
+  out.source_height = float(h);
+  out.pixels.resize(w * h);
+  auto span_of = [](std::uint64_t big, std::uint64_t small, std::uint64_t i) {
+    std::uint64_t a = big * i / small;
+    std::uint64_t b = std::min(big, std::max(big * (i + 1) / small, a + 1));
+    return std::pair{a, b};
+  };
+  for (std::uint64_t r = 0; r < h; ++r) {
+    auto [y0, y1] = span_of(H, h, r);
+    for (std::uint64_t c = 0; c < w; ++c) {
+      auto [x0, x1] = span_of(W, w, c);
+      std::uint64_t sum[4] = {0, 0, 0, 0};
+      for (std::uint64_t y = y0; y < y1; ++y) {
+        const Color32* row = &image.pixels[y * W];
+        for (std::uint64_t x = x0; x < x1; ++x) {
+          sum[0] += row[x].r;
+          sum[1] += row[x].g;
+          sum[2] += row[x].b;
+          sum[3] += row[x].a;
+        }
+      }
+      const std::uint64_t n = (y1 - y0) * (x1 - x0);
+      auto avg = [&](int k) { return std::uint8_t((sum[k] + n / 2) / n); };
+      out.pixels[r * w + c] = {avg(0), avg(1), avg(2), avg(3)};
+    }
+  }
+  return out;
+}
+
+bool mask_edge_near(std::span<const std::uint8_t> mask, std::uint32_t width, std::uint32_t height,
+                    std::int64_t x, std::int64_t y) {
+  static constexpr int kCells[12][2] = {{-1, 0}, {1, 0},  {0, -1},  {0, 1},  {-2, 0}, {2, 0},
+                                        {0, -2}, {0, 2},  {-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+  for (const auto& d : kCells) {
+    std::int64_t cx = x + d[0], cy = y + d[1];
+    if (cx < 0 || cy < 0 || cx >= std::int64_t(width) || cy >= std::int64_t(height)) continue;
+    std::size_t i = std::size_t(cy) * width + std::size_t(cx);
+    if (i < mask.size() && mask[i] >= 128) return true;
+  }
+  return false;
+}
+
+}  // namespace brusk::look

@@ -1,0 +1,117 @@
+// The kit gallery in a real window (Xvfb, software OpenGL): every painter
+// and widget draws, and the screenshot shows more than a background.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "look/fonts.h"
+#include "look/gallery.h"
+#include "look/kit.h"
+#include "look/window.h"
+
+namespace brusk::look {
+namespace {
+
+TEST(Gallery, DrawsEveryPainterAndWidgetIntoANonBlankScreenshot) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  WindowOptions options;
+  options.width = int(kGalleryWidth);
+  options.height = int(kGalleryHeight);
+  options.vsync = false;
+  auto window = UiWindow::open(options);
+  ASSERT_TRUE(window.has_value()) << window.error();
+  UiWindow& w = **window;
+  install_fonts(w.ctx(), w.pixels_per_point());
+  GalleryState state(load_look_kit(w.ctx()));
+  ASSERT_TRUE(state.kit.frame && state.kit.wrought_metal && state.kit.gold_caps);
+
+  // A few frames so the living panel's decoder delivers.
+  for (int i = 0; i < 30; ++i) {
+    w.frame([&](UiContext& ctx) { draw_kit_gallery(ctx, state); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto shot = w.frame([&](UiContext& ctx) { draw_kit_gallery(ctx, state); }, true);
+  ASSERT_TRUE(shot.has_value());
+  EXPECT_EQ(shot->width, std::uint32_t(kGalleryWidth));
+
+  const auto out = std::filesystem::temp_directory_path() / "look-gallery.png";
+  ASSERT_TRUE(write_png_file(out.string(), *shot).has_value());
+
+  std::set<std::uint32_t> colours;
+  std::size_t bright = 0;
+  for (std::size_t i = 0; i < shot->pixels.size(); i += 4) {
+    const auto* px = &shot->pixels[i];
+    colours.insert(std::uint32_t(px[0] >> 3) << 10 | std::uint32_t(px[1] >> 3) << 5 | (px[2] >> 3));
+    if (px[0] > 180 && px[1] > 140) ++bright;  // gold and parchment
+  }
+  EXPECT_GT(colours.size(), 500u);
+  EXPECT_GT(bright, 2000u);
+
+  // The widgets reported themselves.
+  bool saw_play = false, saw_slider = false;
+  for (const auto& r : w.ctx().widgets()) {
+    saw_play |= r.role == WidgetRole::Button && r.label == "PLAY";
+    saw_slider |= r.role == WidgetRole::Slider;
+  }
+  EXPECT_TRUE(saw_play);
+  EXPECT_TRUE(saw_slider);
+  EXPECT_TRUE(state.welcome.started);
+
+  // Without any kit texture every painter falls back to plain shapes.
+  GalleryState bare{LookKit{}};
+  auto plain = w.frame([&](UiContext& ctx) { draw_kit_gallery(ctx, bare); }, true);
+  ASSERT_TRUE(plain.has_value());
+  ASSERT_TRUE(write_png_file((std::filesystem::temp_directory_path() / "look-gallery-bare.png").string(), *plain));
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < plain->pixels.size(); i += 4) lit += plain->pixels[i] > 120;
+  EXPECT_GT(lit, 3000u);
+}
+
+}  // namespace
+}  // namespace brusk::look
+
+namespace brusk::look {
+namespace {
+
+TEST(Window, ZoomScalesPointsToPixels) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  WindowOptions options;
+  options.width = 200;
+  options.height = 100;
+  options.zoom = 2.0f;
+  options.vsync = false;
+  auto window = UiWindow::open(options);
+  ASSERT_TRUE(window.has_value()) << window.error();
+  UiWindow& w = **window;
+  EXPECT_FLOAT_EQ(w.pixels_per_point(), 2.0f);
+  install_fonts(w.ctx(), w.pixels_per_point());
+  EXPECT_FLOAT_EQ(w.ctx().fonts().pixels_per_point, 2.0f);
+  ImVec2 display;
+  auto shot = w.frame(
+      [&](UiContext& ctx) {
+        display = ImGui::GetIO().DisplaySize;
+        Area area(ctx);
+        Painter p = area.painter();
+        p.rect_filled(Rect::from_min_size({0, 0}, {50, 50}), 0, Color32::rgb(255, 0, 0));
+        // Text at 14 points is drawn from the 28-pixel bake, scaled to points.
+        EXPECT_NEAR(layout_text(ctx, "Hg", FontId::proportional(14), palette::kGold)->size.y,
+                    ctx.fonts().pick(FontId::proportional(14)).first->FontSize / 2, 0.01f);
+      },
+      true);
+  ASSERT_TRUE(shot);
+  EXPECT_FLOAT_EQ(display.x, 200);
+  EXPECT_EQ(shot->width, 400u);
+  EXPECT_EQ(shot->height, 200u);
+  // The 50-point square covers 100 pixels.
+  auto red = [&](int x, int y) { return shot->pixels[(std::size_t(y) * shot->width + std::size_t(x)) * 4] > 200; };
+  EXPECT_TRUE(red(95, 95));
+  EXPECT_FALSE(red(105, 105));
+  // Nothing asked for another frame: the window would sleep.
+  EXPECT_FALSE(w.wait_for_frame(std::chrono::milliseconds(100)));
+}
+
+}  // namespace
+}  // namespace brusk::look

@@ -1,0 +1,228 @@
+// Fonts, text helpers and widgets in a headless ImGui context: sizes,
+// clicks, hover-only widgets and the slider's rules.
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include "look/fonts.h"
+#include "look/kit.h"
+#include "look/widgets.h"
+
+namespace brusk::look {
+namespace {
+
+class Headless : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx = UiContext::headless({800, 600});
+    install_fonts(*ctx);
+  }
+  // One frame with the pointer at `mouse`, the button down or not, and keys.
+  template <class F>
+  void frame(F&& draw, ImVec2 mouse = {-1, -1}, bool down = false, std::initializer_list<int> keys = {}) {
+    ImGui::SetCurrentContext(ctx->imgui());
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = mouse;
+    io.MouseDown[0] = down;
+    for (bool& k : io.KeysDown) k = false;
+    for (int k : keys) io.KeysDown[k] = true;
+    time += 1.0 / 60;
+    ctx->begin_frame({time, false, true});
+    Area area(*ctx);
+    ImGui::SetCursorScreenPos({10, 10});
+    draw(area);
+    ctx->end_frame();
+  }
+  // Moves in, presses and releases over `at`; returns whether any frame
+  // reported a click.
+  template <class F>
+  bool click(F&& widget, ImVec2 at) {
+    bool clicked = false;
+    for (bool down : {false, false, true, false}) frame([&](Area& a) { clicked |= widget(a).clicked; }, at, down);
+    return clicked;
+  }
+  std::unique_ptr<UiContext> ctx;
+  LookKit kit;
+  double time = 0;
+};
+
+TEST_F(Headless, FontsInstallOnceWithFourFamilies) {
+  const auto generation = ctx->fonts_generation();
+  install_fonts(*ctx);
+  EXPECT_EQ(ctx->fonts_generation(), generation);
+  for (const auto& family : ctx->fonts().families) EXPECT_EQ(family.size(), std::size(kBakedSizes));
+  auto [body, scale] = ctx->fonts().pick(FontId::proportional(14));
+  EXPECT_FLOAT_EQ(scale, 1);
+  EXPECT_EQ(body, ctx->fonts().pick({14, FontFamily::Monospace}).first);
+  EXPECT_NE(body, ctx->fonts().pick(FontId::museum(14)).first);
+  // Sizes between baked ones draw from the next larger, scaled down.
+  auto [f17, s17] = ctx->fonts().pick(FontId::proportional(17));
+  EXPECT_FLOAT_EQ(f17->FontSize, 18);
+  EXPECT_FLOAT_EQ(s17, 17.0f / 18);
+  EXPECT_EQ(named_family("lt-museum"), FontFamily::LtMuseum);
+  EXPECT_FALSE(named_family("comic"));
+}
+
+TEST_F(Headless, TextHelpers) {
+  auto plain = layout_text(*ctx, "ABC", FontId::proportional(20), palette::kGold);
+  auto spaced = spaced_caps_text(*ctx, "ABC", FontFamily::Proportional, 20, palette::kGold);
+  EXPECT_NEAR(spaced->size.x - plain->size.x, 3 * 0.14f * 20, 0.01f);
+
+  frame([&](Area& a) {
+    Painter p = a.painter();
+    const int before = p.draw_list()->VtxBuffer.Size;
+    Rect r = paint_text_centered(p, 100, 50, "", FontId::proportional(14), palette::kGold);
+    EXPECT_EQ(p.draw_list()->VtxBuffer.Size, before);  // nothing painted
+    EXPECT_FLOAT_EQ(r.center().x, 100);
+    EXPECT_FLOAT_EQ(r.width(), 0);
+
+    auto line = prepare_status_line(*ctx, "", 1, 2.0f);
+    Rect sr = paint_status_line(line, p, 10, 40);
+    EXPECT_FLOAT_EQ(sr.width(), 28);  // 14 x scale
+    EXPECT_GE(sr.height(), 16);
+    EXPECT_GT(p.draw_list()->VtxBuffer.Size, before);  // the dot
+    EXPECT_EQ(line.galley->colour, palette::kAlarmRed);
+    EXPECT_EQ(prepare_status_line(*ctx, "x", 2, 1).galley->colour, palette::kMuted);
+  });
+}
+
+TEST_F(Headless, ButtonSizes) {
+  frame([&](Area& a) {
+    const float label = layout_text(*ctx, "Save", FontId::proportional(12), palette::kGold)->size.x;
+    Response r = text_button(a, kit, "Save");
+    EXPECT_NEAR(r.rect.width(), label + 23, 0.01f);
+    EXPECT_GE(r.rect.height(), 26);
+
+    Response hero = hero_button(a, kit, "Go", 600);
+    EXPECT_FLOAT_EQ(hero.rect.width(), 250);
+    EXPECT_FLOAT_EQ(hero.rect.height(), 82);
+
+    Response icon_only = museum_button(a, kit, "", kit.ember ? kit.ember : std::make_shared<TextureData>(), false);
+    EXPECT_NEAR(icon_only.rect.width(), 20 + 16 + 7, 0.01f);
+    EXPECT_NEAR(museum_button_width(*ctx, "", true), 43, 0.01f);
+    Response labelled = museum_button(a, kit, "Shop", std::make_shared<TextureData>(), false);
+    EXPECT_NEAR(labelled.rect.width(), museum_button_width(*ctx, "Shop", true), 0.01f);
+  });
+  // A label wider than the room shrinks, never below 18 points.
+  EXPECT_FLOAT_EQ(hero_font_size(*ctx, "Go", 600), 32);
+  const float wide = hero_font_size(*ctx, "  INSTALL THE GAME NOW  ", 200);
+  EXPECT_LT(wide, 32);
+  EXPECT_GE(wide, 18);
+  EXPECT_FLOAT_EQ(hero_font_size(*ctx, "INSTALL THE GAME NOW PLEASE", 40), 18);
+}
+
+TEST_F(Headless, ClicksReachButtonsButNotHoverOnlyOrDisabledWidgets) {
+  const ImVec2 at{20, 20};
+  EXPECT_TRUE(click([&](Area& a) { return text_button(a, kit, "Press"); }, at));
+  EXPECT_FALSE(click([&](Area& a) { return flat_button(a, "Clock", nullptr, FontId::proportional(14)); }, at));
+  EXPECT_FALSE(click([&](Area& a) { return gold_badge(a, "Alpha", FontId::proportional(12)); }, at));
+  EXPECT_FALSE(click(
+      [&](Area& a) {
+        a.set_enabled(false);
+        return text_button(a, kit, "Off");
+      },
+      at));
+  // The last frame recorded the disabled button for the accessibility output.
+  ASSERT_FALSE(ctx->widgets().empty());
+  EXPECT_EQ(ctx->widgets().back().label, "Off");
+  EXPECT_FALSE(ctx->widgets().back().enabled);
+  EXPECT_FALSE(click([&](Area& a) { return text_button(a, kit, "Elsewhere"); }, {500, 500}));
+}
+
+TEST_F(Headless, SliderDragSnapAndKeys) {
+  EXPECT_FLOAT_EQ(slider_value_at(0.35f, 0, 2, 0.5f), 0.5f);  // 0.7 snaps to 0.5
+  EXPECT_FLOAT_EQ(slider_value_at(2, 0, 2, 0), 2);
+  EXPECT_FLOAT_EQ(slider_keyed(0.5f, 1, 0, 2, 0), 0.6f);       // a twentieth of the range
+  EXPECT_FLOAT_EQ(slider_keyed(2, 1, 0, 2, 0.5f), 2);          // clamped
+  EXPECT_FLOAT_EQ(slider_value_at(0.5f, 3, 1, 0), 3);          // max below min: clamped to min
+
+  ImGuiIO& io = (ImGui::SetCurrentContext(ctx->imgui()), ImGui::GetIO());
+  io.KeyMap[ImGuiKey_RightArrow] = 1;
+  io.KeyMap[ImGuiKey_LeftArrow] = 2;
+  float value = 1;
+  bool changed = false;
+  auto slider = [&](Area& a) {
+    Response r = slim_slider(a, value, 0, 2, 0.5f, 200, true);
+    changed |= r.changed;
+    return r;
+  };
+  // A drag to 35 % of the track (10 + 2.5 + 0.35 x 195) snaps to 0.5.
+  click(slider, {10 + 2.5f + 0.35f * 195, 19});
+  EXPECT_FLOAT_EQ(value, 0.5f);
+  EXPECT_TRUE(changed);
+  // Focused now: Right moves one step, Left and Right together nothing.
+  frame(slider, {-1, -1}, false, {1});
+  EXPECT_FLOAT_EQ(value, 1.0f);
+  frame(slider, {-1, -1}, false, {});
+  frame(slider, {-1, -1}, false, {1, 2});
+  EXPECT_FLOAT_EQ(value, 1.0f);
+
+  // Disabled: the value is left alone.
+  float fixed = 0.3f;
+  click([&](Area& a) { return slim_slider(a, fixed, 0, 1, 0, 200, false); }, {150, 19});
+  EXPECT_FLOAT_EQ(fixed, 0.3f);
+}
+
+TEST_F(Headless, TextEditReportsFocusAndChanges) {
+  std::string text = "abc";
+  TextEditOutput out;
+  auto edit = [&](Area& a) {
+    out = framed_text_edit(kit, a, text, "Name", 200);
+    return out.response;
+  };
+  click(edit, {190, 20});  // right of the text: the cursor goes to its end
+  EXPECT_TRUE(out.response.has_focus);
+  EXPECT_NEAR(out.response.rect.width(), 200, 0.01f);
+  ImGui::GetIO().AddInputCharacter('d');
+  frame(edit, {190, 20});
+  EXPECT_TRUE(out.changed);
+  EXPECT_EQ(text, "abcd");
+  frame(edit, {500, 500}, true);  // a click elsewhere takes the focus away
+  frame(edit, {500, 500}, false);
+  EXPECT_FALSE(out.response.has_focus);
+}
+
+}  // namespace
+}  // namespace brusk::look
+
+namespace brusk::look {
+namespace {
+
+TEST(Repaint, EarliestRequestWinsAndWakesTheLoop) {
+  RepaintSignal signal;
+  int wakes = 0;
+  signal.set_waker([&] { ++wakes; });
+  EXPECT_FALSE(signal.due());
+  signal.request_after(std::chrono::milliseconds(500));
+  signal.request_after(std::chrono::milliseconds(900));  // later: changes nothing
+  EXPECT_EQ(wakes, 1);
+  const auto first = *signal.due();
+  signal.request();
+  EXPECT_EQ(wakes, 2);
+  EXPECT_LT(*signal.due(), first);
+  signal.take_due(RepaintSignal::Clock::now());
+  EXPECT_FALSE(signal.due());
+  signal.request_after(std::chrono::seconds(5));
+  signal.take_due(RepaintSignal::Clock::now());
+  EXPECT_TRUE(signal.due());  // not due yet: kept
+}
+
+TEST(Repaint, HoverAnimationMovesOverItsTimeAndAsksForFrames) {
+  auto ctx = UiContext::headless({100, 100});
+  double t = 0;
+  auto frame = [&](double dt) {
+    t += dt;
+    ctx->begin_frame({t, false, true});
+    ctx->end_frame();
+  };
+  frame(0.016);
+  EXPECT_FLOAT_EQ(ctx->animate_bool(7, false, 0.18f), 0);  // first sight: no animation
+  frame(0.09);
+  EXPECT_NEAR(ctx->animate_bool(7, true, 0.18f), 0.5f, 1e-4);
+  EXPECT_TRUE(ctx->repaint_handle()->due());
+  frame(0.2);
+  EXPECT_FLOAT_EQ(ctx->animate_bool(7, true, 0.18f), 1);
+}
+
+}  // namespace
+}  // namespace brusk::look

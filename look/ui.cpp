@@ -1,0 +1,481 @@
+#include "look/ui.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace brusk::look {
+
+Rect Rect::intersect(const Rect& o) const {
+  return {{std::max(min.x, o.min.x), std::max(min.y, o.min.y)}, {std::min(max.x, o.max.x), std::min(max.y, o.max.y)}};
+}
+
+bool Rect::intersects(const Rect& o) const {
+  return min.x <= o.max.x && o.min.x <= max.x && min.y <= o.max.y && o.min.y <= max.y;
+}
+
+// ---------------------------------------------------------------- memory store
+
+namespace {
+
+class MemoryTextureStore final : public TextureStore {
+ public:
+  explicit MemoryTextureStore(std::uint32_t max_side) : max_side_(max_side) {}
+  std::uint32_t max_texture_side() const override { return max_side_; }
+
+  Texture upload(std::string name, const ColorImage& image, Sampling sampling) override {
+    auto id = next_id_++;
+    (*images_)[id] = image;
+    // The handle may outlive the store: it keeps the pixel table alive.
+    auto images = images_;
+    return Texture(new TextureData{std::move(name), image.width, image.height, sampling, id},
+                   [images](TextureData* t) {
+                     images->erase(t->id);
+                     delete t;
+                   });
+  }
+  void replace(const Texture& texture, const ColorImage& image, Sampling sampling) override {
+    if (!texture) return;
+    texture->width = image.width;
+    texture->height = image.height;
+    texture->sampling = sampling;
+    (*images_)[texture->id] = image;
+  }
+  const ColorImage* pixels_of(const Texture& texture) const override {
+    if (!texture) return nullptr;
+    auto it = images_->find(texture->id);
+    return it == images_->end() ? nullptr : &it->second;
+  }
+  std::size_t live_count() const override { return images_->size(); }
+
+ private:
+  std::uint32_t max_side_;
+  std::uintptr_t next_id_ = 1000;
+  std::shared_ptr<std::map<std::uintptr_t, ColorImage>> images_ =
+      std::make_shared<std::map<std::uintptr_t, ColorImage>>();
+};
+
+}  // namespace
+
+std::unique_ptr<TextureStore> make_memory_texture_store(std::uint32_t max_side) {
+  return std::make_unique<MemoryTextureStore>(max_side);
+}
+
+// ---------------------------------------------------------------- fonts
+
+std::optional<FontFamily> named_family(std::string_view name) {
+  if (name == "lt-museum") return FontFamily::LtMuseum;
+  if (name == "alegreya-sans") return FontFamily::AlegreyaSans;
+  return std::nullopt;
+}
+
+std::pair<ImFont*, float> FontSet::pick(FontId id) const {
+  const auto& list = families[std::size_t(id.family)];
+  if (list.empty()) return {nullptr, 1.0f};
+  const Baked* chosen = &list.back();
+  for (const auto& b : list) {
+    if (b.size >= id.size) {
+      chosen = &b;
+      break;
+    }
+  }
+  return {chosen->font, id.size / chosen->font->FontSize};
+}
+
+// ---------------------------------------------------------------- repaint
+
+void RepaintSignal::request_after(std::chrono::milliseconds delay) {
+  auto when = Clock::now() + delay;
+  std::function<void()> waker;
+  {
+    std::lock_guard lock(mutex_);
+    if (due_ && *due_ <= when) return;
+    due_ = when;
+    waker = waker_;
+  }
+  if (waker) waker();
+}
+
+std::optional<RepaintSignal::Clock::time_point> RepaintSignal::due() const {
+  std::lock_guard lock(mutex_);
+  return due_;
+}
+
+void RepaintSignal::take_due(Clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  if (due_ && *due_ <= now) due_.reset();
+}
+
+void RepaintSignal::set_waker(std::function<void()> waker) {
+  std::lock_guard lock(mutex_);
+  waker_ = std::move(waker);
+}
+
+// ---------------------------------------------------------------- context
+
+UiContext::UiContext(ImGuiContext* imgui, std::unique_ptr<TextureStore> textures)
+    : imgui_(imgui), textures_(std::move(textures)), repaint_(std::make_shared<RepaintSignal>()) {}
+
+UiContext::~UiContext() {
+  if (owns_imgui_ && imgui_) ImGui::DestroyContext(imgui_);
+}
+
+std::unique_ptr<UiContext> UiContext::headless(ImVec2 display_size, std::uint32_t max_texture_side) {
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGuiContext* imgui = ImGui::CreateContext();
+  ImGui::SetCurrentContext(imgui);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.DisplaySize = display_size;
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->AddFontDefault();
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(std::uintptr_t(1)));
+  auto ctx = std::make_unique<UiContext>(imgui, make_memory_texture_store(max_texture_side));
+  ctx->owns_imgui_ = true;
+  if (previous) ImGui::SetCurrentContext(previous);
+  return ctx;
+}
+
+std::optional<bool> UiContext::memory_bool(std::string_view key) const {
+  auto it = memory_.find(key);
+  if (it == memory_.end()) return std::nullopt;
+  return it->second;
+}
+
+void UiContext::set_memory_bool(std::string_view key, bool value) { memory_[std::string(key)] = value; }
+
+float UiContext::animate_bool(ImGuiID id, bool on, float seconds) {
+  const float target = on ? 1.0f : 0.0f;
+  auto [it, fresh] = animations_.try_emplace(id, target);
+  if (fresh) return target;
+  float& v = it->second;
+  if (v != target) {
+    const float step = seconds > 0 ? dt_ / seconds : 1.0f;
+    v = on ? std::min(1.0f, v + step) : std::max(0.0f, v - step);
+    if (v != target) request_repaint();
+  }
+  return v;
+}
+
+void UiContext::begin_frame(const FrameInput& input) {
+  ImGui::SetCurrentContext(imgui_);
+  dt_ = started_ ? float(std::max(input.time - input_.time, 0.0)) : 1.0f / 60.0f;
+  started_ = true;
+  input_ = input;
+  ++frame_;
+  ImGuiIO& io = ImGui::GetIO();
+  io.DeltaTime = std::max(dt_, 1e-4f);
+  previous_widgets_ = std::move(widgets_);
+  widgets_.clear();
+  repaint_->take_due(RepaintSignal::Clock::now());
+  ImGui::NewFrame();
+  // One borderless window over the whole display: the drawing area pages
+  // start from.
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize(io.DisplaySize);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+  ImGui::Begin("##root", nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                   ImGuiWindowFlags_NoNav);
+  ImGui::PopStyleVar(2);
+}
+
+void UiContext::end_frame() {
+  ImGui::SetCurrentContext(imgui_);
+  ImGui::End();
+  focus_before_ = GImGui->NavId;
+  ImGui::Render();
+  // Input moves ImGui's own state (hover, active items) one frame late:
+  // draw once more after anything that changed it. A focused text field
+  // only needs its cursor to blink.
+  const ImGuiIO& io = ImGui::GetIO();
+  if (io.MouseDown[0] || io.MouseDown[1] || GImGui->HoveredIdPreviousFrame != GImGui->HoveredId)
+    repaint_->request_after(std::chrono::milliseconds(16));
+  else if (GImGui->ActiveId != 0)
+    repaint_->request_after(std::chrono::milliseconds(530));
+}
+
+// ---------------------------------------------------------------- text
+
+namespace {
+
+ImFont* fallback_font() {
+  if (!ImGui::GetCurrentContext()) return nullptr;
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  return atlas->Fonts.empty() ? nullptr : atlas->Fonts[0];
+}
+
+}  // namespace
+
+GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, Color32 colour, float letter_spacing) {
+  auto g = std::make_shared<Galley>();
+  g->text = std::string(text);
+  g->font = font;
+  g->colour = colour;
+  g->letter_spacing = letter_spacing;
+  auto [im_font, scale] = ctx.fonts().pick(font);
+  if (!im_font) {
+    im_font = fallback_font();
+    scale = im_font ? font.size / im_font->FontSize : 1.0f;
+  }
+  if (!im_font) return g;
+  g->texture = im_font->ContainerAtlas->TexID;
+  const float line_height = im_font->FontSize * scale;
+  float x = 0, y = 0, widest = 0;
+  const char* s = g->text.data();
+  const char* end = s + g->text.size();
+  while (s < end) {
+    unsigned int c = 0;
+    int n = ImTextCharFromUtf8(&c, s, end);
+    s += n > 0 ? n : 1;
+    if (c == '\n') {
+      widest = std::max(widest, x);
+      x = 0;
+      y += line_height;
+      continue;
+    }
+    if (c == '\r') continue;
+    const ImFontGlyph* glyph = im_font->FindGlyph(ImWchar(c <= 0xFFFF ? c : 0xFFFD));
+    if (!glyph) continue;
+    if (glyph->Visible) {
+      g->glyphs.push_back({Rect{{x + glyph->X0 * scale, y + glyph->Y0 * scale}, {x + glyph->X1 * scale, y + glyph->Y1 * scale}},
+                           {glyph->U0, glyph->V0},
+                           {glyph->U1, glyph->V1}});
+    }
+    x += glyph->AdvanceX * scale + letter_spacing;
+  }
+  widest = std::max(widest, x);
+  g->size = {widest, text.empty() ? line_height : y + line_height};
+  return g;
+}
+
+// ---------------------------------------------------------------- shapes
+
+void Mesh::add_quad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
+  auto base = std::uint32_t(vertices.size());
+  vertices.insert(vertices.end(), {a, b, c, d});
+  add_triangle(base, base + 1, base + 2);
+  add_triangle(base, base + 2, base + 3);
+}
+
+ImVec2 white_texel_uv() {
+  if (!ImGui::GetCurrentContext()) return {0, 0};
+  return ImGui::GetIO().Fonts->TexUvWhitePixel;
+}
+
+template <class F>
+void Painter::clipped(F&& draw, bool additive) {
+  if (!list_ || !clip_.is_positive()) return;
+  list_->PushClipRect(clip_.min, clip_.max, false);
+  // Additive colours have no transparent form to fade edges to: draw them
+  // without anti-aliasing.
+  const ImDrawListFlags flags = list_->Flags;
+  if (additive)
+    list_->Flags &= ~(ImDrawListFlags_AntiAliasedLines | ImDrawListFlags_AntiAliasedLinesUseTex |
+                      ImDrawListFlags_AntiAliasedFill);
+  draw();
+  list_->Flags = flags;
+  list_->PopClipRect();
+}
+
+// ImGui's anti-aliasing fades edges to the colour with alpha 0, which under
+// premultiplied blending would add light around every shape: clear those
+// fringe vertices to true transparency.
+void Painter::fix_fringe(int first_vertex, Color32 colour) {
+  if (colour.a == 0) return;
+  for (int i = first_vertex; i < list_->VtxBuffer.Size; ++i) {
+    ImU32& col = list_->VtxBuffer.Data[i].col;
+    if ((col & IM_COL32_A_MASK) == 0) col = 0;
+  }
+}
+
+namespace {
+
+// ImGui drops primitives whose colour has alpha 0; an additive colour goes
+// in with alpha 1, which blends as src + 254/255 dst: additive to the eye.
+ImU32 primitive_colour(Color32 c) {
+  if (c.a == 0) c.a = 1;
+  return c.packed();
+}
+
+}  // namespace
+
+void Painter::add(const Shape& shape) {
+  std::visit(
+      [this](const auto& s) {
+        using T = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<T, Mesh>) mesh(s);
+        else if constexpr (std::is_same_v<T, FilledRect>) rect_filled(s.rect, s.rounding, s.fill);
+        else rect_stroke(s.rect, s.rounding, s.width, s.colour);
+      },
+      shape);
+}
+
+void Painter::rect_filled(const Rect& r, float rounding, Color32 fill) {
+  Color32 c = fill.faded(fade_);
+  if (c == Color32::transparent()) return;
+  clipped([&] {
+    int first = list_->VtxBuffer.Size;
+    list_->AddRectFilled(r.min, r.max, primitive_colour(c), rounding);
+    fix_fringe(first, c);
+  }, c.a == 0);
+}
+
+void Painter::rect_stroke(const Rect& r, float rounding, float width, Color32 colour) {
+  Color32 c = colour.faded(fade_);
+  if (c == Color32::transparent() || width <= 0) return;
+  clipped([&] {
+    int first = list_->VtxBuffer.Size;
+    list_->AddRect(r.min, r.max, primitive_colour(c), rounding, 0, width);
+    fix_fringe(first, c);
+  }, c.a == 0);
+}
+
+void Painter::convex_polygon(const std::vector<ImVec2>& points, Color32 fill) {
+  Color32 c = fill.faded(fade_);
+  if (points.size() < 3 || c == Color32::transparent()) return;
+  clipped([&] {
+    int first = list_->VtxBuffer.Size;
+    list_->AddConvexPolyFilled(points.data(), int(points.size()), primitive_colour(c));
+    fix_fringe(first, c);
+  }, c.a == 0);
+}
+
+void Painter::closed_line(const std::vector<ImVec2>& points, float width, Color32 colour) {
+  Color32 c = colour.faded(fade_);
+  if (points.size() < 2 || width <= 0 || c == Color32::transparent()) return;
+  clipped([&] {
+    int first = list_->VtxBuffer.Size;
+    list_->AddPolyline(points.data(), int(points.size()), primitive_colour(c), ImDrawFlags_Closed, width);
+    fix_fringe(first, c);
+  }, c.a == 0);
+}
+
+void Painter::line_segment(ImVec2 a, ImVec2 b, float width, Color32 colour) {
+  Color32 c = colour.faded(fade_);
+  if (width <= 0 || c == Color32::transparent()) return;
+  clipped([&] {
+    int first = list_->VtxBuffer.Size;
+    list_->AddLine(a, b, primitive_colour(c), width);
+    fix_fringe(first, c);
+  }, c.a == 0);
+}
+
+void Painter::circle_filled(ImVec2 centre, float radius, Color32 fill) {
+  Color32 c = fill.faded(fade_);
+  if (radius <= 0 || c == Color32::transparent()) return;
+  clipped([&] {
+    int first = list_->VtxBuffer.Size;
+    list_->AddCircleFilled(centre, radius, primitive_colour(c), 0);
+    fix_fringe(first, c);
+  }, c.a == 0);
+}
+
+void Painter::image(const Texture& texture, const Rect& r, const Rect& uv, Color32 tint) {
+  if (!texture) return;
+  Mesh m;
+  m.texture = texture;
+  m.add_quad({r.min, uv.min, tint}, {{r.max.x, r.min.y}, {uv.max.x, uv.min.y}, tint}, {r.max, uv.max, tint},
+             {{r.min.x, r.max.y}, {uv.min.x, uv.max.y}, tint});
+  mesh(m);
+}
+
+void Painter::mesh(const Mesh& m) {
+  if (m.vertices.empty() || m.indices.empty() || m.vertices.size() > 60000) return;
+  clipped([&] {
+    ImTextureID tex = m.texture ? m.texture->imgui_id() : ImGui::GetIO().Fonts->TexID;
+    list_->PushTextureID(tex);
+    list_->PrimReserve(int(m.indices.size()), int(m.vertices.size()));
+    const auto base = list_->_VtxCurrentIdx;
+    ImDrawVert* v = list_->_VtxWritePtr;
+    for (const auto& src : m.vertices) {
+      v->pos = src.pos;
+      v->uv = src.uv;
+      v->col = src.colour.faded(fade_).packed();
+      ++v;
+    }
+    ImDrawIdx* idx = list_->_IdxWritePtr;
+    for (auto i : m.indices) *idx++ = ImDrawIdx(base + (i < m.vertices.size() ? i : 0));
+    list_->_VtxWritePtr = v;
+    list_->_IdxWritePtr = idx;
+    list_->_VtxCurrentIdx += unsigned(m.vertices.size());
+    list_->PopTextureID();
+  });
+}
+
+void Painter::galley(ImVec2 pos, const Galley& g, std::optional<Color32> colour) {
+  if (g.glyphs.empty()) return;
+  Color32 c = colour.value_or(g.colour).faded(fade_);
+  if (c == Color32::transparent()) return;
+  clipped([&] {
+    list_->PushTextureID(g.texture);
+    list_->PrimReserve(int(g.glyphs.size()) * 6, int(g.glyphs.size()) * 4);
+    for (const auto& glyph : g.glyphs) {
+      list_->PrimRectUV({pos.x + glyph.rect.min.x, pos.y + glyph.rect.min.y},
+                        {pos.x + glyph.rect.max.x, pos.y + glyph.rect.max.y}, glyph.uv0, glyph.uv1, c.packed());
+    }
+    list_->PopTextureID();
+  });
+}
+
+Rect Painter::text(ImVec2 pos, std::string_view s, FontId font, Color32 colour) {
+  auto g = layout_text(*ctx_, s, font, colour);
+  galley(pos, *g);
+  return Rect::from_min_size(pos, g->size);
+}
+
+// ---------------------------------------------------------------- area
+
+Painter Area::painter() const {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  return Painter(*ctx_, w->DrawList, Rect{w->ClipRect.Min, w->ClipRect.Max}, opacity_);
+}
+
+bool Area::is_rect_visible(const Rect& r) const {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  return Rect{w->ClipRect.Min, w->ClipRect.Max}.intersects(r);
+}
+
+float Area::available_width() const { return ImGui::GetContentRegionAvail().x; }
+
+ImVec2 Area::cursor() const { return ImGui::GetCursorScreenPos(); }
+
+ImGuiID Area::make_id(std::string_view label) const {
+  return ImGui::GetID(label.data(), label.data() + label.size());
+}
+
+Response Area::allocate(ImVec2 size, Sense sense, ImGuiID id) {
+  ImGuiWindow* w = ImGui::GetCurrentWindow();
+  Response r;
+  r.rect = Rect::from_min_size(w->DC.CursorPos, size);
+  r.id = id;
+  r.enabled = enabled_;
+  const ImRect bb(r.rect.min, r.rect.max);
+  ImGui::ItemSize(bb.GetSize());
+  r.visible = ImGui::ItemAdd(bb, id);
+  if (!r.visible) return r;
+  if (!enabled_ || sense == Sense::Hover) {
+    r.hovered = ImGui::ItemHoverable(bb, id);
+  } else {
+    bool hovered = false, held = false;
+    ImGuiButtonFlags flags = ImGuiButtonFlags_MouseButtonLeft;
+    r.clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held, flags);
+    r.hovered = hovered;
+    r.pressed = held;
+    r.dragged = held && sense == Sense::ClickAndDrag && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f);
+  }
+  r.has_focus = enabled_ && GImGui->NavId == id && id != 0;
+  r.gained_focus = r.has_focus && ctx_->focus_before() != id;
+  r.lost_focus = !r.has_focus && ctx_->focus_before() == id && id != 0;
+  return r;
+}
+
+}  // namespace brusk::look

@@ -1,0 +1,383 @@
+#pragma once
+// The toolkit layer over Dear ImGui that the kit and every page draw with:
+// rectangles, textures and their store, the per-window context (repaints,
+// clock, memory, widget records, fonts), painters that turn shapes into
+// premultiplied ImGui geometry, laid-out text, and the drawing area that
+// widgets reserve their place in.
+#include <imgui.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "look/picture.h"
+
+namespace brusk::look {
+
+struct Rect {
+  ImVec2 min{0, 0};
+  ImVec2 max{0, 0};
+
+  static Rect from_min_size(ImVec2 min, ImVec2 size) { return {min, {min.x + size.x, min.y + size.y}}; }
+  static Rect from_center_size(ImVec2 c, ImVec2 size) {
+    return {{c.x - size.x / 2, c.y - size.y / 2}, {c.x + size.x / 2, c.y + size.y / 2}};
+  }
+  float width() const { return max.x - min.x; }
+  float height() const { return max.y - min.y; }
+  ImVec2 size() const { return {width(), height()}; }
+  ImVec2 center() const { return {(min.x + max.x) / 2, (min.y + max.y) / 2}; }
+  Rect shrink(float d) const { return {{min.x + d, min.y + d}, {max.x - d, max.y - d}}; }
+  Rect expand(float dx, float dy) const { return {{min.x - dx, min.y - dy}, {max.x + dx, max.y + dy}}; }
+  Rect intersect(const Rect& o) const;
+  bool intersects(const Rect& o) const;
+  bool contains(ImVec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= max.x && p.y <= max.y; }
+  bool is_positive() const { return width() > 0 && height() > 0; }
+  // Scaled about its centre.
+  Rect scaled(float g) const { return from_center_size(center(), {width() * g, height() * g}); }
+};
+
+// ---------------------------------------------------------------- textures
+
+enum class Filter : std::uint8_t { Nearest, Linear };
+enum class Wrap : std::uint8_t { ClampToEdge, Repeat, MirroredRepeat };
+enum class MipmapFilter : std::uint8_t { None, Nearest, Linear };
+
+struct Sampling {
+  Filter magnification = Filter::Linear;
+  Filter minification = Filter::Linear;
+  Wrap wrap = Wrap::ClampToEdge;
+  MipmapFilter mipmap = MipmapFilter::None;
+  friend bool operator==(const Sampling&, const Sampling&) = default;
+};
+inline constexpr Sampling kLinearMipmapped{Filter::Linear, Filter::Linear, Wrap::ClampToEdge, MipmapFilter::Linear};
+inline constexpr Sampling kLinearPlain{Filter::Linear, Filter::Linear, Wrap::ClampToEdge, MipmapFilter::None};
+
+// An uploaded texture. The handle is shared and counted; when the last copy
+// goes the store frees the texture after the frame that may still draw it.
+struct TextureData {
+  std::string name;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  Sampling sampling;
+  std::uintptr_t id = 0;  // the backend's texture name (GL texture id)
+  ImTextureID imgui_id() const { return reinterpret_cast<ImTextureID>(id); }
+  ImVec2 size() const { return {float(width), float(height)}; }
+};
+using Texture = std::shared_ptr<TextureData>;  // null: no texture
+
+class TextureStore {
+ public:
+  virtual ~TextureStore() = default;
+  // The driver's largest texture side.
+  virtual std::uint32_t max_texture_side() const = 0;
+  virtual Texture upload(std::string name, const ColorImage& image, Sampling sampling) = 0;
+  // Replaces the whole content of an existing texture (the size may change).
+  virtual void replace(const Texture& texture, const ColorImage& image, Sampling sampling) = 0;
+  // Frees textures whose last handle went; called after a frame is drawn.
+  virtual void collect_garbage() {}
+  // Pixels of a texture, where the store keeps them (the memory store of
+  // tests); null otherwise.
+  virtual const ColorImage* pixels_of(const Texture&) const { return nullptr; }
+  virtual std::size_t live_count() const { return 0; }
+};
+
+// A store without a graphics driver, keeping every texture's pixels: for
+// tests and for drawing without a window.
+std::unique_ptr<TextureStore> make_memory_texture_store(std::uint32_t max_side);
+
+// ---------------------------------------------------------------- fonts
+
+enum class FontFamily : std::uint8_t { Proportional, Monospace, LtMuseum, AlegreyaSans };
+std::optional<FontFamily> named_family(std::string_view name);  // "lt-museum", "alegreya-sans"
+
+// A font choice: a family and a size in points.
+struct FontId {
+  float size = 14;
+  FontFamily family = FontFamily::Proportional;
+  static FontId proportional(float s) { return {s, FontFamily::Proportional}; }
+  static FontId museum(float s) { return {s, FontFamily::LtMuseum}; }
+  static FontId alegreya(float s) { return {s, FontFamily::AlegreyaSans}; }
+  friend bool operator==(const FontId&, const FontId&) = default;
+};
+
+// The fonts baked into ImGui's atlas: per family, the baked sizes (in
+// points) in ascending order. Text of any size draws from the nearest baked
+// size at or above it, scaled.
+struct FontSet {
+  struct Baked {
+    float size;
+    ImFont* font;
+  };
+  std::array<std::vector<Baked>, 4> families;
+  float pixels_per_point = 1;
+  bool empty() const { return families[0].empty(); }
+  // The baked font and the scale from its ImGui size to the wanted size.
+  std::pair<ImFont*, float> pick(FontId id) const;
+};
+
+struct Glyph {
+  Rect rect;  // relative to the galley's top-left
+  ImVec2 uv0, uv1;
+};
+
+// A laid-out text block: one run without wrapping; lines break at '\n'.
+struct Galley {
+  std::string text;
+  FontId font;
+  Color32 colour;
+  float letter_spacing = 0;
+  std::vector<Glyph> glyphs;
+  ImVec2 size{0, 0};
+  ImTextureID texture{};
+  bool empty() const { return text.empty(); }
+};
+using GalleyPtr = std::shared_ptr<const Galley>;
+
+// ---------------------------------------------------------------- context
+
+// Repaint requests, shared with worker threads (decoders ask for a repaint
+// after each frame). Thread-safe.
+class RepaintSignal {
+ public:
+  using Clock = std::chrono::steady_clock;
+  void request() { request_after(std::chrono::milliseconds(0)); }
+  void request_after(std::chrono::milliseconds delay);
+  // The earliest requested time, if any.
+  std::optional<Clock::time_point> due() const;
+  // Forgets requests that are due at or before `now` (a frame is drawn).
+  void take_due(Clock::time_point now);
+  // Called (on any thread) when a new request may end a sleeping wait.
+  void set_waker(std::function<void()> waker);
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<Clock::time_point> due_;
+  std::function<void()> waker_;
+};
+using RepaintHandle = std::shared_ptr<RepaintSignal>;
+
+enum class WidgetRole : std::uint8_t { Button, Label, TextEdit, Slider };
+
+// What a widget reported this frame: the accessibility and event output that
+// pages and tests read back.
+struct WidgetRecord {
+  ImGuiID id = 0;
+  WidgetRole role = WidgetRole::Button;
+  std::string label;
+  Rect rect;
+  bool enabled = true;
+  bool selected = false;
+  bool hovered = false;
+  bool clicked = false;
+  double value = 0;
+};
+
+// Per-frame input the window hands the context.
+struct FrameInput {
+  double time = 0;  // seconds since the window opened
+  bool minimized = false;
+  bool focused = true;
+};
+
+// One window's toolkit context: its ImGui context, texture store, repaint
+// signal, clock, memory, widget records and fonts.
+class UiContext {
+ public:
+  UiContext(ImGuiContext* imgui, std::unique_ptr<TextureStore> textures);
+  ~UiContext();
+  UiContext(const UiContext&) = delete;
+  UiContext& operator=(const UiContext&) = delete;
+
+  // An ImGui context of its own without a window (memory textures, default
+  // display size): drawing code runs and records, nothing is shown.
+  static std::unique_ptr<UiContext> headless(ImVec2 display_size, std::uint32_t max_texture_side = 4096);
+
+  ImGuiContext* imgui() const { return imgui_; }
+  TextureStore& textures() { return *textures_; }
+  RepaintHandle repaint_handle() const { return repaint_; }
+  void request_repaint() { repaint_->request(); }
+  void request_repaint_after(std::chrono::milliseconds d) { repaint_->request_after(d); }
+
+  double time() const { return input_.time; }
+  float dt() const { return dt_; }
+  bool minimized() const { return input_.minimized; }
+  bool focused() const { return input_.focused; }
+  std::uint64_t frame_number() const { return frame_; }
+
+  float pixels_per_point() const { return fonts_.pixels_per_point; }
+  FontSet& fonts() { return fonts_; }
+  const FontSet& fonts() const { return fonts_; }
+  // Counts atlas rebuilds, so the window knows to upload the atlas again.
+  std::uint64_t fonts_generation() const { return fonts_generation_; }
+  void fonts_changed() { ++fonts_generation_; }
+
+  // Per-window memory of flags and numbers under fixed keys.
+  std::optional<bool> memory_bool(std::string_view key) const;
+  void set_memory_bool(std::string_view key, bool value);
+
+  // A value moving linearly toward `on` (1) or off (0) over `seconds`,
+  // remembered per id; asks for repaints while it moves.
+  float animate_bool(ImGuiID id, bool on, float seconds);
+
+  void record_widget(WidgetRecord record) { widgets_.push_back(std::move(record)); }
+  const std::vector<WidgetRecord>& widgets() const { return widgets_; }
+  const std::vector<WidgetRecord>& previous_widgets() const { return previous_widgets_; }
+  ImGuiID focus_before() const { return focus_before_; }
+
+  // Frame bracket: begin makes this ImGui context current and opens its
+  // frame; end closes it (ImGui::Render) and keeps the focus for lost-focus
+  // reports. The window calls them; headless users call them directly.
+  void begin_frame(const FrameInput& input);
+  void end_frame();
+
+ private:
+  ImGuiContext* imgui_;
+  bool owns_imgui_ = false;
+  std::unique_ptr<TextureStore> textures_;
+  RepaintHandle repaint_;
+  FrameInput input_;
+  float dt_ = 0;
+  bool started_ = false;
+  std::uint64_t frame_ = 0;
+  FontSet fonts_;
+  std::uint64_t fonts_generation_ = 0;
+  std::map<std::string, bool, std::less<>> memory_;
+  std::map<ImGuiID, float> animations_;
+  std::vector<WidgetRecord> widgets_, previous_widgets_;
+  ImGuiID focus_before_ = 0;
+};
+
+GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, Color32 colour,
+                      float letter_spacing = 0);
+
+// ---------------------------------------------------------------- shapes
+
+struct Vertex {
+  ImVec2 pos;
+  ImVec2 uv;
+  Color32 colour;
+};
+
+// A triangle mesh. Without a texture it samples the white texel of the
+// font atlas (plain colours).
+struct Mesh {
+  Texture texture;
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+  void add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    indices.insert(indices.end(), {a, b, c});
+  }
+  // Four corners in the order given; triangles (0,1,2) and (0,2,3).
+  void add_quad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d);
+};
+
+struct FilledRect {
+  Rect rect;
+  float rounding = 0;
+  Color32 fill;
+};
+struct RectStroke {
+  Rect rect;
+  float rounding = 0;
+  float width = 1;
+  Color32 colour;
+};
+using Shape = std::variant<Mesh, FilledRect, RectStroke>;
+
+// Draws into one ImGui draw list inside a clip rectangle; every colour is
+// multiplied by the painter's fade.
+class Painter {
+ public:
+  Painter(UiContext& ctx, ImDrawList* list, Rect clip, float fade = 1.0f)
+      : ctx_(&ctx), list_(list), clip_(clip), fade_(fade) {}
+  UiContext& ctx() const { return *ctx_; }
+  ImDrawList* draw_list() const { return list_; }
+  Rect clip_rect() const { return clip_; }
+  float fade() const { return fade_; }
+  // A painter whose clip is narrowed to `rect` (intersected).
+  Painter with_clip_rect(Rect rect) const { return Painter(*ctx_, list_, clip_.intersect(rect), fade_); }
+  Painter with_fade(float fade) const { return Painter(*ctx_, list_, clip_, fade_ * fade); }
+  bool is_visible(const Rect& r) const { return clip_.intersects(r); }
+
+  void add(const Shape& shape);
+  void rect_filled(const Rect& r, float rounding, Color32 fill);
+  void rect_stroke(const Rect& r, float rounding, float width, Color32 colour);
+  void convex_polygon(const std::vector<ImVec2>& points, Color32 fill);
+  void closed_line(const std::vector<ImVec2>& points, float width, Color32 colour);
+  void line_segment(ImVec2 a, ImVec2 b, float width, Color32 colour);
+  void circle_filled(ImVec2 centre, float radius, Color32 fill);
+  void image(const Texture& texture, const Rect& r, const Rect& uv, Color32 tint);
+  void mesh(const Mesh& mesh);
+  // Paints a laid-out text block with its top-left at `pos`; `colour`
+  // replaces the galley's own when given.
+  void galley(ImVec2 pos, const Galley& galley, std::optional<Color32> colour = std::nullopt);
+  // Lays out and paints a one-line text; returns its rectangle.
+  Rect text(ImVec2 pos, std::string_view text, FontId font, Color32 colour);
+
+ private:
+  template <class F>
+  void clipped(F&& draw, bool additive = false);
+  void fix_fringe(int first_vertex, Color32 colour);
+  UiContext* ctx_;
+  ImDrawList* list_;
+  Rect clip_;
+  float fade_;
+};
+
+// The uv of a white texel of ImGui's font atlas (default texture).
+ImVec2 white_texel_uv();
+
+// ---------------------------------------------------------------- area
+
+enum class Sense : std::uint8_t { Hover, Click, ClickAndDrag };
+
+// What happened to a widget this frame.
+struct Response {
+  Rect rect;
+  ImGuiID id = 0;
+  bool enabled = true;
+  bool hovered = false;
+  bool pressed = false;  // a pointer button is down on it
+  bool clicked = false;  // by pointer release on it, or keyboard activation
+  bool dragged = false;
+  bool has_focus = false;
+  bool gained_focus = false;
+  bool lost_focus = false;
+  bool changed = false;
+  bool visible = true;
+};
+
+// The drawing area widgets reserve their place in: the current ImGui window
+// with an enabled state and a fade.
+class Area {
+ public:
+  explicit Area(UiContext& ctx) : ctx_(&ctx) {}
+  UiContext& ctx() const { return *ctx_; }
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool on) { enabled_ = on; }
+  float opacity() const { return opacity_; }
+  void set_opacity(float o) { opacity_ = o; }
+  Painter painter() const;
+  bool is_rect_visible(const Rect& r) const;
+  float available_width() const;
+  ImVec2 cursor() const;
+  ImGuiID make_id(std::string_view label) const;
+  // Reserves `size` at the cursor and senses the pointer on it.
+  Response allocate(ImVec2 size, Sense sense, ImGuiID id);
+
+ private:
+  UiContext* ctx_;
+  bool enabled_ = true;
+  float opacity_ = 1.0f;
+};
+
+}  // namespace brusk::look

@@ -1,0 +1,47 @@
+#pragma once
+// The launcher's standard widgets. Each reserves its rectangle in the area,
+// senses the pointer and keyboard, paints in the kit's look and returns
+// what happened this frame. A label may carry "##suffix" to tell apart
+// widgets with the same text; only the part before "##" is shown.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "look/frames.h"
+#include "look/kit.h"
+#include "look/ui.h"
+
+namespace brusk::look {
+
+Response kit_button(Area& area, const LookKit& kit, std::string_view label, const Texture& icon, float icon_size,
+                    FontId font, float min_height, float padding_x, float padding_y, bool selected, bool hero,
+                    bool ornate);
+// The everyday button: 12-point label (the symbol, when given, before it),
+// 26 high, padding 8 x 7, plain face.
+Response text_button(Area& area, const LookKit& kit, std::string_view label,
+                     std::optional<std::string_view> symbol = std::nullopt);
+Response museum_button(Area& area, const LookKit& kit, std::string_view label, const Texture& icon, bool selected);
+float museum_button_width(UiContext& ctx, std::string_view label, bool has_icon);
+// The big call to action (install, Play): at least 250 wide; a label wider
+// than the available width less 32 shrinks its font, never below 18 points.
+Response hero_button(Area& area, const LookKit& kit, std::string_view label, float available_width);
+float hero_font_size(UiContext& ctx, std::string_view label, float available_width);
+// An unframed gold label with an optional 16-point icon; hover only.
+Response flat_button(Area& area, std::string_view label, const Texture& icon, FontId font);
+Response gold_badge(Area& area, std::string_view text, FontId font);
+
+struct TextEditOutput {
+  Response response;
+  bool changed = false;
+};
+TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width);
+
+Response slim_slider(Area& area, float& value, float minimum, float maximum, float step, float width, bool enabled);
+// The slider's value after a drag to fraction f of the track, snapped and
+// clamped; and after `steps` key presses.
+float slider_value_at(float fraction, float minimum, float maximum, float step);
+float slider_keyed(float value, int steps, float minimum, float maximum, float step);
+
+bool is_museum_font(FontId font);
+
+}  // namespace brusk::look

@@ -1,0 +1,343 @@
+#include "look/window.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "brusk-basics/files.h"
+#include "look/fonts.h"
+
+namespace brusk::look {
+
+namespace {
+
+GLint gl_filter(Filter f, MipmapFilter mip) {
+  if (mip == MipmapFilter::None) return f == Filter::Linear ? GL_LINEAR : GL_NEAREST;
+  if (f == Filter::Linear) return mip == MipmapFilter::Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+  return mip == MipmapFilter::Linear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+}
+
+GLint gl_wrap(Wrap w) {
+  switch (w) {
+    case Wrap::Repeat: return GL_REPEAT;
+    case Wrap::MirroredRepeat: return GL_MIRRORED_REPEAT;
+    case Wrap::ClampToEdge: break;
+  }
+  return GL_CLAMP_TO_EDGE;
+}
+
+class GlTextureStore final : public TextureStore {
+ public:
+  GlTextureStore() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    max_side_ = side > 0 ? std::uint32_t(side) : 1;
+  }
+  ~GlTextureStore() override { collect_garbage(); }
+
+  std::uint32_t max_texture_side() const override { return max_side_; }
+
+  Texture upload(std::string name, const ColorImage& image, Sampling sampling) override {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    auto dead = dead_;
+    Texture t(new TextureData{std::move(name), image.width, image.height, sampling, id}, [dead](TextureData* d) {
+      {
+        std::lock_guard lock(dead->mutex);
+        dead->ids.push_back(GLuint(d->id));
+      }
+      delete d;
+    });
+    write(id, image, sampling, true);
+    ++live_;
+    return t;
+  }
+
+  void replace(const Texture& t, const ColorImage& image, Sampling sampling) override {
+    if (!t) return;
+    const bool same = t->width == image.width && t->height == image.height;
+    t->width = image.width;
+    t->height = image.height;
+    t->sampling = sampling;
+    write(GLuint(t->id), image, sampling, !same);
+  }
+
+  // Deleted only after the frame that might still draw them was rendered.
+  void collect_garbage() override {
+    std::vector<GLuint> ids;
+    {
+      std::lock_guard lock(dead_->mutex);
+      ids.swap(dead_->ids);
+    }
+    if (ids.empty()) return;
+    glDeleteTextures(GLsizei(ids.size()), ids.data());
+    live_ -= std::min(live_, ids.size());
+  }
+
+  std::size_t live_count() const override { return live_; }
+
+ private:
+  static void write(GLuint id, const ColorImage& image, Sampling s, bool fresh) {
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, gl_filter(s.magnification, MipmapFilter::None));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter(s.minification, s.mipmap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_wrap(s.wrap));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_wrap(s.wrap));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    const void* pixels = image.pixels.empty() ? nullptr : image.pixels.data();
+    if (fresh)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA,
+                   GL_UNSIGNED_BYTE, pixels);
+    else
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(image.width), GLsizei(image.height), GL_RGBA, GL_UNSIGNED_BYTE,
+                      pixels);
+    if (s.mipmap != MipmapFilter::None) glGenerateMipmap(GL_TEXTURE_2D);
+  }
+
+  struct Dead {
+    std::mutex mutex;
+    std::vector<GLuint> ids;
+  };
+  std::shared_ptr<Dead> dead_ = std::make_shared<Dead>();
+  std::uint32_t max_side_ = 1;
+  std::size_t live_ = 0;
+};
+
+// Premultiplied alpha throughout: colours and textures carry their alpha
+// in their channels, and a colour of alpha 0 adds itself.
+void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+int sdl_users = 0;
+
+}  // namespace
+
+std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const WindowOptions& options) {
+  if (sdl_users++ == 0) {
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+      --sdl_users;
+      return std::unexpected(std::string("the video system did not start: ") + SDL_GetError());
+    }
+  }
+  std::unique_ptr<UiWindow> w(new UiWindow());
+  w->zoom_ = options.zoom > 0 ? options.zoom : 1.0f;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.borderless) flags |= SDL_WINDOW_BORDERLESS;
+  const int px = int(options.width * w->zoom_), py = int(options.height * w->zoom_);
+  w->window_ = SDL_CreateWindow(options.title.c_str(), options.x.value_or(SDL_WINDOWPOS_CENTERED),
+                                options.y.value_or(SDL_WINDOWPOS_CENTERED), px, py, flags);
+  if (!w->window_) return std::unexpected(std::string("the window did not open: ") + SDL_GetError());
+  if (options.icon && options.icon->width > 0) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(options.icon->pixels.data()), int(options.icon->width), int(options.icon->height), 32,
+        int(options.icon->width * 4), SDL_PIXELFORMAT_RGBA32);
+    if (surface) {
+      SDL_SetWindowIcon(w->window_, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+  w->gl_ = SDL_GL_CreateContext(w->window_);
+  if (!w->gl_) return std::unexpected(std::string("the graphics driver gave no OpenGL 3.3 context: ") + SDL_GetError());
+  SDL_GL_MakeCurrent(w->window_, w->gl_);
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+
+  w->imgui_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(w->imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  if (options.keyboard_navigation) io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  io.Fonts->AddFontDefault();
+  if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->gl_) || !ImGui_ImplOpenGL3_Init("#version 330 core"))
+    return std::unexpected(std::string("the drawing toolkit did not start on this graphics driver"));
+  w->ctx_ = std::make_unique<UiContext>(w->imgui_, std::make_unique<GlTextureStore>());
+  w->wake_event_ = SDL_RegisterEvents(1);
+  if (w->wake_event_ != std::uint32_t(-1)) {
+    const std::uint32_t type = w->wake_event_;
+    w->ctx_->repaint_handle()->set_waker([type] {
+      SDL_Event e{};
+      e.type = type;
+      SDL_PushEvent(&e);  // thread-safe: wakes the sleeping loop
+    });
+  }
+  return w;
+}
+
+UiWindow::~UiWindow() {
+  if (ctx_) ctx_->repaint_handle()->set_waker(nullptr);
+  if (imgui_) {
+    ImGui::SetCurrentContext(imgui_);
+    if (gl_) SDL_GL_MakeCurrent(window_, gl_);
+    ctx_.reset();  // textures go with the GL context still current
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(imgui_);
+  }
+  if (gl_) SDL_GL_DeleteContext(gl_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (--sdl_users == 0) SDL_Quit();
+}
+
+float UiWindow::pixels_per_point() const {
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  SDL_GL_GetDrawableSize(window_, &dw, &dh);
+  const float display = ww > 0 && dw > 0 ? float(dw) / float(ww) : 1.0f;
+  return zoom_ * display;
+}
+
+void UiWindow::set_zoom(float zoom) {
+  if (!(zoom > 0) || zoom == zoom_) return;
+  zoom_ = zoom;
+  if (!ctx_->fonts().empty()) install_fonts(*ctx_, pixels_per_point());
+  ctx_->request_repaint();
+}
+
+void UiWindow::handle(const SDL_Event& e) {
+  if (wake_event_ != std::uint32_t(-1) && e.type == wake_event_) return;
+  had_input_ = true;
+  if (e.type == SDL_QUIT) close_requested_ = true;
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
+      e.window.windowID == SDL_GetWindowID(window_))
+    close_requested_ = true;
+  ImGui::SetCurrentContext(imgui_);
+  ImGui_ImplSDL2_ProcessEvent(&e);
+  pending_events_.push_back(e);
+}
+
+bool UiWindow::pump_events() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handle(e);
+  return !close_requested_;
+}
+
+bool UiWindow::wait_for_frame(std::chrono::milliseconds longest) {
+  using Clock = RepaintSignal::Clock;
+  pump_events();
+  for (;;) {
+    if (had_input_ || close_requested_) return true;
+    const auto now = Clock::now();
+    auto due = ctx_->repaint_handle()->due();
+    if (due && *due <= now) return true;
+    auto wait = due ? std::chrono::ceil<std::chrono::milliseconds>(*due - now) : longest;
+    wait = std::min(wait, longest);
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(std::min<long long>(wait.count(), 1 << 30)))) {
+      handle(e);
+      pump_events();
+    } else if (!due) {
+      return false;  // waited the longest time without a reason to draw
+    }
+  }
+}
+
+std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
+  ImGui::SetCurrentContext(imgui_);
+  SDL_GL_MakeCurrent(window_, gl_);
+  pump_events();
+  frame_events_.swap(pending_events_);
+  pending_events_.clear();
+  had_input_ = false;
+  if (uploaded_fonts_ != ctx_->fonts_generation()) {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    uploaded_fonts_ = ctx_->fonts_generation();
+  }
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGuiIO& io = ImGui::GetIO();
+  // Points, not pixels: the zoom scales everything through the framebuffer.
+  io.DisplaySize = {io.DisplaySize.x / zoom_, io.DisplaySize.y / zoom_};
+  io.DisplayFramebufferScale = {io.DisplayFramebufferScale.x * zoom_, io.DisplayFramebufferScale.y * zoom_};
+  if (io.MousePos.x > -FLT_MAX / 2) io.MousePos = {io.MousePos.x / zoom_, io.MousePos.y / zoom_};
+
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  FrameInput input;
+  input.time = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count();
+  input.minimized = flags & SDL_WINDOW_MINIMIZED;
+  input.focused = flags & SDL_WINDOW_INPUT_FOCUS;
+  ctx_->begin_frame(input);
+  if (draw) draw(*ctx_);
+  ctx_->end_frame();
+
+  int fw = 0, fh = 0;
+  SDL_GL_GetDrawableSize(window_, &fw, &fh);
+  glViewport(0, 0, fw, fh);
+  glClearColor(10 / 255.0f, 8 / 255.0f, 5 / 255.0f, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImDrawData* data = ImGui::GetDrawData();
+  for (int i = 0; i < data->CmdListsCount; ++i) {
+    ImDrawList* list = data->CmdLists[i];
+    ImDrawCmd cmd;
+    cmd.UserCallback = premultiplied_blend;
+    cmd.ClipRect = list->CmdBuffer.Size ? list->CmdBuffer[0].ClipRect : ImVec4(0, 0, 0, 0);
+    list->CmdBuffer.push_front(cmd);
+  }
+  ImGui_ImplOpenGL3_RenderDrawData(data);
+
+  std::optional<RgbaPicture> shot;
+  if (capture && fw > 0 && fh > 0) {
+    RgbaPicture p;
+    p.width = std::uint32_t(fw);
+    p.height = std::uint32_t(fh);
+    std::vector<std::uint8_t> raw(std::size_t(fw) * fh * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    p.pixels.resize(raw.size());
+    const std::size_t row = std::size_t(fw) * 4;
+    for (int y = 0; y < fh; ++y)  // GL rows are bottom-up
+      std::memcpy(&p.pixels[std::size_t(y) * row], &raw[std::size_t(fh - 1 - y) * row], row);
+    for (std::size_t i = 3; i < p.pixels.size(); i += 4) p.pixels[i] = 255;
+    shot = std::move(p);
+  }
+  SDL_GL_SwapWindow(window_);
+  ctx_->textures().collect_garbage();
+  return shot;
+}
+
+void UiWindow::run(const DrawFn& draw) {
+  while (!close_requested_) {
+    if (wait_for_frame()) frame(draw);
+  }
+}
+
+void UiWindow::minimise() { SDL_MinimizeWindow(window_); }
+void UiWindow::restore() { SDL_RestoreWindow(window_); }
+void UiWindow::focus() { SDL_RaiseWindow(window_); }
+
+std::expected<void, std::string> write_png_file(const std::string& path, const RgbaPicture& picture) {
+  if (picture.width == 0 || picture.height == 0) return std::unexpected(std::string("the picture is empty"));
+  std::string bytes;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
+  };
+  if (!stbi_write_png_to_func(append, &bytes, int(picture.width), int(picture.height), 4, picture.pixels.data(),
+                              int(picture.width * 4)))
+    return std::unexpected(std::string("the picture could not be encoded as PNG"));
+  const std::filesystem::path target(path);
+  auto written = basics::write_file_atomically(target, basics::sibling_tmp_path(target), bytes);
+  if (!written) return std::unexpected(written.error().message());
+  return {};
+}
+
+}  // namespace brusk::look

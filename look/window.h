@@ -1,0 +1,94 @@
+#pragma once
+// One SDL window with an OpenGL context and its own ImGui context: the frame
+// driver that pages draw through. It renders with premultiplied blending,
+// keeps textures in GL with deferred deletion, scales by a zoom, and sleeps
+// until an event arrives or a repaint is due.
+#include <SDL.h>
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "look/picture.h"
+#include "look/ui.h"
+
+namespace brusk::look {
+
+struct WindowOptions {
+  std::string title = "Kalum Brusk Thandrels";
+  int width = 1280;   // points
+  int height = 800;
+  float zoom = 1.0f;  // pixels per point before the display's own scale
+  bool resizable = true;
+  bool borderless = false;
+  bool vsync = true;
+  // Tab and the arrows move the keyboard focus; Space and Enter press.
+  bool keyboard_navigation = true;
+  std::optional<int> x, y;
+  const RgbaPicture* icon = nullptr;
+};
+
+class UiWindow {
+ public:
+  using DrawFn = std::function<void(UiContext&)>;
+
+  // Fails with a sentence naming what did not open (video, window, context).
+  static std::expected<std::unique_ptr<UiWindow>, std::string> open(const WindowOptions& options);
+  ~UiWindow();
+  UiWindow(const UiWindow&) = delete;
+  UiWindow& operator=(const UiWindow&) = delete;
+
+  UiContext& ctx() { return *ctx_; }
+  SDL_Window* sdl_window() const { return window_; }
+  // Pixels per point: the zoom times the display's drawable scale. Fonts
+  // installed with install_fonts should be baked at this.
+  float pixels_per_point() const;
+  float zoom() const { return zoom_; }
+  void set_zoom(float zoom);
+
+  // Handles waiting events without blocking; false once closing was asked.
+  bool pump_events();
+  // Sleeps until an event arrives or a requested repaint is due (at most
+  // `longest`), then handles the events. True when a frame should be drawn.
+  bool wait_for_frame(std::chrono::milliseconds longest = std::chrono::hours(1));
+  // Draws and shows one frame; with `capture` the frame's pixels are read
+  // back (RGBA, rows top down, opaque).
+  std::optional<RgbaPicture> frame(const DrawFn& draw, bool capture = false);
+  // The loop: a frame whenever input arrives or a repaint is due, sleeping
+  // otherwise, until the window is closed.
+  void run(const DrawFn& draw);
+
+  bool close_requested() const { return close_requested_; }
+  void clear_close_request() { close_requested_ = false; }
+  // The SDL events of the frame being drawn (for games that read raw input).
+  const std::vector<SDL_Event>& frame_events() const { return frame_events_; }
+  // Viewport commands.
+  void minimise();
+  void restore();
+  void focus();
+
+ private:
+  UiWindow() = default;
+  void handle(const SDL_Event& e);
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext gl_ = nullptr;
+  ImGuiContext* imgui_ = nullptr;
+  std::unique_ptr<UiContext> ctx_;
+  float zoom_ = 1;
+  std::uint32_t wake_event_ = 0;
+  bool close_requested_ = false;
+  bool had_input_ = true;
+  std::uint64_t uploaded_fonts_ = 0;
+  std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
+  std::vector<SDL_Event> pending_events_, frame_events_;
+};
+
+// Writes a picture as an 8-bit RGBA PNG, whole through a temporary file.
+std::expected<void, std::string> write_png_file(const std::string& path, const RgbaPicture& picture);
+
+}  // namespace brusk::look
