@@ -1,0 +1,38 @@
+#pragma once
+// Small Unicode helpers over UTF-8 text, shared by the redaction steps.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brusk::redact {
+
+// The character starting at `pos`, and the offset after it. Bytes that are not
+// UTF-8 give U+FFFD and advance by the ill-formed part only.
+char32_t char_at(std::string_view text, std::size_t pos, std::size_t* next);
+// The character ending right before `pos` (pos > 0).
+char32_t char_before(std::string_view text, std::size_t pos);
+
+// The regex engines' Unicode word character: Alphabetic, marks, decimal
+// digits, connector punctuation and the joiners.
+bool is_word_char(char32_t c);
+// Unicode Alphabetic, or a number (Nd, Nl, No).
+bool is_alphanumeric(char32_t c);
+// Unicode White_Space.
+bool is_white_space(char32_t c);
+
+// The text with every ill-formed byte sequence replaced by U+FFFD.
+std::string valid_utf8(std::string_view text);
+bool is_valid_utf8(std::string_view text);
+
+void append_utf8(std::string& out, char32_t c);
+
+// Unicode White_Space trimmed from both ends.
+std::string_view trim_white_space(std::string_view text);
+
+// The number of Unicode scalar values.
+std::size_t char_count(std::string_view text);
+
+// The full lower-case form (root locale).
+std::string full_lower(std::string_view text);
+
+}  // namespace brusk::redact
