@@ -1,0 +1,144 @@
+#include "brusk-pass/icon.h"
+
+#include <array>
+
+#include "brusk-pass/unicode.h"
+
+namespace brusk::pass {
+namespace {
+
+// The collection's items of the icon kind.
+constexpr std::array<std::string_view, 7> kIconItems = {
+    "boss_hollowmere", "boss_ashfield",  "boss_gloamwood",   "boss_tanglewater",
+    "boss_cairnmoor",  "boss_brinehook", "boss_cinderhollow"};
+
+struct ClassRow {
+  std::uint8_t id;
+  std::string_view name;
+  std::string_view lower;
+  bool accepted;
+};
+constexpr std::array<ClassRow, 9> kClasses = {{
+    {1, "Warrior", "warrior", true},
+    {2, "Paladin", "paladin", false},
+    {3, "Hunter", "hunter", true},
+    {4, "Rogue", "rogue", true},
+    {5, "Priest", "priest", true},
+    {7, "Shaman", "shaman", false},
+    {8, "Mage", "mage", true},
+    {9, "Warlock", "warlock", false},
+    {11, "Druid", "druid", false},
+}};
+
+}  // namespace
+
+std::span<const std::string_view> icon_item_ids() { return kIconItems; }
+
+std::string_view class_name(std::uint8_t class_id) {
+  for (const auto& row : kClasses)
+    if (row.id == class_id) return row.name;
+  return {};
+}
+
+std::string account_icon_text(const AccountIcon& icon) {
+  if (icon.kind == AccountIcon::Kind::Icon) return "icon:" + std::string(icon.item_id);
+  for (const auto& row : kClasses)
+    if (row.id == icon.class_id) return "class:" + std::string(row.lower);
+  return "class:";
+}
+
+std::optional<AccountIcon> parse_account_icon(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  std::string t(trim_white_space(text));
+  for (char& c : t)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string_view v = t;
+  if (v.starts_with("icon:")) {
+    const std::string_view id = v.substr(5);
+    for (std::string_view item : kIconItems)
+      if (item == id) return AccountIcon{AccountIcon::Kind::Icon, 0, item};
+    return std::nullopt;
+  }
+  if (!v.starts_with("class:")) return std::nullopt;
+  const std::string_view name = v.substr(6);
+  for (const auto& row : kClasses)
+    if (row.accepted && row.lower == name) return AccountIcon{AccountIcon::Kind::Class, row.id, {}};
+  return std::nullopt;
+}
+
+std::optional<std::string> player_name_shape(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  const std::string_view name = trim_white_space(text);
+  const std::size_t count = count_scalars(name);
+  if (count == 0 || count > 24) return std::nullopt;
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const char32_t c = next_scalar(name, pos);
+    if (c == U'@' || is_control(c)) return std::nullopt;
+  }
+  return std::string(name);
+}
+
+bool is_exact_player_name(std::string_view text) {
+  auto shaped = player_name_shape(text);
+  return shaped && *shaped == text;
+}
+
+std::string_view input_problem_text(FormProblem problem) {
+  switch (problem) {
+    case FormProblem::EmailMissing: return "Enter your e-mail.";
+    case FormProblem::EmailMalformed: return "That doesn't look like an e-mail address.";
+    case FormProblem::EmailTooLong: return "That e-mail is too long.";
+    case FormProblem::PasswordTooShort: return "Use at least 10 characters for your password.";
+    case FormProblem::PasswordTooLong: return "That password is too long (128 bytes at most).";
+    case FormProblem::PasswordUntypeable: return "The password has a character that can't be typed.";
+    case FormProblem::PasswordIsEmail: return "Don't use your e-mail as your password.";
+    case FormProblem::PasswordsDiffer: return "The two passwords don't match.";
+    case FormProblem::NameShape: return "Pick a player name: 1 to 24 characters, no @.";
+  }
+  return {};
+}
+
+std::expected<std::string, FormProblem> check_email(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::unexpected(FormProblem::EmailMalformed);
+  std::string email = unicode_lower(trim_white_space(text));
+  if (email.empty()) return std::unexpected(FormProblem::EmailMissing);
+  if (email.size() >= 255) return std::unexpected(FormProblem::EmailTooLong);
+  std::size_t pos = 0;
+  while (pos < email.size()) {
+    const char32_t c = next_scalar(email, pos);
+    if (is_white_space(c) || is_control(c)) return std::unexpected(FormProblem::EmailMalformed);
+  }
+  const std::size_t at = email.find('@');
+  if (at == std::string::npos) return std::unexpected(FormProblem::EmailMalformed);
+  const std::string_view local = std::string_view(email).substr(0, at);
+  const std::string_view domain = std::string_view(email).substr(at + 1);
+  if (domain.find('.') == std::string_view::npos || domain.find('@') != std::string_view::npos)
+    return std::unexpected(FormProblem::EmailMalformed);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t dot = domain.find('.', start);
+    const std::size_t end = dot == std::string_view::npos ? domain.size() : dot;
+    if (end == start) return std::unexpected(FormProblem::EmailMalformed);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (local.empty() || local.size() > 64) return std::unexpected(FormProblem::EmailMalformed);
+  return email;
+}
+
+std::expected<void, FormProblem> check_password(std::string_view password,
+                                                std::string_view checked_email) {
+  if (password.size() > 128) return std::unexpected(FormProblem::PasswordTooLong);
+  // A password that is not UTF-8 cannot have been typed.
+  if (!is_valid_utf8(password)) return std::unexpected(FormProblem::PasswordUntypeable);
+  if (count_scalars(password) < 10) return std::unexpected(FormProblem::PasswordTooShort);
+  std::size_t pos = 0;
+  while (pos < password.size())
+    if (is_control(next_scalar(password, pos))) return std::unexpected(FormProblem::PasswordUntypeable);
+  if (!checked_email.empty() && unicode_lower(trim_white_space(password)) == checked_email)
+    return std::unexpected(FormProblem::PasswordIsEmail);
+  return {};
+}
+
+}  // namespace brusk::pass

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "brusk-pass/icon.h"
+
+using namespace brusk::pass;
+
+TEST(AccountIcons, TextFormsRoundTrip) {
+  using K = AccountIcon::Kind;
+  EXPECT_EQ(parse_account_icon("  CLASS:Warrior \t"), (AccountIcon{K::Class, 1, {}}));
+  EXPECT_EQ(account_icon_text({K::Class, 8, {}}), "class:mage");
+  for (std::uint8_t id : {2, 7, 9, 11}) {
+    const std::string text = account_icon_text({K::Class, id, {}});
+    EXPECT_TRUE(text.starts_with("class:")) << text;
+    EXPECT_FALSE(parse_account_icon(text)) << text;
+  }
+  for (auto bad : {"class: warrior", "classs:warrior", "class:", "warrior", "icon:", "icon:warrior",
+                   "icon:boss_nowhere", "icon: boss_ashfield", ""})
+    EXPECT_FALSE(parse_account_icon(bad)) << bad;
+  auto up = parse_account_icon("ICON:BOSS_ASHFIELD");
+  ASSERT_TRUE(up);
+  EXPECT_EQ(up->kind, K::Icon);
+  EXPECT_EQ(up->item_id, "boss_ashfield");
+
+  for (std::uint8_t id : {1, 3, 4, 5, 8}) {
+    AccountIcon icon{K::Class, id, {}};
+    EXPECT_EQ(parse_account_icon(account_icon_text(icon)), icon);
+  }
+  EXPECT_EQ(icon_item_ids().size(), 7u);
+  for (std::string_view item : icon_item_ids()) {
+    AccountIcon icon{K::Icon, 0, item};
+    EXPECT_EQ(parse_account_icon(account_icon_text(icon)), icon) << item;
+  }
+}
+
+TEST(InputRules, PlayerNames) {
+  std::string four_byte_24;
+  for (int i = 0; i < 24; ++i) four_byte_24 += "\U0001F600";
+  EXPECT_EQ(player_name_shape(four_byte_24), four_byte_24);
+  EXPECT_FALSE(player_name_shape(four_byte_24 + "a"));
+  EXPECT_EQ(player_name_shape(std::string(24, 'n')), std::string(24, 'n'));
+  EXPECT_FALSE(player_name_shape(std::string(25, 'n')));
+  EXPECT_EQ(player_name_shape("  Ana Bel\u00a0"), "Ana Bel");
+  for (auto bad : {"", "   ", "a@b", "an\ta", "x\u0085y"}) EXPECT_FALSE(player_name_shape(bad)) << bad;
+  EXPECT_TRUE(is_exact_player_name("Ana Bel"));
+  EXPECT_FALSE(is_exact_player_name(" Ana"));
+}
+
+TEST(InputRules, Email) {
+  using P = FormProblem;
+  EXPECT_EQ(check_email("  Ana.B+x@Example.COM \t"), "ana.b+x@example.com");
+  EXPECT_EQ(check_email("\u00c9LO@x.io"), "\u00e9lo@x.io");
+  struct Row {
+    std::string text;
+    P want;
+  };
+  const std::string domain = "@" + std::string(245, 'd') + ".io";  // 249 bytes
+  const Row rows[] = {
+      {"", P::EmailMissing},
+      {"   ", P::EmailMissing},
+      {std::string(6, 'a') + domain, P::EmailTooLong},  // 255 bytes
+      {"ab.example.com", P::EmailMalformed},
+      {"a@b@c.com", P::EmailMalformed},
+      {"a@bcom", P::EmailMalformed},
+      {"a@.b.com", P::EmailMalformed},
+      {"a@b.com.", P::EmailMalformed},
+      {"a@b..com", P::EmailMalformed},
+      {"@b.com", P::EmailMalformed},
+      {std::string(65, 'a') + "@b.com", P::EmailMalformed},
+      {"a b@c.com", P::EmailMalformed},
+      {"a\x01@c.com", P::EmailMalformed},
+  };
+  for (const auto& r : rows) {
+    auto got = check_email(r.text);
+    ASSERT_FALSE(got) << r.text;
+    EXPECT_EQ(got.error(), r.want) << r.text;
+  }
+  EXPECT_TRUE(check_email(std::string(5, 'a') + domain));  // 254 bytes
+  EXPECT_TRUE(check_email(std::string(64, 'a') + "@b.com"));
+  EXPECT_EQ(input_problem_text(P::EmailTooLong), "That e-mail is too long.");
+}
+
+TEST(InputRules, Passwords) {
+  using P = FormProblem;
+  const std::string email = "ana@example.com";
+  EXPECT_TRUE(check_password("0123456789", email));
+  EXPECT_TRUE(check_password(" spaces ok ", email));
+  struct Row {
+    std::string password;
+    P want;
+  };
+  const Row rows[] = {
+      {"012345678", P::PasswordTooShort},
+      {std::string(128, 'a') + "\t", P::PasswordTooLong},
+      {"0123456789\t", P::PasswordUntypeable},
+      {"01234\n56789", P::PasswordUntypeable},
+      {"ANA@Example.com", P::PasswordIsEmail},
+      {"  ana@example.com ", P::PasswordIsEmail},
+  };
+  for (const auto& r : rows) {
+    auto got = check_password(r.password, email);
+    ASSERT_FALSE(got) << r.password;
+    EXPECT_EQ(got.error(), r.want) << r.password;
+  }
+  EXPECT_TRUE(check_password(std::string(128, 'a'), email));
+  EXPECT_TRUE(check_password("\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9", email));
+  EXPECT_TRUE(check_password(std::string(10, ' '), ""));
+}

@@ -1,0 +1,223 @@
+// The account service: all 21 operations under /v1/ (after any base path),
+// answering with the service's JSON and its error words. State lives in
+// memory for the life of the process.
+//   --demo-account email:password[:name] makes a verified account at start.
+//   /notice answers the signed service notice text (as last set by
+//   POST /control/notice).
+//   /control/features and /control/news set the board and the news answers.
+#include <openssl/rand.h>
+
+#include <map>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "brusk-basics/hex.h"
+#include "tools/stand-in/server.h"
+
+namespace brusk::stand_in {
+namespace {
+
+using nlohmann::json;
+
+std::string random_hex(std::size_t bytes = 32) {
+  std::vector<std::uint8_t> b(bytes);
+  RAND_bytes(b.data(), static_cast<int>(b.size()));
+  return basics::hex_lower(b);
+}
+
+struct AccountRecord {
+  std::string email;
+  std::string password;
+  bool verified = false;
+  std::string display_name;
+  std::string icon;
+  std::vector<std::string> unlocks;
+};
+
+struct PassSession {
+  std::string renew;
+  std::string email;
+};
+
+struct AccountState {
+  std::mutex lock;
+  std::map<std::string, AccountRecord> accounts;  // by e-mail
+  std::map<std::string, std::string> keys;        // sign-in key -> e-mail
+  std::map<std::string, std::string> codes;       // mail or reset code -> e-mail
+  std::map<std::string, PassSession> sessions;    // session token -> session
+  std::string features = R"({"v":1,"revision":1,"changed_at":0,"switches":{},"sign_up_open":true,"payments_open":false,"download_open":true})";
+  std::string news = R"({"items":[{"id":"stand-in","date":"","tag":"Test","title":"Stand-in news","text":"Served by the stand-in.","picture":null,"link":null}]})";
+  std::string notice = "stand-in notice";
+};
+
+AccountState& state() {
+  static AccountState* s = new AccountState;  // never destroyed: serving threads may outlive main
+  return *s;
+}
+
+std::string text_of(const json& doc, const char* key) {
+  auto it = doc.find(key);
+  return (it != doc.end() && it->is_string()) ? it->get<std::string>() : std::string();
+}
+
+json pass_answer() { return json{{"pass", "stand-in-pass." + random_hex(16)}}; }
+
+Response account_op(const std::string& op, const Request& req) {
+  auto doc = json::parse(req.body, nullptr, false);
+  if (doc.is_discarded()) return error_word(400, "bad-request");
+  if (op == "features") return json_response(200, state().features);
+  if (op == "news") return json_response(200, state().news);
+  if (!doc.is_object()) return error_word(400, "bad-request");
+  auto& st = state();
+  std::lock_guard guard(st.lock);
+  auto by_key = [&]() -> AccountRecord* {
+    auto it = st.keys.find(text_of(doc, "key"));
+    if (it == st.keys.end()) return nullptr;
+    return &st.accounts[it->second];
+  };
+  auto session = [&]() -> PassSession* {
+    auto it = st.sessions.find(text_of(doc, "session"));
+    if (it == st.sessions.end() || it->second.renew != text_of(doc, "renew")) return nullptr;
+    return &it->second;
+  };
+
+  if (op == "account/sign-up") {
+    std::string email = text_of(doc, "email");
+    if (email.empty() || text_of(doc, "password").size() < 10) return error_word(400, "bad-request");
+    if (st.accounts.contains(email)) return error_word(409, "bad-request");
+    AccountRecord rec{email, text_of(doc, "password"), false, text_of(doc, "display_name"), {}, {}};
+    st.accounts[email] = rec;
+    st.codes[random_hex()] = email;
+    return json_response(200, R"({"mail_sent":true})");
+  }
+  if (op == "account/sign-in") {
+    auto it = st.accounts.find(text_of(doc, "email"));
+    if (it == st.accounts.end() || it->second.password != text_of(doc, "password")) return error_word(401, "bad-proof");
+    std::string key = random_hex();
+    st.keys[key] = it->first;
+    const AccountRecord& a = it->second;
+    json answer{{"key", key}, {"verified", a.verified}};
+    answer["display_name"] = a.display_name.empty() ? json(nullptr) : json(a.display_name);
+    answer["icon"] = a.icon.empty() ? json(nullptr) : json(a.icon);
+    answer["unlocks"] = a.unlocks;
+    return json_response(200, answer.dump());
+  }
+  if (op == "account/sign-out-all") {
+    AccountRecord* a = by_key();
+    if (!a) return error_word(401, "bad-proof");
+    std::erase_if(st.keys, [&](const auto& kv) { return kv.second == a->email; });
+    return json_response(200, "{}");
+  }
+  if (op == "account/reset" || op == "account/verify/ask") {
+    if (st.accounts.contains(text_of(doc, "email"))) st.codes[random_hex()] = text_of(doc, "email");
+    return json_response(200, "{}");
+  }
+  if (op == "account/verify") {
+    auto it = st.codes.find(text_of(doc, "code"));
+    if (it == st.codes.end()) return error_word(400, "bad-proof");
+    st.accounts[it->second].verified = true;
+    st.codes.erase(it);
+    return json_response(200, "{}");
+  }
+  if (op == "account/reset/set") {
+    auto it = st.codes.find(text_of(doc, "code"));
+    if (it == st.codes.end()) return error_word(400, "bad-proof");
+    st.accounts[it->second].password = text_of(doc, "password");
+    st.codes.erase(it);
+    return json_response(200, "{}");
+  }
+  if (op == "account/social-pass" || op == "account/trade-pass") {
+    if (!by_key()) return error_word(401, "bad-proof");
+    return json_response(200, pass_answer().dump());
+  }
+  if (op == "account/icon") {
+    AccountRecord* a = by_key();
+    if (!a) return error_word(401, "bad-proof");
+    a->icon = text_of(doc, "icon");
+    return json_response(200, "{}");
+  }
+  if (op == "account/unlocks") {
+    AccountRecord* a = by_key();
+    if (!a || !doc.contains("ids") || !doc["ids"].is_array()) return error_word(401, "bad-proof");
+    for (const auto& id : doc["ids"])
+      if (id.is_string() && std::find(a->unlocks.begin(), a->unlocks.end(), id.get<std::string>()) == a->unlocks.end())
+        a->unlocks.push_back(id.get<std::string>());
+    return json_response(200, "{}");
+  }
+  if (op == "session/start") {
+    std::string store = text_of(doc, "store");
+    std::string email;
+    if (store == "account") {
+      auto it = st.keys.find(text_of(doc, "proof"));
+      if (it == st.keys.end()) return error_word(401, "bad-proof");
+      email = it->second;
+    } else if (store != "steam" && store != "steam-returning") {
+      return error_word(400, "not-supported");
+    }
+    std::string token = random_hex(16), renew = random_hex(16);
+    st.sessions[token] = PassSession{renew, email};
+    json answer{{"pass", "stand-in-play-pass." + random_hex(16)}, {"session", token}, {"renew", renew},
+                {"renew_every", 60}, {"returning", ""}};
+    return json_response(200, answer.dump());
+  }
+  if (op == "session/renew" || op == "lobby" || op == "trade") {
+    if (!session()) return error_word(401, "session-ended");
+    return json_response(200, pass_answer().dump());
+  }
+  if (op == "session/access") {
+    if (!session()) return error_word(403, "session-ended");
+    json answer = pass_answer();
+    answer["expires_at"] = static_cast<std::uint64_t>(std::time(nullptr)) + 300;
+    return json_response(200, answer.dump());
+  }
+  if (op == "session/end") {
+    st.sessions.erase(text_of(doc, "session"));
+    return json_response(200, "{}");
+  }
+  if (op == "world-login/grant") {
+    if (!req.header("x-brusk-session") || !req.header("x-brusk-renew")) return error_word(401, "session-ended");
+    return json_response(200, json{{"grant", "stand-in-grant." + random_hex(16)}, {"lobby_code", nullptr}}.dump());
+  }
+  return error_word(404, "bad-request");
+}
+
+}  // namespace
+
+void add_account_routes(Server& server, const std::vector<std::string>& demo_accounts) {
+  for (const auto& spec : demo_accounts) {
+    auto c1 = spec.find(':');
+    if (c1 == std::string::npos) continue;
+    auto c2 = spec.find(':', c1 + 1);
+    AccountRecord rec{spec.substr(0, c1), spec.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1), true,
+                      c2 == std::string::npos ? "" : spec.substr(c2 + 1), {}, {}};
+    state().accounts[rec.email] = rec;
+  }
+  server.add_route("/control/", [](const Request& req, Connection& conn) {
+    auto& st = state();
+    std::lock_guard guard(st.lock);
+    if (req.path == "/control/features") st.features = req.body;
+    else if (req.path == "/control/news") st.news = req.body;
+    else if (req.path == "/control/notice") st.notice = req.body;
+    else return false;
+    conn.send(json_response(200, "{}"));
+    return true;
+  });
+  server.add_route("/", [](const Request& req, Connection& conn) {
+    if (req.path.ends_with("/notice") && req.method == "GET") {
+      std::string text;
+      {
+        std::lock_guard guard(state().lock);
+        text = state().notice;
+      }
+      conn.send(Response{200, "text/plain", {}, text});
+      return true;
+    }
+    auto v1 = req.path.find("/v1/");
+    if (v1 == std::string::npos || (req.method != "POST")) return false;
+    conn.send(account_op(req.path.substr(v1 + 4), req));
+    return true;
+  });
+}
+
+}  // namespace brusk::stand_in

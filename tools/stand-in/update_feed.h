@@ -1,0 +1,21 @@
+#pragma once
+// The update feed of the stand-in: files that tests publish (the notice, its
+// signature, full and changes packages, a launcher program) served under
+// /updates/ with ranges, and answers that misbehave on request.
+//
+//   POST /control/update-feed/file?name=N          the body becomes file N
+//   POST /control/update-feed/behave?name=N&mode=M [&at=B][&status=S][&times=K]
+//        the next K requests of N (1 by default) misbehave: M is
+//        "cut" (B body bytes, then the connection closes), "stall" (B body
+//        bytes, then nothing until the client gives up), "ignore-range"
+//        (a whole 200 answer to a range request), "416", or "status" (S)
+//   GET  /control/update-feed/hits?name=N          {"count": n, "ranges": [...]}
+//   POST /control/update-feed/reset                every file and behaviour gone
+//   GET  /updates/N                                the file; "Range: bytes=B-" gives 206
+#include "tools/stand-in/server.h"
+
+namespace brusk::stand_in {
+
+void add_update_feed_routes(Server& server);
+
+}  // namespace brusk::stand_in
