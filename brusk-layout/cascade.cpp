@@ -67,7 +67,7 @@ void merge(StyleRefs& d, const StyleDecl& r) {
 
 StyleRefs compute_style_refs(const Element& element, std::span<const Sheet> sheets) {
   // Matches are applied by specificity, then by their order over all sheets;
-  // visiting the matches once per specificity gives that order without a sort.
+  // visiting the matches once for each specificity gives that order without a sort.
   struct Match {
     const SheetRule* rule;
     int specificity;
