@@ -1,0 +1,95 @@
+// The neighbours the program runs with: the panic hook, the account side and
+// the preview screen names are real, the rest are placeholders until their
+// subsystems exist.
+#include <cctype>
+#include <cstdio>
+
+#include "account/account_setup.h"
+#include "account/board.h"
+#include "account/keeper.h"
+#include "account/live_board.h"
+#include "account/service_settings.h"
+#include "app/neighbours.h"
+#include "crash/panic.h"
+#include "layout/preview.h"
+
+namespace brusk::app {
+namespace fs = std::filesystem;
+
+namespace {
+
+class LauncherNeighbours final : public Neighbours {
+ public:
+  explicit LauncherNeighbours(Neighbours& rest) : rest_(rest) {}
+
+  void install_panic_hook() override { crash::install_launcher_panic_hook(); }
+  std::expected<fs::path, std::string> stage_dev_update(const fs::path& checkout, const fs::path& build,
+                                                        const std::string& sha256, const std::string& revision) override {
+    return rest_.stage_dev_update(checkout, build, sha256, revision);
+  }
+  std::expected<void, std::string> apply_dev_update(const std::string& a, const std::string& b,
+                                                    const std::vector<std::string>& rest) override {
+    return rest_.apply_dev_update(a, b, rest);
+  }
+  std::optional<int> run_tools_mode(const std::vector<std::string>& args) override {
+    return rest_.run_tools_mode(args);
+  }
+  void repoint_steam_shortcuts_at_start(const fs::path& program) override {
+    rest_.repoint_steam_shortcuts_at_start(program);
+  }
+
+  std::expected<AccountSide, std::string> set_up_account(const LaunchOptions& options, const fs::path& pass_folder,
+                                                         const std::optional<fs::path>& user_root) override {
+    account::AccountSetupInput input;
+    input.service = options.service;
+    input.notice = options.notice;
+    input.pass_folder = pass_folder;
+    input.user_root = user_root;
+    // The collection's unlocks files come with the theme and How to Play
+    // pages; until then the account's icon sync finds none.
+    std::fprintf(stderr, "not built yet: unlocks files (the game-icon sync finds none)\n");
+    auto setup = account::set_up_account(input);
+    if (!setup) return std::unexpected(setup.error());
+
+    account::KeeperSetup keeper;
+    keeper.pass_folder = pass_folder;
+    keeper.lowest_renewal = std::chrono::seconds(30);
+    keeper.retry_delay = std::chrono::seconds(10);
+    keeper.service = std::move(setup->keeper_client);
+    keeper.steam = account::no_steam_proof();
+    keeper.returning_keys = std::move(setup->returning_keys);
+    keeper.account = setup->account;
+    auto host = std::make_shared<account::AccountKeeper>(std::move(keeper));
+    // The keeper knows the service host only for a service reached over TLS.
+    const std::string service = options.service ? *options.service : std::string(account::built_in_service_address());
+    if (auto endpoint = account::parse_service_address(service)) {
+      std::string lowered = endpoint->host;
+      for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      host->set_account_service_host(lowered);
+    }
+    return AccountSide{host, setup->saved_sign_in};
+  }
+
+  void apply_features_board(std::string_view text) override { account::load_features_board(text); }
+
+  int start_without_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host) override {
+    return rest_.start_without_window(options, std::move(pass_host));
+  }
+  bool is_known_screen(std::string_view preview) override { return layout::is_known_screen(preview); }
+  std::unique_ptr<LauncherApp> new_app(const LaunchOptions& options, const StartGeometry& geometry,
+                                       std::shared_ptr<PassHost> pass_host) override {
+    return rest_.new_app(options, geometry, std::move(pass_host));
+  }
+
+ private:
+  Neighbours& rest_;
+};
+
+}  // namespace
+
+Neighbours& launcher_neighbours() {
+  static LauncherNeighbours neighbours(placeholder_neighbours());
+  return neighbours;
+}
+
+}  // namespace brusk::app

@@ -1,0 +1,101 @@
+#pragma once
+// What start-up calls in subsystems that are built elsewhere: the crash panic
+// hook, the developer update steps, the tools mode, the Steam repoint, the
+// account side (clients, session, key files, pass keeper, background
+// threads), the start without a window and the window's application object.
+// `placeholder_neighbours()` stands in for the ones not built yet; each
+// placeholder does nothing and says so in one line on standard error.
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brusk-basics/launch_options.h"
+#include "brusk-pass/pass_host.h"
+
+namespace brusk::app {
+
+using basics::LaunchOptions;
+
+// The pass keeper's interface; start-up only hands it on.
+using PassHost = pass::PassHost;
+
+// The window's size and place as worked out from the primary monitor.
+struct StartGeometry {
+  bool computed = false;
+  float width = 0, height = 0;          // inner size in points
+  float min_width = 0, min_height = 0;  // minimum inner size in points
+  float x = 0, y = 0;                   // top-left corner in points
+  float scale = 1.0f;                   // 0.5 to 1.0
+};
+
+// The application object the window drives: one call per frame.
+class LauncherApp {
+ public:
+  virtual ~LauncherApp() = default;
+  // Draws one frame inside an ImGui frame; returns false to close the window.
+  virtual bool frame() = 0;
+};
+
+// What the account set-up leaves for the rest of start-up.
+struct AccountSide {
+  std::shared_ptr<PassHost> pass_host;  // the pass keeper
+  bool saved_sign_in = false;           // the session holds a saved sign-in key
+};
+
+class Neighbours {
+ public:
+  virtual ~Neighbours() = default;
+
+  // Crash reports: installs the panic hook, which leaves a pending launcher
+  // record for an uncaught error and, on the main thread, tells the player.
+  // Start-up calls it first of all.
+  virtual void install_panic_hook() = 0;
+
+  // Developer update steps. `stage` gets values already checked for shape
+  // (lower-cased SHA-256 of 64 digits, revision of 40); it gives the staged
+  // program's path. `apply` gets the values after "--".
+  virtual std::expected<std::filesystem::path, std::string> stage_dev_update(
+      const std::filesystem::path& checkout, const std::filesystem::path& build, const std::string& sha256,
+      const std::string& revision) = 0;
+  virtual std::expected<void, std::string> apply_dev_update(const std::string& a, const std::string& b,
+                                                            const std::vector<std::string>& rest) = 0;
+
+  // Tools mode: an exit code when a tool ran, nothing to start the launcher.
+  virtual std::optional<int> run_tools_mode(const std::vector<std::string>& args) = 0;
+
+  // Points old Steam shortcuts at the launcher when a repoint is pending.
+  virtual void repoint_steam_shortcuts_at_start(const std::filesystem::path& launcher_program) = 0;
+
+  // Account client, session, key files, saved name and icon, launcher
+  // context, "game-icon" and "live-board" threads and the pass keeper. An
+  // error text ends start-up with "The launcher could not start: {}.".
+  virtual std::expected<AccountSide, std::string> set_up_account(const LaunchOptions& options,
+                                                                 const std::filesystem::path& pass_folder,
+                                                                 const std::optional<std::filesystem::path>& user_root) = 0;
+
+  // Replaces the features board with one read from "features.json".
+  virtual void apply_features_board(std::string_view text) = 0;
+
+  // A Steam start with a saved sign-in: starts the game without a window.
+  virtual int start_without_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host) = 0;
+
+  // True when `preview` names a known preview screen.
+  virtual bool is_known_screen(std::string_view preview) = 0;
+
+  // Builds the application object when the window opens.
+  virtual std::unique_ptr<LauncherApp> new_app(const LaunchOptions& options, const StartGeometry& geometry,
+                                               std::shared_ptr<PassHost> pass_host) = 0;
+};
+
+// The placeholders for every neighbour not built yet.
+Neighbours& placeholder_neighbours();
+
+// What the program uses: the neighbours built so far, placeholders for the
+// rest.
+Neighbours& launcher_neighbours();
+
+}  // namespace brusk::app

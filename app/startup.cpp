@@ -1,0 +1,217 @@
+#include "app/startup.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "app/change_over.h"
+#include "app/main_window.h"
+#include "brusk-basics/files.h"
+#include "brusk-basics/game_folder.h"
+#include "brusk-basics/process_flags.h"
+#include "brusk-basics/user_folder.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+
+namespace brusk::app {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kFeaturesCap = 65536;
+
+int fail_to_start(std::string_view why) {
+  platform::show_fatal_error(fmt::format("The launcher could not start: {}.", why));
+  return 2;
+}
+
+bool is_lower_hex(std::string_view s) {
+  for (char c : s) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::string ascii_lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+// The developer update steps; the exit code.
+int run_dev_update(const std::vector<std::string>& args, Neighbours& neighbours) {
+  auto invalid = [] {
+    platform::show_fatal_error("Invalid local launcher update command.");
+    return 1;
+  };
+  if (args[0] == "--stage-dev-update") {
+    if (args.size() != 5) return invalid();
+    const std::string sha = ascii_lower(args[3]);
+    const std::string revision = ascii_lower(args[4]);
+    if (sha.size() != 64 || !is_lower_hex(sha) || revision.size() != 40 || !is_lower_hex(revision)) {
+      platform::show_fatal_error("Supply the completed build's SHA-256 and source revision.");
+      return 1;
+    }
+    auto staged = neighbours.stage_dev_update(args[1], args[2], sha, revision);
+    if (!staged) {
+      platform::show_fatal_error(staged.error());
+      return 1;
+    }
+    std::printf("Local launcher update queued for the next open: %s\n", staged->string().c_str());
+    std::fflush(stdout);
+    return 0;
+  }
+  if (args.size() < 4 || args[3] != "--") return invalid();
+  auto applied = neighbours.apply_dev_update(args[1], args[2], std::vector<std::string>(args.begin() + 4, args.end()));
+  if (!applied) {
+    platform::show_fatal_error(applied.error());
+    return 1;
+  }
+  return 0;
+}
+
+// The per-run user root of a capture run and the folders made for it;
+// removed when the window closes normally.
+struct CaptureRoot {
+  fs::path root;
+  std::vector<fs::path> made;
+
+  void remove() const {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    for (const auto& folder : made) fs::remove(folder, ec);  // only when empty
+  }
+};
+
+// Keeps a BRUSK_USER_ROOT that is absolute and lies outside the player's real
+// user root; otherwise makes a fresh one under <root>/target/capture.
+std::optional<CaptureRoot> set_up_capture_root(const fs::path& root_folder) {
+  const auto present = basics::process_env("BRUSK_USER_ROOT");
+  if (present && !present->empty() && basics::is_absolute_env_path(*present)) {
+    const basics::EnvLookup without_root = [](std::string_view name) -> std::optional<std::string> {
+      if (name == "BRUSK_USER_ROOT") return std::nullopt;
+      return basics::process_env(name);
+    };
+    const auto default_root = basics::user_root_folder(without_root);
+    if (!default_root) return std::nullopt;
+    const std::string d = default_root->string();
+    if (*present != d && !present->starts_with(d + "/")) return std::nullopt;
+  }
+  std::error_code ec;
+  fs::path base = fs::absolute(root_folder, ec);
+  if (ec) base = root_folder;
+  const fs::path capture = base / "target" / "capture";
+  CaptureRoot cr;
+  if (!fs::exists(capture, ec)) cr.made.push_back(capture);
+  if (!fs::exists(base / "target", ec)) cr.made.push_back(base / "target");
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
+  cr.root = capture / fmt::format("brusk-launcher-capture-{}-{}", ::getpid(), ns < 0 ? 0 : ns);
+  fs::create_directories(cr.root, ec);
+  if (::setenv("BRUSK_USER_ROOT", cr.root.c_str(), 1) != 0) {
+    throw std::system_error(errno, std::generic_category(), "could not set BRUSK_USER_ROOT");
+  }
+  return cr;
+}
+
+}  // namespace
+
+void read_features_board(const fs::path& pass_folder, Neighbours& neighbours) {
+  const fs::path file = pass_folder / "features.json";
+  // Only a plain file: a pipe or device in its place would block the start.
+  struct stat st{};
+  if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(kFeaturesCap)) return;
+  auto text = basics::read_file_capped(file, kFeaturesCap, true);
+  if (text) neighbours.apply_features_board(*text);
+}
+
+int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
+  // Panic hook.
+  neighbours.install_panic_hook();
+
+  // Developer update steps (exact spelling only).
+  if (!args.empty() && (args[0] == "--stage-dev-update" || args[0] == "--apply-dev-update")) {
+    return run_dev_update(args, neighbours);
+  }
+
+  // Tools mode.
+  if (auto code = neighbours.run_tools_mode(args)) return *code;
+
+  // Launch options.
+  auto parsed = basics::parse_launch_options(args);
+  if (!parsed) return fail_to_start(parsed.error());
+  LaunchOptions options = *parsed;
+
+  // Capture run.
+  const bool capture = options.is_capture_run();
+  basics::set_capture_run(capture);
+  std::optional<CaptureRoot> capture_root;
+  if (capture) {
+    basics::set_network_blocked();
+    capture_root = set_up_capture_root(options.root_folder);
+  }
+
+  // Change-over.
+  if (!capture && !options.store_steam) {
+    if (auto program = platform::process_image_path()) {
+      if (basics::is_installed_launcher(*program, basics::launcher_folder())) {
+        neighbours.repoint_steam_shortcuts_at_start(*program);
+      } else if (basics::is_game_folder(program->parent_path())) {
+        if (run_change_over(program->parent_path(), options, args, neighbours)) return 0;
+      }
+    }
+  }
+
+  // Crash-report root.
+  basics::set_crash_root_folder(options.root_folder);
+
+  // A picture of a named screen needs no account side.
+  std::shared_ptr<PassHost> pass_host;
+  bool saved_sign_in = false;
+  const bool named_screen = options.screenshot && options.preview && neighbours.is_known_screen(*options.preview);
+  if (!named_screen) {
+    // Pass folder.
+    const auto user_root = basics::user_root_folder();
+    fs::path pass_folder;
+    if (options.pass_folder) {
+      pass_folder = *options.pass_folder;
+    } else if (user_root) {
+      pass_folder = *user_root / "pass";
+    } else {
+      return fail_to_start("this Windows user has no local app-data folder");
+    }
+    basics::set_process_pass_folder(pass_folder);
+    // Account client, session, context, threads, keeper.
+    auto account = neighbours.set_up_account(options, pass_folder, user_root);
+    if (!account) return fail_to_start(account.error());
+    pass_host = account->pass_host;
+    saved_sign_in = account->saved_sign_in;
+    // Features board.
+    read_features_board(pass_folder, neighbours);
+  }
+
+  // Steam start.
+  if (options.store_steam) {
+    if (saved_sign_in) return neighbours.start_without_window(options, pass_host);
+    options.store_steam = false;
+  }
+
+  // Window.
+  basics::set_handoff(options.handoff);
+  if (auto opened = open_main_window(options, pass_host, neighbours); !opened) {
+    platform::show_fatal_error(opened.error());
+    return 1;
+  }
+  if (capture_root) capture_root->remove();
+  return 0;
+}
+
+}  // namespace brusk::app

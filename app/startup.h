@@ -1,0 +1,18 @@
+#pragma once
+// The program's entry: decides what this run is and prepares the window.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/neighbours.h"
+
+namespace brusk::app {
+
+// The whole start-up; gives the process's exit code.
+int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours);
+
+// Hands "features.json" of the pass folder to the features board when it is
+// a plain file (not a link, folder or pipe) of at most 64 KiB.
+void read_features_board(const std::filesystem::path& pass_folder, Neighbours& neighbours);
+
+}  // namespace brusk::app

@@ -1,0 +1,343 @@
+// The brusk-launcher program run as a player would: bad options, the
+// developer update command shapes, the change-over from a game folder and the
+// window with its picture.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include "brusk-basics/launcher_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/brusk-program-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+struct ProgramRun {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void touch(const fs::path& p, std::string_view content = "") {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+bool catches_sigterm(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+  }
+  return false;
+}
+
+// Runs the program with exactly the given environment; waits for its end.
+// With `close_after`, asks it to close (as the window manager's close does
+// through SDL's quit event) once that time has passed.
+ProgramRun run(const fs::path& program, const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+        const fs::path& cwd, const fs::path& scratch,
+        std::optional<std::chrono::milliseconds> close_after = std::nullopt) {
+  const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+  std::vector<std::string> argv_text{program.string()};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (auto& [k, v] : env) env_text.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (close_after) {
+    // Wait until the program handles SIGTERM itself (SDL turns it into its
+    // quit event), however slow the machine, then give the loop a moment.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until && !catches_sigterm(pid)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(*close_after);
+    ::kill(pid, SIGTERM);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ProgramRun r;
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+std::map<std::string, std::string> base_env(const fs::path& t) {
+  return {{"HOME", (t / "home").string()},
+          {"XDG_CONFIG_HOME", (t / "home/.config").string()},
+          {"LOCALAPPDATA", (t / "local").string()},
+          {"PATH", "/usr/bin:/bin"},
+          {"SDL_VIDEODRIVER", "dummy"},
+          {"SDL_AUDIODRIVER", "dummy"}};
+}
+
+const fs::path kProgram = BRUSK_LAUNCHER_PROGRAM;
+
+TEST(Program, BadOptionsEndWithCodeTwo) {
+  TempDir t;
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-bogus"}, "unknown option -bogus"},
+      {{"-size", "0x760"}, "-size needs <w>x<h>, not 0x760"},
+      {{"-store", "Epic"}, "unknown store epic"},
+      {{"-service"}, "-service needs a value"},
+      {{"-service", "ftp://example.invalid/"}, "the account service address must start with https://"},
+  };
+  for (const auto& [args, text] : cases) {
+    const ProgramRun r = run(kProgram, args, base_env(t.path), t.path, t.path);
+    EXPECT_EQ(r.code, 2) << text;
+    EXPECT_NE(r.err.find("The launcher could not start: " + text + ".\n"), std::string::npos) << r.err;
+  }
+  // Nothing was written before the options were read.
+  EXPECT_FALSE(fs::exists(t.path / "local"));
+}
+
+TEST(Program, DeveloperUpdateCommandShapes) {
+  TempDir t;
+  const std::vector<std::string> bad[] = {
+      {"--stage-dev-update", "a", "b"},
+      {"--apply-dev-update", "a", "b", "c", "d"},
+  };
+  for (const auto& args : bad) {
+    const ProgramRun r = run(kProgram, args, base_env(t.path), t.path, t.path);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Invalid local launcher update command."), std::string::npos) << r.err;
+  }
+  ProgramRun r = run(kProgram, {"--stage-dev-update", "c", "b", "XYZ", std::string(40, 'a')}, base_env(t.path), t.path, t.path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Supply the completed build's SHA-256 and source revision."), std::string::npos) << r.err;
+  // Written in capitals it is not a developer update step but an option.
+  r = run(kProgram, {"--STAGE-DEV-UPDATE"}, base_env(t.path), t.path, t.path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("unknown option --STAGE-DEV-UPDATE"), std::string::npos) << r.err;
+}
+
+// Waits until no process runs the given program any more.
+void wait_for_end_of(const fs::path& program) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    bool running = false;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      std::error_code ec;
+      if (fs::read_symlink(e.path() / "exe", ec) == program) running = true;
+    }
+    if (!running) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ADD_FAILURE() << program << " still runs";
+}
+
+fs::path make_game_with_launcher(const fs::path& game) {
+  touch(game / "bin/KalumBruskThandrels.exe");
+  touch(game / "bin/brusk-server.exe");
+  touch(game / "version.txt", "0.9.1");
+  const fs::path program = game / "brusk-launcher";
+  fs::copy_file(kProgram, program);
+  return program;
+}
+
+TEST(Program, ChangeOverIntoTheUserFolder) {
+  TempDir t;
+  const fs::path game = t.path / "game";
+  const fs::path program = make_game_with_launcher(game);
+  fs::create_directories(t.path / "home/Desktop");
+  fs::create_directories(t.path / "home/.local/share/applications");
+  const fs::path launcher = t.path / "local/KalumBruskThandrels/Launcher";
+  const fs::path copy = launcher / "brusk-launcher.exe";
+
+  const ProgramRun r = run(program, {"-service", "http://127.0.0.1:9/", "-handoff"}, base_env(t.path), t.path, t.path);
+  EXPECT_EQ(r.code, 0) << r.err;
+  wait_for_end_of(copy);
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(slurp(copy), slurp(kProgram));
+  EXPECT_EQ(slurp(launcher / "launcher-version.txt"), "0.2.0");
+  const auto settings = brusk::basics::parse_launcher_settings(slurp(launcher / "launcher-settings.json"));
+  ASSERT_TRUE(settings.has_value());
+  EXPECT_EQ(settings->gameFolder, game);
+  EXPECT_FALSE(settings->installFolder.has_value());
+  EXPECT_TRUE(fs::exists(t.path / "home/Desktop/Kalum Brusk Thandrels.desktop"));
+  EXPECT_NE(slurp(t.path / "home/.local/share/applications/Kalum Brusk Thandrels.desktop").find(copy.string()),
+            std::string::npos);
+  EXPECT_EQ(slurp(game / "desktop-shortcut.txt"), "made\r\n");
+  EXPECT_EQ(slurp(launcher / "steam-repoint-pending.txt"), game.string());
+  const std::string log = slurp(launcher / "launcher-activity.txt");
+  EXPECT_NE(log.find(" UTC Change-over: the game folder's start moved to the launcher in the user folder\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST(Program, ChangeOverStartsANewerCopyWithTheSameArguments) {
+  TempDir t;
+  const fs::path game = t.path / "game";
+  const fs::path program = make_game_with_launcher(game);
+  const fs::path launcher = t.path / "local/KalumBruskThandrels/Launcher";
+  // A newer copy is already there: a stand-in that records how it was started.
+  touch(launcher / "launcher-version.txt", "0.3.0");
+  const fs::path record = t.path / "started.txt";
+  touch(launcher / "brusk-launcher.exe",
+        "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > '" + record.string() + ".part'\nmv '" +
+            record.string() + ".part' '" + record.string() + "'\n");
+  fs::permissions(launcher / "brusk-launcher.exe", fs::perms::owner_all);
+
+  const ProgramRun r = run(program, {"-preview", "x", "-store", "steam"}, base_env(t.path), t.path, t.path);
+  // A capture run or a Steam start never changes over.
+  EXPECT_FALSE(fs::exists(record));
+
+  const ProgramRun r2 = run(program, {"-root", game.string(), "-notice", "a b", "-handoff"}, base_env(t.path), t.path, t.path);
+  EXPECT_EQ(r2.code, 0) << r2.err;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(record) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(slurp(record), launcher.string() + "\n[-root]\n[" + game.string() + "]\n[-notice]\n[a b]\n[-handoff]\n");
+  EXPECT_EQ(slurp(launcher / "launcher-version.txt"), "0.3.0");
+  (void)r;
+}
+
+TEST(Program, FailedChangeOverFallsBackToANormalStart) {
+  TempDir t;
+  const fs::path game = t.path / "game";
+  const fs::path program = make_game_with_launcher(game);
+  // A file where the user root's folder should be: nothing can be written.
+  touch(t.path / "local/KalumBruskThandrels");
+  const ProgramRun r = run(program, {"-service", "http://127.0.0.1:9/"}, base_env(t.path), t.path, t.path);
+  // The normal start goes on and then fails to open a window on the dummy
+  // video driver.
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("The launcher window could not open ("), std::string::npos) << r.err;
+}
+
+TEST(Program, NoUserRootForThePassFolder) {
+  TempDir t;
+  auto env = base_env(t.path);
+  env.erase("LOCALAPPDATA");
+  env.erase("HOME");
+  const ProgramRun r = run(kProgram, {}, env, t.path, t.path);
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("The launcher could not start: this Windows user has no local app-data folder."),
+            std::string::npos)
+      << r.err;
+}
+
+TEST(Program, CaptureRunGetsItsOwnUserRoot) {
+  TempDir t;
+  const std::string real_root = (t.path / "local/KalumBruskThandrels").string();
+  const std::pair<std::string, bool> cases[] = {
+      {real_root, true},
+      {real_root + "/sub", true},
+      {"relative/root", true},
+      {(t.path / "elsewhere").string(), false},
+  };
+  for (const auto& [user_root, fresh] : cases) {
+    const fs::path game = t.path / "g";
+    fs::remove_all(game);
+    fs::create_directories(game);
+    auto env = base_env(t.path);
+    env["BRUSK_USER_ROOT"] = user_root;
+    // The dummy video driver has no OpenGL: the window fails, and a run that
+    // ends that way leaves its user root for a look afterwards.
+    const ProgramRun r = run(kProgram, {"-screenshot", "x.png", "-root", game.string()}, env, t.path, t.path);
+    EXPECT_EQ(r.code, 1) << r.err;
+    int made = 0;
+    if (fs::exists(game / "target/capture")) {
+      for (const auto& e : fs::directory_iterator(game / "target/capture")) {
+        made += e.path().filename().string().starts_with("brusk-launcher-capture-") ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(made, fresh ? 1 : 0) << user_root;
+    EXPECT_EQ(fs::exists(game / "target"), fresh) << user_root;
+  }
+}
+
+TEST(Program, WindowOpensAndItsPictureIsNotBlank) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  TempDir t;
+  auto env = base_env(t.path);
+  env.erase("SDL_VIDEODRIVER");
+  env["DISPLAY"] = display;
+  if (const char* xauth = std::getenv("XAUTHORITY")) env["XAUTHORITY"] = xauth;
+  env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+  const fs::path picture = t.path / "window.png";
+  const ProgramRun r = run(kProgram, {"-screenshot", picture.string(), "-size", "1200x700", "-root", t.path.string()}, env,
+                    t.path, t.path);
+  ASSERT_EQ(r.code, 0) << r.err;
+  int w = 0, h = 0, n = 0;
+  stbi_uc* pixels = stbi_load(picture.c_str(), &w, &h, &n, 4);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, 1200);
+  EXPECT_EQ(h, 700);
+  // The title line is drawn at the top: distinct pixels there, and the lower
+  // half is the plain background (so the rows are the right way up).
+  auto at = [&](int x, int y) { return pixels + (static_cast<std::size_t>(y) * w + x) * 4; };
+  const stbi_uc* background = at(w - 1, h - 1);
+  int top_differs = 0, bottom_differs = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (std::memcmp(at(x, y), background, 3) != 0) (y < 40 ? top_differs : bottom_differs) += 1;
+    }
+  }
+  stbi_image_free(pixels);
+  EXPECT_GT(top_differs, 100);
+  EXPECT_EQ(bottom_differs, 0);
+  // The capture run's own user root is gone again.
+  EXPECT_FALSE(fs::exists(t.path / "target"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Program, WindowClosesCleanlyWhenAskedTo) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  TempDir t;
+  auto env = base_env(t.path);
+  env.erase("SDL_VIDEODRIVER");
+  env["DISPLAY"] = display;
+  if (const char* xauth = std::getenv("XAUTHORITY")) env["XAUTHORITY"] = xauth;
+  const ProgramRun r = run(kProgram, {"-service", "http://127.0.0.1:9/"}, env, t.path, t.path,
+                           std::chrono::milliseconds(500));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("not built yet: application object"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Start-up's decisions before the window, against recording neighbours.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "brusk-basics/process_flags.h"
+#include "brusk-basics/user_folder.h"
+
+namespace fs = std::filesystem;
+using namespace brusk::app;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/brusk-startup-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+struct Recording final : Neighbours {
+  std::vector<std::string> calls;
+  std::optional<int> tool_code;
+  std::expected<fs::path, std::string> staged = fs::path("/c/launcher/target/dev-update/x.exe");
+  std::vector<std::string> boards;
+
+  void install_panic_hook() override { calls.push_back("panic hook"); }
+  std::expected<fs::path, std::string> stage_dev_update(const fs::path& checkout, const fs::path& build,
+                                                        const std::string& sha, const std::string& rev) override {
+    calls.push_back("stage " + checkout.string() + " " + build.string() + " " + sha + " " + rev);
+    return staged;
+  }
+  std::expected<void, std::string> apply_dev_update(const std::string& a, const std::string& b,
+                                                    const std::vector<std::string>& rest) override {
+    std::string call = "apply " + a + " " + b;
+    for (auto& r : rest) call += " " + r;
+    calls.push_back(call);
+    return {};
+  }
+  std::optional<int> run_tools_mode(const std::vector<std::string>&) override {
+    calls.push_back("tools");
+    return tool_code;
+  }
+  void repoint_steam_shortcuts_at_start(const fs::path&) override { calls.push_back("repoint"); }
+  std::expected<AccountSide, std::string> set_up_account(const LaunchOptions&, const fs::path&,
+                                                         const std::optional<fs::path>&) override {
+    calls.push_back("account");
+    return std::unexpected(std::string("the account service address must start with https://"));
+  }
+  void apply_features_board(std::string_view text) override { boards.emplace_back(text); }
+  int start_without_window(const LaunchOptions&, std::shared_ptr<PassHost>) override { return 7; }
+  bool is_known_screen(std::string_view) override { return false; }
+  std::unique_ptr<LauncherApp> new_app(const LaunchOptions&, const StartGeometry&, std::shared_ptr<PassHost>) override {
+    return nullptr;
+  }
+};
+
+TEST(Startup, DeveloperUpdateSteps) {
+  Recording n;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run_launcher({"--stage-dev-update", "/c", "/b", std::string(64, 'A'), std::string(40, 'F')}, n), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Local launcher update queued for the next open: /c/launcher/target/dev-update/x.exe\n");
+  EXPECT_EQ(n.calls.back(), "stage /c /b " + std::string(64, 'a') + " " + std::string(40, 'f'));
+
+  EXPECT_EQ(run_launcher({"--apply-dev-update", "a", "b", "--", "-root", "x"}, n), 0);
+  EXPECT_EQ(n.calls.back(), "apply a b -root x");
+
+  n.staged = std::unexpected(std::string("The local build is missing."));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_launcher({"--stage-dev-update", "/c", "/b", std::string(64, 'a'), std::string(40, 'f')}, n), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("The local build is missing."), std::string::npos);
+  // Neither the tools mode nor the options were asked.
+  EXPECT_EQ(std::count(n.calls.begin(), n.calls.end(), "tools"), 0);
+}
+
+TEST(Startup, ToolsModeEndsWithItsCode) {
+  Recording n;
+  n.tool_code = 5;
+  EXPECT_EQ(run_launcher({"add-to-steam"}, n), 5);
+  EXPECT_EQ(n.calls, (std::vector<std::string>{"panic hook", "tools"}));
+  EXPECT_FALSE(brusk::basics::crash_root_folder().has_value());
+}
+
+TEST(Startup, RefusedServiceAddressEndsWithCodeTwo) {
+  TempDir t;
+  Recording n;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_launcher({"-pass-folder", t.path.string(), "-root", t.path.string()}, n), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "The launcher could not start: the account service address must start with https://."),
+            std::string::npos);
+  EXPECT_EQ(brusk::basics::process_pass_folder(), t.path);
+  EXPECT_EQ(brusk::basics::crash_root_folder(), t.path);
+}
+
+TEST(Startup, FeaturesBoardOnlyFromAPlainSmallFile) {
+  TempDir t;
+  Recording n;
+  const fs::path file = t.path / "features.json";
+  std::ofstream(file) << "{\"revision\": 1}";
+  read_features_board(t.path, n);
+  ASSERT_EQ(n.boards.size(), 1u);
+  EXPECT_EQ(n.boards[0], "{\"revision\": 1}");
+
+  fs::remove(file);
+  std::ofstream(t.path / "real.json") << "{}";
+  fs::create_symlink(t.path / "real.json", file);
+  read_features_board(t.path, n);
+  fs::remove(file);
+  fs::create_directory(file);
+  read_features_board(t.path, n);
+  fs::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  read_features_board(t.path, n);  // a pipe must not block the start
+  fs::remove(file);
+  std::ofstream(file) << std::string(65537, ' ');
+  read_features_board(t.path, n);
+  EXPECT_EQ(n.boards.size(), 1u);
+  fs::resize_file(file, 65536);
+  read_features_board(t.path, n);
+  EXPECT_EQ(n.boards.size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "platform/message_box.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace brusk::platform {
+
+bool message_box_display_available() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+    return false;
+  }
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+void show_fatal_error(std::string_view text) {
+  const std::string owned(text);
+  std::fprintf(stderr, "%s: %s\n", kProductTitle, owned.c_str());
+  std::fflush(stderr);
+  if (!message_box_display_available()) return;
+  // Works with or without SDL's video system initialised; a failure leaves
+  // the text on standard error only.
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kProductTitle, owned.c_str(), nullptr);
+}
+
+}  // namespace brusk::platform

@@ -1,0 +1,17 @@
+#pragma once
+// The fatal message box: the text always goes to standard error; an SDL
+// message box is shown as well when a display is available.
+#include <string_view>
+
+namespace brusk::platform {
+
+inline constexpr const char* kProductTitle = "Kalum Brusk Thandrels";
+
+// Captioned with the product title, error icon, no owner window. Returns when
+// the player closes it.
+void show_fatal_error(std::string_view text);
+
+// False without a display, and with SDL_VIDEODRIVER "dummy" or "offscreen".
+bool message_box_display_available();
+
+}  // namespace brusk::platform

@@ -1,0 +1,153 @@
+// Process image paths, detached starts, known folders and the fatal message.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "platform/known_folders.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/shell.h"
+
+namespace fs = std::filesystem;
+using namespace brusk::platform;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/brusk-platform-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+struct ScopedEnv {
+  std::string name;
+  std::optional<std::string> old;
+  ScopedEnv(std::string n, std::optional<std::string> value) : name(std::move(n)) {
+    if (const char* v = std::getenv(name.c_str())) old = v;
+    if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    else ::unsetenv(name.c_str());
+  }
+  ~ScopedEnv() {
+    if (old) ::setenv(name.c_str(), old->c_str(), 1);
+    else ::unsetenv(name.c_str());
+  }
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(Process, ImagePaths) {
+  auto own = process_image_path();
+  ASSERT_TRUE(own.has_value());
+  EXPECT_EQ(own->filename(), "platform-tests");
+  EXPECT_EQ(process_image_path_of(::getpid()), *own);
+  EXPECT_FALSE(process_image_path_of(-5).has_value());
+}
+
+TEST(Process, StartDetached) {
+  TempDir t;
+  const fs::path script = t.path / "record.sh";
+  std::ofstream(script) << "#!/bin/sh\n{ pwd; printf '[%s]' \"$@\"; } > out.part\nmv out.part out.txt\n";
+  fs::permissions(script, fs::perms::owner_all);
+  fs::create_directories(t.path / "work");
+  ASSERT_TRUE(start_detached(script, {"a b", "$HOME", ""}, t.path / "work").has_value());
+  const fs::path out = t.path / "work" / "out.txt";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(out) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Arguments arrive as given: no shell ever reads them.
+  EXPECT_EQ(slurp(out), (t.path / "work").string() + "\n[a b][$HOME][]");
+
+  auto missing = start_detached(t.path / "missing", {}, t.path);
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  auto no_folder = start_detached(script, {}, t.path / "gone");
+  ASSERT_FALSE(no_folder.has_value());
+  EXPECT_EQ(no_folder.error(), "No such file or directory (os error 2)");
+  std::ofstream(t.path / "plain") << "data";
+  auto not_runnable = start_detached(t.path / "plain", {}, t.path);
+  ASSERT_FALSE(not_runnable.has_value());
+  EXPECT_EQ(not_runnable.error(), "Permission denied (os error 13)");
+}
+
+TEST(KnownFolders, FromTheEnvironment) {
+  TempDir t;
+  ScopedEnv home("HOME", t.path.string());
+  ScopedEnv config("XDG_CONFIG_HOME", (t.path / "config").string());
+  ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  EXPECT_EQ(home_folder(), t.path);
+  EXPECT_EQ(desktop_folder(), t.path / "Desktop");
+  EXPECT_EQ(start_menu_folder(), t.path / ".local/share/applications");
+  fs::create_directories(t.path / "config");
+  std::ofstream(t.path / "config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+  if (fs::exists("/usr/bin/xdg-user-dir")) {
+    EXPECT_EQ(desktop_folder(), t.path / "Schreibtisch");
+  }
+  ScopedEnv data2("XDG_DATA_HOME", (t.path / "data").string());
+  EXPECT_EQ(start_menu_folder(), t.path / "data/applications");
+  EXPECT_FALSE(temp_folder().empty());
+}
+
+// A stand-in program on PATH that records its arguments.
+fs::path fake_program(const fs::path& folder, const std::string& name, const std::string& body) {
+  const fs::path p = folder / name;
+  std::ofstream(p) << "#!/bin/sh\n" << body;
+  fs::permissions(p, fs::perms::owner_all);
+  return p;
+}
+
+bool wait_for(const fs::path& file) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(file) && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return fs::exists(file);
+}
+
+TEST(Shell, OpenPassesTheTargetAsOneArgument) {
+  TempDir t;
+  const fs::path record = t.path / "opened.txt";
+  fake_program(t.path, "xdg-open", "printf '[%s]' \"$@\" > '" + record.string() + ".part'; mv '" + record.string() +
+                                       ".part' '" + record.string() + "'\n");
+  ScopedEnv path("PATH", t.path.string() + ":/usr/bin:/bin");
+  shell_open("https://example.invalid/a b;$(touch x)");
+  ASSERT_TRUE(wait_for(record));
+  EXPECT_EQ(slurp(record), "[https://example.invalid/a b;$(touch x)]");
+  fs::remove(record);
+  shell_select(t.path / "sub" / "file.txt");
+  ASSERT_TRUE(wait_for(record));
+  EXPECT_EQ(slurp(record), "[" + (t.path / "sub").string() + "]");
+}
+
+TEST(Shell, FolderChooser) {
+  TempDir t;
+  ScopedEnv path("PATH", t.path.string());
+  EXPECT_FALSE(choose_folder_dialog("Pick").has_value());  // no chooser installed
+  fake_program(t.path, "zenity", "echo /chosen/folder\n");
+  EXPECT_EQ(choose_folder_dialog("Pick the Kalum Brusk Thandrels game folder"), fs::path("/chosen/folder"));
+  // A cancel is an answer: kdialog is not asked after it.
+  fake_program(t.path, "zenity", "exit 1\n");
+  fake_program(t.path, "kdialog", "echo /other\n");
+  EXPECT_FALSE(choose_folder_dialog("Pick").has_value());
+}
+
+TEST(MessageBox, FatalTextGoesToStandardError) {
+  ScopedEnv driver("SDL_VIDEODRIVER", "dummy");
+  EXPECT_FALSE(message_box_display_available());
+  testing::internal::CaptureStderr();
+  show_fatal_error("The launcher could not start: x.");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Kalum Brusk Thandrels: The launcher could not start: x.\n");
+}
+
+}  // namespace
