@@ -1,5 +1,7 @@
 #include "brusk-basics/user_folder.h"
 
+#include "brusk-basics/text.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -94,35 +96,13 @@ bool runs_from_launcher_folder() {
   return is_installed_launcher(*program, launcher_folder());
 }
 
-std::optional<VersionTriple> parse_version_triple(std::string_view text) {
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  while (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
-  unsigned parts[3] = {0, 0, 0};
-  int count = 0;
-  for (;;) {
-    auto dot = text.find('.');
-    std::string_view part = text.substr(0, dot);
-    if (count == 3 || part.empty() || part.size() > 9) return std::nullopt;
-    unsigned value = 0;
-    for (char c : part) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<unsigned>(c - '0');
-    }
-    parts[count++] = value;
-    if (dot == std::string_view::npos) break;
-    text.remove_prefix(dot + 1);
-  }
-  return VersionTriple{parts[0], parts[1], parts[2]};
-}
 
 bool user_folder_launcher_is_newer() {
   std::ifstream in(launcher_folder() / "launcher-version.txt", std::ios::binary);
   std::string text;
   if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-  auto found = parse_version_triple(text);
-  auto own = parse_version_triple(kLauncherVersion);
+  auto found = parse_version(text);
+  auto own = parse_version(kLauncherVersion);
   return found && own && *found > *own;
 }
 

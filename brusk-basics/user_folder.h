@@ -62,13 +62,7 @@ bool runs_from_launcher_folder();
 // greater than this build's.
 bool user_folder_launcher_is_newer();
 
-// Reads a version text: white space trimmed, leading "v"/"V" dropped, one to
-// three dot-separated parts of 1 to 9 ASCII digits; missing parts are 0.
-struct VersionTriple {
-  unsigned major = 0, minor = 0, patch = 0;
-  auto operator<=>(const VersionTriple&) const = default;
-};
-std::optional<VersionTriple> parse_version_triple(std::string_view text);
+
 
 // The process-wide pass folder, set once by start-up before the window opens
 // ("-pass-folder", else "pass" in the user root). Unset in a process that

@@ -1,10 +1,6 @@
 #pragma once
-// Trimming of Unicode white space (the White_Space property) from UTF-8 text.
-// Bytes that are not valid UTF-8 count as other characters.
-#include <string_view>
+#include "brusk-basics/text.h"
 
 namespace brusk::version {
-
-std::string_view trim_unicode_space(std::string_view text);
-
+using basics::trim_unicode_space;
 }  // namespace brusk::version

@@ -56,21 +56,5 @@ std::optional<std::string> parse_release_number(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<Version> parse_version(std::string_view text) {
-  text = trim_unicode_space(text);
-  while (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
-  std::uint32_t numbers[3] = {0, 0, 0};
-  std::size_t count = 0;
-  for (;;) {
-    const std::size_t dot = text.find('.');
-    const std::string_view part = text.substr(0, dot);
-    if (count == 3 || part.empty() || part.size() > 9 || !all_ascii_digits(part)) return std::nullopt;
-    // Nine digits always fit 32 bits.
-    std::from_chars(part.data(), part.data() + part.size(), numbers[count++]);
-    if (dot == std::string_view::npos) break;
-    text.remove_prefix(dot + 1);
-  }
-  return Version{numbers[0], numbers[1], numbers[2]};
-}
 
 }  // namespace brusk::version

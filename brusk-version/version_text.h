@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "brusk-basics/text.h"
+
 namespace brusk::version {
 
 // The first line of a version text: cut before the first CR or LF, trimmed of
@@ -25,18 +27,8 @@ inline bool parse_dotted_version(std::string_view text) { return is_dotted_versi
 // anything else, or digits beyond 64 bits, gives nothing.
 std::optional<std::string> parse_release_number(std::string_view text);
 
-// A version of at most three numbered parts, as kept in launcher-version.txt.
-struct Version {
-  std::uint32_t major = 0;
-  std::uint32_t minor = 0;
-  std::uint32_t patch = 0;
-
-  auto operator<=>(const Version&) const = default;
-};
-
-// Trims white space at both ends, drops any leading "v" or "V" characters and
-// reads one to three "."-separated parts of one to nine ASCII digits; missing
-// minor and patch parts are 0. Anything else gives nothing.
-std::optional<Version> parse_version(std::string_view text);
+// Version records and their reader are shared with start-up.
+using basics::Version;
+using basics::parse_version;
 
 }  // namespace brusk::version

@@ -10,26 +10,6 @@
 
 namespace brusk::format {
 
-std::optional<Version> parse_version(std::string_view text) {
-  text = brusk::version::trim_unicode_space(text);
-  while (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
-  std::uint64_t parts[3] = {0, 0, 0};
-  std::size_t count = 0;
-  while (true) {
-    const std::size_t dot = text.find('.');
-    const std::string_view part = text.substr(0, dot);
-    if (count == 3 || part.empty() || part.size() > 9) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : part) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    parts[count++] = value;
-    if (dot == std::string_view::npos) break;
-    text.remove_prefix(dot + 1);
-  }
-  return Version{parts[0], parts[1], parts[2]};
-}
 
 bool launcher_at_least(std::string_view text) {
   const auto own = parse_version(launcher_version_text);

@@ -9,23 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "brusk-basics/text.h"
+
 namespace brusk::format {
 
 // This launcher's own version.
 inline constexpr std::string_view launcher_version_text = "0.2.0";
 
-// Three numbers, each read from one to nine ASCII digits.
-struct Version {
-  std::uint64_t major = 0;
-  std::uint64_t minor = 0;
-  std::uint64_t patch = 0;
-
-  auto operator<=>(const Version&) const = default;
-};
-
-// White space trimmed, any number of leading "v"/"V" dropped, then one to
-// three "."-separated parts; missing parts are 0. Nothing for anything else.
-std::optional<Version> parse_version(std::string_view text);
+using basics::Version;
+using basics::parse_version;
 
 // True when this launcher is the same as or newer than the version in the
 // text; false when the text is not a version.

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "brusk-basics/text.h"
+
 #include "brusk-basics/activity_log.h"
 #include "brusk-basics/game_folder.h"
 #include "brusk-basics/launch_options.h"
@@ -116,8 +118,8 @@ TEST(UserRoot, LauncherVersionFile) {
     touch(t.path / "Launcher" / "launcher-version.txt", text);
     EXPECT_EQ(user_folder_launcher_is_newer(), newer) << text;
   }
-  EXPECT_FALSE(parse_version_triple("1.2345678901").has_value());
-  EXPECT_FALSE(parse_version_triple("1..2").has_value());
+  EXPECT_FALSE(parse_version("1.2345678901").has_value());
+  EXPECT_FALSE(parse_version("1..2").has_value());
 }
 
 TEST(UserRoot, InstalledLauncherAndCaptureRun) {
