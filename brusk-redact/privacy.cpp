@@ -251,8 +251,10 @@ std::string name_step(std::string text, std::span<const PrivacyRule> name_rules)
   for (const PrivacyRule& rule : name_rules) {
     // Two names with one separator between them take two passes: the
     // separator belongs to the first match. Every pass turns at least one
-    // name outside the labels into a label, so the passes end.
-    for (;;) {
+    // name outside the labels into a label, so there are never more passes
+    // than characters; the bound only guards that reasoning.
+    const std::size_t max_passes = text.size() + 1;
+    for (std::size_t pass = 0; pass < max_passes; ++pass) {
       const auto spans = label_spans(text, name_rules);
       auto replaced = replace_matches(rule, text, [&](const MatchGroups& m, std::string& out) {
         const std::size_t name_start = m.start + m.group(1).size();
