@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <regex>
+#include <thread>
+
+#include "brusk-basics/hex.h"
+#include "brusk-net-client/link_thread.h"
+#include "brusk-net-client/social_address.h"
+#include "brusk-net-client/social_link.h"
+#include "brusk-net-client/social_poll.h"
+#include "brusk-net-client/tests/stand_in.h"
+#include "brusk-pass/text.h"
+
+namespace brusk::net_client {
+namespace {
+
+using namespace protocol;
+using testing::read_text;
+using testing::StandIn;
+using testing::TempFolder;
+using testing::write_script;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const std::string kPass = "pass-\x01\xFFz";
+
+std::span<const std::uint8_t> pass_span() {
+  return {reinterpret_cast<const std::uint8_t*>(kPass.data()), kPass.size()};
+}
+
+SocialAddress local(int port, bool secure = false, std::string host = "127.0.0.1") {
+  return SocialAddress{std::move(host), static_cast<std::uint16_t>(port), secure};
+}
+
+std::string hex(const ServerMessage& m) { return basics::hex_lower(write_server_message(m)); }
+
+LinkTimings quick() {
+  LinkTimings t;
+  t.connect = milliseconds(2000);
+  t.handshake = milliseconds(800);
+  t.write = milliseconds(800);
+  return t;
+}
+
+TEST(SocialAddress, ParsesServiceAddresses) {
+  struct Case {
+    std::string text;
+    std::optional<SocialAddress> want;
+  };
+  const std::vector<Case> cases = {
+      {"https://Social.Example.COM", SocialAddress{"social.example.com", 443, true}},
+      {"https://a.example:8443/v1/base", SocialAddress{"a.example", 8443, true}},
+      {"https://a.example:+7", SocialAddress{"a.example", 7, true}},
+      {"https://a.example:0", SocialAddress{"a.example", 0, true}},
+      {"https://[::1]:9:10", SocialAddress{"[::1]:9", 10, true}},
+      {"http://127.0.0.1", SocialAddress{"127.0.0.1", 8792, false}},
+      {"http://localhost:9000/x", SocialAddress{"localhost", 8792, false}},
+      {"http://127.0.0.2", std::nullopt},
+      {"http://192.168.1.2", std::nullopt},
+      {"http://LOCALHOST", std::nullopt},
+      {"HTTPS://a.example", std::nullopt},
+      {"https://", std::nullopt},
+      {"https://:443", std::nullopt},
+      {"https://a.example:", std::nullopt},
+      {"https://a.example:+", std::nullopt},
+      {"https://a.example:-", std::nullopt},
+      {"https://a.example:-1", std::nullopt},
+      {"https://a.example:65536", std::nullopt},
+      {"https://a.example:8o", std::nullopt},
+      {"ftp://a.example", std::nullopt},
+      {"http:/", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_social_address(c.text), c.want) << c.text;
+}
+
+TEST(SocialLink, HandshakeHeadIsExactAndHelloComesFirst) {
+  TempFolder dir;
+  auto script = write_script(dir.path(), "s", {"expect 0001", "send " + hex(Welcome{"ME", "nick"})});
+  StandIn server({"--pass", kPass, "--record", dir.path().string(), "--script", script});
+  ASSERT_GT(server.port(), 0);
+  auto link = open_social_link(local(server.port()), pass_span(), nullptr, quick());
+  ASSERT_TRUE(link.has_value()) << link.error();
+  auto got = (*link)->read(milliseconds(3000));
+  ASSERT_EQ(got.status, SocialLink::ReadStatus::Frame);
+  EXPECT_TRUE(std::holds_alternative<Welcome>(*read_server_message(got.bytes)));
+
+  const std::string head = read_text(dir.path() / "handshake-0.txt");
+  const std::regex want(
+      "GET /social HTTP/1\\.1\r\n"
+      "Host: 127\\.0\\.0\\.1:" + std::to_string(server.port()) + "\r\n"
+      "Connection: Upgrade\r\n"
+      "Upgrade: websocket\r\n"
+      "Sec-WebSocket-Version: 13\r\n"
+      "Sec-WebSocket-Key: [A-Za-z0-9+/]{22}==\r\n"
+      "authorization: Bearer " + pass::base64url_encode(kPass) + "\r\n\r\n");
+  EXPECT_TRUE(std::regex_match(head, want)) << head;
+  EXPECT_EQ(read_text(dir.path() / "frames-0.txt").substr(0, 5), "0001\n");
+}
+
+TEST(SocialLink, WritesWhileAReadWaits) {
+  TempFolder dir;
+  auto script = write_script(dir.path(), "s", {"expect 0001", "expect 0a00", "send " + hex(Welcome{"ME", "nick"})});
+  StandIn server({"--script", script});
+  auto link = open_social_link(local(server.port()), pass_span(), nullptr, quick());
+  ASSERT_TRUE(link.has_value()) << link.error();
+  EXPECT_EQ((*link)->read(milliseconds(50)).status, SocialLink::ReadStatus::TimedOut);
+  EXPECT_EQ((*link)->write(write_client_message(channel_request(ListChannels{})), milliseconds(800)),
+            SocialLink::SendStatus::Sent);
+  auto got = (*link)->read(milliseconds(3000));
+  ASSERT_EQ(got.status, SocialLink::ReadStatus::Frame);
+  EXPECT_TRUE(std::holds_alternative<Welcome>(*read_server_message(got.bytes)));
+}
+
+TEST(SocialLink, RefusedUpgradesGiveTheirSentences) {
+  const std::vector<std::pair<std::string, std::string_view>> statuses = {
+      {"401", link_text::kSignInRefused},
+      {"429", link_text::kBusy},
+      {"403", link_text::kNotReached},
+      {"503", link_text::kNotReached}};
+  for (const auto& [status, text] : statuses) {
+    StandIn server({"--status", status});
+    auto link = open_social_link(local(server.port()), pass_span(), nullptr, quick());
+    ASSERT_FALSE(link.has_value());
+    EXPECT_EQ(link.error(), text) << status;
+  }
+  // The wrong pass is not taken.
+  StandIn server({"--pass", "another"});
+  auto link = open_social_link(local(server.port()), pass_span(), nullptr, quick());
+  ASSERT_FALSE(link.has_value());
+  EXPECT_EQ(link.error(), link_text::kSignInRefused);
+}
+
+TEST(SocialLink, SilentAndAbsentServersEndWithinDeadlines) {
+  StandIn silent({"--stall-handshake"});
+  auto start = Clock::now();
+  auto link = open_social_link(local(silent.port()), pass_span(), nullptr, quick());
+  ASSERT_FALSE(link.has_value());
+  EXPECT_EQ(link.error(), link_text::kNotReached);
+  EXPECT_LT(Clock::now() - start, milliseconds(3000));
+
+  // A port nobody listens on.
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  const int port = ntohs(addr.sin_port);
+  ::close(fd);
+  auto none = open_social_link(local(port), pass_span(), nullptr, quick());
+  ASSERT_FALSE(none.has_value());
+  EXPECT_EQ(none.error(), link_text::kNoAnswer);
+}
+
+TEST(SocialLink, TlsChecksTheServiceCertificate) {
+  TempFolder dir;
+  ASSERT_EQ(std::system((std::string(BRUSK_STAND_IN_SOCIAL) + " --make-test-authority " + dir.path().string() +
+                         " localhost").c_str()),
+            0);
+  StandIn server({"--cert", (dir.path() / "cert.pem").string(), "--key", (dir.path() / "key.pem").string()});
+  auto trusting = [&](bool with_ca) -> TlsConfigProvider {
+    return [with_ca, ca = (dir.path() / "ca.pem").string()](std::string_view) {
+      std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+      if (with_ca) SSL_CTX_load_verify_locations(ctx.get(), ca.c_str(), nullptr);
+      return ctx;
+    };
+  };
+  auto ok = open_social_link(local(server.port(), true, "localhost"), pass_span(), trusting(true), quick());
+  ASSERT_TRUE(ok.has_value()) << ok.error();
+  auto greeting = (*ok)->read(milliseconds(3000));
+  ASSERT_EQ(greeting.status, SocialLink::ReadStatus::Frame);
+  EXPECT_TRUE(std::holds_alternative<Welcome>(*read_server_message(greeting.bytes)));
+
+  auto untrusted = open_social_link(local(server.port(), true, "localhost"), pass_span(), trusting(false), quick());
+  ASSERT_FALSE(untrusted.has_value());
+  EXPECT_EQ(untrusted.error(), link_text::kNotReached);
+  // The certificate names localhost, not the address.
+  auto wrong_name = open_social_link(local(server.port(), true), pass_span(), trusting(true), quick());
+  ASSERT_FALSE(wrong_name.has_value());
+  EXPECT_EQ(wrong_name.error(), link_text::kNotReached);
+  auto no_config = open_social_link(local(server.port(), true, "localhost"), pass_span(),
+                                    [](std::string_view) { return std::shared_ptr<SSL_CTX>(); }, quick());
+  EXPECT_EQ(no_config.error(), link_text::kNoCertificates);
+  EXPECT_FALSE(is_valid_server_name("bad name"));
+  EXPECT_TRUE(is_valid_server_name("::1"));
+}
+
+// ---- the link thread against scripted sequences ----
+
+struct Harness {
+  QueueSender<ClientMessage> requests;
+  QueueReceiver<LinkEvent> events;
+  std::jthread thread;
+  SocialState state;
+  SocialInbox inbox;
+  std::vector<LinkEvent> seen;
+
+  Harness(int port, LinkTimings timings) : Harness(make_queue<ClientMessage>(), make_queue<LinkEvent>(), port, timings) {}
+
+  Harness(std::pair<QueueSender<ClientMessage>, QueueReceiver<ClientMessage>> req,
+          std::pair<QueueSender<LinkEvent>, QueueReceiver<LinkEvent>> ev, int port, LinkTimings timings)
+      : requests(std::move(req.first)), events(std::move(ev.second)) {
+    LinkThreadStart start{std::move(req.second), std::move(ev.first), local(port), [] {
+                            return std::optional<basics::SecretBuffer>(basics::SecretBuffer(kPass));
+                          }};
+    start.timings = timings;
+    start.read_wait = milliseconds(50);
+    start.delay_unit = milliseconds(50);
+    thread = start_social_link_thread(std::move(start));
+  }
+
+  // Polls like the frame update until `until` holds or the time is up.
+  template <class Pred>
+  bool pump(Pred until, milliseconds limit = milliseconds(8000)) {
+    auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      while (auto e = events.try_receive()) {
+        for (auto& r : apply_link_event(state, inbox, *e)) requests.send(std::move(r));
+        seen.push_back(std::move(*e));
+      }
+      if (until()) return true;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    return false;
+  }
+  std::optional<std::string> first_disconnect() const {
+    for (const auto& e : seen)
+      if (auto* d = std::get_if<LinkDisconnected>(&e)) return d->reason;
+    return std::nullopt;
+  }
+};
+
+TEST(LinkThread, ScriptedSequenceEndsInTheTalkState) {
+  TempFolder dir;
+  GroupInfo guild;
+  guild.id = 7;
+  guild.name = "Emberwatch";
+  GroupDetail detail;
+  detail.group = guild;
+  detail.ranks = {GroupRank{0, "Guildmaster", 0x7FFF}};
+  detail.channels = {GroupChannel{2, "Talk", "general", Choice<7>{0}, 0xFF, 0xFF, "", 0}};
+  GroupLine line;
+  line.group_id = 7;
+  line.channel_id = 2;
+  line.line_id = 11;
+  line.sender = "R1";
+  line.sender_name = "Rook";
+  line.text = "@nick raid at nine";
+  line.mentions_you = true;
+  ChannelList channels;
+  channels.channels.push_back(ChannelInfo{ChannelKey::world(), "World", "1f30d", true, false, false, {}});
+
+  auto script = write_script(
+      dir.path(), "s",
+      {"expect 0001", "send " + hex(FriendState{"F1", Choice<4>{1}}), "send " + hex(Welcome{"ME", "nick"}),
+       "expect 0a00", "send " + hex(Channel{channels}), "send " + hex(Talk{Groups{{guild}, 7, {}}}),
+       "send " + hex(Talk{detail}), "send " + hex(Talk{LineAdded{line}}), "send 0b", "send-text hello",
+       "send " + hex(PassRenewal{}), "expect 01", "send " + hex(Welcome{"ME", "nick"}), "close"});
+  StandIn server({"--pass", kPass, "--record", dir.path().string(), "--script", script});
+  Harness h(server.port(), quick());
+  ASSERT_TRUE(h.pump([&] { return h.first_disconnect().has_value(); }));
+  h.thread.request_stop();
+
+  EXPECT_EQ(h.first_disconnect(), std::string(kClosedText));
+  EXPECT_FALSE(h.state.talk.connected);
+  // One Connected, just before the first greeting; the state before it is forwarded too.
+  ASSERT_GE(h.seen.size(), 4u);
+  EXPECT_TRUE(std::holds_alternative<LinkMessage>(h.seen[0]));
+  EXPECT_TRUE(std::holds_alternative<LinkConnected>(h.seen[1]));
+  int connected = 0;
+  for (const auto& e : h.seen) connected += std::holds_alternative<LinkConnected>(e);
+  EXPECT_EQ(connected, 1);
+
+  EXPECT_EQ(h.state.model.friend_code, "ME");
+  EXPECT_EQ(h.state.model.friend_states.at("F1"), 1);
+  ASSERT_EQ(h.state.model.channels.size(), 1u);
+  ASSERT_EQ(h.state.talk.places.size(), 1u);
+  EXPECT_TRUE(h.state.talk.places[0].main);
+  EXPECT_TRUE(h.state.talk.places[0].channels.at(0).can_write);
+  const auto key = TalkKey::group_channel(2, 7, GroupKind::Guild);
+  EXPECT_EQ(h.state.talk.lines.at(key).lines.at(0).text, "@nick raid at nine");
+  EXPECT_EQ(h.state.talk.unread.at(key), 1u);
+  EXPECT_EQ(h.state.talk.mentions.at(key), 1u);
+  ASSERT_EQ(h.state.talk.notices.size(), 1u);
+  EXPECT_EQ(notice_text(h.state.talk.notices[0]), "Rook mentioned you in general.");
+  EXPECT_TRUE(h.state.pages.details.contains(7));
+
+  // The service heard the hello, the channel list request and the fresh pass.
+  const std::string frames = read_text(dir.path() / "frames-0.txt");
+  const std::string fresh = basics::hex_lower(write_client_message(FreshPass{kPass}));
+  EXPECT_EQ(frames, "0001\n0a00\n" + fresh + "\n");
+}
+
+TEST(LinkThread, StalledPeerEndsTheLinkAtTheSendDeadline) {
+  TempFolder dir;
+  auto script = write_script(dir.path(), "s", {"send " + hex(Welcome{"ME", "nick"}), "stall"});
+  StandIn server({"--script", script});
+  Harness h(server.port(), quick());
+  ASSERT_TRUE(h.pump([&] { return h.state.talk.connected; }));
+  // Far more than the socket buffers hold, to a peer that reads nothing.
+  for (int i = 0; i < 400; ++i) h.requests.send(Whisper{"F1", std::string(60000, 'x')});
+  auto start = Clock::now();
+  ASSERT_TRUE(h.pump([&] { return h.first_disconnect().has_value(); }));
+  EXPECT_EQ(h.first_disconnect(), std::string(link_text::kNotReached));
+  EXPECT_LT(Clock::now() - start, milliseconds(4000));
+}
+
+TEST(LinkThread, OversizedMessageEndsTheLinkAndIsLogged) {
+  TempFolder dir;
+  setenv("LOCALAPPDATA", dir.path().c_str(), 1);
+  auto script = write_script(dir.path(), "s", {"send " + hex(Welcome{"ME", "nick"}), "send-size 70000", "sleep 2000"});
+  StandIn server({"--script", script});
+  Harness h(server.port(), quick());
+  ASSERT_TRUE(h.pump([&] { return h.first_disconnect().has_value(); }));
+  EXPECT_EQ(h.first_disconnect(), std::string(kDroppedText));
+  // The link reconnects after the short wait and is greeted again.
+  ASSERT_TRUE(h.pump([&] {
+    int n = 0;
+    for (const auto& e : h.seen) n += std::holds_alternative<LinkConnected>(e);
+    return n >= 2;
+  }));
+  std::string log;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (entry.path().filename() == "launcher-activity.txt") log = read_text(entry.path());
+  EXPECT_NE(log.find("over 64 KiB"), std::string::npos) << log;
+  unsetenv("LOCALAPPDATA");
+}
+
+TEST(LinkThread, HangUpDropsTheLinkAndIdleLinksPing) {
+  TempFolder dir;
+  auto hangup = write_script(dir.path(), "a", {"send " + hex(Welcome{"ME", "nick"}), "hangup"});
+  auto idle = write_script(dir.path(), "b", {"send " + hex(Welcome{"ME", "nick"})});
+  StandIn server({"--record", dir.path().string(), "--script", hangup, "--script", idle});
+  auto [req_send, req_recv] = make_queue<ClientMessage>();
+  auto [ev_send, ev_recv] = make_queue<LinkEvent>();
+  LinkThreadStart start{std::move(req_recv), std::move(ev_send), local(server.port()), [] {
+                          return std::optional<basics::SecretBuffer>(basics::SecretBuffer(kPass));
+                        }};
+  start.timings = quick();
+  start.read_wait = milliseconds(20);
+  start.keep_alive = milliseconds(100);
+  start.delay_unit = milliseconds(20);
+  auto thread = start_social_link_thread(std::move(start));
+  std::vector<LinkEvent> seen;
+  auto end = Clock::now() + milliseconds(5000);
+  while (Clock::now() < end && read_text(dir.path() / "frames-1.txt").find("ping") == std::string::npos) {
+    while (auto e = ev_recv.try_receive()) seen.push_back(std::move(*e));
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  std::optional<std::string> reason;
+  for (const auto& e : seen)
+    if (auto* d = std::get_if<LinkDisconnected>(&e); d && !reason) reason = d->reason;
+  EXPECT_EQ(reason, std::string(kDroppedText));
+  EXPECT_NE(read_text(dir.path() / "frames-1.txt").find("0001\nping\n"), std::string::npos);
+}
+
+TEST(LinkThread, NoPassMeansNotSignedIn) {
+  auto [req_send, req_recv] = make_queue<ClientMessage>();
+  auto [ev_send, ev_recv] = make_queue<LinkEvent>();
+  LinkThreadStart start{std::move(req_recv), std::move(ev_send), local(1), [] {
+                          return std::optional<basics::SecretBuffer>();
+                        }};
+  start.delay_unit = milliseconds(10);
+  auto thread = start_social_link_thread(std::move(start));
+  auto end = Clock::now() + milliseconds(3000);
+  std::optional<LinkEvent> e;
+  while (!e && Clock::now() < end) {
+    e = ev_recv.try_receive();
+    std::this_thread::sleep_for(milliseconds(5));
+  }
+  ASSERT_TRUE(e.has_value());
+  EXPECT_EQ(std::get<LinkDisconnected>(*e).reason, kNotSignedInText);
+}
+
+}  // namespace
+}  // namespace brusk::net_client

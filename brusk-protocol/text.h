@@ -1,0 +1,34 @@
+#pragma once
+// The Unicode rules the social texts use: the White_Space property, full
+// default lower- and upper-case mapping (through ICU), and scalar stepping.
+// Inputs are UTF-8; bytes that are not valid UTF-8 are passed over as they are.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brusk::protocol {
+
+bool is_white_space(char32_t c);
+
+// Decodes the scalar at `pos` and moves `pos` past it; an invalid byte is
+// taken alone and gives U+FFFD.
+char32_t next_scalar(std::string_view text, std::size_t& pos);
+
+std::string_view trim_white_space(std::string_view text);
+std::string_view trim_leading_white_space(std::string_view text);
+
+// Full default case mappings (a sharp s upper-cases to two letters).
+std::string unicode_lower(std::string_view text);
+std::string unicode_upper(std::string_view text);
+
+// ASCII letters A-Z lowered, every other byte kept.
+std::string ascii_lower(std::string_view text);
+
+// Friend codes typed or taken from cards: trimmed and upper-cased.
+std::string normalize_friend_code(std::string_view text);
+
+// Byte-wise comparison of the lower-cased forms (a shorter text before a
+// longer one that starts with it).
+bool lower_less(std::string_view a, std::string_view b);
+
+}  // namespace brusk::protocol

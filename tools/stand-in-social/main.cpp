@@ -1,0 +1,507 @@
+// brusk-stand-in-social: plays Brusk Net's social WebSocket service on
+// 127.0.0.1 for tests and the demo.
+//
+//   brusk-stand-in-social [--port N] [--cert FILE --key FILE] [--pass TEXT]
+//                         [--status CODE] [--stall-handshake] [--record DIR]
+//                         [--script FILE]...
+//   brusk-stand-in-social --make-test-authority FOLDER HOST
+//
+// Prints "ws PORT" (or "wss PORT" with a certificate) once it listens.
+// --pass: the social pass the bearer header must carry (else 401).
+// --status: answers every upgrade with this status instead of 101.
+// --stall-handshake: reads the upgrade request and never answers.
+// --record: writes each connection's request head (handshake-N.txt) and the
+//   client frames it receives, one hexadecimal line each (frames-N.txt).
+// --script: the steps of a connection after the upgrade; the k-th
+//   connection runs the k-th script (the last one repeats). Steps, one a line:
+//   send HEX | send-text TEXT | send-size N | expect HEX | sleep MS | close |
+//   hangup | stall | serve. Without a script a connection greets and serves.
+//   After its last step a connection records what the client sends (pings
+//   as "ping") until the client leaves.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/sha.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "brusk-pass/text.h"
+#include "brusk-protocol/client_message.h"
+#include "brusk-protocol/server_message.h"
+
+namespace {
+
+using namespace brusk::protocol;
+using Bytes = std::vector<std::uint8_t>;
+
+struct Options {
+  int port = 0;
+  std::string cert, key, pass, record;
+  int status = 101;
+  bool stall_handshake = false;
+  std::vector<std::vector<std::string>> scripts;
+};
+
+Options g_options;
+SSL_CTX* g_tls = nullptr;
+std::atomic<int> g_connections{0};
+
+std::string hex_of(const Bytes& b) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (auto c : b) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out;
+}
+
+Bytes bytes_of_hex(std::string_view hex) {
+  Bytes out;
+  auto val = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(val(hex[i]) << 4 | val(hex[i + 1])));
+  return out;
+}
+
+class Conn {
+ public:
+  Conn(int fd, SSL* ssl, int index) : fd_(fd), ssl_(ssl), index_(index) {}
+  ~Conn() {
+    if (ssl_) SSL_free(ssl_);
+    ::close(fd_);
+  }
+  bool write_all(const void* data, std::size_t n) {
+    std::lock_guard lock(write_mutex_);
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+      int w = ssl_ ? SSL_write(ssl_, p, static_cast<int>(n)) : static_cast<int>(::send(fd_, p, n, MSG_NOSIGNAL));
+      if (w <= 0) return false;
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+  // Reads up to n bytes; 0 at the end or on failure.
+  std::size_t read_some(void* data, std::size_t n) {
+    int r = ssl_ ? SSL_read(ssl_, data, static_cast<int>(n)) : static_cast<int>(::recv(fd_, data, n, 0));
+    return r <= 0 ? 0 : static_cast<std::size_t>(r);
+  }
+  bool read_exact(void* data, std::size_t n) {
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+      std::size_t r = read_some(p, n);
+      if (r == 0) return false;
+      p += r;
+      n -= r;
+    }
+    return true;
+  }
+  // Whether a byte (or the end) is waiting within `ms`.
+  bool readable(int ms) {
+    if (ssl_ && SSL_pending(ssl_) > 0) return true;
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+  }
+  bool send_frame(std::uint8_t opcode, const Bytes& payload) {
+    Bytes head{static_cast<std::uint8_t>(0x80 | opcode)};
+    std::size_t n = payload.size();
+    if (n < 126) {
+      head.push_back(static_cast<std::uint8_t>(n));
+    } else if (n < 65536) {
+      head.push_back(126);
+      head.push_back(static_cast<std::uint8_t>(n >> 8));
+      head.push_back(static_cast<std::uint8_t>(n));
+    } else {
+      head.push_back(127);
+      for (int i = 7; i >= 0; --i) head.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(n) >> (8 * i)));
+    }
+    head.insert(head.end(), payload.begin(), payload.end());
+    return write_all(head.data(), head.size());
+  }
+  // One client frame: its opcode and unmasked payload; none at the end.
+  std::optional<std::pair<std::uint8_t, Bytes>> read_frame() {
+    std::uint8_t h[2];
+    if (!read_exact(h, 2)) return std::nullopt;
+    std::uint64_t len = h[1] & 0x7F;
+    if (len == 126) {
+      std::uint8_t b[2];
+      if (!read_exact(b, 2)) return std::nullopt;
+      len = static_cast<std::uint64_t>(b[0]) << 8 | b[1];
+    } else if (len == 127) {
+      std::uint8_t b[8];
+      if (!read_exact(b, 8)) return std::nullopt;
+      len = 0;
+      for (auto x : b) len = len << 8 | x;
+    }
+    if (len > (1u << 24)) return std::nullopt;
+    std::uint8_t mask[4] = {0, 0, 0, 0};
+    if ((h[1] & 0x80) && !read_exact(mask, 4)) return std::nullopt;
+    Bytes payload(static_cast<std::size_t>(len));
+    if (len && !read_exact(payload.data(), payload.size())) return std::nullopt;
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] ^= mask[i % 4];
+    return std::make_pair(static_cast<std::uint8_t>(h[0] & 0x0F), std::move(payload));
+  }
+  void record(const std::string& name, const std::string& line) {
+    if (g_options.record.empty()) return;
+    std::ofstream out(fmt::format("{}/{}-{}.txt", g_options.record, name, index_), std::ios::app | std::ios::binary);
+    out << line;
+  }
+  int index() const { return index_; }
+
+ private:
+  int fd_;
+  SSL* ssl_;
+  int index_;
+  std::mutex write_mutex_;
+};
+
+std::string accept_value(const std::string& key) {
+  std::string text = key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  unsigned char out[64];
+  int n = EVP_EncodeBlock(out, digest, SHA_DIGEST_LENGTH);
+  return std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+}
+
+std::string header_of(const std::string& head, std::string_view name) {
+  std::istringstream in(head);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto colon = line.find(':');
+    if (colon == std::string::npos || colon != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < colon; ++i)
+      if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+        same = false;
+    if (!same) continue;
+    std::string value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.erase(value.begin());
+    return value;
+  }
+  return {};
+}
+
+// Records a client frame and gives the message it carries, when it reads.
+std::optional<ClientMessage> take_client_frame(Conn& c, const Bytes& payload) {
+  c.record("frames", hex_of(payload) + "\n");
+  auto m = read_client_message(payload);
+  if (!m) return std::nullopt;
+  return *m;
+}
+
+std::uint64_t now_seconds() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+// The demo service: answers the requests the launcher sends most.
+void serve(Conn& c) {
+  const std::string code = "DEMO42", name = "Rook";
+  std::uint64_t next_line = 1;
+  while (true) {
+    auto frame = c.read_frame();
+    if (!frame) return;
+    auto [opcode, payload] = *frame;
+    if (opcode == 0x8) {
+      c.send_frame(0x8, {});
+      return;
+    }
+    if (opcode == 0x9) {
+      c.send_frame(0xA, payload);
+      continue;
+    }
+    if (opcode != 0x2) continue;
+    auto m = take_client_frame(c, payload);
+    if (!m) continue;
+    std::optional<ServerMessage> reply;
+    if (auto* ch = std::get_if<ChannelRequestMessage>(&*m)) {
+      if (std::holds_alternative<ListChannels>(ch->request)) {
+        ChannelList list;
+        list.channels.push_back(ChannelInfo{ChannelKey::world(), "World", "1f30d", true, false, false, {}});
+        list.channels.push_back(ChannelInfo{ChannelKey::lfg(), "LFG", "2694", true, false, false, {}});
+        reply = Channel{list};
+      } else if (auto* open = std::get_if<OpenChannel>(&ch->request)) {
+        reply = Channel{ChannelHistory{open->channel, {}}};
+      } else if (auto* say = std::get_if<SayInChannel>(&ch->request)) {
+        reply = Channel{ChannelLineAdded{ChannelLine{say->channel, next_line++, now_seconds(), code, name, say->text}}};
+      }
+    } else if (auto* w = std::get_if<Whisper>(&*m)) {
+      reply = WhisperLine{w->to, w->to, w->text, now_seconds(), true};
+    } else if (auto* g = std::get_if<GroupRequestMessage>(&*m)) {
+      if (auto* say = std::get_if<SayInGroup>(&g->request)) {
+        GroupLine line;
+        line.group_id = say->group;
+        line.channel_id = say->channel;
+        line.line_id = next_line++;
+        line.time = now_seconds();
+        line.sender = code;
+        line.sender_name = name;
+        line.text = say->text;
+        reply = Talk{LineAdded{line}};
+      }
+    }
+    if (reply && !c.send_frame(0x2, write_server_message(*reply))) return;
+  }
+}
+
+void run_script(Conn& c, const std::vector<std::string>& steps) {
+  for (const auto& step : steps) {
+    std::istringstream in(step);
+    std::string word, arg;
+    in >> word;
+    std::getline(in, arg);
+    while (!arg.empty() && arg.front() == ' ') arg.erase(arg.begin());
+    if (word.empty() || word[0] == '#') continue;
+    if (word == "send") {
+      if (!c.send_frame(0x2, bytes_of_hex(arg))) return;
+    } else if (word == "send-text") {
+      if (!c.send_frame(0x1, Bytes(arg.begin(), arg.end()))) return;
+    } else if (word == "send-size") {
+      Bytes big(std::stoul(arg), 0);
+      big[0] = 0x09;  // an id batch, whatever its length
+      if (!c.send_frame(0x2, big)) return;
+    } else if (word == "sleep") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(arg)));
+    } else if (word == "expect") {
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      bool seen = false;
+      while (!seen && std::chrono::steady_clock::now() < until) {
+        if (!c.readable(100)) continue;
+        auto frame = c.read_frame();
+        if (!frame) return;
+        if (frame->first == 0x9) c.send_frame(0xA, frame->second);
+        if (frame->first != 0x2) continue;
+        take_client_frame(c, frame->second);
+        seen = hex_of(frame->second).starts_with(arg);
+      }
+      if (!seen) return;
+    } else if (word == "close") {
+      c.send_frame(0x8, {});
+      auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      while (std::chrono::steady_clock::now() < until && c.readable(100)) {
+        auto frame = c.read_frame();
+        if (!frame || frame->first == 0x8) break;
+      }
+      return;
+    } else if (word == "hangup") {
+      return;
+    } else if (word == "stall") {
+      // Neither reads nor writes: the client's sends pile up.
+      std::this_thread::sleep_for(std::chrono::seconds(60));
+      return;
+    } else if (word == "serve") {
+      serve(c);
+      return;
+    }
+  }
+  // After the script: keep reading (and recording) until the client leaves.
+  while (auto frame = c.read_frame()) {
+    if (frame->first == 0x8) {
+      c.send_frame(0x8, {});
+      return;
+    }
+    if (frame->first == 0x9) {
+      c.record("frames", "ping\n");
+      c.send_frame(0xA, frame->second);
+    }
+    if (frame->first == 0x2) take_client_frame(c, frame->second);
+  }
+}
+
+void handle(int fd) {
+  const int index = g_connections.fetch_add(1);
+  timeval tv{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  SSL* ssl = nullptr;
+  if (g_tls) {
+    ssl = SSL_new(g_tls);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) != 1) {
+      SSL_free(ssl);
+      ::close(fd);
+      return;
+    }
+  }
+  Conn c(fd, ssl, index);
+  std::string head;
+  char ch;
+  while (head.size() < 16384 && !head.ends_with("\r\n\r\n")) {
+    if (c.read_some(&ch, 1) != 1) return;
+    head += ch;
+  }
+  c.record("handshake", head);
+  tv = timeval{0, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  if (g_options.stall_handshake) {
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    return;
+  }
+  auto answer = [&](int status, std::string_view text) {
+    std::string out = fmt::format("HTTP/1.1 {} {}\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", status, text);
+    c.write_all(out.data(), out.size());
+  };
+  if (g_options.status != 101) return answer(g_options.status, "Refused");
+  if (!head.starts_with("GET /social HTTP/1.1\r\n")) return answer(404, "Not Found");
+  if (!g_options.pass.empty() &&
+      header_of(head, "authorization") != "Bearer " + brusk::pass::base64url_encode(g_options.pass))
+    return answer(401, "Unauthorized");
+  std::string key = header_of(head, "sec-websocket-key");
+  std::string reply = fmt::format(
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: {}\r\n\r\n",
+      accept_value(key));
+  if (!c.write_all(reply.data(), reply.size())) return;
+  if (g_options.scripts.empty()) {
+    c.send_frame(0x2, write_server_message(Welcome{"DEMO42", "Rook"}));
+    serve(c);
+    return;
+  }
+  const auto& script = g_options.scripts[std::min<std::size_t>(static_cast<std::size_t>(index), g_options.scripts.size() - 1)];
+  run_script(c, script);
+}
+
+// ---- a test certificate authority ----
+
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+using CertPtr = std::unique_ptr<X509, decltype(&X509_free)>;
+
+void add_ext(X509* cert, X509* issuer, int nid, const std::string& value) {
+  X509V3_CTX ctx;
+  X509V3_set_ctx_nodb(&ctx);
+  X509V3_set_ctx(&ctx, issuer, cert, nullptr, nullptr, 0);
+  if (X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.c_str())) {
+    X509_add_ext(cert, ext, -1);
+    X509_EXTENSION_free(ext);
+  }
+}
+
+CertPtr make_cert(EVP_PKEY* key, const std::string& cn, X509* issuer, EVP_PKEY* signer, long serial) {
+  CertPtr cert(X509_new(), X509_free);
+  X509_set_version(cert.get(), 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400L * 7);
+  X509_set_pubkey(cert.get(), key);
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn.c_str()), -1, -1, 0);
+  X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
+  X509* by = issuer ? issuer : cert.get();
+  if (!issuer) {
+    add_ext(cert.get(), by, NID_basic_constraints, "critical,CA:TRUE");
+    add_ext(cert.get(), by, NID_key_usage, "critical,keyCertSign,cRLSign");
+  } else {
+    add_ext(cert.get(), by, NID_basic_constraints, "critical,CA:FALSE");
+    add_ext(cert.get(), by, NID_ext_key_usage, "serverAuth");
+    add_ext(cert.get(), by, NID_subject_alt_name, "DNS:" + cn);
+  }
+  X509_sign(cert.get(), signer, EVP_sha256());
+  return cert;
+}
+
+int make_test_authority(const std::string& folder, const std::string& host) {
+  KeyPtr ca_key(EVP_EC_gen("P-256"), EVP_PKEY_free), key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+  CertPtr ca = make_cert(ca_key.get(), "Brusk test authority", nullptr, ca_key.get(), 1);
+  CertPtr cert = make_cert(key.get(), host, ca.get(), ca_key.get(), 2);
+  auto write = [&](const std::string& name, auto fn) {
+    FILE* f = std::fopen((folder + "/" + name).c_str(), "wb");
+    if (!f) return false;
+    bool ok = fn(f);
+    std::fclose(f);
+    return ok;
+  };
+  bool ok = write("ca.pem", [&](FILE* f) { return PEM_write_X509(f, ca.get()) == 1; }) &&
+            write("cert.pem", [&](FILE* f) { return PEM_write_X509(f, cert.get()) == 1; }) &&
+            write("key.pem", [&](FILE* f) {
+              return PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+            });
+  return ok ? 0 : 1;
+}
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    auto next = [&]() -> std::string {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "%s needs a value\n", args[i].c_str());
+        std::exit(2);
+      }
+      return args[++i];
+    };
+    const std::string& a = args[i];
+    if (a == "--make-test-authority") {
+      std::string folder = next();
+      return make_test_authority(folder, next());
+    } else if (a == "--port") g_options.port = std::stoi(next());
+    else if (a == "--cert") g_options.cert = next();
+    else if (a == "--key") g_options.key = next();
+    else if (a == "--pass") g_options.pass = next();
+    else if (a == "--status") g_options.status = std::stoi(next());
+    else if (a == "--stall-handshake") g_options.stall_handshake = true;
+    else if (a == "--record") g_options.record = next();
+    else if (a == "--script") g_options.scripts.push_back(read_lines(next()));
+    else {
+      std::fprintf(stderr, "unknown argument %s\n", a.c_str());
+      return 2;
+    }
+  }
+  if (!g_options.cert.empty()) {
+    g_tls = SSL_CTX_new(TLS_server_method());
+    if (SSL_CTX_use_certificate_file(g_tls, g_options.cert.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(g_tls, g_options.key.c_str(), SSL_FILETYPE_PEM) != 1) {
+      std::fprintf(stderr, "cannot load the certificate\n");
+      return 2;
+    }
+  }
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(g_options.port));
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 16) != 0) {
+    std::perror("listen");
+    return 1;
+  }
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::printf("%s %d\n", g_tls ? "wss" : "ws", ntohs(addr.sin_port));
+  std::fflush(stdout);
+  while (true) {
+    int fd = ::accept(listener, nullptr, nullptr);
+    if (fd < 0) continue;
+    std::thread(handle, fd).detach();
+  }
+}
