@@ -1,0 +1,131 @@
+#pragma once
+// The install and update manager: the window's side of all update work. It
+// starts one job at a time on the thread "launcher-update", turns what the
+// job reports into its state once a frame, and answers the play corner's
+// and the Settings pop-up's questions. It never touches game files itself.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "brusk-basics/launcher_settings.h"
+#include "package/keys.h"
+#include "update/channel.h"
+#include "update/types.h"
+#include "update/worker.h"
+
+namespace brusk::update {
+
+// The built-in feed: the update service's address (a build setting) with
+// the path of the current notice.
+std::string built_in_feed_address();
+
+struct UpdateBarView {
+  bool downloading = false;
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  std::string label;
+  float fill = 0;
+  float stage_end = 0;
+  bool paused = false;
+  bool operator==(const UpdateBarView&) const = default;
+};
+
+// A status line as the play corner draws it: text, 12 points, colour.
+struct StatusLine {
+  std::string text;
+  std::array<std::uint8_t, 3> rgb{};
+};
+
+// What manage_progress_notice draws below the status line.
+struct ProgressNotice {
+  std::optional<StatusLine> status;
+  std::optional<StatusLine> too_old;       // the launcher is too old to play
+  bool update_prompt = false;              // Update now / Later
+  std::string offered_version;
+  std::optional<std::string> notice_text;  // the notice's one line for the player
+};
+
+// How the manager meets the rest of the program; tests give their own.
+struct ManageHooks {
+  // Starts the job's thread; the default names it "launcher-update".
+  std::function<void(JobInput, UpdateChannel::Sender)> start_thread;
+  std::function<bool()> runs_from_launcher_folder;
+  // False while a game started by the launcher is starting or running.
+  std::function<bool()> game_start_idle;
+  std::function<std::expected<void, std::string>(const basics::LauncherSettings&)> save_settings;
+  std::function<std::chrono::steady_clock::time_point()> now;
+};
+ManageHooks process_manage_hooks();
+
+class ManageState {
+ public:
+  ManageState(std::string feed_address, std::vector<package::TrustedKey> keys, std::filesystem::path install_folder,
+              std::optional<std::filesystem::path> game_folder, basics::LauncherSettings settings,
+              ManageHooks hooks = process_manage_hooks());
+  ~ManageState();
+
+  // The install folder: the saved one, else "Game" beside the launcher folder.
+  static std::filesystem::path default_install_folder(const basics::LauncherSettings& settings,
+                                                      const std::filesystem::path& launcher_folder);
+
+  void start_update_job(UpdateJob job);
+  void start_install();
+  void use_existing_install(const std::filesystem::path& folder);
+  void set_game_folder(const std::filesystem::path& folder);
+  // Once a frame; an exit code when a new launcher has taken over.
+  std::optional<int> poll_update_messages();
+  void pause_update_job();
+  void resume_update_job();
+  // Later on the update prompt; Check for updates clears it.
+  void put_update_off();
+  void check_for_updates();
+
+  std::pair<bool, std::uint64_t> files_need_repair() const;
+  bool check_started_recently() const;
+  bool play_bar_allows_start() const;
+  std::optional<UpdateBarView> update_progress_view() const;
+  std::optional<StatusLine> manage_status_notice() const;
+  ProgressNotice manage_progress_notice() const;
+
+  bool job_running() const { return receiver_.has_value(); }
+
+  // State the window reads (and the one-shot flags it clears).
+  FilesState files_state = FilesState::Unknown;
+  std::uint64_t files_missing = 0;
+  UpdateJob job = UpdateJob::Check;
+  std::string feed_address;
+  bool local_feed = false;
+  std::vector<package::TrustedKey> trusted_keys;
+  std::filesystem::path install_folder;
+  std::optional<std::filesystem::path> game_folder;
+  basics::LauncherSettings settings;
+  std::optional<UpdateOffer> offer;
+  std::optional<std::string> status;
+  bool status_is_error = false;
+  std::optional<std::chrono::steady_clock::time_point> check_started_at;
+  std::optional<UpdateJob> paused_job;
+  UpdateProgress paused_progress;
+  UpdateProgress progress;
+  bool update_put_off = false;
+  bool game_folder_changed = false;
+  bool game_files_changed = false;
+  bool just_installed = false;
+  // Set while a job runs: the window draws again within this time.
+  std::optional<std::chrono::milliseconds> repaint_within;
+  // A launcher update that waits for the game start to be idle.
+  bool launcher_update_waiting = false;
+
+ private:
+  ManageHooks hooks_;
+  std::optional<UpdateChannel::Receiver> receiver_;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+};
+
+}  // namespace brusk::update

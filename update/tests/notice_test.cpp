@@ -1,0 +1,158 @@
+// The update notice's reader, its comparisons and the check's rules, and
+// the manager's decisions that need no job.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "update/check.h"
+#include "update/manage.h"
+#include "update/notice.h"
+
+namespace brusk::update {
+namespace {
+
+const std::string kSha(64, 'a');
+
+std::string notice_text(std::string extra_game = "", std::string notice = "null",
+                        std::string issued = "2026-12-01T00:00:00Z", int schema = 1, std::string oldest = "0.1.0") {
+  return fmt::format(
+      R"({{"schemaVersion": {}, "issued": "{}", "game": {{"version": "1.2.0", "full": {{"url": "https://x.test/g.zip",
+      "size": 10, "sha256": "{}"}}{}}}, "launcher": {{"version": "0.2.0", "url": "https://x.test/l.exe", "size": 3,
+      "sha256": "{}"}}, "oldestLauncher": "{}", "notice": {}}})",
+      schema, issued, kSha, extra_game, kSha, oldest, notice);
+}
+
+constexpr std::int64_t kNow = 1796083200;  // 2026-12-01T00:00:00Z
+
+TEST(Notice, ReaderRefusalsNameTheFieldAndPlace) {
+  EXPECT_TRUE(read_update_notice(notice_text()));
+  EXPECT_TRUE(read_update_notice("\xEF\xBB\xBF" + notice_text()));
+  auto extra = read_update_notice(notice_text(R"(, "extra": 1)"));
+  ASSERT_FALSE(extra);
+  EXPECT_TRUE(extra.error().starts_with(
+      "unknown field `extra`, expected one of `publication`, `manifestSha256`, `version`, `full`, `changes` at line"))
+      << extra.error();
+  EXPECT_FALSE(read_update_notice(notice_text(R"(, "changes": {"url": "u", "size": 1, "sha256": "s", "fromVersions": null})")));
+  auto changes = read_update_notice(notice_text(R"(, "changes": {"url": "u", "size": 1, "sha256": "s"})"));
+  ASSERT_TRUE(changes);
+  EXPECT_TRUE(changes->game.changes->from_versions.empty());
+  const std::string game = R"([null, null, "1.2.0", ["https://x.test/g.zip", 10, "s"]])";
+  const std::string launcher = R"(["0.2.0", "https://x.test/l.exe", 3, "s"])";
+  EXPECT_TRUE(read_update_notice(fmt::format(R"([1, "2026-12-01T00:00:00Z", {}, {}, "0.1.0"])", game, launcher)));
+  auto short_form = read_update_notice(fmt::format(R"([1, "2026-12-01T00:00:00Z", {}, {}])", game, launcher));
+  ASSERT_FALSE(short_form);
+  EXPECT_TRUE(short_form.error().starts_with("invalid length 4, expected struct Current with 6 elements"));
+  auto empty_game = read_update_notice(fmt::format(R"([1, "2026-12-01T00:00:00Z", [], {}, "0.1.0"])", launcher));
+  ASSERT_FALSE(empty_game);
+  EXPECT_TRUE(empty_game.error().starts_with("invalid length 2, expected struct GameRelease with 5 elements"))
+      << empty_game.error();
+  auto negative = read_update_notice(notice_text().replace(notice_text().find("\"size\": 10"), 10, "\"size\": -1"));
+  EXPECT_FALSE(negative);
+}
+
+TEST(Notice, CheckRules) {
+  struct Case {
+    std::string text;
+    std::string error;  // empty: accepted
+  };
+  const std::string n300(300, 'n');
+  const std::vector<Case> cases{
+      {notice_text("", "\"" + n300 + "\""), ""},
+      {notice_text("", "\"" + n300 + "n\""), "the update file's notice is too long or not one line"},
+      {notice_text("", "\"two\\nlines\""), "the update file's notice is too long or not one line"},
+      {notice_text(", \"manifestSha256\": \"" + kSha + "\""), "the update file has an unknown or inconsistent format"},
+      {notice_text("", "null", "2026-11-11T23:59:59Z"), "the update file is older than this launcher allows"},
+      {notice_text("", "null", "2026-12-02T23:00:00Z"), ""},
+      {notice_text("", "null", "2026-12-03T01:00:00Z"), "the update file is dated in the future"},
+      {notice_text("", "null", "2026-12-01T00:00:00Z", 3), "the update file has an unknown or inconsistent format"},
+      {notice_text("", "null", "2026-12-01T00:00:00Z", 2), "feed publication is missing"},
+      {notice_text("", "null", "2026-12-01T00:00:00Z", 1, "x"), "'x' is not a version"},
+  };
+  for (const Case& c : cases) {
+    std::optional<std::string> last;
+    auto offer = judge_notice(c.text, last, std::nullopt, kNow);
+    if (c.error.empty()) {
+      EXPECT_TRUE(offer) << offer.error();
+    } else {
+      ASSERT_FALSE(offer) << c.error;
+      EXPECT_EQ(offer.error(), c.error);
+    }
+  }
+  std::optional<std::string> last;
+  auto old_launcher = judge_notice(notice_text("", "null", "2026-12-01T00:00:00Z", 1, "0.3.0"), last, std::nullopt, kNow);
+  ASSERT_TRUE(old_launcher);
+  EXPECT_TRUE(old_launcher->launcher_too_old);
+  // The same issued time again is accepted and leaves it as it was.
+  EXPECT_TRUE(judge_notice(notice_text(), last, std::nullopt, kNow));
+  EXPECT_EQ(last, "2026-12-01T00:00:00Z");
+  EXPECT_EQ(serialize_update_state(last), "{\n  \"lastIssued\": \"2026-12-01T00:00:00Z\"\n}");
+  EXPECT_EQ(parse_update_state(R"({"other": 1, "lastIssued": "t"})"), "t");
+  EXPECT_EQ(parse_update_state(R"(["t"])"), "t");
+  EXPECT_EQ(parse_update_state(R"({"lastIssued": "t", "lastIssued": "u"})"), std::nullopt);
+  EXPECT_EQ(iso_utc(-5), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(iso_utc(kNow + 172800), "2026-12-03T00:00:00Z");
+}
+
+TEST(Notice, VersionLabelComparisonsAndDeltas) {
+  Current offer = *read_update_notice(notice_text(R"(, "changes": {"url": "u", "size": 1, "sha256": "s",
+      "fromVersions": ["nope", "v1.2"]})"));
+  EXPECT_TRUE(delta_for_version(offer, "1.2.0"));
+  EXPECT_FALSE(delta_for_version(offer, "1.3"));
+  EXPECT_FALSE(delta_for_version(offer, "not a version"));
+  package::ReleaseEvidence installed;
+  installed.release_label = "1.2";
+  EXPECT_EQ(update_needed(offer, installed), false);
+  installed.release_label = "1.1.9";
+  EXPECT_EQ(update_needed(offer, installed), true);
+  installed.release_label = "odd";
+  EXPECT_EQ(update_needed(offer, installed), true);
+  EXPECT_TRUE(release_matches_offer(offer, {"", "1.2.0", std::nullopt}));
+  EXPECT_FALSE(release_matches_offer(offer, {"", "1.2", std::nullopt}));
+}
+
+TEST(Manage, PlayBarRepairAndTheWaitingLauncherUpdate) {
+  std::vector<JobInput> started;
+  bool idle = false;
+  ManageHooks hooks;
+  hooks.start_thread = [&](JobInput in, UpdateChannel::Sender sender) {
+    started.push_back(in);
+    // A check that offers a newer launcher, answered at once.
+    if (in.job == UpdateJob::Check) {
+      UpdateOffer offer;
+      offer.newer_launcher = true;
+      sender.send(message::Checked{offer});
+    }
+  };
+  hooks.runs_from_launcher_folder = [] { return true; };
+  hooks.game_start_idle = [&] { return idle; };
+  hooks.save_settings = [](const basics::LauncherSettings&) -> std::expected<void, std::string> { return {}; };
+  hooks.now = [] { return std::chrono::steady_clock::time_point{}; };
+  ManageState m("https://x.test/updates/feed/current.json", {}, "/games/Game", std::filesystem::path("/games/Game"), {},
+                hooks);
+  m.start_update_job(UpdateJob::CheckFiles);
+  EXPECT_EQ(*m.status, "The update service could not be reached, so the game files can't be fetched right now.");
+  EXPECT_TRUE(m.status_is_error);
+  EXPECT_FALSE(m.play_bar_allows_start());
+  EXPECT_TRUE(started.empty());
+
+  m.check_for_updates();
+  ASSERT_EQ(started.size(), 1u);
+  // A game start runs: the launcher update waits for it to end.
+  m.poll_update_messages();
+  EXPECT_TRUE(m.launcher_update_waiting);
+  EXPECT_EQ(started.size(), 1u);
+  m.poll_update_messages();
+  EXPECT_EQ(started.size(), 1u);
+  idle = true;
+  m.poll_update_messages();
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[1].job, UpdateJob::UpdateLauncher);
+
+  ManageState empty("", {}, "/g", std::nullopt, {}, hooks);
+  empty.start_update_job(UpdateJob::Check);
+  EXPECT_FALSE(empty.job_running());
+  EXPECT_FALSE(empty.play_bar_allows_start());
+}
+
+}  // namespace
+}  // namespace brusk::update
