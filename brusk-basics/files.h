@@ -37,4 +37,10 @@ bool is_link(const std::filesystem::path& path);
 std::expected<std::string, IoError> read_file_capped(const std::filesystem::path& path,
                                                      std::size_t cap, bool refuse_link = true);
 
+// Writes the bytes through the sibling temporary with the extension "tmp"
+// and a rename over the target; the target's folder must exist. Saves whose
+// temporaries share a name (a.json and a.txt both use a.tmp) take turns
+// inside this process. Error: "could not save '{}' ({})".
+std::expected<void, std::string> save_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace brusk::basics

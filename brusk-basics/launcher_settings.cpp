@@ -131,13 +131,6 @@ LauncherSettings read_launcher_settings() {
   return parse_launcher_settings(bytes).value_or(LauncherSettings{});
 }
 
-std::expected<void, std::string> save_file_atomic(const fs::path& path, std::string_view bytes) {
-  if (auto r = write_file_atomically(path, sibling_tmp_path(path), bytes); !r) {
-    return std::unexpected(fmt::format("could not save '{}' ({})", path.string(), r.error().message()));
-  }
-  return {};
-}
-
 std::expected<void, std::string> write_launcher_settings(const LauncherSettings& settings) {
   const fs::path folder = launcher_folder();
   std::error_code ec;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "brusk-basics/files.h"  // save_file_atomic
+
 namespace brusk::basics {
 
 struct LauncherSettings {
@@ -27,11 +29,5 @@ std::expected<void, std::string> write_launcher_settings(const LauncherSettings&
 std::optional<LauncherSettings> parse_launcher_settings(std::string_view bytes);
 // The four-line text the writer saves, or the JSON writer's error.
 std::expected<std::string, std::string> serialize_launcher_settings(const LauncherSettings& settings);
-
-// Writes the bytes to the target with its extension replaced by "tmp", flushes
-// them, renames over the target and flushes the folder. On failure:
-// "could not save '{}' ({})" with the target path and the system's text.
-std::expected<void, std::string> save_file_atomic(const std::filesystem::path& path,
-                                                  std::string_view bytes);
 
 }  // namespace brusk::basics

@@ -20,7 +20,7 @@
 #include "package/verify.h"
 #include "platform/file_use.h"
 #include "update/leftovers.h"
-#include "update/save_file.h"
+#include "brusk-basics/files.h"
 
 namespace brusk::update {
 namespace fs = std::filesystem;
@@ -219,7 +219,7 @@ ApplyOutcome apply_verified_package(const fs::path& package_folder, const fs::pa
     if (auto o = checkpoint(fmt::format("replace {}", i))) return *o;
   }
 
-  if (auto r = save_file_atomic(*recovery / std::string(kCommittedName), "1"); !r) return fail(r.error());
+  if (auto r = basics::save_file_atomic(*recovery / std::string(kCommittedName), "1"); !r) return fail(r.error());
   committed = true;
   if (auto o = checkpoint("committed")) return *o;
   if (auto r = remove_recovery_folder(game); !r) {

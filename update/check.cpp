@@ -12,7 +12,7 @@
 #include "format/version.h"
 #include "net/fetch.h"
 #include "package/release.h"
-#include "update/save_file.h"
+#include "brusk-basics/files.h"
 
 namespace brusk::update {
 namespace fs = std::filesystem;
@@ -202,7 +202,7 @@ std::optional<std::string> read_update_state() { return read_update_state(basics
 void write_update_state(const fs::path& launcher_folder, const std::optional<std::string>& last_issued) {
   std::error_code ec;
   fs::create_directories(launcher_folder, ec);
-  (void)save_file_atomic(launcher_folder / std::string(kUpdateStateName), serialize_update_state(last_issued));
+  (void)basics::save_file_atomic(launcher_folder / std::string(kUpdateStateName), serialize_update_state(last_issued));
 }
 
 void write_update_state(const std::optional<std::string>& last_issued) {

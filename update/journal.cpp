@@ -19,7 +19,7 @@
 #include "format/version.h"
 #include "package/files.h"
 #include "package/release.h"
-#include "update/save_file.h"
+#include "brusk-basics/files.h"
 
 namespace brusk::update {
 namespace fs = std::filesystem;
@@ -251,7 +251,7 @@ std::expected<bool, std::string> recover_update(const fs::path& game_folder) {
     if (!passed_over.empty()) {
       // The folder is neither release whole: say so and have the files
       // checked in full before they are trusted again.
-      (void)save_file_atomic(game_folder / std::string(kCheckNeededName), "1");
+      (void)basics::save_file_atomic(game_folder / std::string(kCheckNeededName), "1");
       for (const std::string& p : passed_over) {
         basics::log_activity(fmt::format(
             "Update recovery could not put back '{}': its backup is unusable; the game files need a full check",
@@ -277,7 +277,7 @@ void recover_if_interrupted(const fs::path& game_folder) {
 }
 
 std::expected<void, std::string> write_journal(const fs::path& recovery_folder, const Journal& journal) {
-  return save_file_atomic(recovery_folder / std::string(kJournalName), serialize_journal(journal));
+  return basics::save_file_atomic(recovery_folder / std::string(kJournalName), serialize_journal(journal));
 }
 
 std::expected<std::uint64_t, std::string> copy_file_flushed(const fs::path& source, const fs::path& target) {

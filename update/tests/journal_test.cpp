@@ -10,7 +10,7 @@
 #include "brusk-basics/user_folder.h"
 #include "fixture.h"
 #include "update/journal.h"
-#include "update/save_file.h"
+#include "brusk-basics/files.h"
 
 namespace brusk::update {
 namespace {
@@ -187,16 +187,16 @@ TEST(UpdateLock, OnlyARealConflictReadsAsBeingUpdated) {
 TEST(SaveFileAtomic, ReplacesLeftOversAndKeepsTargetsApart) {
   TempFolder t;
   write_file(t.path() / "update-state.tmp", "left over");
-  ASSERT_TRUE(save_file_atomic(t.path() / "update-state.json", "{}"));
+  ASSERT_TRUE(basics::save_file_atomic(t.path() / "update-state.json", "{}"));
   EXPECT_EQ(read_file(t.path() / "update-state.json"), "{}");
   EXPECT_FALSE(fs::exists(t.path() / "update-state.tmp"));
-  ASSERT_TRUE(save_file_atomic(t.path() / "empty", ""));
+  ASSERT_TRUE(basics::save_file_atomic(t.path() / "empty", ""));
   EXPECT_EQ(fs::file_size(t.path() / "empty"), 0u);
-  auto missing = save_file_atomic(t.path() / "no/such.json", "x");
+  auto missing = basics::save_file_atomic(t.path() / "no/such.json", "x");
   ASSERT_FALSE(missing);
   EXPECT_TRUE(missing.error().starts_with("could not save '" + (t.path() / "no/such.json").string() + "' ("));
   fs::create_directories(t.path() / "blocked.tmp");
-  EXPECT_FALSE(save_file_atomic(t.path() / "blocked.json", "x"));
+  EXPECT_FALSE(basics::save_file_atomic(t.path() / "blocked.json", "x"));
   EXPECT_TRUE(fs::is_directory(t.path() / "blocked.tmp"));
 
   // a.json and a.txt share a.tmp: saves from two threads never mix.
@@ -207,7 +207,7 @@ TEST(SaveFileAtomic, ReplacesLeftOversAndKeepsTargetsApart) {
     threads.emplace_back([&, n] {
       for (int i = 0; i < 25; ++i) {
         const bool json = (n + i) % 2 == 0;
-        if (!save_file_atomic(t.path() / (json ? "a.json" : "a.txt"), json ? big_json : big_txt)) ++failures;
+        if (!basics::save_file_atomic(t.path() / (json ? "a.json" : "a.txt"), json ? big_json : big_txt)) ++failures;
       }
     });
   }
