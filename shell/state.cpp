@@ -1,0 +1,24 @@
+#include "shell/state.h"
+
+#include "look/textures.h"
+#include "shell/art.h"
+
+namespace brusk::shell {
+
+ShellState::ShellState(look::LookKit kit) : look_kit(std::move(kit)) {
+  theme.backdrop = kLauncherBackdrop;
+  theme.dust = news::kDefaultDust;
+  for (auto clip : {look::LivingClip::WelcomeLivingPanel, look::LivingClip::WelcomeAmbient,
+                    look::LivingClip::WelcomePasserby, look::LivingClip::WelcomeChildren,
+                    look::LivingClip::WelcomeGoblin})
+    welcome_panels.emplace_back(clip);
+}
+
+void load_shell_pictures(look::UiContext& ctx, ShellState& state) {
+  if (!state.logo_texture)
+    state.logo_texture = look::load_texture_named(ctx, "shell-logo", look::ColorImage::from_picture(mark_picture(112)),
+                                                  look::kLinearMipmapped);
+  if (!state.sign_in_logo) state.sign_in_logo = state.logo_texture;
+}
+
+}  // namespace brusk::shell

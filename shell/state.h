@@ -1,0 +1,161 @@
+#pragma once
+// The shell's own state: everything it keeps from one frame to the next.
+// The app owns one for the window's life and hands it to `whole_window`
+// every frame; nothing else writes it.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brusk-news/news_feed.h"
+#include "brusk-news/news_pictures.h"
+#include "brusk-news/patch_notes.h"
+#include "brusk-news/theme_files.h"
+#include "layout/head.h"
+#include "look/kit.h"
+#include "look/video.h"
+#include "shell/host.h"
+
+namespace brusk::shell {
+
+// A picture tried once: not yet, failed, or a texture.
+struct OncePicture {
+  bool tried = false;
+  look::Texture texture;
+};
+
+// Home's Welcome scene: its clock runs only while the cards are seen.
+struct WelcomeScene {
+  double clock = 0;                      // seconds
+  std::optional<double> last_time;       // the toolkit's time of the last counted frame
+  std::int32_t clip_mode = 0;            // 1: a variant plays
+  std::uint8_t clip_index = 0;           // the variant, 0 to 3
+  bool portrait_cue = false;
+  std::uint64_t portrait_sequence = 0;
+};
+
+struct DeveloperTexts {
+  std::string heading = "Meet Zarnet";
+  std::string mission;
+  std::string bio;
+  std::optional<std::string> story;
+};
+
+// The How to Play guide as far as the frame uses it: groups of named pages.
+struct HowToPlayGuide {
+  struct Group {
+    std::string name;
+    std::vector<std::string> pages;
+  };
+  std::vector<Group> groups;
+  std::string footer;
+};
+
+// The sign-in scene's slide and remembered form heights.
+struct SignInFrameState {
+  std::optional<double> last_slide_time;
+  float slide_progress = 0;
+  std::optional<float> slide_override;
+  std::optional<float> knock_override;
+  float sign_in_height = 0;  // card units
+  float sign_up_height = 0;
+  OncePicture plaque;
+};
+
+struct ShellState {
+  using Clock = std::chrono::steady_clock;
+
+  explicit ShellState(look::LookKit kit);
+  ShellState(const ShellState&) = delete;
+  ShellState& operator=(const ShellState&) = delete;
+
+  // Navigation.
+  Page page = Page::Home;
+  bool column_open = true;
+  std::optional<std::string> open_post;
+
+  // Pop-ups.
+  bool account_menu_open = false;
+  bool notices_open = false;
+  bool more_pages_open = false;
+  bool theme_window_open = false;
+  std::optional<look::Rect> theme_button_rect;
+
+  // Card hover.
+  std::optional<int> hover_target;
+  std::array<float, 4> hover_levels{};
+  std::optional<double> hover_clock;
+
+  // Pictures.
+  look::LookKit look_kit;
+  look::Texture logo_texture;
+  look::Texture palette_texture;
+  std::array<look::Texture, kPageCount> tab_icons{};
+  news::PictureCache<look::Texture> picture_cache;
+  OncePicture portrait_cache;
+
+  // News and notes.
+  std::vector<news::NewsItem> news_items;
+  std::optional<Clock::time_point> news_checked_at;
+  std::optional<std::filesystem::file_time_type> news_file_time;
+  std::optional<std::filesystem::path> game_folder;
+  news::PatchNotes patch_notes;
+  std::string scene_text;  // the release label as the app read it
+
+  // Home's Welcome scene and panels.
+  WelcomeScene welcome;
+  std::vector<look::LivingPanel> welcome_panels;  // main clip, then the four variants
+  bool welcome_scene_seen = false;
+  look::LivingPanel trading_post_panel{look::LivingClip::TradingPostLivingPanel};
+  look::LivingPanel home_portrait_panel{look::LivingClip::HomePortraitLiving};
+  bool trading_post_in_window = false;
+  std::uint64_t trading_post_window = 0;
+
+  // The sign-in screen.
+  SignInFrameState sign_in;
+  look::Texture sign_in_logo;
+
+  // Meet Zarnet.
+  DeveloperTexts developer_texts;
+  std::optional<look::LivingPanel> developer_hover_panel;
+  float developer_hover_fade = 0;
+
+  // How to Play.
+  HowToPlayGuide how_to;
+  std::size_t how_to_page = 0;
+  bool how_to_jump = false;
+
+  // Meet the classes.
+  std::optional<std::string> start_file_problem_text;
+  std::optional<CastPreviewRequest> cast_preview_request;
+  std::optional<std::string> cast_preview_reply;
+
+  // Theme.
+  news::ThemeColours theme;
+  std::optional<std::filesystem::path> launcher_folder;
+  news::ThemeWindowPlace theme_window;
+  std::array<std::uint8_t, 3> theme_window_carried{};
+  std::optional<float> theme_body_height;
+  bool theme_dragging = false;
+
+  // The window chrome's spark phase and the pages' kept heading heights.
+  float spark_phase = 0;
+  layout::TempStore temp;
+
+  Clock::time_point start_instant = Clock::now();
+};
+
+// The launcher's own backdrop colour (Obsidian Gold) and the default wheel's
+// colour whose shades are the fixed table.
+inline constexpr news::Rgb kLauncherBackdrop{66, 61, 50};
+inline constexpr news::Rgb kDefaultWheelBackdrop{137, 120, 95};
+
+// Loads the shell's own pictures (logo, tab pictures) from the embedded
+// files; a picture that does not decode stays absent.
+void load_shell_pictures(look::UiContext& ctx, ShellState& state);
+
+}  // namespace brusk::shell

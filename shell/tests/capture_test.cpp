@@ -1,0 +1,169 @@
+// The whole window drawn in a real window (Xvfb, software OpenGL): Home, a
+// post, Patch Notes, Meet Zarnet and the folded column are captured as
+// screenshots (in the temporary folder's "shell-captures").
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "brusk-news/news_feed.h"
+#include "brusk-news/patch_notes.h"
+#include "look/fonts.h"
+#include "look/kit.h"
+#include "look/window.h"
+#include "shell/shell.h"
+#include "shell/tests/test_host.h"
+
+namespace brusk::shell {
+namespace {
+
+constexpr int kWidth = 1252, kHeight = 760;
+
+std::filesystem::path capture_folder() {
+  auto folder = std::filesystem::temp_directory_path() / "shell-captures";
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
+const char* kChangelog =
+    "# Changelog\n\n## 0.2.0\n\n### Added\n- Trading Post listings show their price history.\n"
+    "- The runner mini-game has a fourth difficulty.\n\n### Fixed\n- Friends who sign out no longer stay online.\n"
+    "- The music player remembers its volume.\n\n## 0.1.9\n\n- First public alpha.\n";
+
+class ShellWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    look::WindowOptions options;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.vsync = false;
+    options.borderless = true;
+    auto opened = look::UiWindow::open(options);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    window = std::move(*opened);
+    look::install_fonts(window->ctx(), window->pixels_per_point());
+    state = std::make_unique<ShellState>(look::load_look_kit(window->ctx()));
+    load_shell_pictures(window->ctx(), *state);
+    host.kit = &state->look_kit;
+    state->news_items = news::builtin_news_feed().items;
+    state->news_checked_at = ShellState::Clock::now();
+    state->patch_notes = news::patch_notes_from_text(kChangelog, "v0.2.0");
+    state->developer_texts.mission = "Making a small world that remembers you.";
+    state->developer_texts.bio =
+        "I build Kalum Brusk Thandrels from a cottage at the edge of the moor. Every class, every song and every "
+        "goblin in the market passed through these hands first.";
+    state->developer_texts.story = "The game began as a map drawn on the back of a receipt.";
+  }
+
+  std::optional<look::RgbaPicture> draw(int frames, bool capture_last) {
+    std::optional<look::RgbaPicture> shot;
+    for (int i = 0; i < frames; ++i) {
+      shot = window->frame(
+          [&](look::UiContext& ctx) {
+            look::Area area(ctx);
+            whole_window(host, *state, area);
+          },
+          capture_last && i + 1 == frames);
+      std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+    return shot;
+  }
+
+  void save(const look::RgbaPicture& shot, std::string_view name) {
+    const auto path = capture_folder() / (std::string(name) + ".png");
+    ASSERT_TRUE(look::write_png_file(path.string(), shot).has_value());
+    std::printf("capture: %s\n", path.c_str());
+  }
+
+  // A picture with many colours and some gold or parchment.
+  static void expect_rich(const look::RgbaPicture& shot) {
+    std::set<std::uint32_t> colours;
+    std::size_t bright = 0;
+    for (std::size_t i = 0; i < shot.pixels.size(); i += 4) {
+      const auto* px = &shot.pixels[i];
+      colours.insert(std::uint32_t(px[0] >> 3) << 10 | std::uint32_t(px[1] >> 3) << 5 | (px[2] >> 3));
+      if (px[0] > 180 && px[1] > 140) ++bright;
+    }
+    EXPECT_GT(colours.size(), 400u);
+    EXPECT_GT(bright, 1500u);
+  }
+
+  const look::WidgetRecord* widget(std::string_view label) const {
+    for (const auto& r : window->ctx().widgets())
+      if (r.label == label) return &r;
+    return nullptr;
+  }
+
+  std::unique_ptr<look::UiWindow> window;
+  std::unique_ptr<ShellState> state;
+  testing::TestHost host;
+};
+
+TEST_F(ShellWindow, HomeShowsFrameTopBarColumnStripAndBothCards) {
+  auto shot = draw(40, true);
+  ASSERT_TRUE(shot);
+  save(*shot, "home");
+  expect_rich(*shot);
+  EXPECT_EQ(shot->width, std::uint32_t(kWidth));
+  for (std::string_view tab : {"Home", "Patch Notes", "Meet the classes", "Account", "Close", "Maximize", "Minimize"})
+    EXPECT_NE(widget(tab), nullptr) << tab;
+  EXPECT_GT(host.calls["chat_panel"], 0);
+  EXPECT_EQ(host.calls["chat_composer"], 0);
+  EXPECT_GT(host.calls["ensure_social_workers"], 0);
+  EXPECT_GT(host.calls["play_screen_method"], 0);
+  EXPECT_TRUE(state->welcome_panels[0].started);
+  // The Welcome scene's clock runs while the cards are seen.
+  EXPECT_GT(state->welcome.clock, 0.0);
+}
+
+TEST_F(ShellWindow, PostPatchNotesMeetZarnetFoldedColumnAndSignIn) {
+  news::NewsItem post = news::make_news_item("spring-update", "Update", "The spring update is here",
+                                             "Three new quests and a calmer market.", std::nullopt);
+  post.date = "2026-04-02";
+  post.body = "The moor is greener.\r\n\r\n- New quests in Kell\n- A calmer market\n-x stays as written\n";
+  state->news_items.insert(state->news_items.begin(), post);
+  state->open_post = "spring-update";
+  auto shot = draw(12, true);
+  ASSERT_TRUE(shot);
+  save(*shot, "post");
+  expect_rich(*shot);
+  EXPECT_NE(widget("Back"), nullptr);
+  EXPECT_GT(host.calls["chat_composer"], 0);  // the chat floats in the free spot
+  state->open_post.reset();
+  state->news_items.erase(state->news_items.begin());
+
+  state->page = Page::PatchNotes;
+  shot = draw(6, true);
+  ASSERT_TRUE(shot);
+  save(*shot, "patch-notes");
+  expect_rich(*shot);
+
+  state->page = Page::MeetZarnet;
+  shot = draw(6, true);
+  ASSERT_TRUE(shot);
+  save(*shot, "meet-zarnet");
+  expect_rich(*shot);
+
+  state->page = Page::Home;
+  state->column_open = false;
+  host.play_offered = false;  // the bar opens out of the PLAY corner
+  host.notices = {{"Orla Thornwick wants to be friends.", TopBarNotice::FriendRequest}};
+  shot = draw(60, true);
+  ASSERT_TRUE(shot);
+  save(*shot, "folded-column");
+  expect_rich(*shot);
+  EXPECT_NE(widget("Friends"), nullptr);
+
+  host.visible = false;
+  host.status = ServerStatus{"Servers online", 0};
+  shot = draw(6, true);
+  ASSERT_TRUE(shot);
+  save(*shot, "sign-in");
+  EXPECT_GT(host.calls["sign_in_form_panel"], 0);
+}
+
+}  // namespace
+}  // namespace brusk::shell

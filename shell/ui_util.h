@@ -1,0 +1,90 @@
+#pragma once
+// Small drawing helpers the shell's parts share: sensing a fixed rectangle,
+// child regions and scroll areas over a rectangle, foreground areas, labels
+// that wrap, hover texts, and a row laid out from its right end.
+#include <imgui.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "look/ui.h"
+
+namespace brusk::shell {
+
+using look::Rect;
+
+// Reserves exactly `rect` for one widget of the given id and senses the
+// pointer on it; the area's cursor is left where it was. A `background`
+// area lets widgets registered later on top of it take the pointer.
+look::Response sense_rect(look::Area& ui, Rect rect, ImGuiID id, look::Sense sense, bool background = false);
+
+// The toolkit's hover text for the response (shown while hovered).
+void hover_text(const look::Response& r, std::string_view text);
+
+// A child region exactly over `rect`, clipped to it (and to its parent),
+// without background or padding, laid out top-down. `scroll` makes it a
+// vertical scroll area; `to_top` scrolls it back to its top this frame.
+class ChildRegion {
+ public:
+  // With `input_rect`, the region takes the pointer only inside it (what
+  // lies outside is hidden), so widgets beneath keep theirs.
+  ChildRegion(std::string_view id, Rect rect, bool scroll = false, bool to_top = false,
+              std::optional<Rect> input_rect = std::nullopt);
+  ~ChildRegion();
+  ChildRegion(const ChildRegion&) = delete;
+  ChildRegion& operator=(const ChildRegion&) = delete;
+  bool visible() const { return visible_; }
+
+ private:
+  bool visible_ = false;
+};
+
+// A window above the launcher at a fixed place, as big as its content.
+class ForegroundArea {
+ public:
+  ForegroundArea(std::string_view id, ImVec2 top_left);
+  ~ForegroundArea();
+  ForegroundArea(const ForegroundArea&) = delete;
+  ForegroundArea& operator=(const ForegroundArea&) = delete;
+  // The area's rectangle as laid out last frame (its size follows content).
+  Rect rect() const { return rect_; }
+
+ private:
+  Rect rect_;
+};
+
+// A one-line label; the response senses hover only.
+look::Response label(look::Area& ui, std::string_view text, look::FontId font, look::Color32 colour);
+// A label wrapped at `width` (the area's available width when 0 or less).
+look::Response wrapped_label(look::Area& ui, std::string_view text, look::FontId font, look::Color32 colour,
+                             float width = 0);
+// Words broken into lines no wider than `width` (a word wider than the line
+// stands alone on it).
+std::vector<std::string> wrap_text(const look::UiContext& ctx, std::string_view text, look::FontId font, float width);
+
+// Adds vertical room to the current layout.
+void add_space(float points);
+
+// Lays items out from `right` leftwards, each vertically centred on
+// `centre_y`, `spacing` apart. Each item is drawn where its width measured
+// last frame puts it; its real size is kept for the next frame.
+class RightToLeftRow {
+ public:
+  RightToLeftRow(look::UiContext& ctx, std::string_view id, float right, float centre_y, float spacing);
+  void item(std::string_view id, const std::function<void()>& draw);
+  float left() const { return x_; }
+  bool any() const { return any_; }
+
+ private:
+  look::UiContext* ctx_;
+  ImGuiID id_;
+  float x_;
+  float centre_y_;
+  float spacing_;
+  bool any_ = false;
+};
+
+}  // namespace brusk::shell
