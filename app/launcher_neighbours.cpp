@@ -1,6 +1,6 @@
-// The neighbours the program runs with: the panic hook, the account side and
-// the preview screen names are real, the rest are placeholders until their
-// subsystems exist.
+// The neighbours the program runs with: the panic hook, the account side,
+// the preview screen names and the application object are real; the rest
+// are placeholders until their subsystems exist.
 #include <cctype>
 #include <cstdio>
 
@@ -9,6 +9,7 @@
 #include "account/keeper.h"
 #include "account/live_board.h"
 #include "account/service_settings.h"
+#include "app/launcher_app.h"
 #include "app/neighbours.h"
 #include "crash/panic.h"
 #include "layout/preview.h"
@@ -76,9 +77,9 @@ class LauncherNeighbours final : public Neighbours {
     return rest_.start_without_window(options, std::move(pass_host));
   }
   bool is_known_screen(std::string_view preview) override { return layout::is_known_screen(preview); }
-  std::unique_ptr<LauncherApp> new_app(const LaunchOptions& options, const StartGeometry& geometry,
+  std::unique_ptr<LauncherApp> new_app(AppWindow& window, const LaunchOptions& options, const StartGeometry& geometry,
                                        std::shared_ptr<PassHost> pass_host) override {
-    return rest_.new_app(options, geometry, std::move(pass_host));
+    return app::new_app(window, options, geometry, std::move(pass_host));
   }
 
  private:

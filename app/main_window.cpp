@@ -3,10 +3,6 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
-#include <imgui_impl_sdl.h>
-#include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +11,9 @@
 
 #include <fmt/format.h>
 
-#include "app/screenshot.h"
-#include "assets/embedded.h"
+#include "app/app_window.h"
+#include "look/kit.h"
+#include "look/window.h"
 #include "brusk-basics/user_folder.h"
 
 namespace brusk::app {
@@ -100,134 +97,195 @@ std::optional<WorkArea> primary_work_area() {
                   static_cast<float>(usable.y + usable.h), hdpi};
 }
 
-// The embedded icon; the window opens without one when it does not decode.
-void set_window_icon(SDL_Window* window) {
-  auto bytes = assets::find("icon/launcher-icon.png");
-  if (!bytes) return;
-  int w = 0, h = 0, channels = 0;
-  stbi_uc* pixels = stbi_load_from_memory(bytes->data(), static_cast<int>(bytes->size()), &w, &h, &channels, 4);
-  if (pixels == nullptr) return;
-  if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32)) {
-    SDL_SetWindowIcon(window, s);
-    SDL_FreeSurface(s);
+// Moves and resizes the window while the primary button stays down, for the
+// shell's own caption and edges.
+class SdlWindowControl final : public shell::WindowControl {
+ public:
+  explicit SdlWindowControl(SDL_Window* window, bool& close_asked) : window_(window), close_asked_(close_asked) {}
+  bool maximised() const override { return SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED; }
+  void begin_move() override { begin(Mode::Move, shell::ResizeDirection::North); }
+  void begin_resize(shell::ResizeDirection d) override { begin(Mode::Resize, d); }
+  void minimise() override { SDL_MinimizeWindow(window_); }
+  void maximise() override { SDL_MaximizeWindow(window_); }
+  void restore() override { SDL_RestoreWindow(window_); }
+  void close() override { close_asked_ = true; }
+  bool follow_pointer() override {
+    if (mode_ == Mode::None) return false;
+    int mx = 0, my = 0;
+    if (!(SDL_GetGlobalMouseState(&mx, &my) & SDL_BUTTON_LMASK)) {
+      mode_ = Mode::None;
+      return false;
+    }
+    const int dx = mx - start_mouse_x_, dy = my - start_mouse_y_;
+    if (mode_ == Mode::Move) {
+      SDL_SetWindowPosition(window_, start_x_ + dx, start_y_ + dy);
+      return true;
+    }
+    int x = start_x_, y = start_y_, w = start_w_, h = start_h_;
+    using D = shell::ResizeDirection;
+    const bool west = dir_ == D::West || dir_ == D::NorthWest || dir_ == D::SouthWest;
+    const bool east = dir_ == D::East || dir_ == D::NorthEast || dir_ == D::SouthEast;
+    const bool north = dir_ == D::North || dir_ == D::NorthWest || dir_ == D::NorthEast;
+    const bool south = dir_ == D::South || dir_ == D::SouthWest || dir_ == D::SouthEast;
+    int min_w = 1, min_h = 1;
+    SDL_GetWindowMinimumSize(window_, &min_w, &min_h);
+    if (east) w = std::max(min_w, start_w_ + dx);
+    if (south) h = std::max(min_h, start_h_ + dy);
+    if (west) {
+      w = std::max(min_w, start_w_ - dx);
+      x = start_x_ + start_w_ - w;
+    }
+    if (north) {
+      h = std::max(min_h, start_h_ - dy);
+      y = start_y_ + start_h_ - h;
+    }
+    SDL_SetWindowPosition(window_, x, y);
+    SDL_SetWindowSize(window_, w, h);
+    return true;
   }
-  stbi_image_free(pixels);
-}
+  bool following() const override { return mode_ != Mode::None; }
 
-// Owns SDL, the window, its GL context and the ImGui context, and releases
-// them in reverse order on every way out.
-struct WindowSession {
-  bool sdl = false;
-  SDL_Window* window = nullptr;
-  SDL_GLContext gl = nullptr;
-  bool imgui = false, imgui_sdl = false, imgui_gl = false;
+ private:
+  enum class Mode { None, Move, Resize };
+  void begin(Mode mode, shell::ResizeDirection d) {
+    mode_ = mode;
+    dir_ = d;
+    SDL_GetGlobalMouseState(&start_mouse_x_, &start_mouse_y_);
+    SDL_GetWindowPosition(window_, &start_x_, &start_y_);
+    SDL_GetWindowSize(window_, &start_w_, &start_h_);
+  }
+  SDL_Window* window_;
+  bool& close_asked_;
+  Mode mode_ = Mode::None;
+  shell::ResizeDirection dir_ = shell::ResizeDirection::North;
+  int start_mouse_x_ = 0, start_mouse_y_ = 0, start_x_ = 0, start_y_ = 0, start_w_ = 0, start_h_ = 0;
+};
 
-  ~WindowSession() {
-    if (imgui_gl) ImGui_ImplOpenGL3_Shutdown();
-    if (imgui_sdl) ImGui_ImplSDL2_Shutdown();
-    if (imgui) ImGui::DestroyContext();
-    if (gl != nullptr) SDL_GL_DeleteContext(gl);
-    if (window != nullptr) SDL_DestroyWindow(window);
-    if (sdl) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+class MainWindow final : public AppWindow {
+ public:
+  explicit MainWindow(look::UiWindow& ui) : ui_(ui), control_(ui.sdl_window(), chrome_close_) {}
+
+  look::UiContext& ctx() override { return ui_.ctx(); }
+  bool close_requested() const override { return ui_.close_requested() || close_this_frame_; }
+  void cancel_close() override {
+    ui_.clear_close_request();
+    close_this_frame_ = false;
+  }
+  void close(int exit_code) override { exit_code_ = exit_code; }
+  void minimise() override { ui_.minimise(); }
+  void unminimise() override { SDL_RestoreWindow(ui_.sdl_window()); }
+  void focus() override { ui_.focus(); }
+  look::Rect content_rect() const override {
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    return look::Rect{{0, 0}, size};
+  }
+  float native_pixels_per_point() const override { return ui_.pixels_per_point() / ui_.zoom(); }
+  float zoom() const override { return ui_.zoom(); }
+  void set_zoom(float zoom) override { ui_.set_zoom(zoom); }
+  void set_inner_size(float width, float height) override {
+    SDL_SetWindowSize(ui_.sdl_window(), static_cast<int>(std::lround(width * ui_.zoom())),
+                      static_cast<int>(std::lround(height * ui_.zoom())));
+  }
+  void request_screenshot() override { capture_next_ = true; }
+  std::optional<look::RgbaPicture> take_screenshot() override {
+    auto shot = std::move(shot_);
+    shot_.reset();
+    return shot;
+  }
+  shell::WindowControl* window_control() override { return &control_; }
+
+  // The loop: a frame whenever input arrives or a repaint is due; gives the
+  // exit code.
+  int run(LauncherApp& app) {
+    for (;;) {
+      if (!ui_.wait_for_frame(std::chrono::seconds(1))) continue;
+      // The shell's own Close arrives as a close request in the next frame.
+      close_this_frame_ = chrome_close_;
+      chrome_close_ = false;
+      ImGui::SetCurrentContext(ui_.ctx().imgui());
+      app.input_hook(*this);
+      const bool capture = capture_next_;
+      capture_next_ = false;
+      auto shot = ui_.frame([&](look::UiContext&) { app.update(*this); }, capture);
+      if (capture) {
+        if (shot) {
+          shot_ = std::move(shot);
+        } else {
+          capture_next_ = true;  // nothing to read yet (a minimised window): try again
+        }
+      }
+      if (exit_code_) return *exit_code_;
+      if (close_requested()) return 0;
+    }
+  }
+
+ private:
+  look::UiWindow& ui_;
+  bool chrome_close_ = false;
+  bool close_this_frame_ = false;
+  SdlWindowControl control_;
+  bool capture_next_ = false;
+  std::optional<look::RgbaPicture> shot_;
+  std::optional<int> exit_code_;
+};
+
+// Keeps the video subsystem up for the monitor queries around the window.
+struct VideoUse {
+  bool on = false;
+  ~VideoUse() {
+    if (on) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 };
 
 }  // namespace
 
-std::expected<void, std::string> open_main_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host,
-                                                  Neighbours& neighbours) {
-  auto failed = [](const char* why) { return std::unexpected(fmt::format(kFailureText, why)); };
-  WindowSession session;
+std::expected<int, std::string> open_main_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host,
+                                                 Neighbours& neighbours) {
+  auto failed = [](const std::string& why) { return std::unexpected(fmt::format(kFailureText, why)); };
 #ifdef SDL_HINT_APP_NAME
   SDL_SetHint(SDL_HINT_APP_NAME, "Kalum Brusk Thandrels");
 #endif
+  VideoUse video;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failed(SDL_GetError());
-  session.sdl = true;
+  video.on = true;
 
   const WindowPlan plan = plan_window(options, options.screenshot ? std::nullopt : primary_work_area());
-  // X11 windows are sized in pixels; the plan is in points.
+  // The window's pixels per point: the monitor's DPI over 96, times the
+  // scale that fits the design on a small screen.
   float k = 1.0f;
   if (plan.geometry.computed) {
     if (auto area = primary_work_area(); area && area->dpi > 0) k = area->dpi / 96.0f;
   }
-  auto px = [k](float points) { return static_cast<int>(std::lround(points * k)); };
+  const float scale = plan.geometry.computed ? plan.geometry.scale : 1.0f;
 
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-
-  const std::string title = fmt::format("Kalum Brusk Thandrels Launcher {}", basics::kLauncherVersion);
-  const int x = plan.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : px(plan.x);
-  const int y = plan.centred ? static_cast<int>(SDL_WINDOWPOS_CENTERED) : px(plan.y);
-  session.window = SDL_CreateWindow(title.c_str(), x, y, px(plan.width), px(plan.height),
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (session.window == nullptr) return failed(SDL_GetError());
-  SDL_SetWindowMinimumSize(session.window, px(plan.min_width), px(plan.min_height));
-  set_window_icon(session.window);
-
-  session.gl = SDL_GL_CreateContext(session.window);
-  if (session.gl == nullptr) return failed(SDL_GetError());
-  SDL_GL_MakeCurrent(session.window, session.gl);
-  SDL_GL_SetSwapInterval(1);
-
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  session.imgui = true;
-  ImGui::GetIO().IniFilename = nullptr;
-  ImGui::StyleColorsDark();
-  session.imgui_sdl = ImGui_ImplSDL2_InitForOpenGL(session.window, session.gl);
-  session.imgui_gl = ImGui_ImplOpenGL3_Init("#version 330 core");
-  if (!session.imgui_sdl || !session.imgui_gl) return failed("the interface toolkit could not start");
-
-  std::unique_ptr<LauncherApp> app = neighbours.new_app(options, plan.geometry, std::move(pass_host));
-
-  // A capture run writes its picture once the first frames have settled
-  // (fonts built, layout stable) and then closes.
-  constexpr int kCaptureFrame = 3;
-  bool open = true;
-  for (int frame = 0; open; ++frame) {
-    SDL_Event event;
-    // An idle launcher sleeps until something happens; the first frames are
-    // drawn at once.
-    const bool draw_at_once = frame < 2 || options.screenshot.has_value();
-    const bool woken_by_event = !draw_at_once && SDL_WaitEventTimeout(&event, 500) == 1;
-    auto handle = [&](const SDL_Event& e) {
-      ImGui_ImplSDL2_ProcessEvent(&e);
-      if (e.type == SDL_QUIT) open = false;
-      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
-          e.window.windowID == SDL_GetWindowID(session.window)) {
-        open = false;
-      }
-    };
-    if (woken_by_event) handle(event);
-    while (SDL_PollEvent(&event)) handle(event);
-    if (!open) break;
-
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
-    if (!app->frame()) open = false;
-    ImGui::Render();
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(session.window, &w, &h);
-    glViewport(0, 0, w, h);
-    glClearColor(0.106f, 0.102f, 0.141f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    if (options.screenshot && frame == kCaptureFrame) {
-      if (auto r = write_screenshot_png(*options.screenshot, w, h); !r) {
-        std::fprintf(stderr, "%s\n", r.error().c_str());
-      }
-      open = false;
-    }
-    SDL_GL_SwapWindow(session.window);
+  look::WindowOptions wo;
+  wo.title = fmt::format("Kalum Brusk Thandrels Launcher {}", basics::kLauncherVersion);
+  wo.width = static_cast<int>(std::lround(plan.width / scale));
+  wo.height = static_cast<int>(std::lround(plan.height / scale));
+  wo.zoom = k * scale;
+  // The shell draws the window's own caption and edges.
+  wo.borderless = true;
+  if (!plan.centred) {
+    wo.x = static_cast<int>(std::lround(plan.x * k));
+    wo.y = static_cast<int>(std::lround(plan.y * k));
   }
+  const auto icon = look::program_icon();
+  if (icon) wo.icon = &*icon;
+  auto opened = look::UiWindow::open(wo);
+  if (!opened) return failed(opened.error());
+  look::UiWindow& ui = **opened;
+  // A picture is taken at exactly the size asked for, even a small one.
+  if (!options.screenshot) {
+    SDL_SetWindowMinimumSize(ui.sdl_window(), static_cast<int>(std::lround(plan.min_width * k)),
+                             static_cast<int>(std::lround(plan.min_height * k)));
+  }
+
+  MainWindow window(ui);
+  ImGui::SetCurrentContext(ui.ctx().imgui());
+  std::unique_ptr<LauncherApp> app = neighbours.new_app(window, options, plan.geometry, std::move(pass_host));
+  const int code = window.run(*app);
   app.reset();
-  return {};
+  return code;
 }
 
 }  // namespace brusk::app

@@ -33,9 +33,10 @@ struct WindowPlan {
 // (`area` nothing when it could not be read).
 WindowPlan plan_window(const LaunchOptions& options, const std::optional<WorkArea>& area);
 
-// Opens the window and runs its loop until it closes. The error is the full
-// text for the fatal message box.
-std::expected<void, std::string> open_main_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host,
+// Opens the window and runs its loop until it closes; gives the exit code
+// the window ended with. The error is the full text for the fatal message
+// box.
+std::expected<int, std::string> open_main_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host,
                                                   Neighbours& neighbours);
 
 }  // namespace brusk::app

@@ -32,12 +32,16 @@ struct StartGeometry {
   float scale = 1.0f;                   // 0.5 to 1.0
 };
 
-// The application object the window drives: one call per frame.
+class AppWindow;
+
+// The application object the window drives.
 class LauncherApp {
  public:
   virtual ~LauncherApp() = default;
-  // Draws one frame inside an ImGui frame; returns false to close the window.
-  virtual bool frame() = 0;
+  // The raw-input hook: runs before the toolkit reads the frame's input.
+  virtual void input_hook(AppWindow& /*window*/) {}
+  // The frame update: everything the window shows happens here.
+  virtual void update(AppWindow& window) = 0;
 };
 
 // What the account set-up leaves for the rest of start-up.
@@ -87,8 +91,8 @@ class Neighbours {
   virtual bool is_known_screen(std::string_view preview) = 0;
 
   // Builds the application object when the window opens.
-  virtual std::unique_ptr<LauncherApp> new_app(const LaunchOptions& options, const StartGeometry& geometry,
-                                               std::shared_ptr<PassHost> pass_host) = 0;
+  virtual std::unique_ptr<LauncherApp> new_app(AppWindow& window, const LaunchOptions& options,
+                                               const StartGeometry& geometry, std::shared_ptr<PassHost> pass_host) = 0;
 };
 
 // The placeholders for every neighbour not built yet.

@@ -20,7 +20,7 @@ void say(const char* what) {
 // frame that shows the title, so a picture of the window is never blank.
 class PlaceholderApp final : public LauncherApp {
  public:
-  bool frame() override {
+  void update(AppWindow&) override {
     const ImGuiViewport* vp = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(vp->WorkPos);
     ImGui::SetNextWindowSize(vp->WorkSize);
@@ -29,7 +29,6 @@ class PlaceholderApp final : public LauncherApp {
                      ImGuiWindowFlags_NoBackground);
     ImGui::TextUnformatted("Kalum Brusk Thandrels Launcher 0.2.0");
     ImGui::End();
-    return true;
   }
 };
 
@@ -67,7 +66,8 @@ class Placeholders final : public Neighbours {
     say("preview screen names");
     return false;
   }
-  std::unique_ptr<LauncherApp> new_app(const LaunchOptions&, const StartGeometry&, std::shared_ptr<PassHost>) override {
+  std::unique_ptr<LauncherApp> new_app(AppWindow&, const LaunchOptions&, const StartGeometry&,
+                                       std::shared_ptr<PassHost>) override {
     say("application object (an empty window opens)");
     return std::make_unique<PlaceholderApp>();
   }

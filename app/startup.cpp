@@ -133,7 +133,16 @@ void read_features_board(const fs::path& pass_folder, Neighbours& neighbours) {
   if (text) neighbours.apply_features_board(*text);
 }
 
+namespace {
+std::optional<std::vector<std::string>> g_launch_arguments;
+}  // namespace
+
+const std::vector<std::string>* launch_arguments() {
+  return g_launch_arguments ? &*g_launch_arguments : nullptr;
+}
+
 int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
+  g_launch_arguments = args;
   // Panic hook.
   neighbours.install_panic_hook();
 
@@ -206,12 +215,13 @@ int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
 
   // Window.
   basics::set_handoff(options.handoff);
-  if (auto opened = open_main_window(options, pass_host, neighbours); !opened) {
+  auto opened = open_main_window(options, pass_host, neighbours);
+  if (!opened) {
     platform::show_fatal_error(opened.error());
     return 1;
   }
   if (capture_root) capture_root->remove();
-  return 0;
+  return *opened;
 }
 
 }  // namespace brusk::app

@@ -8,6 +8,10 @@
 
 namespace brusk::app {
 
+// The arguments this run was started with (after the program's name), for
+// a copy of the launcher that is started in its place; null before start-up.
+const std::vector<std::string>* launch_arguments();
+
 // The whole start-up; gives the process's exit code.
 int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours);
 

@@ -396,12 +396,6 @@ std::vector<std::string> post_body_lines(std::string_view body) {
   return lines;
 }
 
-float ease_in_out(float e) {
-  if (e < 0.5f) return 4 * e * e * e;
-  const float k = 2 - 2 * e;
-  return 1 - k * k * k / 2;
-}
-
 float knock_weight(double t) {
   if (t < 8) return smoothstep01(float((t - 2.1) / 0.6));
   return 1 - smoothstep01(float((t - 8) / 0.6));

@@ -163,8 +163,6 @@ ScreenRect resized_window(ScreenRect start, int dx, int dy, ResizeDirection dire
 // after a final line end, "- " shown as a bullet.
 std::vector<std::string> post_body_lines(std::string_view body);
 
-// 4e^3 below one half, else 1 - (2 - 2e)^3 / 2.
-float ease_in_out(float e);
 
 // The knock of the fourth scene event at t seconds into its clip.
 float knock_weight(double t);

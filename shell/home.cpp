@@ -55,7 +55,7 @@ void welcome_portrait(ShellState& state, look::Area& ui, Rect picture, float lif
                                                          home_var("portrait-most", 360))));
   if (width < home_var("portrait-least", 64)) return;
   Rect box{{inner.min.x, inner.min.y - lift}, {inner.min.x + width, inner.max.y - lift}};
-  look::LivingPanel& clip = state.home_portrait_panel;
+  look::LivingPanel& clip = state.sign_in.scene.followup_portrait;
   const look::Texture frame = look::living_panel_step(clip, ui, box);
   const look::Texture portrait = developer_portrait(state, ui.ctx());
   const look::Texture base = portrait ? portrait : frame;
@@ -127,7 +127,7 @@ bool home_page(ShellState& state, look::Area& ui, Rect card, const news::NewsIte
     picture = look::living_panel_step(*welcome_panel, ui, card);
     welcome_clip = true;
   } else if (!big && !item.picture && trading) {
-    picture = look::living_panel_step(state.trading_post_panel, ui, card);
+    picture = look::living_panel_step(state.sign_in.scene.followup_trading_post, ui, card);
   } else {
     if (auto t = news_picture(state, ctx, item.picture); t && *t) picture = *t;
     else if (big) picture = builtin_picture(state, ctx, kHomeDawn);

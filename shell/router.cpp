@@ -58,10 +58,10 @@ void advance_welcome_scene(ShellState& state, look::Area& ui) {
   }
   // Both clips play on request: the Trading Post's once per window, the
   // portrait's when the scene cues it.
-  state.trading_post_panel.synced = true;
-  if (state.trading_post_in_window) state.trading_post_panel.run = state.trading_post_window;
-  state.home_portrait_panel.synced = true;
-  if (scene.portrait_cue) state.home_portrait_panel.run = scene.portrait_sequence;
+  state.sign_in.scene.followup_trading_post.synced = true;
+  if (state.trading_post_in_window) state.sign_in.scene.followup_trading_post.run = state.trading_post_window;
+  state.sign_in.scene.followup_portrait.synced = true;
+  if (scene.portrait_cue) state.sign_in.scene.followup_portrait.run = scene.portrait_sequence;
 }
 
 void check_news_file(ShellState& state, look::UiContext& ctx) {

@@ -1,5 +1,8 @@
 #include "shell/sign_in_host.h"
 
+#include <imgui.h>
+
+#include "layout/lookup.h"
 #include "look/fonts.h"
 #include "shell/chrome.h"
 
@@ -25,7 +28,14 @@ bool ShellSignInHost::status_line(look::Area& ui, look::Painter& painter, float 
   return server_status_line(ui, painter, host_, centre_x, y, scale);
 }
 
-void ShellSignInHost::caption_buttons(look::Area& ui) { window_caption_buttons(ui, host_.window_control()); }
+float ShellSignInHost::caption_buttons(look::Area& ui, Rect band) {
+  // The buttons are square; the row centres them down its band.
+  const float width = caption_buttons_width();
+  const float side = layout::sheet_var("launcher-top-bar", "window-button", 28);
+  ImGui::SetCursorScreenPos({band.max.x - width, band.center().y - side / 2});
+  window_caption_buttons(ui, host_.window_control());
+  return width;
+}
 
 void ShellSignInHost::drag_bar(look::Area& ui, Rect rect) {
   window_drag_bar(ui, rect, "shell-sign-in-bar", host_.window_control());

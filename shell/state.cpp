@@ -18,7 +18,7 @@ void load_shell_pictures(look::UiContext& ctx, ShellState& state) {
   if (!state.logo_texture)
     state.logo_texture = look::load_texture_named(ctx, "shell-logo", look::ColorImage::from_picture(mark_picture(112)),
                                                   look::kLinearMipmapped);
-  if (!state.sign_in_logo) state.sign_in_logo = state.logo_texture;
+  if (!state.sign_in.logo) state.sign_in.logo = state.logo_texture;
 }
 
 }  // namespace brusk::shell

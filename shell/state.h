@@ -15,6 +15,7 @@
 #include "brusk-news/news_pictures.h"
 #include "brusk-news/patch_notes.h"
 #include "brusk-news/theme_files.h"
+#include "gatehouse/screen.h"
 #include "layout/head.h"
 #include "look/kit.h"
 #include "look/video.h"
@@ -53,17 +54,6 @@ struct HowToPlayGuide {
   };
   std::vector<Group> groups;
   std::string footer;
-};
-
-// The sign-in scene's slide and remembered form heights.
-struct SignInFrameState {
-  std::optional<double> last_slide_time;
-  float slide_progress = 0;
-  std::optional<float> slide_override;
-  std::optional<float> knock_override;
-  float sign_in_height = 0;  // card units
-  float sign_up_height = 0;
-  OncePicture plaque;
 };
 
 struct ShellState {
@@ -110,14 +100,15 @@ struct ShellState {
   WelcomeScene welcome;
   std::vector<look::LivingPanel> welcome_panels;  // main clip, then the four variants
   bool welcome_scene_seen = false;
-  look::LivingPanel trading_post_panel{look::LivingClip::TradingPostLivingPanel};
-  look::LivingPanel home_portrait_panel{look::LivingClip::HomePortraitLiving};
   bool trading_post_in_window = false;
   std::uint64_t trading_post_window = 0;
 
-  // The sign-in screen.
-  SignInFrameState sign_in;
-  look::Texture sign_in_logo;
+  // The sign-in screen: its scene, slide and learned form heights live with
+  // the gatehouse's screen; the shell hands it the pictures it holds.
+  // Home's two follow-up panels are the scene's own, so the portrait plays
+  // once on Home after the knock and its end lets the scene go on.
+  gatehouse::SignInScreenState sign_in;
+  OncePicture sign_in_plaque;
 
   // Meet Zarnet.
   DeveloperTexts developer_texts;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -287,39 +288,88 @@ TEST(Program, CaptureRunGetsItsOwnUserRoot) {
   }
 }
 
-TEST(Program, WindowOpensAndItsPictureIsNotBlank) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  TempDir t;
-  auto env = base_env(t.path);
+std::map<std::string, std::string> display_env(const fs::path& t, const char* display) {
+  auto env = base_env(t);
   env.erase("SDL_VIDEODRIVER");
   env["DISPLAY"] = display;
   if (const char* xauth = std::getenv("XAUTHORITY")) env["XAUTHORITY"] = xauth;
   env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+  return env;
+}
+
+// Distinct colours (5 bits a channel) in a band of rows.
+std::size_t colours_in_rows(const stbi_uc* pixels, int w, int y0, int y1) {
+  std::set<std::uint32_t> seen;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const stbi_uc* p = pixels + (static_cast<std::size_t>(y) * w + x) * 4;
+      seen.insert(std::uint32_t(p[0] >> 3) << 10 | std::uint32_t(p[1] >> 3) << 5 | (p[2] >> 3));
+    }
+  }
+  return seen.size();
+}
+
+TEST(Program, WindowOpensAndItsPictureIsNotBlank) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  TempDir t;
   const fs::path picture = t.path / "window.png";
-  const ProgramRun r = run(kProgram, {"-screenshot", picture.string(), "-size", "1200x700", "-root", t.path.string()}, env,
-                    t.path, t.path);
+  const ProgramRun r = run(kProgram, {"-screenshot", picture.string(), "-size", "1200x700", "-root", t.path.string()},
+                           display_env(t.path, display), t.path, t.path);
   ASSERT_EQ(r.code, 0) << r.err;
   int w = 0, h = 0, n = 0;
   stbi_uc* pixels = stbi_load(picture.c_str(), &w, &h, &n, 4);
   ASSERT_NE(pixels, nullptr);
   EXPECT_EQ(w, 1200);
   EXPECT_EQ(h, 700);
-  // The title line is drawn at the top: distinct pixels there, and the lower
-  // half is the plain background (so the rows are the right way up).
-  auto at = [&](int x, int y) { return pixels + (static_cast<std::size_t>(y) * w + x) * 4; };
-  const stbi_uc* background = at(w - 1, h - 1);
-  int top_differs = 0, bottom_differs = 0;
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      if (std::memcmp(at(x, y), background, 3) != 0) (y < 40 ? top_differs : bottom_differs) += 1;
-    }
-  }
+  // Text and frames are drawn, not one flat colour.
+  EXPECT_GT(colours_in_rows(pixels, w, 0, h), 20u);
   stbi_image_free(pixels);
-  EXPECT_GT(top_differs, 100);
-  EXPECT_EQ(bottom_differs, 0);
   // The capture run's own user root is gone again.
   EXPECT_FALSE(fs::exists(t.path / "target"));
+}
+
+// Every preview screen that exists draws and writes its picture. The
+// pictures stay in BRUSK_CAPTURE_DIR when it is set, for a look.
+TEST(Program, EveryPreviewScreenWritesItsPicture) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  TempDir t;
+  fs::path out_dir = t.path / "captures";
+  if (const char* keep = std::getenv("BRUSK_CAPTURE_DIR")) out_dir = keep;
+  fs::create_directories(out_dir);
+  const char* screens[] = {"home",    "home:signed-in",  "sign-in",  "sign-up", "window:settings",
+                           "updating", "failed", "starting", "post:selling"};
+  for (const char* screen : screens) {
+    std::string file = screen;
+    for (char& c : file) c = c == ':' ? '-' : c;
+    const fs::path picture = out_dir / (file + ".png");
+    fs::remove(picture);
+    const ProgramRun r = run(kProgram,
+                             {"-preview", screen, "-screenshot", picture.string(), "-size", "1000x640", "-root",
+                              t.path.string()},
+                             display_env(t.path, display), t.path, t.path);
+    ASSERT_EQ(r.code, 0) << screen << "\n" << r.err;
+    int w = 0, h = 0, n = 0;
+    stbi_uc* pixels = stbi_load(picture.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(pixels, nullptr) << screen;
+    EXPECT_EQ(w, 1000) << screen;
+    EXPECT_EQ(h, 640) << screen;
+    EXPECT_GT(colours_in_rows(pixels, w, 0, h), 20u) << screen;
+    stbi_image_free(pixels);
+  }
+}
+
+TEST(Program, AScreenshotThatCannotBeWrittenEndsWithAnError) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  TempDir t;
+  const fs::path picture = t.path / "missing-folder" / "x.png";
+  const ProgramRun r = run(kProgram, {"-preview", "home", "-screenshot", picture.string(), "-size", "800x600"},
+                           display_env(t.path, display), t.path, t.path);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("screenshot not saved: "), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(picture));
 }
 
 }  // namespace
@@ -337,7 +387,6 @@ TEST(Program, WindowClosesCleanlyWhenAskedTo) {
   const ProgramRun r = run(kProgram, {"-service", "http://127.0.0.1:9/"}, env, t.path, t.path,
                            std::chrono::milliseconds(500));
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_NE(r.err.find("not built yet: application object"), std::string::npos) << r.err;
 }
 
 }  // namespace

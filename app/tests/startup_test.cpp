@@ -57,7 +57,8 @@ struct Recording final : Neighbours {
   void apply_features_board(std::string_view text) override { boards.emplace_back(text); }
   int start_without_window(const LaunchOptions&, std::shared_ptr<PassHost>) override { return 7; }
   bool is_known_screen(std::string_view) override { return false; }
-  std::unique_ptr<LauncherApp> new_app(const LaunchOptions&, const StartGeometry&, std::shared_ptr<PassHost>) override {
+  std::unique_ptr<LauncherApp> new_app(AppWindow&, const LaunchOptions&, const StartGeometry&,
+                                       std::shared_ptr<PassHost>) override {
     return nullptr;
   }
 };

@@ -1,6 +1,7 @@
 // The whole window drawn in a real window (Xvfb, software OpenGL): Home, a
-// post, Patch Notes, Meet Zarnet and the folded column are captured as
-// screenshots (in the temporary folder's "shell-captures").
+// post, Patch Notes, Meet Zarnet, the folded column and the sign-in screen
+// (Sign in and Make an account) are captured as screenshots (in the
+// temporary folder's "shell-captures").
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include "brusk-news/news_feed.h"
+#include "gatehouse/form.h"
 #include "brusk-news/patch_notes.h"
 #include "look/fonts.h"
 #include "look/kit.h"
@@ -91,6 +93,22 @@ class ShellWindow : public ::testing::Test {
     EXPECT_GT(bright, 1500u);
   }
 
+  // The real form's fields, the top row's links and Alpha badge, the caption
+  // buttons and the gold title on the plaque.
+  void expect_sign_in_screen(const look::RgbaPicture& shot) {
+    bool field = false;
+    for (const auto& r : window->ctx().widgets())
+      if (r.role == look::WidgetRole::TextEdit) field = true;
+    EXPECT_TRUE(field);
+    for (std::string_view label : {"Discord", "YouTube", "itch.io", "Our website", "X (Twitter)", "Alpha", "Close"})
+      EXPECT_NE(widget(label), nullptr) << label;
+    for (std::string_view hidden : {"Instagram", "Steam", "Links"}) EXPECT_EQ(widget(hidden), nullptr) << hidden;
+    std::size_t gold = 0;
+    for (std::size_t i = 0; i < shot.pixels.size(); i += 4)
+      if (shot.pixels[i] > 200 && shot.pixels[i + 1] > 160 && shot.pixels[i + 2] < 140) ++gold;
+    EXPECT_GT(gold, 200u);
+  }
+
   const look::WidgetRecord* widget(std::string_view label) const {
     for (const auto& r : window->ctx().widgets())
       if (r.label == label) return &r;
@@ -157,12 +175,37 @@ TEST_F(ShellWindow, PostPatchNotesMeetZarnetFoldedColumnAndSignIn) {
   expect_rich(*shot);
   EXPECT_NE(widget("Friends"), nullptr);
 
+  // The sign-in screen: the gatehouse's scene, card and top row around the
+  // real form.
+  auto form = gatehouse::new_sign_in_form_with(std::make_shared<testing::StillFormBackend>());
+  form->email.set("player@example.com");
+  host.form = form.get();
   host.visible = false;
   host.status = ServerStatus{"Servers online", 0};
-  shot = draw(6, true);
+  shot = draw(12, true);
   ASSERT_TRUE(shot);
   save(*shot, "sign-in");
+  expect_rich(*shot);
   EXPECT_GT(host.calls["sign_in_form_panel"], 0);
+  expect_sign_in_screen(*shot);
+  // The scene's clock ran while the screen was shown, and the card learned
+  // the form's height.
+  EXPECT_TRUE(state->sign_in.scene.base.started);
+  EXPECT_TRUE(state->sign_in.scene.clock.running);
+  EXPECT_GT(state->sign_in.scene.clock.visible.as_seconds(), 0.0);
+  EXPECT_GT(state->sign_in.normal_height, 50.0f);
+
+  // Make an account: the card slides up into the taller form.
+  const float normal_height_before = state->sign_in.normal_height;
+  gatehouse::press_create_account(*form);
+  shot = draw(70, true);
+  ASSERT_TRUE(shot);
+  save(*shot, "sign-in-make-account");
+  expect_sign_in_screen(*shot);
+  EXPECT_EQ(host.sign_in_form_texts(), "Make an account");
+  EXPECT_FLOAT_EQ(state->sign_in.slide.progress, 1.0f);
+  EXPECT_GT(state->sign_in.tall_height, normal_height_before);
+  host.form = nullptr;
 }
 
 }  // namespace

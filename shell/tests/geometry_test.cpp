@@ -5,6 +5,8 @@
 
 #include "shell/backdrop.h"
 #include "shell/geometry.h"
+#include "gatehouse/screen_layout.h"
+#include "gatehouse/top_row.h"
 #include "shell/sign_in_host.h"
 
 namespace brusk::shell {
@@ -288,9 +290,10 @@ TEST(Posts, BodyLinesAndEasings) {
   EXPECT_EQ(post_body_lines("- item\n-x\n- "), (V{"\xE2\x80\xA2 item", "-x", "\xE2\x80\xA2 "}));
   EXPECT_EQ(post_body_lines(""), V{});
 
-  EXPECT_FLOAT_EQ(ease_in_out(0), 0);
-  EXPECT_FLOAT_EQ(ease_in_out(0.25f), 4 * 0.25f * 0.25f * 0.25f);
-  EXPECT_FLOAT_EQ(ease_in_out(1), 1);
+  // The sign-in slide's easing is the gatehouse's.
+  EXPECT_FLOAT_EQ(gatehouse::ease_slide(0), 0);
+  EXPECT_FLOAT_EQ(gatehouse::ease_slide(0.25f), 4 * 0.25f * 0.25f * 0.25f);
+  EXPECT_FLOAT_EQ(gatehouse::ease_slide(1), 1);
   EXPECT_FLOAT_EQ(knock_weight(2.0), 0);
   EXPECT_FLOAT_EQ(knock_weight(5.0), 1);
   EXPECT_FLOAT_EQ(knock_weight(8.6), 0);
@@ -317,27 +320,50 @@ TEST(Posts, BodyLinesAndEasings) {
 }
 
 TEST(SignIn, PlacementAndSlide) {
-  const GatehouseNumbers L;
+  // The gatehouse places the card for the shell's frame: I is the window less
+  // (4, 7, 4, 6), A the window less 14.
+  const gatehouse::GatehouseNumbers L = gatehouse::gatehouse_layout();
+  const Rect R{{0, 0}, {1288, 773}};
   const Rect I{{4, 7}, {1284, 767}};  // exactly the design size
-  const Rect A{{14, 14}, {1274, 760}};
-  const SignInPlacement p = place_sign_in(I, A, L);
-  EXPECT_NEAR(p.kc, 1.217f, 1e-5f);
-  EXPECT_NEAR(p.kl, 1.48f, 1e-5f);
+  const gatehouse::ScreenPlaces p = gatehouse::place_screen(L, {R});
+  ASSERT_EQ(p.scene.min.x, I.min.x);
+  ASSERT_EQ(p.scene.max.y, I.max.y);
+  const Rect logo_seen = Rect::from_min_size(
+      {p.logo_square.min.x + L.logo_inset_x * p.ls, p.logo_square.min.y + L.logo_inset_y * p.ls},
+      {L.logo_seen_w * p.ls, L.logo_seen_h * p.ls});
+  EXPECT_NEAR(p.cs, 1.217f, 1e-5f);
+  EXPECT_NEAR(p.ls, 1.48f, 1e-5f);
   EXPECT_NEAR(p.card.min.x - I.min.x, 35, 1e-3f);
-  EXPECT_NEAR(p.logo_seen.min.x - p.card.min.x, 215.3f, 1e-3f);
-  EXPECT_NEAR(p.card.min.y - p.logo_seen.min.y, 125.6f, 1e-3f);
+  EXPECT_NEAR(logo_seen.min.x - p.card.min.x, 215.3f, 1e-3f);
+  EXPECT_NEAR(p.card.min.y - logo_seen.min.y, 125.6f, 1e-3f);
   EXPECT_NEAR(p.group.center().y, I.center().y, 1e-3f);
 
   // Too small: both shrink by one factor and keep their relative place.
-  const SignInPlacement small = place_sign_in({{0, 0}, {640, 380}}, {{10, 10}, {630, 370}}, L);
-  EXPECT_LE(small.group.height(), 360.01f);
-  EXPECT_NEAR((small.logo_seen.min.x - small.card.min.x) / small.kc, 215.3f / 1.217f, 1e-2f);
+  const gatehouse::ScreenPlaces small = gatehouse::place_screen(L, {{{0, 0}, {648, 393}}});
+  EXPECT_LE(small.group.height(), small.inner.height() + 0.01f);
+  EXPECT_NEAR((small.logo_square.min.x + L.logo_inset_x * small.ls - small.card.min.x) / small.cs,
+              215.3f / 1.217f, 1e-2f);
 
-  EXPECT_FLOAT_EQ(slide_step(0, 1, std::nullopt, 1.0, 0.42f), 1);  // first frame snaps
-  EXPECT_NEAR(slide_step(0, 1, 1.0, 1.042, 0.42f), 0.1f, 1e-4f);
-  EXPECT_FLOAT_EQ(slide_step(0, 1, 1.0, 1.3, 0.42f), 1);  // a long pause makes it instant
-  EXPECT_FLOAT_EQ(slide_step(0.5f, 0, 1.0, 0.9, 0.42f), 0);  // time ran backwards
+  gatehouse::SlideState slide;
+  gatehouse::step_slide(slide, true, 1.0, 0.42f);
+  EXPECT_FLOAT_EQ(slide.progress, 1);  // first frame snaps
+  slide = {0, 1.0};
+  gatehouse::step_slide(slide, true, 1.042, 0.42f);
+  EXPECT_NEAR(slide.progress, 0.1f, 1e-4f);
+  slide = {0, 1.0};
+  gatehouse::step_slide(slide, true, 1.3, 0.42f);
+  EXPECT_FLOAT_EQ(slide.progress, 1);  // a long pause makes it instant
+  slide = {0.5f, 1.0};
+  gatehouse::step_slide(slide, false, 0.9, 0.42f);
+  EXPECT_FLOAT_EQ(slide.progress, 0);  // time ran backwards
   EXPECT_FLOAT_EQ(status_line_left(500, 100, 2), 500 - 64);
+}
+
+TEST(SignIn, SocialLinkKindsNameTheGatehouseLinks) {
+  // The adapter's kinds and the screen's links table are one list, in order.
+  const auto links = gatehouse::community_links();
+  ASSERT_EQ(links.size(), kSocialLinkKinds.size());
+  for (std::size_t i = 0; i < links.size(); ++i) EXPECT_EQ(links[i].id, kSocialLinkKinds[i]) << i;
 }
 
 TEST(Backdrop, HashesShadesAndMeshes) {

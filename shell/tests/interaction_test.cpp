@@ -133,6 +133,26 @@ TEST_F(Headless, AccountMenuNoticesAndSignOut) {
   EXPECT_EQ(host.calls["play_screen_method"], pages_before);  // no pages behind the sign-in screen
 }
 
+TEST_F(Headless, SignInScreenReachesTheHostThroughTheAdapter) {
+  host.visible = false;
+  // The top row's caption buttons and the strip along the top command the
+  // window; the card's close button goes back to the launcher.
+  click_widget("Minimize");
+  EXPECT_EQ(host.window.commands, std::vector<std::string>{"minimise"});
+  host.window.commands.clear();
+  const ImVec2 strip{700, 30};  // right of the card, left of the top row
+  frame(strip, false);
+  frame(strip, true);
+  frame({strip.x + 30, strip.y + 5}, true);
+  frame({strip.x + 30, strip.y + 5}, false);
+  ASSERT_FALSE(host.window.commands.empty());
+  EXPECT_EQ(host.window.commands.front(), "move");
+  EXPECT_EQ(host.calls["close_sign_in"], 0);
+  click_widget("x");
+  EXPECT_EQ(host.calls["close_sign_in"], 1);
+  EXPECT_TRUE(host.visible);
+}
+
 TEST_F(Headless, CaptionButtonsAndDragBar) {
   click_widget("Maximize");
   click_widget("Restore");

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gatehouse/form.h"
+#include "gatehouse/form_draw.h"
 #include "look/fonts.h"
 #include "look/frames.h"
 #include "look/widgets.h"
@@ -33,6 +35,17 @@ class FakeWindow final : public WindowControl {
   std::vector<std::string> commands;
 };
 
+// An account side that never answers: the form stays as the test sets it.
+class StillFormBackend final : public gatehouse::FormBackend {
+ public:
+  std::uint8_t form_key_state() override { return gatehouse::kSignedOut; }
+  bool form_invite_only() override { return false; }
+  bool form_take_mail_sent() override { return false; }
+  bool form_key_not_saved() override { return false; }
+  void form_sign_out() override {}
+  void form_submit(gatehouse::SignInRequest, gatehouse::SendSignInResult) override {}
+};
+
 class TestHost final : public ShellHost {
  public:
   bool visible = true;
@@ -51,11 +64,18 @@ class TestHost final : public ShellHost {
   bool shell_visible() override { return count("shell_visible"), visible; }
   void sign_in_form_panel(look::Area& ui, float scale) override {
     count("sign_in_form_panel");
+    if (form) {
+      gatehouse::host_sign_in_form(ui, *form, scale);
+      return;
+    }
     label_text(ui, "E-mail", 14 * scale);
     ImGui::Dummy({10, 200 * scale});
   }
-  std::string sign_in_form_texts() override { return form_ready ? "Make an account" : "Sign in"; }
-  bool sign_in_form_ready() override { return form_ready; }
+  std::string sign_in_form_texts() override {
+    if (form) return std::string(gatehouse::form_title(*form));
+    return form_ready ? "Make an account" : "Sign in";
+  }
+  bool sign_in_form_ready() override { return form ? gatehouse::form_wants_tall_card(*form) : form_ready; }
   std::optional<ServerStatus> server_status_poller() override { return status; }
   bool sign_in_can_close() override { return true; }
   void close_sign_in() override {
@@ -136,6 +156,8 @@ class TestHost final : public ShellHost {
   WindowControl* window_control() override { return &window; }
 
   const look::LookKit* kit = nullptr;
+  // When set, the sign-in screen shows the gatehouse's real form, as the app's does.
+  gatehouse::SignInForm* form = nullptr;
 
  private:
   void count(const std::string& name) { ++calls[name]; }

@@ -1,0 +1,43 @@
+#pragma once
+// What the application object sees of its window in one frame: the toolkit
+// context, the close request and the window commands.
+#include <cstdint>
+#include <optional>
+
+#include "look/picture.h"
+#include "look/ui.h"
+#include "shell/host.h"
+
+namespace brusk::app {
+
+class AppWindow {
+ public:
+  virtual ~AppWindow() = default;
+  virtual look::UiContext& ctx() = 0;
+
+  // A close was asked for in this frame (the system's or the launcher's own).
+  virtual bool close_requested() const = 0;
+  // Refuses this frame's close request.
+  virtual void cancel_close() = 0;
+  // Closes the window at the end of the frame; the program ends with `code`.
+  virtual void close(int exit_code = 0) = 0;
+  virtual void minimise() = 0;
+  virtual void unminimise() = 0;
+  virtual void focus() = 0;
+
+  // The usable inner area in points.
+  virtual look::Rect content_rect() const = 0;
+  virtual float native_pixels_per_point() const = 0;
+  virtual float zoom() const = 0;
+  virtual void set_zoom(float zoom) = 0;
+  virtual void set_inner_size(float width, float height) = 0;
+
+  // Asks for a picture of the next frame; it is handed over in a later one.
+  virtual void request_screenshot() = 0;
+  virtual std::optional<look::RgbaPicture> take_screenshot() = 0;
+
+  // The borderless window's move and resize commands for the shell.
+  virtual shell::WindowControl* window_control() = 0;
+};
+
+}  // namespace brusk::app

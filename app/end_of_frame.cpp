@@ -1,0 +1,79 @@
+#include "app/end_of_frame.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "brusk-basics/activity_log.h"
+#include "look/window.h"
+
+namespace brusk::app {
+
+namespace {
+
+float snap(float v) { return std::round(v * 32.0f) / 32.0f; }
+
+bool write_small(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+void screenshot_step(ScreenshotRun& run, std::uint8_t view, AppWindow& window) {
+  look::UiContext& ctx = window.ctx();
+  if (run.done) {
+    auto picture = window.take_screenshot();
+    if (!picture) {
+      ctx.request_repaint();
+      return;
+    }
+    auto written = look::write_png_file(run.path.string(), *picture);
+    if (!written) {
+      std::fprintf(stderr, "screenshot not saved: %s\n", written.error().c_str());
+      std::fflush(stderr);
+      window.close(1);
+      return;
+    }
+    window.close(0);
+    return;
+  }
+  // The sign-in screen's scene needs a moment to settle.
+  const double delay = view == 4 ? 3.0 : 0.0;
+  if (run.size) {
+    float native = window.native_pixels_per_point();
+    if (!(native > 0)) native = 1;
+    if (std::abs(window.zoom() * native - 1.0f) > 0.001f) window.set_zoom(1.0f / native);
+    const look::Rect r = window.content_rect();
+    const float w = snap(r.max.x) - snap(r.min.x), h = snap(r.max.y) - snap(r.min.y);
+    const bool right = std::abs(w - run.size->first) < 1 && std::abs(h - run.size->second) < 1;
+    if (!right) {
+      if (std::abs(ctx.pixels_per_point() - 1.0f) <= 0.001f) window.set_inner_size(run.size->first, run.size->second);
+      if (ctx.frame_number() < 61) {
+        ctx.request_repaint();
+        return;
+      }
+    }
+  }
+  if (ctx.frame_number() >= 4 && ctx.time() >= delay) {
+    window.request_screenshot();
+    run.done = true;
+  }
+  ctx.request_repaint();
+}
+
+void self_update_mark(bool& after_update, bool capture_run, const std::optional<std::filesystem::path>& program,
+                      const std::filesystem::path& launcher_folder) {
+  if (!after_update) return;
+  after_update = false;
+  if (capture_run || !program) return;
+  if (program->has_parent_path()) write_small(program->parent_path() / "self-update-ok", "1");
+  write_small(launcher_folder / "launcher-version.txt", "0.2.0");
+  basics::log_activity("Launcher started after its update");
+}
+
+}  // namespace brusk::app

@@ -1,0 +1,31 @@
+#pragma once
+// What ends every frame: the capture run's screenshot and the mark that a
+// self-updated launcher runs.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "app/app_window.h"
+
+namespace brusk::app {
+
+struct ScreenshotRun {
+  std::filesystem::path path;
+  std::optional<std::pair<float, float>> size;  // points
+  bool done = false;                            // the picture was asked for
+};
+
+// Brings the window to the wanted size and scale, asks for the picture once
+// the frames have settled, and writes it as a PNG on a later frame. The
+// window closes afterwards: with code 0, or 1 when the file could not be
+// written (the reason goes to standard error).
+void screenshot_step(ScreenshotRun& run, std::uint8_t view, AppWindow& window);
+
+// Once, after a start with "-after-update": "self-update-ok" beside the
+// running program and the version file in the launcher folder, and a log
+// line. Nothing in a capture run.
+void self_update_mark(bool& after_update, bool capture_run, const std::optional<std::filesystem::path>& program,
+                      const std::filesystem::path& launcher_folder);
+
+}  // namespace brusk::app

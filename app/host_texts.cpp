@@ -1,0 +1,112 @@
+#include "app/host_texts.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "brusk-version/version_text.h"
+
+namespace brusk::app {
+
+ClockFace clock_face(int s) {
+  s = ((s % 86400) + 86400) % 86400;
+  const int h = (s / 3600) % 12;
+  const int m = (s / 60) % 60;
+  const char32_t step = static_cast<char32_t>(h == 0 ? 11 : h - 1);
+  ClockFace c;
+  c.face = (m < 30 ? U'\U0001F550' : U'\U0001F55C') + step;
+  c.label = fmt::format("{}:{:02}{}", h == 0 ? 12 : h, m, s < 43200 ? "am" : "pm");
+  return c;
+}
+
+std::vector<NoticeLine> notice_lines(const std::vector<std::string>& friend_requests,
+                                     const std::map<std::string, std::uint64_t>& unread,
+                                     const std::optional<std::map<std::string, std::string>>& display_names) {
+  std::vector<NoticeLine> out;
+  for (const auto& name : friend_requests) out.push_back({fmt::format("{} wants to be friends.", name), true});
+  for (const auto& [name, n] : unread) {
+    if (n == 0) continue;
+    std::string shown = name;
+    if (display_names) {
+      if (auto it = display_names->find(name); it != display_names->end()) shown = it->second;
+    }
+    out.push_back({fmt::format("{} new {} from {}.", n, n == 1 ? "message" : "messages", shown), false});
+  }
+  return out;
+}
+
+std::string release_label_from(const std::optional<std::string>& text) {
+  if (text) {
+    const std::string_view line = version::version_line(*text);
+    if (version::parse_dotted_version(line)) return "v" + std::string(line);
+  }
+  return "v0.01";
+}
+
+PopupPlace popup_place(const look::Rect& c, const PopupMargins& m) {
+  PopupPlace p;
+  p.anchor = ImVec2((c.min.x + c.max.x - m.column_w - m.gap) / 2, (c.min.y + c.max.y + m.top_h - m.bottom_h) / 2);
+  p.max_height = (c.max.y - c.min.y) - m.top_h - m.bottom_h - m.keep;
+  return p;
+}
+
+std::filesystem::path install_folder_for_choice(const std::filesystem::path& chosen) {
+  std::filesystem::path trimmed = chosen;
+  // "C:/Games/" names the folder "Games", as the player sees it.
+  if (!trimmed.has_filename() && trimmed.has_parent_path() && trimmed != trimmed.root_path()) {
+    trimmed = trimmed.parent_path();
+  }
+  std::string own = trimmed.filename().string();
+  std::string folded;
+  for (char ch : own) {
+    if (ch == ' ') continue;
+    folded += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  }
+  if (!own.empty() && folded == "kalumbruskthandrels") return trimmed;
+  return trimmed / "Kalum Brusk Thandrels";
+}
+
+std::optional<std::string_view> popup_title(std::uint8_t view) {
+  switch (view) {
+    case kViewSettings: return "Settings";
+    case kViewReportBug: return "Report a bug";
+    case kViewInstallLocation: return "Choose your install location";
+    case kViewIcon: return "Choose your icon";
+    default: return std::nullopt;
+  }
+}
+
+std::uint8_t first_view(const FirstViewFacts& f) {
+  if (f.known_preview) return f.sign_in_preview ? kViewSignIn : f.settings_preview ? kViewSettings : kViewNone;
+  if (f.crash_report_waiting) return kViewReportBug;
+  if (f.has_account && !f.has_session) return kViewSignIn;
+  return kViewNone;
+}
+
+LogOpen activity_log_open(const std::filesystem::path& log) {
+  std::error_code ec;
+  const auto st = std::filesystem::symlink_status(log, ec);
+  if (ec || st.type() == std::filesystem::file_type::not_found) return LogOpen::CreateThenOpen;
+  if (st.type() == std::filesystem::file_type::regular) return LogOpen::Open;
+  // A link could send the shell anywhere; a folder or a pipe is no log.
+  return LogOpen::Refuse;
+}
+
+CloseDecision close_decision(const CloseFacts& f) {
+  CloseDecision d;
+  if (!f.close_requested) return d;
+  if (!f.game_under_way) {
+    d.stop_job = f.job_running;
+    d.window_closes = true;
+    return d;
+  }
+  // A second request while the question shows goes through.
+  d.refuse = !f.close_confirm;
+  d.window_closes = f.close_confirm;
+  return d;
+}
+
+bool is_https_link(std::string_view address) { return address.starts_with("https://"); }
+
+}  // namespace brusk::app

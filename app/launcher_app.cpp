@@ -1,0 +1,768 @@
+#include "app/launcher_app.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "account/account_setup.h"
+#include "account/service_settings.h"
+#include "app/end_of_frame.h"
+#include "app/popups.h"
+#include "app/ui_bits.h"
+#include "brusk-basics/activity_log.h"
+#include "brusk-basics/files.h"
+#include "brusk-basics/game_folder.h"
+#include "brusk-basics/launcher_settings.h"
+#include "brusk-basics/launcher_tab.h"
+#include "brusk-basics/process_flags.h"
+#include "brusk-basics/user_folder.h"
+#include "brusk-pass/folder.h"
+#include "crash/failed_start.h"
+#include "layout/preview.h"
+#include "look/fonts.h"
+#include "look/frames.h"
+#include "look/video.h"
+#include "look/widgets.h"
+#include "package/keys.h"
+#include "platform/process.h"
+
+namespace brusk::app {
+
+namespace fs = std::filesystem;
+namespace palette = look::palette;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+void not_available(look::Area& ui, std::string_view what) {
+  label(ui, fmt::format("{}: not available yet.", what), look::FontId::proportional(12), palette::kMuted);
+}
+
+std::optional<std::string> read_small_text(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(64 * 1024, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- previews
+
+std::optional<StartState> preview_start_state(const std::optional<std::string>& preview) {
+  if (!preview) return std::nullopt;
+  if (*preview == "failed") {
+    return start_state::Failed{
+        "Kalum Brusk Thandrels is already running. Close the other game window first, then start this again.",
+        std::nullopt, kTitleCannotStart};
+  }
+  if (*preview == "starting") return start_state::Starting{"Starting the game server", "Getting your kalum ready", 30};
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------- host
+
+PlayFacts AppState::play_facts() const {
+  PlayFacts f;
+  f.close_confirm = close_confirm;
+  f.notice_shown = notice.has_value();
+  f.start_idle = is_idle(start);
+  f.preview_bar = preview_bar.has_value();
+  if (manage) {
+    f.manager_knows_game_folder = manage->game_folder.has_value();
+    f.progress_view_shown = manage->update_progress_view().has_value();
+    f.manager_error_status = manage->status.has_value() && manage->status_is_error;
+    f.job_running = manage->job_running();
+    f.job_is_check = manage->job == update::UpdateJob::Check;
+    f.play_bar_allows_start = manage->play_bar_allows_start();
+  }
+  f.form_has_backend = sign_in.has_backend();
+  f.form_blocks_play = false;
+  f.has_session_key = held_sign_in_key.has_value();
+  f.pretend_signed_in = pretend_signed_in;
+  return f;
+}
+
+bool AppState::shell_visible() { return view != kViewSignIn; }
+
+void AppState::sign_in_form_panel(look::Area& ui, float scale) {
+  const look::FontId font = look::FontId::alegreya(14 * std::max(scale, 0.1f));
+  if (!sign_in.has_backend()) {
+    label(ui, "Sign-in isn't answering right now. Try again in a little while.", font, palette::kParchment);
+    return;
+  }
+  sign_in.scale = std::max(scale, 0.1f);
+  not_available(ui, "The sign-in form");
+}
+
+std::string AppState::sign_in_form_texts() {
+  if (sign_in.waiting_for_mail_check && held_sign_in_key) return "Check your e-mail";
+  return sign_in.create_tab ? "Make an account" : "Sign in";
+}
+
+bool AppState::sign_in_form_ready() { return sign_in.create_tab; }
+
+std::optional<shell::ServerStatus> AppState::server_status_poller() { return std::nullopt; }
+
+bool AppState::sign_in_can_close() { return true; }
+
+void AppState::close_sign_in() { view = kViewNone; }
+
+std::string AppState::account_status_text() {
+  if (!held_sign_in_key && !pretend_signed_in) return "Player";
+  if (!sign_in.account) return "Signed in";
+  return account::session_display_name(*sign_in.account->session()).value_or("Signed in");
+}
+
+look::Texture AppState::account_badge() {
+  if ((!held_sign_in_key && !pretend_signed_in) || !sign_in.account) return {};
+  std::optional<pass::AccountIcon> icon;
+  {
+    auto& shared = *sign_in.account->session();
+    std::lock_guard guard(shared.lock);
+    icon = shared.session.icon;
+  }
+  if (!icon) return {};
+  for (const auto& [i, texture] : account_icons)
+    if (i == *icon) return texture;
+  return {};
+}
+
+void AppState::open_icon_chooser() { view = kViewIcon; }
+
+void AppState::top_bar_clock(look::Area& ui) {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const ClockFace c = clock_face(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  const auto r = look::flat_button(ui, c.label, {}, look::FontId::museum(13));
+  if (r.hovered) ImGui::SetTooltip("Local time on this PC.");
+  ui.ctx().request_repaint_after(std::chrono::seconds(20));
+}
+
+std::vector<shell::TopBarNotice> AppState::top_bar_notices() {
+  std::vector<shell::TopBarNotice> out;
+  for (auto& line : notice_lines(social.friend_requests, social.unread, social.display_names)) {
+    out.push_back({std::move(line.text), line.friend_request ? shell::TopBarNotice::FriendRequest
+                                                             : shell::TopBarNotice::Notice});
+  }
+  return out;
+}
+
+void AppState::play_screen_method(look::Area& ui) {
+  // The play corner comes with the play flow; until then it shows where
+  // the start stands and offers Play when it may.
+  std::visit(
+      [&](const auto& s) {
+        using T = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<T, start_state::Starting>) {
+          label(ui, fmt::format("{} ({}%)", s.stage, s.percent), look::FontId::proportional(16), palette::kGold);
+          label(ui, s.detail, look::FontId::proportional(12), palette::kMuted);
+        } else if constexpr (std::is_same_v<T, start_state::Running>) {
+          label(ui, "The game is running.", look::FontId::proportional(16), palette::kGold);
+        } else if constexpr (std::is_same_v<T, start_state::Failed>) {
+          label(ui, s.title, look::FontId::proportional(16), palette::kAlarmRed);
+          label(ui, s.message, look::FontId::proportional(12), palette::kParchment);
+        }
+      },
+      start);
+  if (close_confirm) {
+    label(ui, "Closing the launcher closes the game too.", look::FontId::proportional(16), palette::kGold);
+    if (look::text_button(ui, look, "Keep playing").clicked) close_confirm = false;
+    ImGui::SameLine();
+    if (look::text_button(ui, look, "Close the game").clicked) {
+      closing = true;
+      close_confirm = false;
+      if (cancel) {
+        cancel->store(true);
+      } else if (window) {
+        window->close(0);
+      }
+    }
+  }
+  if (notice) label(ui, *notice, look::FontId::proportional(12), palette::kParchment);
+  if (preview_bar) {
+    label(ui, fmt::format("{}: {} of {} bytes", preview_bar->label, preview_bar->done, preview_bar->total),
+          look::FontId::proportional(12), palette::kMuted);
+  }
+  const bool offer = can_play();
+  if (gated_text_button(ui, offer, look, "PLAY").clicked) play_pressed = true;
+  not_available(ui, "The play corner");
+  ui.ctx().request_repaint_after(std::chrono::seconds(1));
+}
+
+std::optional<std::string> AppState::start_file_problem() {
+  if (!start_file_problem_text) {
+    // Finding the game's engine belongs to the game start, which is not
+    // here yet: nothing to report.
+    start_file_problem_text.emplace(std::nullopt);
+  }
+  return *start_file_problem_text;
+}
+
+std::optional<std::string> AppState::dev_cast_preview(look::Area&, const shell::CastPreviewRequest&) {
+  return std::string("The 3D preview is not available yet.");
+}
+
+float AppState::play_corner_height() { return play_corner_measured; }
+
+std::optional<std::string> AppState::release_label() {
+  return release_label_from(read_small_text(game_folder / "release.txt"));
+}
+
+std::optional<std::string> AppState::local_sign_in_label() { return std::nullopt; }
+
+void AppState::note_no_test_sign_in() { notice = "This launcher has no test sign-in."; }
+
+bool AppState::can_play() { return app::can_play(play_facts()); }
+
+void AppState::brusk_net_shade(look::Area&, look::Rect, shell::Page) {}
+
+void AppState::start_social_workers() {
+  // The social workers come with the social side.
+  social_started = true;
+}
+
+void AppState::ensure_social_workers(look::Area& ui, shell::Page) {
+  start_social_workers();
+  not_available(ui, "Friends");
+}
+
+void AppState::chat_composer(look::Area&, look::Rect) {}
+
+void AppState::chat_panel(look::Area& ui, look::Rect) { not_available(ui, "Chat"); }
+
+void AppState::mini_games_page(look::Area& ui) { not_available(ui, "The Mini-games page"); }
+
+void AppState::trading_post_page(look::Area& ui) { not_available(ui, "The Trading Post"); }
+
+void AppState::forget_session() {
+  held_sign_in_key.reset();  // the key's bytes are wiped as it goes
+  social = SocialSide{};
+  social_started = false;
+  notes_checked = false;
+  (void)pass::write_social_pass(std::nullopt);
+}
+
+void AppState::sign_out() {
+  if (sign_in.account) account::sign_out_local(*sign_in.account->session());
+  sign_in.message.reset();
+  forget_session();
+}
+
+void AppState::toggle_settings() { view = toggled_settings(view); }
+
+void AppState::request_music_player() {
+  if (!music.party_held) music.popout_open = true;
+  music.bring_to_front = true;
+}
+
+void AppState::music_button(look::Area&) {}
+
+void AppState::music_popout_window(look::Area&, look::Rect) {}
+
+void AppState::open_bug_report() { view = kViewReportBug; }
+
+bool AppState::has_account_session() { return held_sign_in_key.has_value() || pretend_signed_in; }
+
+bool AppState::is_linking_heroes() { return false; }
+
+void AppState::link_account_popup(look::Area& ui) {
+  if (const auto* f = std::get_if<start_state::Failed>(&start)) {
+    label(ui, f->title, look::FontId::proportional(20), palette::kAlarmRed);
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Press Play to try again.");
+    vertical_gap(6);
+    label(ui, f->message, look::FontId::proportional(14), palette::kParchment);
+  }
+}
+
+void AppState::show_sign_in() {
+  if (!sign_in.request_running && sign_in.create_tab) {
+    sign_in.create_tab = false;
+    sign_in.repeat_password = basics::SecretBuffer();
+    sign_in.message.reset();
+  }
+  view = kViewSignIn;
+}
+
+void AppState::reopen_sign_in() {
+  if (!sign_in.request_running && !sign_in.create_tab) {
+    sign_in.create_tab = true;
+    sign_in.repeat_password = basics::SecretBuffer();
+    sign_in.message.reset();
+  }
+  view = kViewSignIn;
+}
+
+shell::WindowControl* AppState::window_control() { return window ? window->window_control() : nullptr; }
+
+// ---------------------------------------------------------------- shell placeholder
+
+namespace {
+
+class PlaceholderShell final : public ShellSide {
+ public:
+  explicit PlaceholderShell(look::LookKit kit) : kit_(std::move(kit)) {}
+  void whole_window(shell::ShellHost& host, look::Area& ui) override {
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    look::Painter p = ui.painter();
+    p.rect_filled(look::Rect{{0, 0}, size}, 0, look::Color32::rgb(66, 61, 50));
+    p.rect_filled(look::Rect{{0, 0}, {size.x, 56}}, 0, palette::kNearBlack);
+    p.line_segment({0, 56}, {size.x, 56}, 2, palette::kBronze);
+    if (!host.shell_visible()) {
+      look::paint_ornate_frame(kit_, p, look::Rect::from_center_size({size.x / 2, size.y / 2}, {520, 300}), 0);
+      ImGui::SetCursorPos({size.x / 2 - 230, size.y / 2 - 110});
+      ImGui::BeginGroup();
+      label(ui, host.sign_in_form_texts(), look::FontId::proportional(24), palette::kGold, false);
+      ImGui::PushTextWrapPos(size.x / 2 + 230);
+      host.sign_in_form_panel(ui, 1.0f);
+      label(ui, "The sign-in screen is not available yet.", look::FontId::proportional(12), palette::kMuted);
+      ImGui::PopTextWrapPos();
+      if (host.sign_in_can_close() && look::text_button(ui, kit_, "Close").clicked) host.close_sign_in();
+      ImGui::EndGroup();
+      return;
+    }
+    ImGui::SetCursorPos({20, 14});
+    label(ui, "Kalum Brusk Thandrels", look::FontId::museum(24), palette::kGold, false);
+    ImGui::SameLine(size.x - 420);
+    label(ui, host.account_status_text(), look::FontId::proportional(14), palette::kParchment, false);
+    ImGui::SameLine();
+    if (look::text_button(ui, kit_, "Settings").clicked) host.toggle_settings();
+    ImGui::SameLine();
+    if (look::text_button(ui, kit_, "Report a bug").clicked) host.open_bug_report();
+    ImGui::SameLine();
+    if (host.has_account_session()) {
+      if (look::text_button(ui, kit_, "Sign out").clicked) host.sign_out();
+    } else if (look::text_button(ui, kit_, "Sign in").clicked) {
+      host.show_sign_in();
+    }
+    ImGui::SameLine();
+    host.top_bar_clock(ui);
+
+    ImGui::SetCursorPos({24, 80});
+    ImGui::BeginGroup();
+    ImGui::PushTextWrapPos(size.x * 0.55f);
+    label(ui, fmt::format("Page: {}", page_names_[static_cast<int>(page_)]), look::FontId::proportional(16),
+          palette::kGold);
+    if (const auto release = host.release_label()) {
+      label(ui, *release, look::FontId::proportional(12), palette::kMuted);
+    }
+    label(ui, "The launcher's pages are not available yet.", look::FontId::proportional(14), palette::kParchment);
+    ImGui::PopTextWrapPos();
+    ImGui::EndGroup();
+
+    // The play corner, bottom right.
+    const float corner_w = 380, corner_h = 200;
+    const look::Rect corner{{size.x - corner_w - 20, size.y - corner_h - 20}, {size.x - 20, size.y - 20}};
+    look::paint_dark_panel(kit_, p, corner);
+    ImGui::SetCursorPos({corner.min.x + 14, corner.min.y + 12});
+    ImGui::BeginGroup();
+    ImGui::PushTextWrapPos(corner.max.x - 14);
+    host.play_screen_method(ui);
+    ImGui::PopTextWrapPos();
+    ImGui::EndGroup();
+  }
+  shell::Page page() const override { return page_; }
+  void set_page(shell::Page page) override { page_ = page; }
+  void load_catalogs(const std::optional<fs::path>&) override {}
+
+ private:
+  look::LookKit kit_;
+  shell::Page page_ = shell::Page::Home;
+  static constexpr const char* page_names_[] = {"Home",         "Patch Notes",      "How to Play", "Mini-games",
+                                                "Trading Post", "Meet the classes", "Meet Zarnet"};
+};
+
+class PlaceholderStarter final : public GameStarter {
+ public:
+  std::expected<StartPlan, std::string> load_start_plan(const fs::path&) override {
+    return std::unexpected(std::string("starting the game from the launcher is not available yet"));
+  }
+  std::optional<fs::path> join_refusing_links(const fs::path&, const std::string&) override { return std::nullopt; }
+  void spawn(StartJob) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<ShellSide> placeholder_shell(look::LookKit kit) {
+  return std::make_unique<PlaceholderShell>(std::move(kit));
+}
+
+std::unique_ptr<GameStarter> placeholder_game_starter() { return std::make_unique<PlaceholderStarter>(); }
+
+// ---------------------------------------------------------------- creation
+
+namespace {
+
+// In the launcher folder an interrupted self-update may have left only the
+// old program; in the program's own folder the old and new copies go.
+void tidy_self_update_leftovers() {
+  const fs::path folder = basics::launcher_folder();
+  std::error_code ec;
+  const fs::path exe = folder / "brusk-launcher.exe", old = folder / "brusk-launcher.old.exe";
+  if (!fs::exists(fs::symlink_status(exe, ec)) && fs::is_regular_file(fs::symlink_status(old, ec))) {
+    fs::rename(old, exe, ec);
+  }
+  if (auto program = platform::process_image_path()) {
+    fs::remove(program->parent_path() / "brusk-launcher.old.exe", ec);
+    fs::remove(program->parent_path() / "brusk-launcher.new.exe", ec);
+  }
+}
+
+}  // namespace
+
+LauncherAppImpl::LauncherAppImpl(std::unique_ptr<ShellSide> s, std::unique_ptr<GameStarter> starter,
+                                 std::unique_ptr<PadSource> pads)
+    : shell(std::move(s)), starter_(std::move(starter)), pads_(std::move(pads)) {
+  app.starter = starter_.get();
+}
+
+std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions& options, const StartGeometry&,
+                                         std::shared_ptr<PassHost> pass_host) {
+  const std::optional<std::string>& preview = options.preview;
+  const bool known_screen = layout::is_known_screen(preview);
+
+  // The trusted keys are checked before anything else is built: a broken
+  // list stops the program here.
+  std::vector<package::TrustedKey> keys = package::load_trusted_keys();
+
+  basics::LauncherSettings settings = basics::read_launcher_settings();
+  std::optional<fs::path> manager_folder = basics::game_folder_or(options.root_folder, settings.gameFolder);
+  const fs::path install_folder = update::ManageState::default_install_folder(settings, basics::launcher_folder());
+  std::string feed = options.update_source ? *options.update_source : update::built_in_feed_address();
+
+  auto start_idle = std::make_shared<std::atomic<bool>>(true);
+  update::ManageHooks hooks = update::process_manage_hooks();
+  hooks.game_start_idle = [start_idle] { return start_idle->load(); };
+  auto manage = std::make_unique<update::ManageState>(feed, std::move(keys), install_folder, manager_folder, settings,
+                                                      std::move(hooks));
+  manage->local_feed = feed.size() >= 17 && feed.starts_with("http://127.0.0.1:");
+  manage->start_update_job(update::UpdateJob::Check);
+
+  const bool home_preview = preview && (*preview == "home" || *preview == "home:signed-in");
+  if (home_preview) manage->game_folder.reset();
+  if (pass_host) pass_host->set_world_service(options.world_login_service_id);
+
+  if (!options.after_update && !basics::capture_run()) tidy_self_update_leftovers();
+
+  look::UiContext& ctx = window.ctx();
+  look::install_fonts(ctx, ctx.pixels_per_point() > 0 ? ctx.pixels_per_point() : 1.0f);
+  look::LookKit kit = look::load_look_kit(ctx);
+
+  auto made = std::make_unique<LauncherAppImpl>(launcher_shell(ctx, look::clone_ui_art(kit)), placeholder_game_starter(),
+                                                sdl_pad_source());
+  AppState& app = made->app;
+  app.window = &window;
+  app.start_idle_flag = start_idle;
+  app.start = preview_start_state(preview).value_or(start_state::Idle{});
+  app.service_address = options.service ? *options.service : std::string(account::built_in_service_address());
+  app.game_folder = manage->game_folder ? *manage->game_folder : options.root_folder;
+  app.manage = std::move(manage);
+  app.pretend_signed_in = preview && *preview == "home:signed-in";
+
+  if (!preview && !options.screenshot) {
+    if (auto tab = basics::take_launcher_tab()) made->shell->set_page(static_cast<shell::Page>(*tab));
+  }
+  if (auto post = layout::parse_post_screen(preview)) {
+    made->shell->set_page(shell::Page::TradingPost);
+    app.post_preview = true;
+  }
+  made->shell->load_catalogs(app.game_folder);
+  app.look = look::clone_ui_art(kit);
+
+  // A preview shows its screen without the player's account.
+  if (!known_screen) app.sign_in.account = account::process_account();
+  app.crash = crash::new_crash_send_state(app.game_folder, options.crash_intake);
+  bool session = false;
+  if (app.sign_in.account) session = account::session_key_and_flags(*app.sign_in.account->session()).has_value();
+
+  if (preview && *preview == "updating") {
+    app.preview_bar = update::UpdateBarView{true, 48'234'496, 104'857'600, "Updating", 0.46f, 0.8f, false};
+  }
+  app.test_window = preview && *preview == "test-window";
+  app.screenshot = options.screenshot;
+  if (options.screenshot && options.size) app.screenshot_size = options.size;
+  app.pass_host = std::move(pass_host);
+  app.after_update = options.after_update;
+
+  FirstViewFacts first;
+  first.known_preview = known_screen;
+  if (known_screen) {
+    const auto sign_up = layout::parse_sign_up_screen(preview);
+    first.sign_in_preview = *preview == "sign-in" || *preview == "sign-in-knock" ||
+                            sign_up.kind != layout::SignUpKind::NotSignUp;
+    first.settings_preview = *preview == "window:settings";
+    if (first.sign_in_preview) {
+      const bool up = sign_up.kind != layout::SignUpKind::NotSignUp;
+      app.sign_in.create_tab = up;
+      std::optional<float> number;
+      if (sign_up.kind == layout::SignUpKind::WithNumber) number = std::clamp(sign_up.number, 0.0f, 1.0f);
+      made->shell->sign_in_preview(*preview == "sign-in-knock" ? 0.5f : 0.0f, up, number);
+    }
+    if (*preview == "window:theme") made->shell->open_theme_window();
+  }
+  first.crash_report_waiting = app.crash && crash::has_report_on_offer(*app.crash);
+  first.has_account = app.sign_in.has_backend();
+  first.has_session = session;
+  app.view = first_view(first);
+  return made;
+}
+
+// ---------------------------------------------------------------- frame
+
+namespace {
+
+class WindowStartEffects final : public StartEffects {
+ public:
+  WindowStartEffects(AppState& app, AppWindow& window) : app_(app), window_(window) {}
+  void game_started() override {
+    app_.music.party_held = false;
+    app_.music.playing = false;
+    app_.music.paused = false;
+  }
+  void minimise() override { window_.minimise(); }
+  void restore_and_focus() override {
+    window_.unminimise();
+    window_.focus();
+  }
+  void close_window() override { window_.close(0); }
+  bool read_pending_report(const std::optional<std::string>& path) override {
+    if (!app_.crash) return false;
+    std::optional<fs::path> p;
+    if (path) p = fs::path(*path);
+    crash::read_pending_report(*app_.crash, p);
+    return crash::has_report_on_offer(*app_.crash);
+  }
+  void write_status_line(const fs::path& folder, std::string_view line) override {
+    (void)basics::save_file_atomic(folder / "startup-status.txt", line);
+  }
+
+ private:
+  AppState& app_;
+  AppWindow& window_;
+};
+
+}  // namespace
+
+void LauncherAppImpl::input_hook(AppWindow& window) {
+  // The focus as the last frame left it.
+  const bool nothing_focused = !ImGui::IsAnyItemFocused() && !ImGui::IsAnyItemActive();
+  const PadStep step = gamepad_step(pad, *pads_, Clock::now(), nothing_focused);
+  delivery_.deliver(step.events);
+  window.ctx().request_repaint_after(step.repaint_within);
+}
+
+void LauncherAppImpl::update(AppWindow& window) {
+  AppState& a = app;
+  a.window = &window;
+  look::UiContext& ctx = window.ctx();
+
+  // 1. Bring the window to the front during the first frames.
+  if (!a.screenshot && !foreground_done_) {
+    if (foreground_attempts_++ < 120) {
+      if (ctx.minimized()) window.unminimise();
+      if (ctx.focused()) {
+        foreground_done_ = true;
+      } else {
+        window.focus();
+      }
+    } else {
+      foreground_done_ = true;
+    }
+  }
+
+  // 2. The session: a key seen closes the sign-in screen; a key lost signs
+  // out.
+  std::optional<account::KeyAndFlags> now_key;
+  if (a.sign_in.account) now_key = account::session_key_and_flags(*a.sign_in.account->session());
+  if (!a.held_sign_in_key && now_key) {
+    a.held_sign_in_key = std::move(now_key);
+    if (a.view == kViewSignIn && !a.sign_in.waiting_for_mail_check) a.view = kViewNone;
+  } else if (a.held_sign_in_key && !now_key) {
+    a.forget_session();
+  }
+  now_key.reset();
+
+  // 3. Start events.
+  WindowStartEffects effects(a, window);
+  bool closing = a.closing;
+  drain_start_channel(StartFields{a.start, a.start_events, a.status_folder, a.cancel, a.notice, closing, a.view},
+                      effects, basics::handoff());
+  a.closing = closing;
+  a.start_idle_flag->store(is_idle(a.start) && !a.start_events);
+
+  // 4. The update manager's channel.
+  if (a.manage) {
+    if (auto code = a.manage->poll_update_messages()) {
+      window.close(*code);
+      return;
+    }
+    if (a.manage->repaint_within) ctx.request_repaint_after(*a.manage->repaint_within);
+    // 5. A new game folder, or catalogs to read again.
+    if (a.manage->game_folder_changed && a.manage->game_folder) {
+      a.manage->game_folder_changed = false;
+      a.game_folder = *a.manage->game_folder;
+      shell->load_catalogs(a.game_folder);
+      a.start_file_problem_text.reset();
+    } else if (a.manage->game_files_changed) {
+      a.manage->game_files_changed = false;
+      shell->load_catalogs(a.game_folder);
+    }
+  }
+
+  // 7. The role-display claim.
+  {
+    const account::AccountHandle account = account::process_account();
+    const auto unix_now = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    RoleDisplayClock clock{Clock::now(), static_cast<std::uint64_t>(std::max<std::int64_t>(unix_now.count(), 0))};
+    if (refresh_role_display(a.role_display, account.get(), a.service_address, *role_worker_, clock,
+                             ctx.repaint_handle(), random_nonce)) {
+      ctx.request_repaint_after(std::chrono::seconds(1));
+    }
+  }
+
+  // 8. Auto-play.
+  {
+    bool pulse = false;
+    if (a.manage) {
+      pulse = a.manage->just_installed;
+      a.manage->just_installed = false;
+    }
+    AutoPlayFacts f;
+    f.signed_in = a.signed_in();
+    f.start_channel_open = a.start_events.has_value();
+    if (a.manage) {
+      f.manager_job_running = a.manage->job_running();
+      f.manager_job_is_check = a.manage->job == update::UpdateJob::Check;
+      f.manager_knows_game_folder = a.manage->game_folder.has_value();
+      f.files_missing_with_offer = a.manage->files_state == update::FilesState::SomeMissing && a.manage->offer;
+      f.check_started_at = a.manage->check_started_at;
+    }
+    f.now = Clock::now();
+    f.close_confirm = a.close_confirm;
+    f.closing = a.closing;
+    auto_play_rule(pulse, a.start, f, AutoPlayFlags{a.auto_play, a.play_pressed, a.play_after_update});
+  }
+
+  // 9. The close request.
+  const bool game_under_way = a.start_events.has_value();
+  const CloseDecision close =
+      close_decision(CloseFacts{window.close_requested(), game_under_way, a.manage && a.manage->job_running(),
+                                a.close_confirm});
+  if (close.stop_job) {
+    // Closing during an install stops the job and waits for it to reach a
+    // safe point, so no game file is left half replaced.
+    a.manage->pause_update_job();
+    const auto give_up = Clock::now() + std::chrono::seconds(30);
+    while (a.manage->job_running() && a.manage->job != update::UpdateJob::Check && Clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      (void)a.manage->poll_update_messages();
+    }
+  }
+  if (game_under_way) ctx.request_repaint_after(std::chrono::milliseconds(250));
+  ctx.set_memory_bool(look::kBusyFlagKey, game_under_way);
+  if (close.refuse) {
+    window.cancel_close();
+    a.close_confirm = true;
+    window.unminimise();
+  }
+
+  // 10. The shell draws the whole window.
+  {
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    ImGui::Begin("brusk-central", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    look::Area ui(ctx);
+    shell->whole_window(a, ui);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+  }
+
+  // 11. The Brusk Net window and the block and report card above it.
+  if (a.social.brusk_net_open) {
+    // The Brusk Net window comes with the social pages; its card already
+    // works for the forms they leave.
+    block_report_window(a.social.report_form, a.look, ctx, window.content_rect(),
+                        a.social.requests ? &*a.social.requests : nullptr);
+  }
+
+  // 12. The Mini-games request and the page everyone else reads.
+  if (a.open_mini_games) {
+    a.open_mini_games = false;
+    shell->set_page(shell::Page::MiniGames);
+  }
+  basics::set_shown_page(static_cast<std::uint8_t>(shell->page()));
+
+  // 13. The pop-up the View names.
+  draw_popup_by_view(a, window);
+
+  // 14. The Play request.
+  {
+    PlayInputs in;
+    in.signed_in = a.signed_in();
+    in.screenshot_run = a.screenshot.has_value();
+    in.game_folder = a.game_folder;
+    if (auto account = account::process_account()) in.display_name = account::session_display_name(*account->session());
+    in.pass_host = a.pass_host;
+    in.repaint = ctx.repaint_handle();
+    in.back_to_sign_in = [&a] {
+      if (!a.sign_in.request_running && a.sign_in.create_tab) {
+        a.sign_in.create_tab = false;
+        a.sign_in.repeat_password = basics::SecretBuffer();
+        a.sign_in.message.reset();
+      }
+    };
+    play_request(PlayFields{a.play_pressed, a.start, a.start_events, a.cancel, a.status_folder, a.notice, a.view}, in,
+                 *a.starter);
+  }
+
+  // 15. The screenshot and the self-update mark.
+  if (a.screenshot) {
+    ScreenshotRun run{*a.screenshot, a.screenshot_size, a.screenshot_done};
+    screenshot_step(run, a.view, window);
+    a.screenshot_done = run.done;
+  }
+  std::optional<fs::path> program;
+  if (a.after_update) {
+    if (auto p = platform::process_image_path()) program = *p;
+  }
+  self_update_mark(a.after_update, basics::capture_run(), program, basics::launcher_folder());
+
+  // The interface sounds, last of all; silent in a screenshot run.
+  {
+    SoundFrame f;
+    f.now.starting = is_starting(a.start);
+    f.now.failed = is_failed(a.start);
+    f.now.signed_in = a.held_sign_in_key.has_value();
+    f.now.sign_in_shown = a.view == kViewSignIn;
+    f.now.play_after_update = a.play_after_update;
+    a.play_after_update = false;
+    for (const auto& [name, n] : a.social.unread) f.now.unread += n;
+    for (const auto& w : ctx.widgets()) {
+      f.clicked |= w.clicked;
+      if (w.hovered) f.hovered.push_back({w.id, w.role == look::WidgetRole::Button, w.enabled});
+    }
+    f.time = ctx.time();
+    const float volume = a.screenshot ? 0.0f : 0.6f;
+    for (int clip : interface_sound_clips(a.ui_sounds, f)) {
+      if (volume > 0) sounds_->play(clip, volume);
+    }
+  }
+}
+
+}  // namespace brusk::app

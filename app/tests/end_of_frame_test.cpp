@@ -1,0 +1,101 @@
+// The self-update mark and a screenshot that cannot be written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/end_of_frame.h"
+
+namespace brusk::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/brusk-eof-XXXXXX";
+    path = ::mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(SelfUpdateMark, WritesOnceAndOnlyOutsideCaptureRuns) {
+  TempDir t;
+  fs::create_directories(t.path / "bin");
+  fs::create_directories(t.path / "launcher");
+  ::setenv("LOCALAPPDATA", (t.path / "local").c_str(), 1);
+  bool after_update = true;
+  self_update_mark(after_update, true, t.path / "bin/brusk-launcher.exe", t.path / "launcher");
+  EXPECT_FALSE(after_update);
+  EXPECT_FALSE(fs::exists(t.path / "bin/self-update-ok"));
+
+  after_update = true;
+  self_update_mark(after_update, false, t.path / "bin/brusk-launcher.exe", t.path / "launcher");
+  EXPECT_EQ(slurp(t.path / "bin/self-update-ok"), "1");
+  EXPECT_EQ(slurp(t.path / "launcher/launcher-version.txt"), "0.2.0");
+  fs::remove(t.path / "bin/self-update-ok");
+  self_update_mark(after_update, false, t.path / "bin/brusk-launcher.exe", t.path / "launcher");
+  EXPECT_FALSE(fs::exists(t.path / "bin/self-update-ok"));
+
+  after_update = true;  // no program path: nothing written
+  self_update_mark(after_update, false, std::nullopt, t.path / "launcher");
+  EXPECT_FALSE(after_update);
+}
+
+struct FakeWindow final : AppWindow {
+  std::unique_ptr<look::UiContext> ui = look::UiContext::headless(ImVec2(800, 600));
+  std::optional<look::RgbaPicture> shot;
+  std::optional<int> closed;
+  bool asked = false;
+  look::UiContext& ctx() override { return *ui; }
+  bool close_requested() const override { return false; }
+  void cancel_close() override {}
+  void close(int code) override { closed = code; }
+  void minimise() override {}
+  void unminimise() override {}
+  void focus() override {}
+  look::Rect content_rect() const override { return look::Rect{{0, 0}, {800, 600}}; }
+  float native_pixels_per_point() const override { return 1; }
+  float zoom() const override { return 1; }
+  void set_zoom(float) override {}
+  void set_inner_size(float, float) override {}
+  void request_screenshot() override { asked = true; }
+  std::optional<look::RgbaPicture> take_screenshot() override { return std::move(shot); }
+  shell::WindowControl* window_control() override { return nullptr; }
+};
+
+TEST(Screenshot, WritesThePictureOrClosesWithAnError) {
+  TempDir t;
+  look::RgbaPicture picture;
+  picture.width = 2;
+  picture.height = 2;
+  picture.pixels.assign(16, 200);
+
+  FakeWindow w;
+  ScreenshotRun run{t.path / "missing/x.png", std::nullopt, true};
+  screenshot_step(run, 0, w);
+  EXPECT_FALSE(w.closed);  // no picture yet: wait
+  w.shot = picture;
+  testing::internal::CaptureStderr();
+  screenshot_step(run, 0, w);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(w.closed, std::optional<int>(1));
+  EXPECT_NE(err.find("screenshot not saved: "), std::string::npos) << err;
+
+  FakeWindow ok;
+  ok.shot = picture;
+  ScreenshotRun good{t.path / "x.png", std::nullopt, true};
+  screenshot_step(good, 0, ok);
+  EXPECT_EQ(ok.closed, std::optional<int>(0));
+  EXPECT_TRUE(fs::exists(t.path / "x.png"));
+}
+
+}  // namespace
+}  // namespace brusk::app

@@ -1,0 +1,89 @@
+// The host operations that change the app's state: sign-in screen, sign-out,
+// account line, Settings toggle.
+#include <gtest/gtest.h>
+
+#include "account/key_store.h"
+#include "app/launcher_app.h"
+
+namespace brusk::app {
+namespace {
+
+struct Signed {
+  account::SessionHandle session = account::new_account_session(account::memory_key_store());
+  std::shared_ptr<account::Account> account = std::make_shared<account::Account>("0.2.0", session, nullptr);
+  AppState app;
+  Signed() {
+    app.sign_in.account = account;
+    std::lock_guard g(session->lock);
+    account::store_sign_in_key(session->session, std::string(64, 'c'), true, true);
+    session->session.display_name = "Thandrel";
+  }
+};
+
+TEST(Host, SignInScreenSides) {
+  AppState app;
+  app.sign_in.create_tab = true;
+  app.sign_in.repeat_password = basics::SecretBuffer("secret-twice");
+  app.sign_in.message = "old";
+  app.show_sign_in();
+  EXPECT_EQ(app.view, kViewSignIn);
+  EXPECT_FALSE(app.sign_in.create_tab);
+  EXPECT_TRUE(app.sign_in.repeat_password.view().empty());
+  EXPECT_FALSE(app.sign_in.message);
+  EXPECT_FALSE(app.shell_visible());
+
+  app.view = 0;
+  app.sign_in.request_running = true;  // a request under way: the form is left alone
+  app.reopen_sign_in();
+  EXPECT_EQ(app.view, kViewSignIn);
+  EXPECT_FALSE(app.sign_in.create_tab);
+  app.sign_in.request_running = false;
+  app.reopen_sign_in();
+  EXPECT_TRUE(app.sign_in.create_tab);
+  app.close_sign_in();
+  EXPECT_EQ(app.view, 0);
+  EXPECT_TRUE(app.shell_visible());
+}
+
+TEST(Host, AccountLineAndSignOut) {
+  Signed s;
+  EXPECT_EQ(s.app.account_status_text(), "Player");
+  EXPECT_FALSE(s.app.has_account_session());
+  s.app.held_sign_in_key = account::session_key_and_flags(*s.session);
+  EXPECT_EQ(s.app.account_status_text(), "Thandrel");
+  EXPECT_TRUE(s.app.has_account_session());
+  s.app.social.unread["arn"] = 2;
+  s.app.social_started = true;
+  s.app.notes_checked = true;
+  s.app.sign_out();
+  EXPECT_FALSE(s.app.held_sign_in_key);
+  EXPECT_TRUE(s.app.social.unread.empty());
+  EXPECT_FALSE(s.app.social_started);
+  EXPECT_FALSE(s.app.notes_checked);
+  EXPECT_FALSE(account::session_key_and_flags(*s.session));
+  EXPECT_EQ(s.app.account_status_text(), "Player");
+}
+
+TEST(Host, PretendSignedInAndNotices) {
+  AppState app;
+  app.pretend_signed_in = true;
+  EXPECT_EQ(app.account_status_text(), "Signed in");
+  EXPECT_TRUE(app.has_account_session());
+  EXPECT_FALSE(app.account_badge());
+  app.note_no_test_sign_in();
+  EXPECT_EQ(app.notice, std::optional<std::string>("This launcher has no test sign-in."));
+  EXPECT_FALSE(app.can_play());  // a notice blocks Play
+  app.toggle_settings();
+  EXPECT_EQ(app.view, kViewSettings);
+  app.toggle_settings();
+  EXPECT_EQ(app.view, 0);
+  app.open_icon_chooser();
+  EXPECT_EQ(app.view, kViewIcon);
+  app.open_bug_report();
+  EXPECT_EQ(app.view, kViewReportBug);
+  EXPECT_FALSE(app.local_sign_in_label());
+  EXPECT_FALSE(app.is_linking_heroes());
+}
+
+}  // namespace
+}  // namespace brusk::app

@@ -1,0 +1,158 @@
+// The host's small rules: clock, notices, release label, View changes,
+// pop-up placement and gating, install-folder naming.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/host_texts.h"
+#include "app/popups.h"
+
+namespace brusk::app {
+namespace {
+
+TEST(HostTexts, ClockLabelsAndFaces) {
+  struct Case {
+    int h, m;
+    const char* label;
+    char32_t face;
+  };
+  for (const Case c : {Case{0, 30, "12:30am", U'\U0001F567'}, Case{12, 0, "12:00pm", U'\U0001F55B'},
+                       Case{13, 7, "1:07pm", U'\U0001F550'}, Case{21, 5, "9:05pm", U'\U0001F558'},
+                       Case{11, 59, "11:59am", U'\U0001F566'}}) {
+    const ClockFace f = clock_face(c.h * 3600 + c.m * 60);
+    EXPECT_EQ(f.label, c.label);
+    EXPECT_EQ(f.face, c.face) << c.label;
+  }
+}
+
+TEST(HostTexts, NoticeLines) {
+  const std::vector<std::string> requests{"Bria"};
+  const std::map<std::string, std::uint64_t> unread{{"arn", 1}, {"zed", 3}};
+  const std::map<std::string, std::string> names{{"arn", "Arn the Bold"}};
+  EXPECT_EQ(notice_lines(requests, unread, names),
+            (std::vector<NoticeLine>{{"Bria wants to be friends.", true},
+                                     {"1 new message from Arn the Bold.", false},
+                                     {"3 new messages from zed.", false}}));
+  EXPECT_EQ(notice_lines({}, unread, std::nullopt)[0].text, "1 new message from arn.");
+}
+
+TEST(HostTexts, ReleaseLabel) {
+  EXPECT_EQ(release_label_from(std::string("\xEF\xBB\xBFv1.4.2\r\nnotes")), "v1.4.2");
+  EXPECT_EQ(release_label_from(std::string("1.4.2\n")), "v1.4.2");
+  EXPECT_EQ(release_label_from(std::string("soon\n")), "v0.01");
+  EXPECT_EQ(release_label_from(std::nullopt), "v0.01");
+}
+
+TEST(HostTexts, ToggleSettings) {
+  EXPECT_EQ(toggled_settings(1), 0);
+  for (std::uint8_t v : {0, 2, 3, 4, 6}) EXPECT_EQ(toggled_settings(v), 1) << int(v);
+}
+
+TEST(Popups, PlaceOnTheDefaultWindow) {
+  const PopupPlace p = popup_place(look::Rect{{0, 0}, {1280, 800}}, PopupMargins{});
+  EXPECT_FLOAT_EQ(p.anchor.x, 495);
+  EXPECT_FLOAT_EQ(p.anchor.y, 364);
+  EXPECT_FLOAT_EQ(p.max_height, 552);
+}
+
+TEST(Popups, SelfClosingRules) {
+  struct Case {
+    std::uint8_t view;
+    PopupGate gate;
+    bool shows;
+    std::uint8_t after;
+  };
+  const Case cases[] = {
+      {1, {}, true, 1},
+      {3, {}, true, 3},
+      {4, {}, false, 4},
+      {0, {}, false, 0},
+      {5, {}, true, 5},
+      {5, {.manager_knows_game_folder = true}, false, 0},
+      {5, {.manager_runs_non_check_job = true}, false, 0},
+      {6, {.account_present = true, .signed_in = true}, true, 6},
+      {6, {.account_present = true, .signed_in = false}, false, 0},
+      {6, {.account_present = false, .signed_in = true}, false, 0},
+  };
+  for (const auto& c : cases) {
+    std::uint8_t view = c.view;
+    EXPECT_EQ(popup_may_show(view, c.gate), c.shows) << int(c.view);
+    EXPECT_EQ(view, c.after) << int(c.view);
+  }
+}
+
+TEST(Popups, InstallFolderNaming) {
+  namespace fs = std::filesystem;
+  EXPECT_EQ(install_folder_for_choice("/games/Kalum Brusk Thandrels"), fs::path("/games/Kalum Brusk Thandrels"));
+  EXPECT_EQ(install_folder_for_choice("/games/kalumbrusk THANDRELS"), fs::path("/games/kalumbrusk THANDRELS"));
+  EXPECT_EQ(install_folder_for_choice("/games/Games"), fs::path("/games/Games/Kalum Brusk Thandrels"));
+  EXPECT_EQ(install_folder_for_choice("/games/Games/"), fs::path("/games/Games/Kalum Brusk Thandrels"));
+  EXPECT_EQ(install_folder_for_choice("/"), fs::path("/Kalum Brusk Thandrels"));
+}
+
+TEST(Popups, Titles) {
+  EXPECT_EQ(popup_title(1), std::optional<std::string_view>("Settings"));
+  EXPECT_EQ(popup_title(5), std::optional<std::string_view>("Choose your install location"));
+  EXPECT_FALSE(popup_title(4));
+  EXPECT_TRUE(is_https_link("https://x.com/a"));
+  EXPECT_FALSE(is_https_link("http://x.com/a"));
+  EXPECT_FALSE(is_https_link("HTTPS:/x"));
+}
+
+TEST(CloseRules, Table) {
+  struct Case {
+    CloseFacts f;
+    CloseDecision d;
+  };
+  const Case cases[] = {
+      {{false, true, true, false}, {}},
+      {{true, false, false, false}, {.window_closes = true}},
+      {{true, false, true, false}, {.stop_job = true, .window_closes = true}},
+      {{true, true, false, false}, {.refuse = true}},
+      {{true, true, true, false}, {.refuse = true}},  // the game comes first; the job runs on
+      {{true, true, false, true}, {.window_closes = true}},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(close_decision(cases[i].f), cases[i].d) << i;
+}
+
+TEST(FirstView, ChoosesWhatCoversTheLauncher) {
+  struct Case {
+    FirstViewFacts f;
+    std::uint8_t view;
+  };
+  const Case cases[] = {
+      {{.has_account = true, .has_session = false}, kViewSignIn},
+      {{.has_account = true, .has_session = true}, kViewNone},
+      {{.has_account = false}, kViewNone},
+      // A waiting crash report wins over the sign-in screen.
+      {{.crash_report_waiting = true, .has_account = true}, kViewReportBug},
+      // A known preview ignores the report and the session.
+      {{.known_preview = true, .crash_report_waiting = true, .has_account = true}, kViewNone},
+      {{.known_preview = true, .sign_in_preview = true}, kViewSignIn},
+      {{.known_preview = true, .settings_preview = true}, kViewSettings},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(first_view(cases[i].f), cases[i].view) << i;
+}
+
+TEST(ActivityLog, RefusesALink) {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/brusk-log-XXXXXX";
+  const fs::path dir = ::mkdtemp(tmpl);
+  const fs::path log = dir / "launcher-activity.txt";
+  EXPECT_EQ(activity_log_open(log), LogOpen::CreateThenOpen);
+  { std::ofstream(dir / "elsewhere.txt") << "x"; }
+  fs::create_symlink(dir / "elsewhere.txt", log);
+  EXPECT_EQ(activity_log_open(log), LogOpen::Refuse);
+  fs::remove(log);
+  { std::ofstream(log) << "line"; }
+  EXPECT_EQ(activity_log_open(log), LogOpen::Open);
+  fs::remove(log);
+  fs::create_directory(log);
+  EXPECT_EQ(activity_log_open(log), LogOpen::Refuse);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace brusk::app
