@@ -2,16 +2,9 @@
 
 #include "account/board.h"
 #include "account/key_store.h"
+#include "brusk-basics/text.h"
 
 namespace brusk::account {
-namespace {
-
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
-}  // namespace
 
 std::optional<std::string> code_from_mail_text(std::string_view text) {
   if (auto hash = text.rfind('#'); hash != std::string_view::npos) text = text.substr(hash + 1);
@@ -24,7 +17,7 @@ std::optional<std::string> code_from_mail_text(std::string_view text) {
     if (i + len > text.size()) len = 1;
     char32_t c = len == 1 ? b : static_cast<char32_t>(b & (0x7F >> len));
     for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    if (!is_white_space(c)) {
+    if (!basics::is_white_space(c)) {
       for (std::size_t k = 0; k < len; ++k) {
         char ch = text[i + k];
         out.push_back(ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch);

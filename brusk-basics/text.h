@@ -3,9 +3,21 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace brusk::basics {
+
+// The White_Space property: U+0009-U+000D, U+0020, U+0085, U+00A0, U+1680,
+// U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_white_space(char32_t c);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
+// The full Unicode lower-case mapping (root locale, through ICU). Bytes that
+// are not valid UTF-8 become U+FFFD.
+std::string unicode_lower(std::string_view text);
 
 // Trims Unicode white space (the White_Space property) from both ends of
 // UTF-8 text. Bytes that are not valid UTF-8 count as other characters.

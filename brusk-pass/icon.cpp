@@ -84,20 +84,7 @@ bool is_exact_player_name(std::string_view text) {
   return shaped && *shaped == text;
 }
 
-std::string_view input_problem_text(FormProblem problem) {
-  switch (problem) {
-    case FormProblem::EmailMissing: return "Enter your e-mail.";
-    case FormProblem::EmailMalformed: return "That doesn't look like an e-mail address.";
-    case FormProblem::EmailTooLong: return "That e-mail is too long.";
-    case FormProblem::PasswordTooShort: return "Use at least 10 characters for your password.";
-    case FormProblem::PasswordTooLong: return "That password is too long (128 bytes at most).";
-    case FormProblem::PasswordUntypeable: return "The password has a character that can't be typed.";
-    case FormProblem::PasswordIsEmail: return "Don't use your e-mail as your password.";
-    case FormProblem::PasswordsDiffer: return "The two passwords don't match.";
-    case FormProblem::NameShape: return "Pick a player name: 1 to 24 characters, no @.";
-  }
-  return {};
-}
+std::string_view input_problem_text(FormProblem problem) { return problem_text(problem); }
 
 std::expected<std::string, FormProblem> check_email(std::string_view text) {
   if (!is_valid_utf8(text)) return std::unexpected(FormProblem::EmailMalformed);

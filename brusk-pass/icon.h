@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "brusk-pass/form_problem.h"
+
 namespace brusk::pass {
 
 struct AccountIcon {
@@ -34,19 +36,7 @@ std::optional<std::string> player_name_shape(std::string_view text);
 // player_name_shape accepts the text and returns it unchanged.
 bool is_exact_player_name(std::string_view text);
 
-// The sign-in form's problem codes that these checks produce.
-enum class FormProblem : std::uint8_t {
-  EmailMissing = 0,
-  EmailMalformed = 1,
-  EmailTooLong = 2,
-  PasswordTooShort = 3,
-  PasswordTooLong = 4,
-  PasswordUntypeable = 5,
-  PasswordIsEmail = 6,
-  PasswordsDiffer = 7,
-  NameShape = 25,
-};
-// The sentence the form shows for one of the codes above.
+// The sentence the form shows for one of the problems the checks below give.
 std::string_view input_problem_text(FormProblem problem);
 
 // The hover text of the password field.

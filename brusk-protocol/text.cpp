@@ -7,12 +7,6 @@
 
 namespace brusk::protocol {
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 char32_t next_scalar(std::string_view text, std::size_t& pos) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   int32_t i = static_cast<int32_t>(pos);
@@ -30,17 +24,6 @@ std::string_view trim_leading_white_space(std::string_view text) {
     pos = next;
   }
   return text.substr(pos);
-}
-
-std::string_view trim_white_space(std::string_view text) {
-  text = trim_leading_white_space(text);
-  // Walk forward, remembering where the last non-space scalar ended.
-  std::size_t pos = 0, keep = 0;
-  while (pos < text.size()) {
-    char32_t c = next_scalar(text, pos);
-    if (!is_white_space(c)) keep = pos;
-  }
-  return text.substr(0, keep);
 }
 
 namespace {

@@ -6,15 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "brusk-basics/text.h"
+
 namespace brusk::protocol {
 
-bool is_white_space(char32_t c);
+using basics::is_white_space;
 
 // Decodes the scalar at `pos` and moves `pos` past it; an invalid byte is
 // taken alone and gives U+FFFD.
 char32_t next_scalar(std::string_view text, std::size_t& pos);
 
-std::string_view trim_white_space(std::string_view text);
+inline std::string_view trim_white_space(std::string_view text) { return basics::trim_unicode_space(text); }
 std::string_view trim_leading_white_space(std::string_view text);
 
 // Full default case mappings (a sharp s upper-cases to two letters).

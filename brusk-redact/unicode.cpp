@@ -1,8 +1,6 @@
 #include "brusk-redact/unicode.h"
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 namespace brusk::redact {
@@ -40,8 +38,6 @@ bool is_alphanumeric(char32_t c) {
   return u_hasBinaryProperty(ch, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(ch) & U_GC_N_MASK) != 0;
 }
 
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
-
 void append_utf8(std::string& out, char32_t c) {
   uint8_t buf[4];
   int32_t len = 0;
@@ -49,17 +45,6 @@ void append_utf8(std::string& out, char32_t c) {
   U8_APPEND(buf, len, 4, static_cast<UChar32>(c), error);
   if (error) return;
   out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
-}
-
-bool is_valid_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const auto n = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < n;) {
-    UChar32 c = 0;
-    U8_NEXT(s, i, n, c);
-    if (c < 0) return false;
-  }
-  return true;
 }
 
 std::string valid_utf8(std::string_view text) {
@@ -81,34 +66,10 @@ std::string valid_utf8(std::string_view text) {
   return out;
 }
 
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t first = text.size();
-  std::size_t end = 0;
-  for (std::size_t pos = 0; pos < text.size();) {
-    std::size_t next = 0;
-    const char32_t c = char_at(text, pos, &next);
-    if (!is_white_space(c)) {
-      if (first == text.size()) first = pos;
-      end = next;
-    }
-    pos = next;
-  }
-  if (first == text.size()) return text.substr(text.size());
-  return text.substr(first, end - first);
-}
-
 std::size_t char_count(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size(); ++count) char_at(text, pos, &pos);
   return count;
-}
-
-std::string full_lower(std::string_view text) {
-  std::string lowered;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lowered);
-  return lowered;
 }
 
 }  // namespace brusk::redact

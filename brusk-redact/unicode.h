@@ -1,8 +1,11 @@
 #pragma once
-// Small Unicode helpers over UTF-8 text, shared by the redaction steps.
+// Small Unicode helpers over UTF-8 text, shared by the redaction steps. The
+// rules brusk-basics already has are its own.
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "brusk-basics/text.h"
 
 namespace brusk::redact {
 
@@ -18,21 +21,21 @@ bool is_word_char(char32_t c);
 // Unicode Alphabetic, or a number (Nd, Nl, No).
 bool is_alphanumeric(char32_t c);
 // Unicode White_Space.
-bool is_white_space(char32_t c);
+using basics::is_white_space;
 
 // The text with every ill-formed byte sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text);
-bool is_valid_utf8(std::string_view text);
+using basics::is_valid_utf8;
 
 void append_utf8(std::string& out, char32_t c);
 
 // Unicode White_Space trimmed from both ends.
-std::string_view trim_white_space(std::string_view text);
+inline std::string_view trim_white_space(std::string_view text) { return basics::trim_unicode_space(text); }
 
 // The number of Unicode scalar values.
 std::size_t char_count(std::string_view text);
 
 // The full lower-case form (root locale).
-std::string full_lower(std::string_view text);
+inline std::string full_lower(std::string_view text) { return basics::unicode_lower(text); }
 
 }  // namespace brusk::redact

@@ -43,8 +43,6 @@ std::string checked_or_empty(std::string_view email) {
   return e ? *e : std::string();
 }
 
-FormProblem from_pass(pass::FormProblem p) { return static_cast<FormProblem>(static_cast<std::uint8_t>(p)); }
-
 }  // namespace
 
 SignInForm::~SignInForm() {
@@ -334,10 +332,10 @@ std::optional<FormMessage> main_page_message(const SignInForm& form) {
     if (!check_player_name(*name)) return problem_message(FormProblem::NameBlocked);
   }
   auto email = pass::check_email(form.email.view());
-  if (!form.email.empty() && !email) return problem_message(from_pass(email.error()));
+  if (!form.email.empty() && !email) return problem_message(email.error());
   if (form.create_mode && !form.password.empty()) {
     auto p = pass::check_password(form.password.view(), email ? *email : std::string());
-    if (!p) return problem_message(from_pass(p.error()));
+    if (!p) return problem_message(p.error());
   }
   if (form.create_mode && !form.repeat.empty() && form.repeat.view() != form.password.view())
     return problem_message(FormProblem::PasswordsDiffer);
@@ -347,7 +345,7 @@ std::optional<FormMessage> main_page_message(const SignInForm& form) {
 std::optional<FormProblem> new_password_problem(const SignInForm& form) {
   if (form.password.empty()) return std::nullopt;
   auto p = pass::check_password(form.password.view(), checked_or_empty(form.email.view()));
-  if (!p) return from_pass(p.error());
+  if (!p) return p.error();
   if (!form.repeat.empty() && form.repeat.view() != form.password.view()) return FormProblem::PasswordsDiffer;
   return std::nullopt;
 }

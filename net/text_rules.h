@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "brusk-basics/text.h"
+
 namespace brusk::net {
 
 // Any Unicode White_Space or control character (U+0000-U+001F,
@@ -20,6 +22,7 @@ std::string ascii_lower(std::string_view text);
 bool ascii_iequals(std::string_view a, std::string_view b);
 // Trims ASCII white space (space, tab, CR, LF, VT, FF) at both ends.
 std::string_view trim_ascii(std::string_view text);
-bool is_valid_utf8(std::string_view text);
+// Strict UTF-8, as brusk-basics reads it.
+using basics::is_valid_utf8;
 
 }  // namespace brusk::net

@@ -17,13 +17,15 @@
 
 #include <fmt/format.h>
 
+#include "platform/spawn.h"
+
 extern char** environ;
 
 namespace brusk::platform {
 
 namespace {
 
-std::string os_text(int err) { return fmt::format("{} (os error {})", std::strerror(err), err); }
+using detail::os_text;
 
 // Jobs still open when the process ends normally are closed then.
 std::mutex g_jobs_lock;

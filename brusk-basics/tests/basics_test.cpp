@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brusk-basics/testing/temp_folder.h"
 #include "brusk-basics/civil.h"
 #include "brusk-basics/files.h"
 #include "brusk-basics/hex.h"
@@ -16,14 +17,7 @@ using namespace brusk::basics;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/brusk-basics-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using brusk::basics::testing::TempDir;
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

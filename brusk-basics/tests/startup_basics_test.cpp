@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brusk-basics/testing/temp_folder.h"
 #include "brusk-basics/text.h"
 
 #include "brusk-basics/activity_log.h"
@@ -24,29 +25,8 @@ using namespace brusk::basics;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/brusk-startup-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-
-// Sets (or unsets) one environment variable for the life of the object.
-struct ScopedEnv {
-  std::string name;
-  std::optional<std::string> old;
-  ScopedEnv(std::string n, std::optional<std::string> value) : name(std::move(n)) {
-    if (const char* v = std::getenv(name.c_str())) old = v;
-    if (value) ::setenv(name.c_str(), value->c_str(), 1);
-    else ::unsetenv(name.c_str());
-  }
-  ~ScopedEnv() {
-    if (old) ::setenv(name.c_str(), old->c_str(), 1);
-    else ::unsetenv(name.c_str());
-  }
-};
+using brusk::basics::testing::ScopedEnv;
+using brusk::basics::testing::TempDir;
 
 EnvLookup env_of(std::map<std::string, std::string> values) {
   return [values = std::move(values)](std::string_view name) -> std::optional<std::string> {

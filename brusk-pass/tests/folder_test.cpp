@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "brusk-basics/testing/temp_folder.h"
 #include "brusk-basics/user_folder.h"
 #include "brusk-pass/folder.h"
 
@@ -15,14 +16,7 @@ using namespace brusk::pass;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/brusk-pass-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using brusk::basics::testing::TempDir;
 
 void put(const fs::path& p, std::string_view text) {
   std::ofstream out(p, std::ios::binary);

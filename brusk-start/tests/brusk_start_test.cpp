@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "brusk-basics/testing/temp_folder.h"
 #include "brusk-start/paths.h"
 #include "brusk-start/runner.h"
 #include "brusk-start/signed_plan.h"
@@ -14,14 +15,7 @@ using namespace brusk::start;
 
 namespace {
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    char tmpl[] = "/tmp/brusk-start-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-};
+using TempFolder = brusk::basics::testing::TempDir;
 
 std::string read(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -1,5 +1,6 @@
 #pragma once
-// A fresh folder under /tmp for one test, removed afterwards.
+// Test fixtures of the crash tests: a fresh folder for one test, removed
+// afterwards, and file helpers.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,23 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "brusk-basics/testing/temp_folder.h"
+
 namespace brusk::crash::testing {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "crash-test-XXXXXX").string();
-    path = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  std::filesystem::path path;
-};
+using TempFolder = basics::testing::TempDir;
 
 inline void write_file(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::create_directories(path.parent_path());

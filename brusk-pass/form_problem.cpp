@@ -1,11 +1,11 @@
-#include "gatehouse/problems.h"
+#include "brusk-pass/form_problem.h"
 
 #include <array>
 
-namespace brusk::gatehouse {
+namespace brusk::pass {
 
 namespace {
-constexpr std::array<std::string_view, kProblemCount> kTexts = {
+constexpr std::array<std::string_view, kFormProblemCount> kTexts = {
     "Enter your e-mail.",
     "That doesn't look like an e-mail address.",
     "That e-mail is too long.",
@@ -42,4 +42,4 @@ std::string_view problem_text(std::uint8_t code) {
   return code < kTexts.size() ? kTexts[code] : kTexts[code_of(FormProblem::Failed)];
 }
 
-}  // namespace brusk::gatehouse
+}  // namespace brusk::pass
