@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/channel.h"
+#include "brusk-basics/channel.h"
 #include "brusk-protocol/client_message.h"
 #include "look/kit.h"
 #include "look/ui.h"
@@ -35,7 +35,7 @@ struct ReportForm {
 };
 using PlayerReportForm = std::variant<BlockForm, ReportForm>;
 
-using SocialRequests = Channel<protocol::ClientMessage>;
+using SocialRequests = basics::Channel<protocol::ClientMessage>;
 
 std::string block_report_title(const PlayerReportForm& form);
 // The card: 380 wide, 150 high for Block and 332 for Report, centred.

@@ -12,6 +12,7 @@
 #include "account/account_setup.h"
 #include "account/service_settings.h"
 #include "app/end_of_frame.h"
+#include "app/game_start.h"
 #include "app/popups.h"
 #include "app/ui_bits.h"
 #include "brusk-basics/activity_log.h"
@@ -23,6 +24,7 @@
 #include "brusk-basics/user_folder.h"
 #include "brusk-pass/folder.h"
 #include "crash/failed_start.h"
+#include "gatehouse/form_draw.h"
 #include "layout/preview.h"
 #include "look/fonts.h"
 #include "look/frames.h"
@@ -101,15 +103,27 @@ void AppState::sign_in_form_panel(look::Area& ui, float scale) {
     return;
   }
   sign_in.scale = std::max(scale, 0.1f);
-  not_available(ui, "The sign-in form");
+  if (!sign_in.form) return;
+  if (gatehouse::host_sign_in_form(ui, *sign_in.form, sign_in.scale)) {
+    // The form is done with the account signed in: hold its key so Play
+    // opens without waiting for the next frame's session check.
+    if (!held_sign_in_key && sign_in.account) {
+      held_sign_in_key = account::session_key_and_flags(*sign_in.account->session());
+    }
+    close_sign_in();
+  }
 }
 
 std::string AppState::sign_in_form_texts() {
+  if (sign_in.form) return std::string(gatehouse::form_title(*sign_in.form));
   if (sign_in.waiting_for_mail_check && held_sign_in_key) return "Check your e-mail";
   return sign_in.create_tab ? "Make an account" : "Sign in";
 }
 
-bool AppState::sign_in_form_ready() { return sign_in.create_tab; }
+bool AppState::sign_in_form_ready() {
+  if (sign_in.form) return gatehouse::form_wants_tall_card(*sign_in.form);
+  return sign_in.create_tab;
+}
 
 std::optional<shell::ServerStatus> AppState::server_status_poller() { return std::nullopt; }
 
@@ -190,6 +204,9 @@ void AppState::play_screen_method(look::Area& ui) {
     }
   }
   if (notice) label(ui, *notice, look::FontId::proportional(12), palette::kParchment);
+  if (sign_in.form && sign_in.form->backend && held_sign_in_key && sign_in.form->backend->form_key_not_saved()) {
+    label(ui, std::string(kKeyNotSavedNotice), look::FontId::proportional(12), palette::kMuted);
+  }
   if (preview_bar) {
     label(ui, fmt::format("{}: {} of {} bytes", preview_bar->label, preview_bar->done, preview_bar->total),
           look::FontId::proportional(12), palette::kMuted);
@@ -247,14 +264,27 @@ void AppState::trading_post_page(look::Area& ui) { not_available(ui, "The Tradin
 
 void AppState::forget_session() {
   held_sign_in_key.reset();  // the key's bytes are wiped as it goes
-  social = SocialSide{};
+  // Field by field: a channel's sender is not assigned over, only dropped.
+  social.friend_requests.clear();
+  social.unread.clear();
+  social.display_names.reset();
+  social.brusk_net_open = false;
+  social.report_form.reset();
+  social.requests.reset();
   social_started = false;
   notes_checked = false;
   (void)pass::write_social_pass(std::nullopt);
 }
 
 void AppState::sign_out() {
-  if (sign_in.account) account::sign_out_local(*sign_in.account->session());
+  // The form signs the session out; a password typed meanwhile must not
+  // outlive the session it was typed for.
+  if (sign_in.form && sign_in.form->backend) {
+    gatehouse::host_sign_out(*sign_in.form);
+    gatehouse::wipe_password_fields(*sign_in.form);
+  } else if (sign_in.account) {
+    account::sign_out_local(*sign_in.account->session());
+  }
   sign_in.message.reset();
   forget_session();
 }
@@ -286,7 +316,9 @@ void AppState::link_account_popup(look::Area& ui) {
 }
 
 void AppState::show_sign_in() {
-  if (!sign_in.request_running && sign_in.create_tab) {
+  if (sign_in.form) {
+    gatehouse::host_show_sign_in(*sign_in.form);
+  } else if (!sign_in.request_running && sign_in.create_tab) {
     sign_in.create_tab = false;
     sign_in.repeat_password = basics::SecretBuffer();
     sign_in.message.reset();
@@ -295,7 +327,9 @@ void AppState::show_sign_in() {
 }
 
 void AppState::reopen_sign_in() {
-  if (!sign_in.request_running && !sign_in.create_tab) {
+  if (sign_in.form) {
+    gatehouse::host_reopen_sign_in(*sign_in.form);
+  } else if (!sign_in.request_running && !sign_in.create_tab) {
     sign_in.create_tab = true;
     sign_in.repeat_password = basics::SecretBuffer();
     sign_in.message.reset();
@@ -382,22 +416,11 @@ class PlaceholderShell final : public ShellSide {
                                                 "Trading Post", "Meet the classes", "Meet Zarnet"};
 };
 
-class PlaceholderStarter final : public GameStarter {
- public:
-  std::expected<StartPlan, std::string> load_start_plan(const fs::path&) override {
-    return std::unexpected(std::string("starting the game from the launcher is not available yet"));
-  }
-  std::optional<fs::path> join_refusing_links(const fs::path&, const std::string&) override { return std::nullopt; }
-  void spawn(StartJob) override {}
-};
-
 }  // namespace
 
 std::unique_ptr<ShellSide> placeholder_shell(look::LookKit kit) {
   return std::make_unique<PlaceholderShell>(std::move(kit));
 }
-
-std::unique_ptr<GameStarter> placeholder_game_starter() { return std::make_unique<PlaceholderStarter>(); }
 
 // ---------------------------------------------------------------- creation
 
@@ -458,7 +481,9 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   look::install_fonts(ctx, ctx.pixels_per_point() > 0 ? ctx.pixels_per_point() : 1.0f);
   look::LookKit kit = look::load_look_kit(ctx);
 
-  auto made = std::make_unique<LauncherAppImpl>(launcher_shell(ctx, look::clone_ui_art(kit)), placeholder_game_starter(),
+  auto made = std::make_unique<LauncherAppImpl>(launcher_shell(ctx, look::clone_ui_art(kit)),
+                                                launcher_game_starter(options.service ? *options.service
+                                                                                      : std::string(account::built_in_service_address())),
                                                 sdl_pad_source());
   AppState& app = made->app;
   app.window = &window;
@@ -481,6 +506,10 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
 
   // A preview shows its screen without the player's account.
   if (!known_screen) app.sign_in.account = account::process_account();
+  // The unlocks files come with the theme pages; until then a sign-in
+  // brings no unlocks along.
+  app.sign_in.form = gatehouse::new_sign_in_form(
+      app.sign_in.account ? std::optional<account::AccountHandle>(app.sign_in.account) : std::nullopt, std::nullopt);
   app.crash = crash::new_crash_send_state(app.game_folder, options.crash_intake);
   bool session = false;
   if (app.sign_in.account) session = account::session_key_and_flags(*app.sign_in.account->session()).has_value();
@@ -504,6 +533,7 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
     if (first.sign_in_preview) {
       const bool up = sign_up.kind != layout::SignUpKind::NotSignUp;
       app.sign_in.create_tab = up;
+      app.sign_in.form->create_mode = up;
       std::optional<float> number;
       if (sign_up.kind == layout::SignUpKind::WithNumber) number = std::clamp(sign_up.number, 0.0f, 1.0f);
       made->shell->sign_in_preview(*preview == "sign-in-knock" ? 0.5f : 0.0f, up, number);
@@ -580,13 +610,17 @@ void LauncherAppImpl::update(AppWindow& window) {
     }
   }
 
-  // 2. The session: a key seen closes the sign-in screen; a key lost signs
-  // out.
+  // 2. The sign-in form's finished requests, then the session: a key seen
+  // closes the sign-in screen; a key lost signs out.
+  if (a.sign_in.form) gatehouse::poll_sign_in_results(*a.sign_in.form);
   std::optional<account::KeyAndFlags> now_key;
   if (a.sign_in.account) now_key = account::session_key_and_flags(*a.sign_in.account->session());
   if (!a.held_sign_in_key && now_key) {
     a.held_sign_in_key = std::move(now_key);
-    if (a.view == kViewSignIn && !a.sign_in.waiting_for_mail_check) a.view = kViewNone;
+    // A form still on its check-mail or new-password page keeps the screen.
+    const bool page_stays = a.sign_in.form ? a.sign_in.form->page != gatehouse::FormPage::Main
+                                           : a.sign_in.waiting_for_mail_check;
+    if (a.view == kViewSignIn && !page_stays) a.view = kViewNone;
   } else if (a.held_sign_in_key && !now_key) {
     a.forget_session();
   }

@@ -26,6 +26,7 @@
 #include "app/start_state.h"
 #include "brusk-pass/icon.h"
 #include "crash/sending.h"
+#include "gatehouse/form.h"
 #include "look/kit.h"
 #include "shell/host.h"
 #include "update/manage.h"
@@ -54,10 +55,11 @@ std::unique_ptr<ShellSide> placeholder_shell(look::LookKit kit);
 // The shell itself: its state and `whole_window`.
 std::unique_ptr<ShellSide> launcher_shell(look::UiContext& ctx, look::LookKit kit);
 
-// The sign-in form as far as the app drives it; the form itself comes with
-// the sign-in screen.
+// The sign-in form as far as the app drives it. Without `form` (tests that
+// build the host alone) the tab fields below stand in for the form's own.
 struct SignInSide {
   account::AccountHandle account;  // none without an account client
+  std::unique_ptr<gatehouse::SignInForm> form;
   bool create_tab = true;          // the open tab: Create account, else Sign in
   bool request_running = false;
   bool waiting_for_mail_check = false;
@@ -185,9 +187,6 @@ class AppState final : public shell::ShellHost {
   // The sign-out steps shared by `sign_out` and a session that lost its key.
   void forget_session();
 };
-
-// The game start's placeholder: its start plan is "not available yet".
-std::unique_ptr<GameStarter> placeholder_game_starter();
 
 class LauncherAppImpl final : public LauncherApp {
  public:

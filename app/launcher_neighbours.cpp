@@ -1,23 +1,54 @@
-// The neighbours the program runs with: the panic hook, the account side,
-// the preview screen names and the application object are real; the rest
+// The neighbours the program runs with: the panic hook, the developer
+// update steps, the account side, the start without a window, the preview screen names and the application
+// object are real; the rest
 // are placeholders until their subsystems exist.
 #include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include "account/account_setup.h"
 #include "account/board.h"
 #include "account/keeper.h"
 #include "account/live_board.h"
 #include "account/service_settings.h"
+#include "app/game_start.h"
 #include "app/launcher_app.h"
 #include "app/neighbours.h"
 #include "crash/panic.h"
 #include "layout/preview.h"
+#include "update/dev_update.h"
 
 namespace brusk::app {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The "Updating launcher" window has no drawn form yet, so the apply step
+// reports on standard output: one line per status change, and the error
+// that paused it. The step ends when the worker does.
+bool text_dev_update_window(update::DevUpdateApp& app) {
+  std::fprintf(stderr, "not built yet: the drawn launcher update window (reporting on standard output)\n");
+  app.start();
+  std::string shown;
+  while (app.update()) {
+    if (app.error) {
+      std::printf("paused: %s\n", app.error->c_str());
+      std::fflush(stdout);
+      return true;
+    }
+    const std::string line = fmt::format("{} - {}%", app.status, static_cast<int>(app.fraction * 100));
+    if (line != shown) {
+      std::printf("%s\n", line.c_str());
+      std::fflush(stdout);
+    }
+    shown = line;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 class LauncherNeighbours final : public Neighbours {
  public:
@@ -26,11 +57,13 @@ class LauncherNeighbours final : public Neighbours {
   void install_panic_hook() override { crash::install_launcher_panic_hook(); }
   std::expected<fs::path, std::string> stage_dev_update(const fs::path& checkout, const fs::path& build,
                                                         const std::string& sha256, const std::string& revision) override {
-    return rest_.stage_dev_update(checkout, build, sha256, revision);
+    auto record = update::stage_dev_update(checkout, build, sha256, revision);
+    if (!record) return std::unexpected(record.error());
+    return update::dev_update_exe_path(checkout, *record);
   }
   std::expected<void, std::string> apply_dev_update(const std::string& a, const std::string& b,
                                                     const std::vector<std::string>& rest) override {
-    return rest_.apply_dev_update(a, b, rest);
+    return update::apply_dev_update(a, b, rest, text_dev_update_window);
   }
   std::optional<int> run_tools_mode(const std::vector<std::string>& args) override {
     return rest_.run_tools_mode(args);
@@ -74,7 +107,7 @@ class LauncherNeighbours final : public Neighbours {
   void apply_features_board(std::string_view text) override { account::load_features_board(text); }
 
   int start_without_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host) override {
-    return rest_.start_without_window(options, std::move(pass_host));
+    return app::start_without_window(options, std::move(pass_host));
   }
   bool is_known_screen(std::string_view preview) override { return layout::is_known_screen(preview); }
   std::unique_ptr<LauncherApp> new_app(AppWindow& window, const LaunchOptions& options, const StartGeometry& geometry,

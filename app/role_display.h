@@ -11,7 +11,7 @@
 
 #include "account/account.h"
 #include "account/account_api.h"
-#include "app/channel.h"
+#include "brusk-basics/channel.h"
 #include "brusk-basics/secret.h"
 #include "brusk-pass/role_display.h"
 #include "look/ui.h"
@@ -19,7 +19,7 @@
 namespace brusk::app {
 
 using RoleDisplayAnswer = std::expected<pass::RoleDisplayClaim, std::string>;
-using RoleDisplayChannel = Channel<RoleDisplayAnswer>;
+using RoleDisplayChannel = basics::Channel<RoleDisplayAnswer>;
 
 // What the role-display worker is started with.
 struct RoleDisplayRequest {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/channel.h"
+#include "brusk-basics/channel.h"
 
 namespace brusk::app {
 
@@ -73,7 +73,7 @@ struct Ended {};
 }  // namespace start_event
 using StartEvent = std::variant<start_event::Progress, start_event::Started, start_event::WindowShown,
                                 start_event::Failed, start_event::Stopped, start_event::StatusLine, start_event::Ended>;
-using StartChannel = Channel<StartEvent>;
+using StartChannel = basics::Channel<StartEvent>;
 
 // What draining does beyond the fields it is handed.
 class StartEffects {

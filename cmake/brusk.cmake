@@ -1,9 +1,11 @@
 # brusk_library(<folder> [DEPS ...])
 # Builds the folder's *.cpp into one static library named after the folder,
 # its tests/*.cpp into <folder>-tests (labelled with the folder), and its
-# bench/*.cpp into <folder>-bench (built, never run by CI).
+# bench/*.cpp into <folder>-bench (built, never run by CI). SERIAL runs the
+# folder's tests alone: for window tests that drive the X pointer, which every
+# window on the shared test display can take.
 function(brusk_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.S")
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -19,9 +21,13 @@ function(brusk_library name)
   if(tests)
     add_executable(${name}-tests ${tests})
     target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest_main GTest::gmock)
+    set(serial FALSE)
+    if(ARG_SERIAL)
+      set(serial TRUE)
+    endif()
     gtest_discover_tests(${name}-tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
-      PROPERTIES LABELS ${name}
+      PROPERTIES LABELS ${name} RUN_SERIAL ${serial}
       DISCOVERY_TIMEOUT 60)
   endif()
 

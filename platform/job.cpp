@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/process.h"
 #include "platform/spawn.h"
 
 extern char** environ;
@@ -77,9 +78,9 @@ struct SpawnParts {
 }  // namespace
 
 std::optional<ProcStat> read_proc_stat(int pid) {
-  std::ifstream in(fmt::format("/proc/{}/stat", pid));
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto read = read_proc_text(fmt::format("/proc/{}/stat", pid));
+  if (!read) return std::nullopt;
+  const std::string& text = *read;
   // The name in brackets may hold anything; the fields follow the last ")".
   auto close = text.rfind(')');
   if (close == std::string::npos || close + 2 >= text.size()) return std::nullopt;

@@ -25,4 +25,9 @@ std::expected<void, std::string> start_detached(const std::filesystem::path& pro
 // Lets any process take the foreground. Nothing to do on Linux.
 inline void allow_any_foreground() {}
 
+// The whole text of a small file under /proc, read with plain reads: a
+// process that ends while it is read makes the read fail with ESRCH, which
+// gives nothing here instead of an exception.
+std::optional<std::string> read_proc_text(const std::string& path);
+
 }  // namespace brusk::platform

@@ -25,8 +25,7 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 std::string first_word_name(int pid) {
-  std::ifstream in(fmt::format("/proc/{}/cmdline", pid), std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = read_proc_text(fmt::format("/proc/{}/cmdline", pid)).value_or(std::string());
   std::string first = text.substr(0, text.find('\0'));
   return std::filesystem::path(first).filename().string();
 }

@@ -4,6 +4,7 @@
 
 #include "account/key_store.h"
 #include "app/launcher_app.h"
+#include "gatehouse/form.h"
 
 namespace brusk::app {
 namespace {
@@ -83,6 +84,46 @@ TEST(Host, PretendSignedInAndNotices) {
   EXPECT_EQ(app.view, kViewReportBug);
   EXPECT_FALSE(app.local_sign_in_label());
   EXPECT_FALSE(app.is_linking_heroes());
+}
+
+// With the sign-in form the host's sign-in operations go through it.
+struct FormBackendFake : gatehouse::FormBackend {
+  int sign_outs = 0;
+  std::uint8_t form_key_state() override { return gatehouse::kSignedOut; }
+  bool form_invite_only() override { return false; }
+  bool form_take_mail_sent() override { return false; }
+  bool form_key_not_saved() override { return false; }
+  void form_sign_out() override { ++sign_outs; }
+  void form_submit(gatehouse::SignInRequest, gatehouse::SendSignInResult) override {}
+};
+
+TEST(Host, SignInOperationsGoThroughTheForm) {
+  auto backend = std::make_shared<FormBackendFake>();
+  AppState app;
+  app.sign_in.form = gatehouse::new_sign_in_form_with(backend);
+  auto& form = *app.sign_in.form;
+  form.create_mode = true;
+  form.repeat.set("secret-twice");
+  EXPECT_TRUE(app.sign_in_form_ready());  // the create side wants the tall card
+  EXPECT_EQ(app.sign_in_form_texts(), std::string(gatehouse::form_title(form)));
+
+  app.show_sign_in();
+  EXPECT_EQ(app.view, kViewSignIn);
+  EXPECT_FALSE(form.create_mode);
+  EXPECT_TRUE(form.repeat.view().empty());
+  EXPECT_FALSE(app.sign_in_form_ready());
+  EXPECT_EQ(app.sign_in_form_texts(), std::string(gatehouse::form_title(form)));
+
+  app.view = 0;
+  app.reopen_sign_in();
+  EXPECT_EQ(app.view, kViewSignIn);
+  EXPECT_EQ(form.create_mode, form.sign_up_offered);
+
+  form.password.set("a long enough password");
+  app.sign_out();
+  EXPECT_EQ(backend->sign_outs, 1);
+  EXPECT_TRUE(form.password.view().empty());
+  EXPECT_FALSE(app.held_sign_in_key);
 }
 
 }  // namespace

@@ -131,6 +131,18 @@ TEST(Program, BadOptionsEndWithCodeTwo) {
   EXPECT_FALSE(fs::exists(t.path / "local"));
 }
 
+TEST(Program, DeveloperUpdateStepsReachTheUpdater) {
+  TempDir t;
+  // Well-formed values in a folder that is no developer checkout: the
+  // updater itself refuses, where a build without it would not try.
+  const ProgramRun r = run(kProgram,
+                           {"--stage-dev-update", t.path.string(), (t.path / "build").string(), std::string(64, 'a'),
+                            std::string(40, 'b')},
+                           base_env(t.path), t.path, t.path);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Local launcher updates work only in a developer checkout."), std::string::npos) << r.err;
+}
+
 TEST(Program, DeveloperUpdateCommandShapes) {
   TempDir t;
   const std::vector<std::string> bad[] = {
