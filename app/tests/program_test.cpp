@@ -15,6 +15,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "brusk-basics/testing/temp_folder.h"
 #include <stb_image.h>
 
 #include "brusk-basics/launcher_settings.h"
@@ -23,14 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/brusk-program-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using brusk::basics::testing::TempDir;
 
 struct ProgramRun {
   int code = -1;

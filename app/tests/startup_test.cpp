@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "brusk-basics/testing/temp_folder.h"
+
 #include "app/startup.h"
 #include "brusk-basics/process_flags.h"
 #include "brusk-basics/user_folder.h"
@@ -14,16 +16,10 @@
 namespace fs = std::filesystem;
 using namespace brusk::app;
 
-namespace {
+using brusk::basics::testing::ScopedEnv;
+using brusk::basics::testing::TempDir;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/brusk-startup-XXXXXX";
-    path = ::mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+namespace {
 
 struct Recording final : Neighbours {
   std::vector<std::string> calls;
