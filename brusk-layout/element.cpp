@@ -53,42 +53,29 @@ std::expected<std::map<std::string, Patch, std::less<>>, ValueFault> read_with(c
   return out;
 }
 
+// Puts a value that was read into its slot, or gives the reader's fault.
+template <class Slot, class Read>
+std::optional<ValueFault> store(Slot& slot, Read read) {
+  if (!read) return read.error();
+  slot = std::move(*read);
+  return std::nullopt;
+}
+
 enum class Field { Id, Parent, Kind, Class, Bind, Custom, Only, Note, Use, With };
 constexpr std::string_view kFieldKeys[] = {"id", "parent", "kind", "class", "bind", "custom", "only", "note", "use", "with"};
 
 std::optional<ValueFault> read_field(Element& e, Field field, const toml::node& value) {
-  auto text_into = [&](auto& slot) -> std::optional<ValueFault> {
-    auto text = read_string(value);
-    if (!text) return text.error();
-    slot = std::move(*text);
-    return std::nullopt;
-  };
   switch (field) {
-    case Field::Id: return text_into(e.id);
-    case Field::Parent: return text_into(e.parent);
-    case Field::Kind: {
-      auto kind = read_kind(value);
-      if (!kind) return kind.error();
-      e.kind = *kind;
-      return std::nullopt;
-    }
-    case Field::Class: {
-      auto classes = read_classes(value);
-      if (!classes) return classes.error();
-      e.class_list = std::move(*classes);
-      return std::nullopt;
-    }
-    case Field::Bind: return text_into(e.bind);
-    case Field::Custom: return text_into(e.custom);
-    case Field::Only: return text_into(e.only);
-    case Field::Note: return text_into(e.note);
-    case Field::Use: return text_into(e.use);
-    case Field::With: {
-      auto with = read_with(value);
-      if (!with) return with.error();
-      e.with = std::move(*with);
-      return std::nullopt;
-    }
+    case Field::Id: return store(e.id, read_string(value));
+    case Field::Parent: return store(e.parent, read_string(value));
+    case Field::Kind: return store(e.kind, read_kind(value));
+    case Field::Class: return store(e.class_list, read_classes(value));
+    case Field::Bind: return store(e.bind, read_string(value));
+    case Field::Custom: return store(e.custom, read_string(value));
+    case Field::Only: return store(e.only, read_string(value));
+    case Field::Note: return store(e.note, read_string(value));
+    case Field::Use: return store(e.use, read_string(value));
+    case Field::With: return store(e.with, read_with(value));
   }
   return std::nullopt;
 }
@@ -97,29 +84,13 @@ enum class PatchField { Kind, Class, Bind, Custom, Only, Note };
 constexpr std::string_view kPatchKeys[] = {"kind", "class", "bind", "custom", "only", "note"};
 
 std::optional<ValueFault> read_patch_field(Patch& p, PatchField field, const toml::node& value) {
-  auto text_into = [&](auto& slot) -> std::optional<ValueFault> {
-    auto text = read_string(value);
-    if (!text) return text.error();
-    slot = std::move(*text);
-    return std::nullopt;
-  };
   switch (field) {
-    case PatchField::Kind: {
-      auto kind = read_kind(value);
-      if (!kind) return kind.error();
-      p.kind = *kind;
-      return std::nullopt;
-    }
-    case PatchField::Class: {
-      auto classes = read_classes(value);
-      if (!classes) return classes.error();
-      p.class_list = std::move(*classes);
-      return std::nullopt;
-    }
-    case PatchField::Bind: return text_into(p.bind);
-    case PatchField::Custom: return text_into(p.custom);
-    case PatchField::Only: return text_into(p.only);
-    case PatchField::Note: return text_into(p.note);
+    case PatchField::Kind: return store(p.kind, read_kind(value));
+    case PatchField::Class: return store(p.class_list, read_classes(value));
+    case PatchField::Bind: return store(p.bind, read_string(value));
+    case PatchField::Custom: return store(p.custom, read_string(value));
+    case PatchField::Only: return store(p.only, read_string(value));
+    case PatchField::Note: return store(p.note, read_string(value));
   }
   return std::nullopt;
 }
