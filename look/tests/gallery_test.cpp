@@ -109,8 +109,10 @@ TEST(Window, ZoomScalesPointsToPixels) {
   auto red = [&](int x, int y) { return shot->pixels[(std::size_t(y) * shot->width + std::size_t(x)) * 4] > 200; };
   EXPECT_TRUE(red(95, 95));
   EXPECT_FALSE(red(105, 105));
-  // Nothing asked for another frame: the window would sleep.
-  EXPECT_FALSE(w.wait_for_frame(std::chrono::milliseconds(100)));
+  // Nothing asked for another frame: the window would sleep. Asked of the
+  // scheduler itself, since pointer and focus events from other windows on a
+  // shared test display would also wake the window.
+  EXPECT_FALSE(w.ctx().repaint_handle()->due().has_value());
 }
 
 }  // namespace
