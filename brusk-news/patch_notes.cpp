@@ -1,7 +1,7 @@
 #include "brusk-news/patch_notes.h"
 
 #include "brusk-news/game_files.h"
-#include "brusk-version/unicode_space.h"
+#include "brusk-basics/text.h"
 #include "brusk-version/version_text.h"
 #include "format/utf8.h"
 
@@ -38,7 +38,7 @@ std::string without_comments(std::string_view text) {
 }
 
 std::string_view without_trailing_space(std::string_view text) {
-  const std::string_view trimmed = version::trim_unicode_space(text);
+  const std::string_view trimmed = basics::trim_unicode_space(text);
   if (trimmed.empty()) return text.substr(0, 0);
   const auto end = static_cast<std::size_t>(trimmed.data() - text.data()) + trimmed.size();
   return text.substr(0, end);

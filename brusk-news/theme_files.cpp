@@ -9,7 +9,7 @@
 
 #include "brusk-basics/files.h"
 #include "brusk-news/game_files.h"
-#include "brusk-version/unicode_space.h"
+#include "brusk-basics/text.h"
 
 namespace brusk::news {
 namespace fs = std::filesystem;
@@ -72,7 +72,7 @@ std::optional<std::string> read_theme_file(const fs::path& path) { return read_t
 std::string colour_file_text(Rgb colour) { return fmt::format("#{:02x}{:02x}{:02x}", colour.r, colour.g, colour.b); }
 
 std::optional<Rgb> parse_colour_code(std::string_view text) {
-  text = version::trim_unicode_space(text);
+  text = basics::trim_unicode_space(text);
   if (text.starts_with('#')) text.remove_prefix(1);
   if (text.size() != 3 && text.size() != 6) return std::nullopt;
   int digits[6] = {};
@@ -90,7 +90,7 @@ std::optional<Rgb> parse_colour_code(std::string_view text) {
 }
 
 std::optional<Rgb> read_backdrop_text(std::string_view text, std::span<const NamedColour> ready) {
-  const std::string_view trimmed = version::trim_unicode_space(text);
+  const std::string_view trimmed = basics::trim_unicode_space(text);
   if (trimmed.size() < 16) {
     for (const NamedColour& entry : ready) {
       if (same_ascii_letters(trimmed, entry.name)) return entry.colour;

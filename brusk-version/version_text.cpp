@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "brusk-version/unicode_space.h"
+#include "brusk-basics/text.h"
 
 namespace brusk::version {
 
@@ -24,9 +24,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view version_line(std::string_view text) {
   std::string_view line = text.substr(0, text.find_first_of("\r\n"));
-  line = trim_unicode_space(line);
+  line = basics::trim_unicode_space(line);
   if (line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
-  line = trim_unicode_space(line);
+  line = basics::trim_unicode_space(line);
   if (line.starts_with('v')) line.remove_prefix(1);
   return line;
 }

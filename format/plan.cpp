@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "brusk-basics/strict_json.h"
-#include "brusk-version/unicode_space.h"
+#include "brusk-basics/text.h"
 #include "format/json_fields.h"
 #include "format/package_path.h"
 #include "format/utf8.h"
@@ -298,7 +298,7 @@ std::expected<StartPlan, std::string> parse_start_plan(std::string_view body) {
     }
   }
 
-  if (version::trim_unicode_space(plan.game.loaded_line).empty() || plan.game.loaded_line.size() > 200) {
+  if (basics::trim_unicode_space(plan.game.loaded_line).empty() || plan.game.loaded_line.size() > 200) {
     return Fail(std::string("game: unsupported loading-finished line"));
   }
   if (plan.game.refused_marker && (plan.game.refused_marker->empty() || plan.game.refused_marker->size() > 200)) {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "brusk-version/unicode_space.h"
+#include "brusk-basics/text.h"
 #include "format/utf8.h"
 
 namespace brusk::format {

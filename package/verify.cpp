@@ -11,7 +11,7 @@
 #include "brusk-basics/hex.h"
 #include "brusk-basics/io_error.h"
 #include "brusk-basics/sha256.h"
-#include "brusk-version/unicode_space.h"
+#include "brusk-basics/text.h"
 #include "format/package_path.h"
 #include "format/utf8.h"
 #include "format/version.h"
@@ -76,7 +76,7 @@ std::expected<std::optional<std::string>, PackageCheckError> read_listed_file(
 std::string read_version_text(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   const std::string text = format::lossy_utf8(bytes);
-  return std::string(version::trim_unicode_space(text));
+  return std::string(basics::trim_unicode_space(text));
 }
 
 std::expected<VerifiedPackage, PackageCheckError> verify_package_folder(const std::filesystem::path& folder,
