@@ -55,7 +55,7 @@ ClockStep scene_clock_step(SceneClock& c, const ClockStepInputs& in) {
       }
     }
     // 6.
-    if (in.followup_played && in.followup_played()) c.knock_hold = false;
+    if (c.knock_hold && in.followup_played && in.followup_played(c.hold_count)) c.knock_hold = false;
     const bool free = !c.playing && !c.knock_hold;
     const double t = c.visible.as_seconds();
     // 7-8. Knock windows first; a window seen while busy is used up.
@@ -120,20 +120,37 @@ void hand_clock_to_panels(SignInScene& scene) {
     if (c.playing && c.index == k) p.run = c.play_count;
     else p.run.reset();
   }
-  // The follow-up plays once after each knock, the next time home shows.
-  scene.followup_portrait.synced = true;
-  if (c.knock_hold) scene.followup_portrait.run = c.hold_count;
 }
 
-ClockStep advance_scene_clock(SignInScene& scene, look::Area& area, look::Rect rect) {
+PortraitCue portrait_cue(const SceneClock& clock) { return {clock.knock_hold, clock.hold_count}; }
+
+bool followup_played_run(const look::LivingPanel& panel, std::uint64_t run) {
+  // The panel keeps the last run it was asked for; having played an earlier
+  // knock's run must not release a later hold.
+  return panel.run == run && look::living_panel_played(panel);
+}
+
+ClockStepInputs scene_step_inputs(SignInScene& scene, look::Area& area, look::Rect rect) {
   ClockStepInputs in;
   in.now = SceneClock::Clock::now();
   in.may_run = area.is_rect_visible(rect) && look::window_showing(area.ctx());
-  in.event_played = [&](std::uint8_t i) { return i < scene.events.size() && look::living_panel_played(scene.events[i]); };
-  in.followup_played = [&] { return look::living_panel_played(scene.followup_portrait); };
-  const ClockStep step = scene_clock_step(scene.clock, in);
+  in.event_played = [&scene](std::uint8_t i) {
+    return i < scene.events.size() && look::living_panel_played(scene.events[i]);
+  };
+  in.followup_played = [&scene](std::uint64_t hold_count) {
+    return followup_played_run(scene.followup_portrait, hold_count);
+  };
+  return in;
+}
+
+void after_scene_step(SignInScene& scene, look::Area& area) {
   hand_clock_to_panels(scene);
   if (scene.clock.running) area.ctx().request_repaint_after(std::chrono::milliseconds(33));
+}
+
+ClockStep advance_scene_clock(SignInScene& scene, look::Area& area, look::Rect rect) {
+  const ClockStep step = scene_clock_step(scene.clock, scene_step_inputs(scene, area, rect));
+  after_scene_step(scene, area);
   return step;
 }
 

@@ -49,8 +49,9 @@ struct ClockStepInputs {
   bool may_run = false;  // the scene is visible and the window showing
   // Whether event panel `index` has played through its requested run.
   std::function<bool(std::uint8_t index)> event_played;
-  // Whether the home page's second follow-up panel has played its run.
-  std::function<bool()> followup_played;
+  // Whether the home page's second follow-up panel has played through the
+  // run numbered `hold_count`; an older run it played does not count.
+  std::function<bool(std::uint64_t hold_count)> followup_played;
 };
 struct ClockStep {
   bool playing = false;
@@ -91,8 +92,27 @@ struct SignInScene {
 // run while it is the one playing.
 void hand_clock_to_panels(SignInScene& scene);
 
-// One step per frame: the clock, then the panels; asks for a repaint after
-// 33 ms while the clock runs.
+// The portrait cue the scene keeps for the home page's second follow-up:
+// on while the knock hold is set, numbered by the hold count.
+struct PortraitCue {
+  bool on = false;
+  std::uint64_t sequence = 0;
+  bool operator==(const PortraitCue&) const = default;
+};
+PortraitCue portrait_cue(const SceneClock& clock);
+
+// Whether a follow-up panel has played through run `run`.
+bool followup_played_run(const look::LivingPanel& panel, std::uint64_t run);
+
+// A step's inputs over the scene's own panels at this instant: it may run
+// while `rect` is visible and the window showing.
+ClockStepInputs scene_step_inputs(SignInScene& scene, look::Area& area, look::Rect rect);
+// The panels' side of a step: the clock handed to the event panels, and a
+// repaint after 33 ms while the clock runs.
+void after_scene_step(SignInScene& scene, look::Area& area);
+
+// One step per frame: the clock, then the panels. The sign-in screen and
+// the home page step the same scene, each in the frames it draws it.
 ClockStep advance_scene_clock(SignInScene& scene, look::Area& area, look::Rect rect);
 
 // The scene's knock amount this frame, after the step.

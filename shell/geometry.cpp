@@ -396,11 +396,6 @@ std::vector<std::string> post_body_lines(std::string_view body) {
   return lines;
 }
 
-float knock_weight(double t) {
-  if (t < 8) return smoothstep01(float((t - 2.1) / 0.6));
-  return 1 - smoothstep01(float((t - 8) / 0.6));
-}
-
 PortraitWeights portrait_weights(double t, std::optional<double> length) {
   auto unit = [](double v) { return float(std::clamp(v, 0.0, 1.0)); };
   PortraitWeights w;

@@ -164,9 +164,6 @@ ScreenRect resized_window(ScreenRect start, int dx, int dy, ResizeDirection dire
 std::vector<std::string> post_body_lines(std::string_view body);
 
 
-// The knock of the fourth scene event at t seconds into its clip.
-float knock_weight(double t);
-
 // The Welcome portrait clip's weights at t seconds into its run: its fade in
 // and out over the portrait, and the warm light at the smile.
 struct PortraitWeights {

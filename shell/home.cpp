@@ -13,6 +13,7 @@
 #include "shell/art.h"
 #include "shell/shell.h"
 #include "shell/ui_util.h"
+#include "shell/welcome.h"
 
 namespace brusk::shell {
 
@@ -55,8 +56,9 @@ void welcome_portrait(ShellState& state, look::Area& ui, Rect picture, float lif
                                                          home_var("portrait-most", 360))));
   if (width < home_var("portrait-least", 64)) return;
   Rect box{{inner.min.x, inner.min.y - lift}, {inner.min.x + width, inner.max.y - lift}};
-  look::LivingPanel& clip = state.sign_in.scene.followup_portrait;
+  look::LivingPanel& clip = state.home_portrait_panel;
   const look::Texture frame = look::living_panel_step(clip, ui, box);
+  state.home_portrait_stepped = true;
   const look::Texture portrait = developer_portrait(state, ui.ctx());
   const look::Texture base = portrait ? portrait : frame;
   if (!base) return;
@@ -119,15 +121,11 @@ bool home_page(ShellState& state, look::Area& ui, Rect card, const news::NewsIte
   // The picture.
   look::Texture picture;
   bool welcome_clip = false;
-  look::LivingPanel* welcome_panel = nullptr;
   if (big && !item.picture) {
-    const std::size_t index =
-        state.welcome.clip_mode == 1 ? 1 + std::min<std::size_t>(state.welcome.clip_index, 3) : 0;
-    welcome_panel = &state.welcome_panels[index];
-    picture = look::living_panel_step(*welcome_panel, ui, card);
+    picture = look::living_panel_step(welcome_panel(state), ui, card);
     welcome_clip = true;
   } else if (!big && !item.picture && trading) {
-    picture = look::living_panel_step(state.sign_in.scene.followup_trading_post, ui, card);
+    picture = look::living_panel_step(state.trading_post_panel, ui, card);
   } else {
     if (auto t = news_picture(state, ctx, item.picture); t && *t) picture = *t;
     else if (big) picture = builtin_picture(state, ctx, kHomeDawn);
@@ -153,9 +151,9 @@ bool home_page(ShellState& state, look::Area& ui, Rect card, const news::NewsIte
   }
   look::paint_picture_panel(kit, painter, pic, picture, focus_x, focus_y, welcome_clip, nullptr, 0);
 
-  float lift = 0;
-  if (welcome_clip && state.welcome.clip_mode == 1 && state.welcome.clip_index == 3 && welcome_panel)
-    lift = (pic.height() + 24) * knock_weight(welcome_panel->position);
+  // The knock lifts the words and portrait out of the picture as it lifts
+  // the sign-in card: the same amount off the same clip.
+  const float lift = welcome_clip ? (pic.height() + 24) * gatehouse::scene_knock_amount(state.sign_in.scene) : 0;
 
   const float title_size = big ? home_var("big-title", 28) : home_var("small-title", 18);
   auto title = look::layout_text(ctx, item.title, FontId::proportional(title_size), palette::kGold);

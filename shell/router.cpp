@@ -13,6 +13,7 @@
 #include "shell/shell.h"
 #include "shell/top_bar.h"
 #include "shell/ui_util.h"
+#include "shell/welcome.h"
 
 namespace brusk::shell {
 
@@ -33,35 +34,14 @@ std::string_view bare_label(std::string_view label) {
   return label;
 }
 
-// The Welcome scene's clock counts only frames in which the cards are seen
-// while the window shows, and ignores gaps of a quarter second or more.
-void advance_welcome_scene(ShellState& state, look::Area& ui) {
-  look::UiContext& ctx = ui.ctx();
-  const double now = ctx.time();
-  WelcomeScene& scene = state.welcome;
-  if (state.welcome_scene_seen && look::window_showing(ctx) && scene.last_time) {
-    const double dt = now - *scene.last_time;
-    if (dt > 0 && dt < 0.25) scene.clock += dt;
-  }
-  scene.last_time = now;
-  state.welcome_scene_seen = true;
-  if (look::window_showing(ctx)) ctx.request_repaint_after(std::chrono::milliseconds(33));
-  const double T = scene.clock;
-  if (T >= 20 && T < 40) {
-    state.trading_post_in_window = true;
-    state.trading_post_window = 0;
-  } else if (T >= 160 && std::fmod(T - 160, 180) < 60) {
-    state.trading_post_in_window = true;
-    state.trading_post_window = std::uint64_t((T - 160) / 180) + 1;
-  } else {
-    state.trading_post_in_window = false;
-  }
-  // Both clips play on request: the Trading Post's once per window, the
-  // portrait's when the scene cues it.
-  state.sign_in.scene.followup_trading_post.synced = true;
-  if (state.trading_post_in_window) state.sign_in.scene.followup_trading_post.run = state.trading_post_window;
-  state.sign_in.scene.followup_portrait.synced = true;
-  if (scene.portrait_cue) state.sign_in.scene.followup_portrait.run = scene.portrait_sequence;
+// Home's cards step the scene the sign-in screen draws, on its one clock,
+// over the page; the cards then read their clips and cues off it.
+void advance_welcome_scene(ShellState& state, look::Area& ui, Rect page) {
+  gatehouse::SignInScene& scene = state.sign_in.scene;
+  const WelcomeCues cues = welcome_scene_step(scene.clock, state.welcome_scene_seen, state.portrait_run_missed,
+                                              gatehouse::scene_step_inputs(scene, ui, page));
+  gatehouse::after_scene_step(scene, ui);
+  hand_welcome_cues(state, cues);
 }
 
 void check_news_file(ShellState& state, look::UiContext& ctx) {
@@ -76,11 +56,15 @@ void check_news_file(ShellState& state, look::UiContext& ctx) {
 }
 
 void home_cards(ShellState& state, look::Area& ui, const FrameLayout& f) {
-  advance_welcome_scene(state, ui);
+  advance_welcome_scene(state, ui, f.main);
   // A copy: a click may open a post while the cards draw.
   const std::vector<news::NewsItem> items = state.news_items;
   if (!items.empty() && home_page(state, ui, f.hero, items[0], true, 0.62f, 0.30f)) state.open_post = items[0].id;
   if (items.size() >= 2 && home_page(state, ui, f.tile, items[1], false, 0.35f, 0.45f)) state.open_post = items[1].id;
+  // A Welcome card without the portrait (a picture of its own, no room, no
+  // items) cannot play the follow-up; the scene must not wait on it.
+  if (const auto cue = gatehouse::portrait_cue(state.sign_in.scene.clock); cue.on && !state.home_portrait_stepped)
+    state.portrait_run_missed = cue.sequence;
 }
 
 void meet_the_classes(ShellState& state, look::Area& ui, Rect r, ShellHost& host) {
@@ -189,6 +173,8 @@ void shell_pages(ShellState& state, look::Area& ui, Rect page_rect, ShellHost& h
     case Page::MeetZarnet: draw_meet_zarnet_page(state, ui, f.main); break;
   }
   const bool home_now = state.page == Page::Home && show_cards;
+  // The Welcome scene's clock counts only frames in which the cards are seen.
+  if (!home_now) state.welcome_scene_seen = false;
 
   const bool trading_tile = state.news_items.size() >= 2 && state.news_items[1].id == "trading-post";
   const look::OrnateStyle tile_style = trading_tile ? 2 : 0;

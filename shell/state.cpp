@@ -8,10 +8,6 @@ namespace brusk::shell {
 ShellState::ShellState(look::LookKit kit) : look_kit(std::move(kit)) {
   theme.backdrop = kLauncherBackdrop;
   theme.dust = news::kDefaultDust;
-  for (auto clip : {look::LivingClip::WelcomeLivingPanel, look::LivingClip::WelcomeAmbient,
-                    look::LivingClip::WelcomePasserby, look::LivingClip::WelcomeChildren,
-                    look::LivingClip::WelcomeGoblin})
-    welcome_panels.emplace_back(clip);
 }
 
 void load_shell_pictures(look::UiContext& ctx, ShellState& state) {

@@ -29,16 +29,6 @@ struct OncePicture {
   look::Texture texture;
 };
 
-// Home's Welcome scene: its clock runs only while the cards are seen.
-struct WelcomeScene {
-  double clock = 0;                      // seconds
-  std::optional<double> last_time;       // the toolkit's time of the last counted frame
-  std::int32_t clip_mode = 0;            // 1: a variant plays
-  std::uint8_t clip_index = 0;           // the variant, 0 to 3
-  bool portrait_cue = false;
-  std::uint64_t portrait_sequence = 0;
-};
-
 struct DeveloperTexts {
   std::string heading = "Meet Zarnet";
   std::string mission;
@@ -96,18 +86,26 @@ struct ShellState {
   news::PatchNotes patch_notes;
   std::string scene_text;  // the release label as the app read it
 
-  // Home's Welcome scene and panels.
-  WelcomeScene welcome;
-  std::vector<look::LivingPanel> welcome_panels;  // main clip, then the four variants
-  bool welcome_scene_seen = false;
-  bool trading_post_in_window = false;
-  std::uint64_t trading_post_window = 0;
-
-  // The sign-in screen: its scene, slide and learned form heights live with
-  // the gatehouse's screen; the shell hands it the pictures it holds.
-  // Home's two follow-up panels are the scene's own, so the portrait plays
-  // once on Home after the knock and its end lets the scene go on.
+  // The living scene behind the sign-in card, with its slide and learned
+  // form heights, lives with the gatehouse's screen; the shell hands it the
+  // pictures it holds. Home's Welcome card shows the same scene on the same
+  // clock, and the scene's two follow-up panels are Home's.
   gatehouse::SignInScreenState sign_in;
+
+  // Home's Welcome scene: the clip selector read off the scene's clock,
+  // whether the cards were seen since the clock's last step, and the
+  // Trading Post card's and the portrait's panels.
+  std::int32_t welcome_clip_mode = 0;    // 1: an event clip plays
+  std::uint8_t welcome_clip_index = 0;   // the event panel, 0 to 3
+  bool welcome_scene_seen = false;
+  look::LivingPanel& trading_post_panel = sign_in.scene.followup_trading_post;
+  look::LivingPanel& home_portrait_panel = sign_in.scene.followup_portrait;
+  // Whether this Home frame stepped the portrait panel, and the last
+  // follow-up run Home was cued for but could not show.
+  bool home_portrait_stepped = false;
+  std::optional<std::uint64_t> portrait_run_missed;
+
+  // The sign-in card's title plaque, made once.
   OncePicture sign_in_plaque;
 
   // Meet Zarnet.

@@ -31,7 +31,7 @@ struct FakeScene {
     in.now = now;
     in.may_run = may_run;
     in.event_played = [&](std::uint8_t) { return clock.visible.as_seconds() - started_at >= clip_seconds; };
-    in.followup_played = [&] { return followup_done; };
+    in.followup_played = [&](std::uint64_t) { return followup_done; };
     scene_clock_step(clock, in);
     if (clock.play_count != seen_play_count) {
       seen_play_count = clock.play_count;
@@ -79,6 +79,38 @@ TEST(SceneClockTest, ScheduleOfPassingClipsAndTheKnock) {
   EXPECT_EQ(s.starts[2].second, kKnockPanel);
   EXPECT_NEAR(s.starts[3].first, 460.0, 0.21);
   EXPECT_LT(s.starts[3].second, 3);
+}
+
+TEST(SceneClockTest, OnlyTheFollowUpRunOfTheCurrentHoldReleasesIt) {
+  // A follow-up without a decoder thread counts as played through its run.
+  look::LivingPanel followup(look::LivingClip::HomePortraitLiving);
+  followup.synced = true;
+  followup.started = true;
+  EXPECT_FALSE(followup_played_run(followup, 2));  // never asked to play
+  followup.run = 2;
+  EXPECT_TRUE(followup_played_run(followup, 2));
+  // The first knock's run, played long ago, does not release the next hold.
+  EXPECT_FALSE(followup_played_run(followup, 5));
+
+  SceneClock c = new_scene_clock(7);
+  c.playing = true;
+  c.index = kKnockPanel;
+  c.play_count = 5;
+  c.running = true;
+  c.visible = {25, 0};  // in no window: nothing new starts
+  ClockStepInputs in;
+  in.now = Clock::now();
+  in.may_run = true;
+  in.event_played = [](std::uint8_t) { return true; };
+  in.followup_played = [&](std::uint64_t n) { return followup_played_run(followup, n); };
+  scene_clock_step(c, in);
+  EXPECT_TRUE(c.knock_hold);
+  EXPECT_EQ(c.hold_count, 5u);
+  EXPECT_EQ(portrait_cue(c), (PortraitCue{true, 5}));
+  followup.run = 5;
+  scene_clock_step(c, in);
+  EXPECT_FALSE(c.knock_hold);
+  EXPECT_FALSE(portrait_cue(c).on);
 }
 
 TEST(SceneClockTest, AClipStillPlayingUsesUpTheKnockWindow) {

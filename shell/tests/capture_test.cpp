@@ -132,9 +132,44 @@ TEST_F(ShellWindow, HomeShowsFrameTopBarColumnStripAndBothCards) {
   EXPECT_EQ(host.calls["chat_composer"], 0);
   EXPECT_GT(host.calls["ensure_social_workers"], 0);
   EXPECT_GT(host.calls["play_screen_method"], 0);
-  EXPECT_TRUE(state->welcome_panels[0].started);
-  // The Welcome scene's clock runs while the cards are seen.
-  EXPECT_GT(state->welcome.clock, 0.0);
+  // The Welcome card shows the sign-in scene's resting clip, and the scene's
+  // one clock runs while the cards are seen.
+  EXPECT_TRUE(state->sign_in.scene.base.started);
+  EXPECT_EQ(state->welcome_clip_mode, 0);
+  EXPECT_GT(state->sign_in.scene.clock.visible.as_seconds(), 0.0);
+}
+
+// The real clips on the shared scene: the knock plays in the Welcome card,
+// then the portrait follow-up plays the hold count's run and its end lets
+// the scene go on.
+TEST_F(ShellWindow, TheKnockPlaysOnHomeAndThePortraitFollowUpReleasesTheScene) {
+  gatehouse::SignInScene& scene = state->sign_in.scene;
+  scene.clock.visible = {39, 900'000'000};
+  // Both clips run at four times their speed to keep the test short.
+  scene.events[gatehouse::kKnockPanel].rate = 4;
+  state->home_portrait_panel.rate = 4;
+  const auto draw_until = [&](auto done, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) draw(1, false);
+    return done();
+  };
+  ASSERT_TRUE(draw_until([&] { return state->welcome_clip_mode == 1; }, std::chrono::seconds(3)));
+  EXPECT_EQ(state->welcome_clip_index, gatehouse::kKnockPanel);
+  ASSERT_TRUE(draw_until([&] { return scene.events[gatehouse::kKnockPanel].shown_run.has_value(); },
+                         std::chrono::seconds(3)));
+  auto shot = draw(3, true);
+  ASSERT_TRUE(shot);
+  save(*shot, "home-knock");
+  EXPECT_TRUE(scene.events[gatehouse::kKnockPanel].started);
+
+  ASSERT_TRUE(draw_until([&] { return scene.clock.knock_hold; }, std::chrono::seconds(6)));
+  EXPECT_EQ(state->welcome_clip_mode, 0);
+  EXPECT_EQ(scene.clock.hold_count, scene.clock.play_count);
+  draw(1, false);
+  EXPECT_EQ(state->home_portrait_panel.run, scene.clock.hold_count);
+  EXPECT_TRUE(state->home_portrait_panel.started);
+  EXPECT_TRUE(draw_until([&] { return !scene.clock.knock_hold; }, std::chrono::seconds(6)));
+  EXPECT_EQ(state->portrait_run_missed, std::nullopt);
 }
 
 TEST_F(ShellWindow, PostPatchNotesMeetZarnetFoldedColumnAndSignIn) {

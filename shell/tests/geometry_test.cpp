@@ -294,10 +294,6 @@ TEST(Posts, BodyLinesAndEasings) {
   EXPECT_FLOAT_EQ(gatehouse::ease_slide(0), 0);
   EXPECT_FLOAT_EQ(gatehouse::ease_slide(0.25f), 4 * 0.25f * 0.25f * 0.25f);
   EXPECT_FLOAT_EQ(gatehouse::ease_slide(1), 1);
-  EXPECT_FLOAT_EQ(knock_weight(2.0), 0);
-  EXPECT_FLOAT_EQ(knock_weight(5.0), 1);
-  EXPECT_FLOAT_EQ(knock_weight(8.6), 0);
-  EXPECT_FLOAT_EQ(knock_weight(2.4), 0.5f);
 
   struct Case {
     double t;
