@@ -23,6 +23,7 @@
 #include "brusk-basics/process_flags.h"
 #include "brusk-basics/user_folder.h"
 #include "brusk-pass/folder.h"
+#include "brusk-pass/online.h"
 #include "crash/failed_start.h"
 #include "gatehouse/form_draw.h"
 #include "layout/preview.h"
@@ -88,6 +89,10 @@ PlayFacts AppState::play_facts() const {
     f.play_bar_allows_start = manage->play_bar_allows_start();
   }
   f.form_has_backend = sign_in.has_backend();
+  // The session's flags are its invite-only mark and its key-not-saved
+  // mark; neither makes a held sign-in unusable for this run (a key that
+  // could not be saved still plays, it is only asked for again next time),
+  // so no form flag holds Play back.
   f.form_blocks_play = false;
   f.has_session_key = held_sign_in_key.has_value();
   f.pretend_signed_in = pretend_signed_in;
@@ -125,7 +130,19 @@ bool AppState::sign_in_form_ready() {
   return sign_in.create_tab;
 }
 
-std::optional<shell::ServerStatus> AppState::server_status_poller() { return std::nullopt; }
+std::optional<shell::ServerStatus> AppState::server_status_poller() {
+  auto line = poll_server_status(server_status, service_address, Clock::now());
+  // While a start is under way the game's own connection says more than
+  // the service's: a lost or reconnecting game shows that instead.
+  if (!is_idle(start)) {
+    if (const auto folder = pass::pass_folder_path()) {
+      if (auto state = pass::read_online_state(*folder); state && *state) {
+        if (auto text = pass::online_status_line(**state)) return shell::ServerStatus{std::move(*text), 1};
+      }
+    }
+  }
+  return line;
+}
 
 bool AppState::sign_in_can_close() { return true; }
 
@@ -172,50 +189,7 @@ std::vector<shell::TopBarNotice> AppState::top_bar_notices() {
   return out;
 }
 
-void AppState::play_screen_method(look::Area& ui) {
-  // The play corner comes with the play flow; until then it shows where
-  // the start stands and offers Play when it may.
-  std::visit(
-      [&](const auto& s) {
-        using T = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<T, start_state::Starting>) {
-          label(ui, fmt::format("{} ({}%)", s.stage, s.percent), look::FontId::proportional(16), palette::kGold);
-          label(ui, s.detail, look::FontId::proportional(12), palette::kMuted);
-        } else if constexpr (std::is_same_v<T, start_state::Running>) {
-          label(ui, "The game is running.", look::FontId::proportional(16), palette::kGold);
-        } else if constexpr (std::is_same_v<T, start_state::Failed>) {
-          label(ui, s.title, look::FontId::proportional(16), palette::kAlarmRed);
-          label(ui, s.message, look::FontId::proportional(12), palette::kParchment);
-        }
-      },
-      start);
-  if (close_confirm) {
-    label(ui, "Closing the launcher closes the game too.", look::FontId::proportional(16), palette::kGold);
-    if (look::text_button(ui, look, "Keep playing").clicked) close_confirm = false;
-    ImGui::SameLine();
-    if (look::text_button(ui, look, "Close the game").clicked) {
-      closing = true;
-      close_confirm = false;
-      if (cancel) {
-        cancel->store(true);
-      } else if (window) {
-        window->close(0);
-      }
-    }
-  }
-  if (notice) label(ui, *notice, look::FontId::proportional(12), palette::kParchment);
-  if (sign_in.form && sign_in.form->backend && held_sign_in_key && sign_in.form->backend->form_key_not_saved()) {
-    label(ui, std::string(kKeyNotSavedNotice), look::FontId::proportional(12), palette::kMuted);
-  }
-  if (preview_bar) {
-    label(ui, fmt::format("{}: {} of {} bytes", preview_bar->label, preview_bar->done, preview_bar->total),
-          look::FontId::proportional(12), palette::kMuted);
-  }
-  const bool offer = can_play();
-  if (gated_text_button(ui, offer, look, "PLAY").clicked) play_pressed = true;
-  not_available(ui, "The play corner");
-  ui.ctx().request_repaint_after(std::chrono::seconds(1));
-}
+void AppState::play_screen_method(look::Area& ui) { draw_play_corner(*this, ui); }
 
 std::optional<std::string> AppState::start_file_problem() {
   if (!start_file_problem_text) {

@@ -21,7 +21,9 @@
 #include "app/host_texts.h"
 #include "app/neighbours.h"
 #include "app/play.h"
+#include "app/play_corner.h"
 #include "app/role_display.h"
+#include "app/server_status.h"
 #include "app/ui_sounds.h"
 #include "app/start_state.h"
 #include "brusk-pass/icon.h"
@@ -119,6 +121,8 @@ class AppState final : public shell::ShellHost {
   std::optional<std::optional<std::string>> start_file_problem_text;
   std::optional<std::pair<float, float>> screenshot_size;
   float play_corner_measured = 0;
+  PlayCornerMemory play_corner_memory;
+  ServerStatusPoller server_status;
   bool closing = false;
   bool close_confirm = false;
   bool screenshot_done = false;

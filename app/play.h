@@ -19,7 +19,7 @@ namespace brusk::app {
 inline constexpr std::string_view kSignInToPlay = "Sign in or make an account to play.";
 // Under Play when the session's key could not be written to its file.
 inline constexpr std::string_view kKeyNotSavedNotice =
-    "Your sign-in could not be saved on this computer, so you will be asked to sign in again next time.";
+    "Your sign-in could not be saved on this PC. You'll need to sign in again next time.";
 
 // What `can_play` looks at, gathered from the app state and the manager.
 struct PlayFacts {
