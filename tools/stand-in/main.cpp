@@ -17,6 +17,7 @@
 
 #include "tools/stand-in/crash_intake.h"
 #include "tools/stand-in/server.h"
+#include "tools/stand-in/service_status.h"
 #include "tools/stand-in/update_feed.h"
 
 int main(int argc, char** argv) {
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
   add_account_routes(*server, demo);
   add_crash_intake_routes(*server);
   add_update_feed_routes(*server);
+  add_service_status_routes(*server);
   int plain = server->listen_plain(port);
   std::printf("http %d\n", plain);
   if (tls_port >= 0) std::printf("https %d\n", server->listen_tls(tls_port, cert, key));
