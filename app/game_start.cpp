@@ -1,6 +1,7 @@
 #include "app/game_start.h"
 
 #include <cctype>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -14,6 +15,7 @@
 #include "crash/failed_start.h"
 #include "format/plan.h"
 #include "platform/message_box.h"
+#include "platform/question_box.h"
 #include "start/holds.h"
 #include "start/plan.h"
 
@@ -125,13 +127,44 @@ std::unique_ptr<GameStarter> launcher_game_starter(std::string service_address) 
   return std::make_unique<StartLibraryStarter>(std::move(service_address));
 }
 
+crash::OfferDialogs system_offer_dialogs() {
+  crash::OfferDialogs dialogs;
+  dialogs.ask_yes_no = platform::ask_yes_no;
+  dialogs.inform = platform::show_information;
+  dialogs.reveal = crash::reveal_in_explorer;
+  return dialogs;
+}
+
+void after_failed_start_without_window(const std::optional<std::string>& intake_address, const fs::path& game_folder,
+                                       std::string_view failure_text, crash::QuietReportSlot& slot,
+                                       const NoWindowStartHooks& hooks) {
+  std::optional<fs::path> package;
+  {
+    std::lock_guard guard(slot.lock);
+    package = slot.package;
+  }
+  if (!package || !intake_address) {
+    if (hooks.show_fatal_error) hooks.show_fatal_error(failure_text);
+    if (package && hooks.dialogs.reveal) hooks.dialogs.reveal(*package);
+    return;
+  }
+  crash::offer_report_after_failed_start(*intake_address, game_folder, failure_text, *package, hooks.dialogs);
+}
+
 int start_without_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host) {
+  return start_without_window(options, std::move(pass_host), NoWindowStartHooks{});
+}
+
+int start_without_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host,
+                         const NoWindowStartHooks& hooks) {
   const fs::path& folder = options.root_folder;
   auto plan = start::load_start_plan(folder, start::start_plan_signer_keys());
   if (!plan) {
-    platform::show_fatal_error(fmt::format(
-        "The game's start file could not be used ({}). Update or reinstall Kalum Brusk Thandrels, then try again.",
-        plan.error()));
+    if (hooks.show_fatal_error) {
+      hooks.show_fatal_error(fmt::format(
+          "The game's start file could not be used ({}). Update or reinstall Kalum Brusk Thandrels, then try again.",
+          plan.error()));
+    }
     return 1;
   }
   start::LauncherAccount who;
@@ -150,10 +183,29 @@ int start_without_window(const LaunchOptions& options, std::shared_ptr<PassHost>
   // Without the launcher's window the loading window is all the player sees.
   args.loading_window = true;
   args.mode = start_mode_for(service);
-  args.crash_report = crash::make_crash_report_quiet(std::make_shared<crash::QuietReportSlot>());
-  return start::run_start_guarded(std::move(args), [](start::StartEvent event) {
-    if (auto* failed = std::get_if<start::event::Failed>(&event)) platform::show_fatal_error(failed->message);
+  auto slot = std::make_shared<crash::QuietReportSlot>();
+  args.crash_report = crash::make_crash_report_quiet(slot);
+
+  // Nothing is shown while the start runs; only its failure text is kept,
+  // for the box once it has ended.
+  struct Outcome {
+    std::mutex lock;
+    std::optional<std::string> failure;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const int code = hooks.run_start(std::move(args), [outcome](start::StartEvent event) {
+    if (auto* failed = std::get_if<start::event::Failed>(&event)) {
+      std::lock_guard guard(outcome->lock);
+      if (!outcome->failure) outcome->failure = std::move(failed->message);
+    }
   });
+  std::optional<std::string> failure;
+  {
+    std::lock_guard guard(outcome->lock);
+    failure = outcome->failure;
+  }
+  if (failure) after_failed_start_without_window(options.crash_intake, folder, *failure, *slot, hooks);
+  return code;
 }
 
 }  // namespace brusk::app

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "app/app_window.h"
+#include "crash/machine.h"
 #include "look/kit.h"
 #include "look/window.h"
 #include "brusk-basics/user_folder.h"
@@ -274,6 +275,12 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
   auto opened = look::UiWindow::open(wo);
   if (!opened) return failed(opened.error());
   look::UiWindow& ui = **opened;
+  // Crash reports name the display adapter by the renderer this context got.
+  {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    crash::set_gpu_renderer(renderer != nullptr ? renderer : "", version != nullptr ? version : "");
+  }
   // A picture is taken at exactly the size asked for, even a small one.
   if (!options.screenshot) {
     SDL_SetWindowMinimumSize(ui.sdl_window(), static_cast<int>(std::lround(plan.min_width * k)),

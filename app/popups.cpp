@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/crash_panel.h"
 #include "app/shortcuts.h"
 #include "app/startup.h"
 #include "app/ui_bits.h"
@@ -342,15 +343,13 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
   ImGui::PopStyleVar();
 }
 
-void crash_report_window(AppState& /*app*/, look::Area& ui) {
+void crash_report_window(AppState& app, look::Area& ui) {
   label(ui,
         "Something went wrong? A crash report packs the recent game logs, private details removed, so it can be "
         "looked at.",
         look::FontId::proportional(14), palette::kParchment);
   vertical_gap(6);
-  // The crash report panel comes with the crash report pages.
-  label(ui, "Making and sending crash reports here is not available yet.", look::FontId::proportional(12),
-        palette::kMuted);
+  crash_report_panel(app, ui);
 }
 
 void install_location_window(AppState& app, look::Area& ui) {

@@ -55,8 +55,10 @@ void offer_report_after_failed_start(std::string_view intake_address, const fs::
   const auto report = read_report_json(json_path);
   if (!report) return;
   if (dialogs.reveal) dialogs.reveal(json_path);
-  const bool yes = dialogs.ask_yes_no && dialogs.ask_yes_no(fmt::format("{}\n\n{}", failure_text, kOfferQuestion));
-  if (!yes) {
+  const std::optional<bool> answer =
+      dialogs.ask_yes_no ? dialogs.ask_yes_no(fmt::format("{}\n\n{}", failure_text, kOfferQuestion)) : std::nullopt;
+  if (!answer) return;
+  if (!*answer) {
     pending_reports(game_folder, report->incident);
     return;
   }

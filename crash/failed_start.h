@@ -68,13 +68,16 @@ CrashReportFn make_crash_report_quiet(std::shared_ptr<QuietReportSlot> slot);
 
 // The message boxes of the offer after a failed start without a window.
 struct OfferDialogs {
-  std::function<bool(std::string_view text)> ask_yes_no;  // question icon, Yes and No
+  // Question icon, Yes and No: true for Yes; nothing when the question could
+  // not be put to anyone (no display), which is no answer at all.
+  std::function<std::optional<bool>(std::string_view text)> ask_yes_no;
   std::function<void(std::string_view text)> inform;      // information icon
   RevealFn reveal = reveal_in_explorer;
 };
 
 // Shows the envelope of the package and asks to send it; Yes uploads it on
-// this thread, No drops the pending records of that incident.
+// this thread, No drops the pending records of that incident. A question
+// nobody could see sends nothing and drops nothing.
 void offer_report_after_failed_start(std::string_view intake_address, const std::filesystem::path& game_folder,
                                      std::string_view failure_text, const std::filesystem::path& package_path,
                                      const OfferDialogs& dialogs);

@@ -45,6 +45,9 @@ struct CrashSendState {
   std::optional<PendingReport> pending_report;
   std::uint64_t sends_started = 0;
   bool just_read = false;
+  // The crash report panel's result line: how the last "Make a crash report"
+  // went; kept until the next one.
+  std::optional<std::string> manual_result;
 };
 
 // The state a window starts with: the launcher's panic record on offer when
