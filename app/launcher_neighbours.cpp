@@ -1,10 +1,11 @@
 // The neighbours the program runs with: the panic hook, the developer
-// update steps, the account side, the start without a window, the preview screen names and the application
-// object are real; the rest
-// are placeholders until their subsystems exist.
+// update steps with their "Updating launcher" window, the account side, the
+// start without a window, the preview screen names and the application
+// object are real; the rest are placeholders until their subsystems exist.
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <fmt/format.h>
@@ -14,6 +15,7 @@
 #include "account/keeper.h"
 #include "account/live_board.h"
 #include "account/service_settings.h"
+#include "app/dev_update_window.h"
 #include "app/game_start.h"
 #include "app/launcher_app.h"
 #include "app/neighbours.h"
@@ -26,11 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The "Updating launcher" window has no drawn form yet, so the apply step
-// reports on standard output: one line per status change, and the error
+// Without any display the apply step cannot draw its window, so it reports
+// on standard output instead: one line per status change, and the error
 // that paused it. The step ends when the worker does.
 bool text_dev_update_window(update::DevUpdateApp& app) {
-  std::fprintf(stderr, "not built yet: the drawn launcher update window (reporting on standard output)\n");
   app.start();
   std::string shown;
   while (app.update()) {
@@ -39,7 +40,7 @@ bool text_dev_update_window(update::DevUpdateApp& app) {
       std::fflush(stdout);
       return true;
     }
-    const std::string line = fmt::format("{} - {}%", app.status, static_cast<int>(app.fraction * 100));
+    const std::string line = fmt::format("{} - {}%", app.status, dev_update_percent(app.fraction));
     if (line != shown) {
       std::printf("%s\n", line.c_str());
       std::fflush(stdout);
@@ -48,6 +49,16 @@ bool text_dev_update_window(update::DevUpdateApp& app) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
+}
+
+bool has_display() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+bool dev_update_window(update::DevUpdateApp& app) {
+  return has_display() ? run_dev_update_window(app) : text_dev_update_window(app);
 }
 
 class LauncherNeighbours final : public Neighbours {
@@ -63,7 +74,7 @@ class LauncherNeighbours final : public Neighbours {
   }
   std::expected<void, std::string> apply_dev_update(const std::string& a, const std::string& b,
                                                     const std::vector<std::string>& rest) override {
-    return update::apply_dev_update(a, b, rest, text_dev_update_window);
+    return update::apply_dev_update(a, b, rest, dev_update_window);
   }
   std::optional<int> run_tools_mode(const std::vector<std::string>& args) override {
     return rest_.run_tools_mode(args);
