@@ -64,7 +64,8 @@ int run_dev_update(const std::vector<std::string>& args, Neighbours& neighbours)
       platform::show_fatal_error(staged.error());
       return 1;
     }
-    std::printf("Local launcher update queued for the next open: %s\n", staged->string().c_str());
+    // The line names the revision it queued, in lower case.
+    std::printf("Local launcher update queued for the next open: %s\n", revision.c_str());
     std::fflush(stdout);
     return 0;
   }

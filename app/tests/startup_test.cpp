@@ -64,7 +64,7 @@ TEST(Startup, DeveloperUpdateSteps) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(run_launcher({"--stage-dev-update", "/c", "/b", std::string(64, 'A'), std::string(40, 'F')}, n), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Local launcher update queued for the next open: /c/launcher/target/dev-update/x.exe\n");
+            "Local launcher update queued for the next open: " + std::string(40, 'f') + "\n");
   EXPECT_EQ(n.calls.back(), "stage /c /b " + std::string(64, 'a') + " " + std::string(40, 'f'));
 
   EXPECT_EQ(run_launcher({"--apply-dev-update", "a", "b", "--", "-root", "x"}, n), 0);
