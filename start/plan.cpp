@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include "brusk-basics/files.h"
 
 #ifndef BRUSK_START_PLAN_SIGNERS
@@ -14,7 +16,15 @@ namespace brusk::start {
 const std::vector<SignerKey>& start_plan_signer_keys() {
   static const std::vector<SignerKey> keys = [] {
     auto parsed = parse_signer_keys(BRUSK_START_PLAN_SIGNERS);
-    return parsed ? *parsed : std::vector<SignerKey>{};
+    std::vector<SignerKey> out = parsed ? *parsed : std::vector<SignerKey>{};
+#ifdef BRUSK_TEST_PLAN_SIGNERS_FROM_ENV
+    // Test builds only (never one that trusts the publisher's keys): tests
+    // run the real launcher on plans signed with keys of their own.
+    if (const char* extra = std::getenv("BRUSK_TEST_START_PLAN_SIGNERS"); extra != nullptr) {
+      if (auto test_keys = parse_signer_keys(extra)) out.insert(out.end(), test_keys->begin(), test_keys->end());
+    }
+#endif
+    return out;
   }();
   return keys;
 }

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <mutex>
@@ -44,6 +46,17 @@ struct Failure {
   std::optional<StartBlock> block;
 };
 struct Cancelled {};
+
+// Set once the launcher has begun its normal exit. The exit closes the
+// job, so a game that ends then was ended by the launcher: no crash of the
+// game, and no report to make while the process tears itself down.
+std::atomic<bool> g_launcher_exiting{false};
+void note_launcher_exit() { g_launcher_exiting.store(true); }
+// Registered after the job's own exit handler, so it runs before it.
+void watch_for_launcher_exit() {
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(note_launcher_exit); });
+}
 
 // Serves the game's pass-folder requests while the game runs and hands the
 // keeper's notes to the start thread.
@@ -183,7 +196,7 @@ class LogTail {
 
 class Start {
  public:
-  Start(StartArgs args, const EventSink& sink) : a_(std::move(args)), report_(sink) {}
+  Start(StartArgs args, const EventSink& sink) : a_(std::move(args)), report_(sink) { watch_for_launcher_exit(); }
 
   int run() {
     auto outcome = steps();
@@ -524,6 +537,11 @@ class Start {
     std::optional<std::string> start_before;
     if (a_.pass_host) {
       const auto& folder = a_.pass_host->pass_host_folder();
+      // The game writes its requests there before the launcher may have
+      // written anything: the folder must exist when the game starts.
+      std::error_code made;
+      fs::create_directories(folder, made);
+      if (made) report_.log(fmt::format("the pass folder could not be made: {}", made.message()));
       env->emplace_back("BRUSK_PASS_DIR", folder.string());
       start_before = pass::start_number_or_none(folder);
       if (a_.mode == StartMode::Local) {
@@ -601,6 +619,12 @@ class Start {
   Outcome game_ended(platform::JobExit exit) {
     report_.log(fmt::format("the game ended with code {}{}", exit.code, exit.signalled ? " (signal)" : ""));
     close_everything();
+    if (g_launcher_exiting.load()) {
+      report_.log("the launcher closed while the game ran; the game was ended with it");
+      report_.write_timings();
+      report_.send(event::Stopped{});
+      return 0;
+    }
     if (exit.code == 0) {
       if (!loaded_) return Failure{"The game closed before it finished loading.", {}};
       report_.write_timings();
