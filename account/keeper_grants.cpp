@@ -40,10 +40,10 @@ std::expected<SecretBuffer, std::string> AccountKeeper::request_world_grant() {
   KeeperState& st = state_;
   if (!st.world_service_id || !is_world_service_id(*st.world_service_id))
     return std::unexpected("Choose an approved world sign-in service before pressing Play.");
-  if (!st.session) return std::unexpected("World sign-in has no validated session.");
+  if (!st.session) return std::unexpected(std::string(pass::kWorldSignInNoSession));
   const KeeperSession& s = *st.session;
   if (!st.current_start || *st.current_start != s.start)
-    return std::unexpected("World sign-in session changed.");
+    return std::unexpected(std::string(pass::kWorldSignInSessionChanged));
 
   auto answer = [&] {
     // Copies for the request only; wiped as they go.

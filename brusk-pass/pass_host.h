@@ -51,6 +51,11 @@ struct OnlineGrant {
   std::chrono::steady_clock::time_point obtained;
 };
 
+// The world sign-in's answers while the game's start has no session yet:
+// the pass thread opens one once it has seen the game's start number.
+inline constexpr std::string_view kWorldSignInNoSession = "World sign-in has no validated session.";
+inline constexpr std::string_view kWorldSignInSessionChanged = "World sign-in session changed.";
+
 class PassHost {
  public:
   virtual ~PassHost() = default;

@@ -489,6 +489,34 @@ class Start {
     return std::nullopt;
   }
 
+  // The world sign-in belongs to the game's own start: the keeper has a
+  // session for it only once the game has written its start number and the
+  // pass thread has had its play pass issued.
+  std::optional<Failure> local_world_sign_in(int game_pid, const std::optional<std::string>& before) {
+    auto& host = *a_.pass_host;
+    report_.stage("Signing in to the world", "Waiting for the game", 70);
+    auto deadline = std::chrono::steady_clock::now() + a_.timings.start_number_wait;
+    bool announced = false;
+    while (true) {
+      if (!announced) announced = pass::read_new_start_number(host.pass_host_folder(), before).has_value();
+      if (announced) {
+        auto grant = host.request_world_grant();
+        if (grant) {
+          if (!hand_over(game_pid, grant->view())) return Failure{"The game closed before it got its world sign-in.", {}};
+          report_.log("world sign-in handed to the game");
+          return std::nullopt;
+        }
+        if (grant.error() != pass::kWorldSignInNoSession && grant.error() != pass::kWorldSignInSessionChanged)
+          return Failure{grant.error(), {}};
+      }
+      if (auto exit = job_.try_wait(game_pid))
+        return Failure{fmt::format("The game closed before it got its world sign-in (code {}).", exit->code), {}};
+      if (cancelled()) return std::nullopt;
+      if (std::chrono::steady_clock::now() > deadline) return Failure{"The game did not ask for its play pass in time.", {}};
+      std::this_thread::sleep_for(a_.timings.poll);
+    }
+  }
+
   void answer_regrant(int game_pid) {
     auto request = pass::read_regrant_request(a_.pass_host->pass_host_folder());
     if (!request || (last_regrant_ && *last_regrant_ == request->id)) return;
@@ -533,7 +561,6 @@ class Start {
     auto err = join(step.stderr_path);
     if (!err) return err.error();
 
-    std::optional<basics::SecretBuffer> world_grant;
     std::optional<std::string> start_before;
     if (a_.pass_host) {
       const auto& folder = a_.pass_host->pass_host_folder();
@@ -544,11 +571,6 @@ class Start {
       if (made) report_.log(fmt::format("the pass folder could not be made: {}", made.message()));
       env->emplace_back("BRUSK_PASS_DIR", folder.string());
       start_before = pass::start_number_or_none(folder);
-      if (a_.mode == StartMode::Local) {
-        auto grant = a_.pass_host->request_world_grant();
-        if (!grant) return Failure{grant.error(), {}};
-        world_grant.emplace(std::move(*grant));
-      }
       // The sign-in goes through the game's standard input, never its
       // environment, where other programs of the user could read it.
       env->emplace_back("BRUSK_LAUNCHER_SIGN_IN", "stdin");
@@ -558,9 +580,11 @@ class Start {
     if (!pid) return Failure{fmt::format("The game could not be started: {}.", pid.error()), {}};
     const int game = *pid;
     report_.log(fmt::format("game started (process {})", game));
-    if (world_grant && !hand_over(game, world_grant->view())) report_.log("the game closed before it got its world sign-in");
-    world_grant.reset();
 
+    if (a_.mode == StartMode::Local && a_.pass_host) {
+      if (auto f = local_world_sign_in(game, start_before)) return *f;
+      if (cancelled()) return Cancelled{};
+    }
     if (a_.mode == StartMode::Online && a_.pass_host) {
       if (auto f = online_passes(game, start_before)) return *f;
       if (cancelled()) return Cancelled{};

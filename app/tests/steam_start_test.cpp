@@ -112,7 +112,7 @@ TEST_F(SteamStart, SavedSignInStartsTheGameWithoutAWindow) {
   // (here 7, a bad end, which leaves a report in Crash Reports and shows the
   // failure), else 1 with the failure shown.
   const std::string status = slurp(work / std::string(start::kStatusFileName));
-  if (log.find("game started (process") != std::string::npos) {
+  if (log.find("the game ended with code") != std::string::npos) {
     EXPECT_EQ(r.code, 7) << r.err;
     EXPECT_NE(log.find("the game ended with code 7"), std::string::npos) << log;
     EXPECT_NE(r.err.find("The game closed with an error. A crash report was made in the Crash Reports folder."),
@@ -120,14 +120,17 @@ TEST_F(SteamStart, SavedSignInStartsTheGameWithoutAWindow) {
         << r.err;
     EXPECT_TRUE(fs::is_directory(game / "Crash Reports"));
   } else {
-    // The local start asks the pass keeper for a world sign-in before the
-    // game has a play pass; the keeper has no session to ask with, so the
-    // start stops there (reported to the lead as a fault).
+    // A local world needs a world sign-in for the game's start, and the
+    // keeper gives one only for a chosen world service through a service
+    // that signs grants; the stand-in on this PC gives none, so the start
+    // ends there, after the game announced its start, with the keeper's
+    // sentence shown and returned as code 1.
     ASSERT_TRUE(status.starts_with("fail|The game did not start|")) << status;
     const std::string message = status.substr(std::string("fail|The game did not start|").size());
+    EXPECT_EQ(message, "Choose an approved world sign-in service before pressing Play.");
     EXPECT_EQ(r.code, 1) << r.err;
     EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(work / "KalumBruskThandrels-log.txt"));
+    EXPECT_NE(log.find("game started (process"), std::string::npos) << log;
   }
   EXPECT_TRUE(wait_until_none_under(game, 3s).empty());
   end_everything_under(game);

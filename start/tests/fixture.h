@@ -110,6 +110,8 @@ class FakePassHost final : public brusk::pass::PassHost {
   void set_world_service(std::optional<std::string>) override {}
   std::expected<brusk::basics::SecretBuffer, std::string> request_world_grant() override {
     std::lock_guard g(lock);
+    // Like the keeper: no session until serving has seen the game's start.
+    if (serves < session_after_serves) return std::unexpected(std::string(brusk::pass::kWorldSignInNoSession));
     ++world_grants;
     if (refuse_world) return std::unexpected(std::string("World sign-in was refused."));
     return brusk::basics::SecretBuffer("world-grant-" + std::to_string(world_grants));
@@ -144,6 +146,7 @@ class FakePassHost final : public brusk::pass::PassHost {
   std::mutex lock;
   int world_grants = 0, online_grants = 0, serves = 0, ended = 0;
   bool refuse_world = false;
+  int session_after_serves = 0;
   std::string issued_for;
 
  private:

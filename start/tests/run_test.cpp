@@ -314,6 +314,21 @@ TEST(RunStart, LocalPassesGoThroughStandardInput) {
   EXPECT_GE(host->serves, 1);
 }
 
+TEST(RunStart, LocalWorldSignInWaitsForTheGamesSession) {
+  GameFolder g;
+  g.behave("game.run_ms=300\n");
+  auto a = args_for(g);
+  auto host = std::make_shared<FakePassHost>(g.root / "pass");
+  host->session_after_serves = 2;  // the pass thread's second round
+  a.pass_host = host;
+  Events ev;
+  EXPECT_EQ(run_start_guarded(std::move(a), ev.sink()), 0);
+  EXPECT_TRUE(std::holds_alternative<event::Ended>(ev.last()));
+  EXPECT_EQ(read(g.work / "got-sign-in.txt"), "world-grant-1");
+  const std::string log = read(g.work / std::string(kStartLogName));
+  EXPECT_LT(log.find("game started"), log.find("world sign-in handed to the game")) << log;
+}
+
 TEST(RunStart, OnlineStartGetsPlayPassAndGrant) {
   GameFolder g;
   g.behave("game.online=1\ngame.regrant=1\ngame.run_ms=1300\n");

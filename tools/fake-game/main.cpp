@@ -133,9 +133,13 @@ int run_game() {
   std::fflush(stdout);
   if (const char* pass = std::getenv("BRUSK_PASS_DIR")) write_file("got-pass-dir.txt", pass);
   if (const char* host = std::getenv("BRUSK_HOST")) write_file("got-host.txt", host);
-  // Online, the sign-in comes only after the play pass.
-  if (std::getenv("BRUSK_LAUNCHER_SIGN_IN") != nullptr && get("game.online") != "1")
+  // Online, the sign-in comes only after the play pass. A local world's
+  // sign-in comes once the game has announced its start.
+  if (std::getenv("BRUSK_LAUNCHER_SIGN_IN") != nullptr && get("game.online") != "1") {
+    if (const char* dir = std::getenv("BRUSK_PASS_DIR"))
+      write_file(std::string(dir) + "/start-number.txt", "start=0123456789abcdef0123456789abcdef\nversion=1.0.0\n");
     write_file("got-sign-in.txt", read_stdin_line());
+  }
   if (get("game.grandchild") == "1") {
     pid_t child = fork();
     if (child == 0) {
