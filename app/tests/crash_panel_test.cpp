@@ -3,15 +3,12 @@
 // start without a window does once it has failed.
 #include "app/crash_panel.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -22,6 +19,7 @@
 #include <stb_image.h>
 
 #include "app/game_start.h"
+#include "app/tests/program_run.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "crash/envelope.h"
@@ -389,37 +387,14 @@ std::optional<Picture> capture(const fs::path& root, const fs::path& scratch, co
   std::map<std::string, std::string> env = {{"HOME", (scratch / "home").string()},
                                             {"XDG_CONFIG_HOME", (scratch / "home/.config").string()},
                                             {"LOCALAPPDATA", (scratch / "local").string()},
-                                            {"PATH", "/usr/bin:/bin"},
-                                            {"SDL_AUDIODRIVER", "dummy"},
-                                            {"LIBGL_ALWAYS_SOFTWARE", "1"},
-                                            {"DISPLAY", std::getenv("DISPLAY")}};
-  if (const char* xauth = std::getenv("XAUTHORITY")) env["XAUTHORITY"] = xauth;
-  std::vector<std::string> env_text, argv_text = {BRUSK_LAUNCHER_PROGRAM, "-screenshot", png.string(), "-size",
-                                                  "1280x800", "-root", root.string()};
-  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-  std::vector<char*> argv, envp;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  for (auto& e : env_text) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return std::nullopt;
-  int status = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      return std::nullopt;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+                                            {"PATH", "/usr/bin:/bin"}};
+  testing_support::add_x_display(env, std::getenv("DISPLAY"));
+  // In the test's own working folder, its errors shown with the test's.
+  const testing_support::ProgramRun r = testing_support::run_program(
+      BRUSK_LAUNCHER_PROGRAM, {"-screenshot", png.string(), "-size", "1280x800", "-root", root.string()}, env,
+      {.cwd = fs::current_path(), .scratch = scratch, .time_limit = std::chrono::seconds(60)});
+  std::cerr << r.err;
+  if (r.code != 0) return std::nullopt;
   Picture p;
   int n = 0;
   stbi_uc* pixels = stbi_load(png.c_str(), &p.w, &p.h, &n, 4);

@@ -4,7 +4,6 @@
 // program's own apply step with that window.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -22,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dev_update_window.h"
+#include "app/tests/program_run.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/launch_options.h"
 #include "brusk-basics/sha256.h"
@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using basics::testing::TempDir;
 using look::Rect;
+using testing_support::ProgramRun;
+using testing_support::run_program;
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -309,39 +311,6 @@ TEST_F(DevUpdateWindowTest, APausedUpdateShowsWhyUntilClosed) {
 
 // ---------------------------------------------------------------- the program
 
-struct ProgramRun {
-  int code = -1;
-  std::string out, err;
-};
-
-ProgramRun run(const fs::path& program, const std::vector<std::string>& args,
-               const std::map<std::string, std::string>& env, const fs::path& cwd, const fs::path& scratch) {
-  const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-  std::vector<std::string> argv_text{program.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (auto& [k, v] : env) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-}
-
 // Waits until no process runs the program any more.
 bool wait_for_end_of(const fs::path& program) {
   const auto until = std::chrono::steady_clock::now() + 30s;
@@ -379,8 +348,8 @@ TEST(DevUpdateProgram, ApplyStepUnderXvfbInstallsTheStagedLauncherAndExitsZero) 
   auto sha = basics::sha256_file(program);
   ASSERT_TRUE(sha) << sha.error();
   const std::string revision(40, 'd');
-  ProgramRun staged = run(program, {"--stage-dev-update", checkout.string(), program.string(), *sha, revision}, env,
-                          t.path, t.path);
+  ProgramRun staged = run_program(program, {"--stage-dev-update", checkout.string(), program.string(), *sha, revision},
+                                  env, {.cwd = t.path, .scratch = t.path});
   ASSERT_EQ(staged.code, 0) << staged.err;
   const fs::path dev = checkout / "launcher/target/dev-update";
   const std::string record = slurp(dev / "pending.json");
@@ -392,10 +361,10 @@ TEST(DevUpdateProgram, ApplyStepUnderXvfbInstallsTheStagedLauncherAndExitsZero) 
   fs::create_directories(second / "launcher/target/dev-update");
   fs::create_hard_link(dev / (*sha + ".exe"), second / "launcher/target/dev-update" / (*sha + ".exe"));
   const ProgramRun applied =
-      run(dev / (*sha + ".exe"),
-          {"--apply-dev-update", checkout.string(), *sha, "--", "--stage-dev-update", "../second",
-           "launcher/target/release/brusk-starter.exe", *sha, revision},
-          env, t.path, t.path);
+      run_program(dev / (*sha + ".exe"),
+                  {"--apply-dev-update", checkout.string(), *sha, "--", "--stage-dev-update", "../second",
+                   "launcher/target/release/brusk-starter.exe", *sha, revision},
+                  env, {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(applied.code, 0) << applied.err;
   EXPECT_EQ(applied.err.find("could not open"), std::string::npos) << applied.err;
   EXPECT_EQ(applied.out, "");  // the drawn window, not the text report
@@ -423,8 +392,9 @@ TEST(DevUpdateProgram, WithoutAnyDisplayTheApplyStepReportsOnStandardOutput) {
                                                {"PATH", "/usr/bin:/bin"},
                                                {"SDL_VIDEODRIVER", "dummy"},
                                                {"SDL_AUDIODRIVER", "dummy"}};
-  const ProgramRun r = run(BRUSK_LAUNCHER_PROGRAM, {"--apply-dev-update", checkout.string(), std::string(64, 'a'), "--"},
-                           env, t.path, t.path);
+  const ProgramRun r = run_program(BRUSK_LAUNCHER_PROGRAM,
+                                   {"--apply-dev-update", checkout.string(), std::string(64, 'a'), "--"}, env,
+                                   {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("paused: The queued update is no longer available.\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("not built yet"), std::string::npos) << r.err;

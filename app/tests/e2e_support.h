@@ -7,10 +7,8 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <netinet/in.h>
 #include <unistd.h>
 #include <zip.h>
@@ -367,59 +365,5 @@ class TestKeyStarter final : public GameStarter {
   std::unique_ptr<GameStarter> inner_;
   std::vector<start::SignerKey> keys_;
 };
-
-}  // namespace brusk::app::e2e
-
-namespace brusk::app::e2e {
-
-struct ProgramRun {
-  int code = -1;
-  std::string out, err;
-};
-
-// Runs a program with exactly the given environment and waits (bounded) for
-// its end; a program still running at the limit is killed and gives -1.
-inline ProgramRun run_program(const fs::path& program, const std::vector<std::string>& args,
-                              const std::map<std::string, std::string>& env, const fs::path& scratch,
-                              std::chrono::milliseconds limit = 60s) {
-  const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-  std::vector<std::string> argv_text{program.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (::chdir(scratch.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ProgramRun r;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (::waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > until) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-      r.out = slurp(out);
-      r.err = slurp(err) + "\n(killed at the time limit)";
-      return r;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
-}
 
 }  // namespace brusk::app::e2e

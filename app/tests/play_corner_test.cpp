@@ -1,16 +1,11 @@
 // The play corner: which bar and button show for each state, the texts it
 // works out, what each press does to the app state, and its pictures in
 // capture runs.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +16,7 @@
 #include "account/key_store.h"
 #include "app/launcher_app.h"
 #include "app/play_corner.h"
+#include "app/tests/program_run.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "look/fonts.h"
 
@@ -558,51 +554,9 @@ std::map<std::string, std::string> capture_env(const fs::path& t, const char* di
   std::map<std::string, std::string> env{{"HOME", (t / "home").string()},
                                          {"XDG_CONFIG_HOME", (t / "home/.config").string()},
                                          {"LOCALAPPDATA", (t / "local").string()},
-                                         {"PATH", "/usr/bin:/bin"},
-                                         {"SDL_AUDIODRIVER", "dummy"},
-                                         {"DISPLAY", display},
-                                         {"LIBGL_ALWAYS_SOFTWARE", "1"}};
-  if (const char* xauth = std::getenv("XAUTHORITY")) env["XAUTHORITY"] = xauth;
+                                         {"PATH", "/usr/bin:/bin"}};
+  testing_support::add_x_display(env, display);
   return env;
-}
-
-int run_program(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                const fs::path& cwd) {
-  std::vector<std::string> argv_text{BRUSK_LAUNCHER_PROGRAM};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const fs::path log = cwd / "program.log";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(o, 2);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Distinct colours (5 bits a channel) in a box of the picture.
-std::size_t colours_in(const stbi_uc* pixels, int w, int x0, int y0, int x1, int y1) {
-  std::set<std::uint32_t> seen;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      const stbi_uc* p = pixels + (static_cast<std::size_t>(y) * w + x) * 4;
-      seen.insert(std::uint32_t(p[0] >> 3) << 10 | std::uint32_t(p[1] >> 3) << 5 | (p[2] >> 3));
-    }
-  }
-  return seen.size();
 }
 
 // Each preview draws the corner: the picture is written and its bottom
@@ -620,9 +574,12 @@ TEST(PlayCorner, PreviewPicturesShowTheCorner) {
     for (char& c : file) c = c == ':' ? '-' : c;
     const fs::path picture = out_dir / (file + ".png");
     fs::remove(picture);
-    const int code = run_program({"-preview", screen, "-screenshot", picture.string(), "-size", "1280x760", "-root",
-                                  t.path.string()},
-                                 capture_env(t.path, display), t.path);
+    const int code = testing_support::run_program(BRUSK_LAUNCHER_PROGRAM,
+                                                  {"-preview", screen, "-screenshot", picture.string(), "-size",
+                                                   "1280x760", "-root", t.path.string()},
+                                                  capture_env(t.path, display),
+                                                  {.cwd = t.path, .scratch = t.path, .merged_output = true})
+                         .code;
     ASSERT_EQ(code, 0) << screen;
     int w = 0, h = 0, n = 0;
     stbi_uc* pixels = stbi_load(picture.c_str(), &w, &h, &n, 4);
@@ -634,7 +591,7 @@ TEST(PlayCorner, PreviewPicturesShowTheCorner) {
     // which covers it.
     const bool launcher_shown = std::string_view(screen) != "starting" && std::string_view(screen) != "failed";
     if (launcher_shown) {
-      EXPECT_GT(colours_in(pixels, w, w - 300, h - 130, w - 20, h - 20), 12u) << screen;
+      EXPECT_GT(testing_support::colours_in(pixels, w, w - 300, h - 130, w - 20, h - 20), 12u) << screen;
     }
     stbi_image_free(pixels);
   }

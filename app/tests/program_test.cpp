@@ -1,17 +1,11 @@
 // The brusk-launcher program run as a player would: bad options, the
 // developer update command shapes, the change-over from a game folder and the
 // window with its picture.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -19,18 +13,18 @@
 #include "brusk-basics/testing/temp_folder.h"
 #include <stb_image.h>
 
+#include "app/tests/program_run.h"
 #include "brusk-basics/launcher_settings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using brusk::app::testing_support::add_x_display;
+using brusk::app::testing_support::colours_in;
+using brusk::app::testing_support::ProgramRun;
+using brusk::app::testing_support::run_program;
 using brusk::basics::testing::TempDir;
-
-struct ProgramRun {
-  int code = -1;
-  std::string out, err;
-};
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -40,61 +34,6 @@ std::string slurp(const fs::path& p) {
 void touch(const fs::path& p, std::string_view content = "") {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << content;
-}
-
-bool catches_sigterm(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-  }
-  return false;
-}
-
-// Runs the program with exactly the given environment; waits for its end.
-// With `close_after`, asks it to close (as the window manager's close does
-// through SDL's quit event) once that time has passed.
-ProgramRun run(const fs::path& program, const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-        const fs::path& cwd, const fs::path& scratch,
-        std::optional<std::chrono::milliseconds> close_after = std::nullopt) {
-  const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-  std::vector<std::string> argv_text{program.string()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (auto& [k, v] : env) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (close_after) {
-    // Wait until the program handles SIGTERM itself (SDL turns it into its
-    // quit event), however slow the machine, then give the loop a moment.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until && !catches_sigterm(pid)) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::this_thread::sleep_for(*close_after);
-    ::kill(pid, SIGTERM);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ProgramRun r;
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
-  return r;
 }
 
 std::map<std::string, std::string> base_env(const fs::path& t) {
@@ -118,7 +57,7 @@ TEST(Program, BadOptionsEndWithCodeTwo) {
       {{"-service", "ftp://example.invalid/"}, "the account service address must start with https://"},
   };
   for (const auto& [args, text] : cases) {
-    const ProgramRun r = run(kProgram, args, base_env(t.path), t.path, t.path);
+    const ProgramRun r = run_program(kProgram, args, base_env(t.path), {.cwd = t.path, .scratch = t.path});
     EXPECT_EQ(r.code, 2) << text;
     EXPECT_NE(r.err.find("The launcher could not start: " + text + ".\n"), std::string::npos) << r.err;
   }
@@ -130,10 +69,10 @@ TEST(Program, DeveloperUpdateStepsReachTheUpdater) {
   TempDir t;
   // Well-formed values in a folder that is no developer checkout: the
   // updater itself refuses, where a build without it would not try.
-  const ProgramRun r = run(kProgram,
-                           {"--stage-dev-update", t.path.string(), (t.path / "build").string(), std::string(64, 'a'),
-                            std::string(40, 'b')},
-                           base_env(t.path), t.path, t.path);
+  const ProgramRun r = run_program(
+      kProgram,
+      {"--stage-dev-update", t.path.string(), (t.path / "build").string(), std::string(64, 'a'), std::string(40, 'b')},
+      base_env(t.path), {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Local launcher updates work only in a developer checkout."), std::string::npos) << r.err;
 }
@@ -145,15 +84,16 @@ TEST(Program, DeveloperUpdateCommandShapes) {
       {"--apply-dev-update", "a", "b", "c", "d"},
   };
   for (const auto& args : bad) {
-    const ProgramRun r = run(kProgram, args, base_env(t.path), t.path, t.path);
+    const ProgramRun r = run_program(kProgram, args, base_env(t.path), {.cwd = t.path, .scratch = t.path});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Invalid local launcher update command."), std::string::npos) << r.err;
   }
-  ProgramRun r = run(kProgram, {"--stage-dev-update", "c", "b", "XYZ", std::string(40, 'a')}, base_env(t.path), t.path, t.path);
+  ProgramRun r = run_program(kProgram, {"--stage-dev-update", "c", "b", "XYZ", std::string(40, 'a')}, base_env(t.path),
+                             {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Supply the completed build's SHA-256 and source revision."), std::string::npos) << r.err;
   // Written in capitals it is not a developer update step but an option.
-  r = run(kProgram, {"--STAGE-DEV-UPDATE"}, base_env(t.path), t.path, t.path);
+  r = run_program(kProgram, {"--STAGE-DEV-UPDATE"}, base_env(t.path), {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("unknown option --STAGE-DEV-UPDATE"), std::string::npos) << r.err;
 }
@@ -191,7 +131,8 @@ TEST(Program, ChangeOverIntoTheUserFolder) {
   const fs::path launcher = t.path / "local/KalumBruskThandrels/Launcher";
   const fs::path copy = launcher / "brusk-launcher.exe";
 
-  const ProgramRun r = run(program, {"-service", "http://127.0.0.1:9/", "-handoff"}, base_env(t.path), t.path, t.path);
+  const ProgramRun r = run_program(program, {"-service", "http://127.0.0.1:9/", "-handoff"}, base_env(t.path),
+                                   {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(r.code, 0) << r.err;
   wait_for_end_of(copy);
   ASSERT_TRUE(fs::exists(copy));
@@ -225,11 +166,13 @@ TEST(Program, ChangeOverStartsANewerCopyWithTheSameArguments) {
             record.string() + ".part' '" + record.string() + "'\n");
   fs::permissions(launcher / "brusk-launcher.exe", fs::perms::owner_all);
 
-  const ProgramRun r = run(program, {"-preview", "x", "-store", "steam"}, base_env(t.path), t.path, t.path);
+  const ProgramRun r =
+      run_program(program, {"-preview", "x", "-store", "steam"}, base_env(t.path), {.cwd = t.path, .scratch = t.path});
   // A capture run or a Steam start never changes over.
   EXPECT_FALSE(fs::exists(record));
 
-  const ProgramRun r2 = run(program, {"-root", game.string(), "-notice", "a b", "-handoff"}, base_env(t.path), t.path, t.path);
+  const ProgramRun r2 = run_program(program, {"-root", game.string(), "-notice", "a b", "-handoff"}, base_env(t.path),
+                                    {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(r2.code, 0) << r2.err;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!fs::exists(record) && std::chrono::steady_clock::now() < until) {
@@ -246,7 +189,8 @@ TEST(Program, FailedChangeOverFallsBackToANormalStart) {
   const fs::path program = make_game_with_launcher(game);
   // A file where the user root's folder should be: nothing can be written.
   touch(t.path / "local/KalumBruskThandrels");
-  const ProgramRun r = run(program, {"-service", "http://127.0.0.1:9/"}, base_env(t.path), t.path, t.path);
+  const ProgramRun r =
+      run_program(program, {"-service", "http://127.0.0.1:9/"}, base_env(t.path), {.cwd = t.path, .scratch = t.path});
   // The normal start goes on and then fails to open a window on the dummy
   // video driver.
   EXPECT_EQ(r.code, 1) << r.err;
@@ -258,7 +202,7 @@ TEST(Program, NoUserRootForThePassFolder) {
   auto env = base_env(t.path);
   env.erase("LOCALAPPDATA");
   env.erase("HOME");
-  const ProgramRun r = run(kProgram, {}, env, t.path, t.path);
+  const ProgramRun r = run_program(kProgram, {}, env, {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.err.find("The launcher could not start: this Windows user has no local app-data folder."),
             std::string::npos)
@@ -282,7 +226,8 @@ TEST(Program, CaptureRunGetsItsOwnUserRoot) {
     env["BRUSK_USER_ROOT"] = user_root;
     // The dummy video driver has no OpenGL: the window fails, and a run that
     // ends that way leaves its user root for a look afterwards.
-    const ProgramRun r = run(kProgram, {"-screenshot", "x.png", "-root", game.string()}, env, t.path, t.path);
+    const ProgramRun r = run_program(kProgram, {"-screenshot", "x.png", "-root", game.string()}, env,
+                                     {.cwd = t.path, .scratch = t.path});
     EXPECT_EQ(r.code, 1) << r.err;
     int made = 0;
     if (fs::exists(game / "target/capture")) {
@@ -298,22 +243,8 @@ TEST(Program, CaptureRunGetsItsOwnUserRoot) {
 std::map<std::string, std::string> display_env(const fs::path& t, const char* display) {
   auto env = base_env(t);
   env.erase("SDL_VIDEODRIVER");
-  env["DISPLAY"] = display;
-  if (const char* xauth = std::getenv("XAUTHORITY")) env["XAUTHORITY"] = xauth;
-  env["LIBGL_ALWAYS_SOFTWARE"] = "1";
+  add_x_display(env, display);
   return env;
-}
-
-// Distinct colours (5 bits a channel) in a band of rows.
-std::size_t colours_in_rows(const stbi_uc* pixels, int w, int y0, int y1) {
-  std::set<std::uint32_t> seen;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const stbi_uc* p = pixels + (static_cast<std::size_t>(y) * w + x) * 4;
-      seen.insert(std::uint32_t(p[0] >> 3) << 10 | std::uint32_t(p[1] >> 3) << 5 | (p[2] >> 3));
-    }
-  }
-  return seen.size();
 }
 
 TEST(Program, WindowOpensAndItsPictureIsNotBlank) {
@@ -321,8 +252,9 @@ TEST(Program, WindowOpensAndItsPictureIsNotBlank) {
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   TempDir t;
   const fs::path picture = t.path / "window.png";
-  const ProgramRun r = run(kProgram, {"-screenshot", picture.string(), "-size", "1200x700", "-root", t.path.string()},
-                           display_env(t.path, display), t.path, t.path);
+  const ProgramRun r =
+      run_program(kProgram, {"-screenshot", picture.string(), "-size", "1200x700", "-root", t.path.string()},
+                  display_env(t.path, display), {.cwd = t.path, .scratch = t.path});
   ASSERT_EQ(r.code, 0) << r.err;
   int w = 0, h = 0, n = 0;
   stbi_uc* pixels = stbi_load(picture.c_str(), &w, &h, &n, 4);
@@ -330,7 +262,7 @@ TEST(Program, WindowOpensAndItsPictureIsNotBlank) {
   EXPECT_EQ(w, 1200);
   EXPECT_EQ(h, 700);
   // Text and frames are drawn, not one flat colour.
-  EXPECT_GT(colours_in_rows(pixels, w, 0, h), 20u);
+  EXPECT_GT(colours_in(pixels, w, 0, 0, w, h), 20u);
   stbi_image_free(pixels);
   // The capture run's own user root is gone again.
   EXPECT_FALSE(fs::exists(t.path / "target"));
@@ -352,17 +284,16 @@ TEST(Program, EveryPreviewScreenWritesItsPicture) {
     for (char& c : file) c = c == ':' ? '-' : c;
     const fs::path picture = out_dir / (file + ".png");
     fs::remove(picture);
-    const ProgramRun r = run(kProgram,
-                             {"-preview", screen, "-screenshot", picture.string(), "-size", "1000x640", "-root",
-                              t.path.string()},
-                             display_env(t.path, display), t.path, t.path);
+    const ProgramRun r = run_program(
+        kProgram, {"-preview", screen, "-screenshot", picture.string(), "-size", "1000x640", "-root", t.path.string()},
+        display_env(t.path, display), {.cwd = t.path, .scratch = t.path});
     ASSERT_EQ(r.code, 0) << screen << "\n" << r.err;
     int w = 0, h = 0, n = 0;
     stbi_uc* pixels = stbi_load(picture.c_str(), &w, &h, &n, 4);
     ASSERT_NE(pixels, nullptr) << screen;
     EXPECT_EQ(w, 1000) << screen;
     EXPECT_EQ(h, 640) << screen;
-    EXPECT_GT(colours_in_rows(pixels, w, 0, h), 20u) << screen;
+    EXPECT_GT(colours_in(pixels, w, 0, 0, w, h), 20u) << screen;
     stbi_image_free(pixels);
   }
 }
@@ -372,8 +303,8 @@ TEST(Program, AScreenshotThatCannotBeWrittenEndsWithAnError) {
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   TempDir t;
   const fs::path picture = t.path / "missing-folder" / "x.png";
-  const ProgramRun r = run(kProgram, {"-preview", "home", "-screenshot", picture.string(), "-size", "800x600"},
-                           display_env(t.path, display), t.path, t.path);
+  const ProgramRun r = run_program(kProgram, {"-preview", "home", "-screenshot", picture.string(), "-size", "800x600"},
+                                   display_env(t.path, display), {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_NE(r.err.find("screenshot not saved: "), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(picture));
@@ -391,8 +322,8 @@ TEST(Program, WindowClosesCleanlyWhenAskedTo) {
   env.erase("SDL_VIDEODRIVER");
   env["DISPLAY"] = display;
   if (const char* xauth = std::getenv("XAUTHORITY")) env["XAUTHORITY"] = xauth;
-  const ProgramRun r = run(kProgram, {"-service", "http://127.0.0.1:9/"}, env, t.path, t.path,
-                           std::chrono::milliseconds(500));
+  const ProgramRun r = run_program(kProgram, {"-service", "http://127.0.0.1:9/"}, env,
+                                   {.cwd = t.path, .scratch = t.path, .close_after = std::chrono::milliseconds(500)});
   EXPECT_EQ(r.code, 0) << r.err;
 }
 

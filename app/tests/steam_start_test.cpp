@@ -7,6 +7,7 @@
 #include "account/account_api.h"
 #include "account/key_store.h"
 #include "app/tests/e2e_support.h"
+#include "app/tests/program_run.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "brusk-start/status.h"
 #include "gatehouse/form.h"
@@ -17,6 +18,8 @@ namespace {
 
 using basics::testing::ScopedEnv;
 using basics::testing::TempDir;
+using testing_support::ProgramRun;
+using testing_support::run_program;
 
 constexpr std::string_view kEmail = "steam-player@example.com";
 constexpr std::string_view kPassword = "correct horse battery";
@@ -97,7 +100,7 @@ TEST_F(SteamStart, SavedSignInStartsTheGameWithoutAWindow) {
   const fs::path game = game_folder("game.run_ms=100\ngame.exit=7\n");
   const fs::path work = game / "game";
   const ProgramRun r = run_program(kProgram, {"-store", "steam", "-root", game.string(), "-service", service_}, env(),
-                                   t_.path);
+                                   {.cwd = t_.path, .scratch = t_.path, .time_limit = 60s});
 
   // No window: on the dummy video driver one could not have opened.
   EXPECT_EQ(r.err.find("The launcher window could not open"), std::string::npos) << r.err;
@@ -141,7 +144,7 @@ TEST_F(SteamStart, AnUntrustedPlanIsShownAndNothingRuns) {
   const fs::path game = game_folder("");
   put(game / std::string(start::kStartPlanFileName), PlanSigner().sign(plan_json(free_port()).dump()));
   const ProgramRun r = run_program(kProgram, {"-store", "steam", "-root", game.string(), "-service", service_}, env(),
-                                   t_.path);
+                                   {.cwd = t_.path, .scratch = t_.path, .time_limit = 60s});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("The game's start file could not be used (the start plan's signature is not trusted). Update "
                        "or reinstall Kalum Brusk Thandrels, then try again."),
@@ -153,7 +156,7 @@ TEST_F(SteamStart, AnUntrustedPlanIsShownAndNothingRuns) {
 TEST_F(SteamStart, WithoutASavedSignInTheWindowOpens) {
   const fs::path game = game_folder("game.run_ms=100\n");
   const ProgramRun r = run_program(kProgram, {"-store", "steam", "-root", game.string(), "-service", service_}, env(),
-                                   t_.path);
+                                   {.cwd = t_.path, .scratch = t_.path, .time_limit = 60s});
   // The dummy video driver has no OpenGL: the window path ends here.
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("The launcher window could not open ("), std::string::npos) << r.err;

@@ -132,10 +132,12 @@ TEST_F(ShellWindow, HomeShowsFrameTopBarColumnStripAndBothCards) {
   EXPECT_EQ(host.calls["chat_composer"], 0);
   EXPECT_GT(host.calls["ensure_social_workers"], 0);
   EXPECT_GT(host.calls["play_screen_method"], 0);
-  // The Welcome card shows the sign-in scene's resting clip, and the scene's
-  // one clock runs while the cards are seen.
+  // The Welcome card shows the sign-in scene's clip, resting until the
+  // clock's first passing window (2 s of visible time, which a slow machine
+  // may reach within these frames), and the scene's one clock runs while the
+  // cards are seen.
   EXPECT_TRUE(state->sign_in.scene.base.started);
-  EXPECT_EQ(state->welcome_clip_mode, 0);
+  EXPECT_EQ(state->welcome_clip_mode, state->sign_in.scene.clock.playing ? 1 : 0);
   EXPECT_GT(state->sign_in.scene.clock.visible.as_seconds(), 0.0);
 }
 
