@@ -30,6 +30,8 @@
 #include <imgui.h>
 #include <nlohmann/json.hpp>
 
+#include "tools/fake-game/plan.h"
+
 #include "app/app_window.h"
 #include "app/game_start.h"
 #include "app/launcher_app.h"
@@ -134,29 +136,7 @@ inline std::string sha256_hex(std::string_view bytes) { return basics::hex_lower
 
 // The plan the tests sign: the fake programs in bin/, the world server on a
 // free port of this PC.
-inline nlohmann::json plan_json(std::uint16_t port) {
-  return {
-      {"format", 1},
-      {"work_dir", "game"},
-      {"account", {{"program", "bin/brusk-server.exe"}, {"args", {"new-player"}}, {"login_file", "login.txt"}}},
-      {"server",
-       {{"program", "bin/brusk-server.exe"},
-        {"args", {"--port", std::to_string(port)}},
-        {"ready_port", port},
-        {"ready_timeout_sec", 10},
-        {"stdout", "game/server-log.txt"},
-        {"stderr", "game/server-errors.txt"}}},
-      {"game",
-       {{"program", "bin/KalumBruskThandrels.exe"},
-        {"stdout", "game/KalumBruskThandrels-log.txt"},
-        {"stderr", "game/KalumBruskThandrels-errors.txt"},
-        {"loaded_line", "loading screen: cleared"},
-        {"refused_marker", "KBT_ORIGINAL_DATA_REFUSED:"}}},
-      {"settings",
-       {{{"name", "BRUSK_HOST"}, {"value_of", "server_address"}, {"to", "game"}},
-        {{"name", "BRUSK_CHAR"}, {"value_of", "account_name"}}}},
-  };
-}
+inline nlohmann::json plan_json(std::uint16_t port) { return fake_game::plan_json(port); }
 
 inline const char* const kPrograms[][2] = {{"bin/KalumBruskThandrels.exe", FAKE_GAME},
                                            {"bin/brusk-server.exe", FAKE_SERVER},

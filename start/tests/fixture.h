@@ -12,6 +12,8 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
+#include "tools/fake-game/plan.h"
+
 #include "brusk-pass/pass_host.h"
 #include "format/package_path.h"
 #include "format/plan.h"
@@ -68,29 +70,8 @@ struct GameFolder {
 
   void behave(std::string_view lines) { write(work / "fake-behaviour.txt", lines); }
 
-  nlohmann::json plan_json() const {
-    return {
-        {"format", 1},
-        {"work_dir", "game"},
-        {"account", {{"program", "bin/brusk-server.exe"}, {"args", {"new-player"}}, {"login_file", "login.txt"}}},
-        {"server",
-         {{"program", "bin/brusk-server.exe"},
-          {"args", {"--port", std::to_string(port)}},
-          {"ready_port", port},
-          {"ready_timeout_sec", 10},
-          {"stdout", "game/server-log.txt"},
-          {"stderr", "game/server-errors.txt"}}},
-        {"game",
-         {{"program", "bin/KalumBruskThandrels.exe"},
-          {"stdout", "game/KalumBruskThandrels-log.txt"},
-          {"stderr", "game/KalumBruskThandrels-errors.txt"},
-          {"loaded_line", "loading screen: cleared"},
-          {"refused_marker", "KBT_ORIGINAL_DATA_REFUSED:"}}},
-        {"settings",
-         {{{"name", "BRUSK_HOST"}, {"value_of", "server_address"}, {"to", "game"}},
-          {{"name", "BRUSK_CHAR"}, {"value_of", "account_name"}}}},
-    };
-  }
+  nlohmann::json plan_json() const { return brusk::fake_game::plan_json(port); }
+
   brusk::format::StartPlan plan() const { return brusk::format::parse_start_plan(plan_json().dump()).value(); }
 
   // Live processes whose program lies in this folder.
