@@ -44,6 +44,7 @@
 #include "package/keys.h"
 #include "platform/job.h"
 #include "start/plan.h"
+#include "brusk-basics/testing/free_port.h"
 
 namespace brusk::app::e2e {
 
@@ -59,17 +60,7 @@ inline void put(const fs::path& p, std::string_view bytes) {
   std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::uint16_t free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+inline std::uint16_t free_port() { return basics::testing::free_loopback_port(); }
 
 // ---------------------------------------------------------------- keys
 

@@ -14,6 +14,7 @@
 #include "brusk-net-client/social_poll.h"
 #include "brusk-net-client/tests/stand_in.h"
 #include "brusk-pass/text.h"
+#include "brusk-basics/testing/free_port.h"
 
 namespace brusk::net_client {
 namespace {
@@ -143,15 +144,7 @@ TEST(SocialLink, SilentAndAbsentServersEndWithinDeadlines) {
   EXPECT_LT(Clock::now() - start, milliseconds(3000));
 
   // A port nobody listens on.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  const int port = ntohs(addr.sin_port);
-  ::close(fd);
+  const int port = basics::testing::free_loopback_port();
   auto none = open_social_link(local(port), pass_span(), nullptr, quick());
   ASSERT_FALSE(none.has_value());
   EXPECT_EQ(none.error(), link_text::kNoAnswer);

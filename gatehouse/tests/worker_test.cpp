@@ -13,6 +13,7 @@
 #include "gatehouse/form.h"
 #include "gatehouse/worker.h"
 #include "tools/stand-in/stand_in_process.h"
+#include "brusk-basics/testing/free_port.h"
 
 namespace brusk::gatehouse {
 namespace {
@@ -328,15 +329,7 @@ TEST_F(StandInWorkerTest, NoConnectionSaysSo) {
   run(RequestKind::SignIn);
   EXPECT_EQ(message(), "You need to be online to play.");
   // The local plain client reports a refused connection as no usable answer.
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  const int port = ntohs(a.sin_port);
-  ::close(fd);
+  const int port = basics::testing::free_loopback_port();
   make_form("http://127.0.0.1:" + std::to_string(port));
   form_->email.set(kEmail);
   form_->password.set(kPassword);

@@ -19,6 +19,7 @@
 #include "format/plan.h"
 #include "platform/job.h"
 #include "platform/process_list.h"
+#include "brusk-basics/testing/free_port.h"
 
 namespace start_test {
 
@@ -30,17 +31,7 @@ inline std::string read(const fs::path& p) {
 }
 inline void write(const fs::path& p, std::string_view text) { std::ofstream(p, std::ios::binary) << text; }
 
-inline std::uint16_t free_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return ntohs(addr.sin_port);
-}
+inline std::uint16_t free_port() { return brusk::basics::testing::free_loopback_port(); }
 
 struct GameFolder {
   fs::path root;
