@@ -163,6 +163,14 @@ float UiContext::animate_bool(ImGuiID id, bool on, float seconds) {
   return v;
 }
 
+void UiContext::begin_headless_frame(double time, ImVec2 mouse, bool down) {
+  ImGui::SetCurrentContext(imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = mouse;
+  io.MouseDown[0] = down;
+  begin_frame({time, false, true});
+}
+
 void UiContext::begin_frame(const FrameInput& input) {
   ImGui::SetCurrentContext(imgui_);
   dt_ = started_ ? float(std::max(input.time - input_.time, 0.0)) : 1.0f / 60.0f;

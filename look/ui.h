@@ -238,6 +238,9 @@ class UiContext {
   // reports. The window calls them; headless users call them directly.
   void begin_frame(const FrameInput& input);
   void end_frame();
+  // A headless frame at `time` seconds with the pointer at `mouse` and its
+  // first button down or not (tests drive widgets this way).
+  void begin_headless_frame(double time, ImVec2 mouse, bool down);
 
  private:
   ImGuiContext* imgui_;

@@ -410,9 +410,7 @@ TEST(CrashPanelPicture, ReportOnOfferOpensReportABug) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   TempDir t;
-  fs::path out_dir = t.path / "captures";
-  if (const char* keep = std::getenv("BRUSK_CAPTURE_DIR")) out_dir = keep;
-  fs::create_directories(out_dir);
+  const fs::path out_dir = testing_support::capture_folder(t.path);
   const fs::path with = t.path / "with", without = t.path / "without";
   fs::create_directories(without);
   write_file(launcher_record(with), panic_record(kIncident));

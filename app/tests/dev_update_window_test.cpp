@@ -113,12 +113,8 @@ class DevUpdateCard : public ::testing::Test {
     look::install_fonts(*ctx);
   }
   DevUpdateBodyInput frame(const DevUpdateBody& body, ImVec2 mouse, bool down) {
-    ImGui::SetCurrentContext(ctx->imgui());
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = mouse;
-    io.MouseDown[0] = down;
     time += 1.0 / 60;
-    ctx->begin_frame({time, false, true});
+    ctx->begin_headless_frame(time, mouse, down);
     look::Area area(*ctx);
     const DevUpdateBodyInput in =
         dev_update_window_body(area, kit, Rect{{0, 0}, {kDevUpdateWidth, kDevUpdateHeight}}, body);

@@ -441,12 +441,8 @@ struct Drawn {
   Drawn() { look::install_fonts(*ctx); }
 
   void frame(AppState& app, ImVec2 mouse = {-1, -1}, bool down = false) {
-    ImGui::SetCurrentContext(ctx->imgui());
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = mouse;
-    io.MouseDown[0] = down;
     time += 1.0 / 60;
-    ctx->begin_frame({time, false, true});
+    ctx->begin_headless_frame(time, mouse, down);
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize({1280, 760});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
@@ -566,9 +562,7 @@ TEST(PlayCorner, PreviewPicturesShowTheCorner) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   TempDir t;
-  fs::path out_dir = t.path / "captures";
-  if (const char* keep = std::getenv("BRUSK_CAPTURE_DIR")) out_dir = keep;
-  fs::create_directories(out_dir);
+  const fs::path out_dir = testing_support::capture_folder(t.path);
   for (const char* screen : {"updating", "starting", "failed", "home", "home:signed-in"}) {
     std::string file = std::string("corner-") + screen;
     for (char& c : file) c = c == ':' ? '-' : c;

@@ -122,6 +122,15 @@ inline ProgramRun run_program(const std::filesystem::path& program, const std::v
 
 // Adds what a window program needs to reach the X display: the display, its
 // authority file when there is one, software OpenGL and no sound device.
+// Where a picture test writes its PNGs: BRUSK_CAPTURE_DIR when it is set
+// (to keep them for a look), else a folder under the test's own.
+inline std::filesystem::path capture_folder(const std::filesystem::path& scratch) {
+  std::filesystem::path out = scratch / "captures";
+  if (const char* keep = std::getenv("BRUSK_CAPTURE_DIR")) out = keep;
+  std::filesystem::create_directories(out);
+  return out;
+}
+
 inline void add_x_display(std::map<std::string, std::string>& env, const char* display) {
   env["DISPLAY"] = display;
   if (const char* xauth = std::getenv("XAUTHORITY")) env["XAUTHORITY"] = xauth;

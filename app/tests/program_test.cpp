@@ -274,9 +274,7 @@ TEST(Program, EveryPreviewScreenWritesItsPicture) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   TempDir t;
-  fs::path out_dir = t.path / "captures";
-  if (const char* keep = std::getenv("BRUSK_CAPTURE_DIR")) out_dir = keep;
-  fs::create_directories(out_dir);
+  const fs::path out_dir = brusk::app::testing_support::capture_folder(t.path);
   const char* screens[] = {"home",    "home:signed-in",  "sign-in",  "sign-up", "window:settings",
                            "updating", "failed", "starting", "post:selling"};
   for (const char* screen : screens) {

@@ -32,12 +32,8 @@ class Headless : public ::testing::Test {
   }
 
   void frame(ImVec2 mouse = {-1, -1}, bool down = false) {
-    ImGui::SetCurrentContext(ctx->imgui());
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = mouse;
-    io.MouseDown[0] = down;
     time += 1.0 / 60;
-    ctx->begin_frame({time, false, true});
+    ctx->begin_headless_frame(time, mouse, down);
     look::Area area(*ctx);
     whole_window(host, *state, area);
     ctx->end_frame();
