@@ -23,7 +23,6 @@
 #include "brusk-basics/process_flags.h"
 #include "brusk-basics/user_folder.h"
 #include "brusk-pass/folder.h"
-#include "brusk-pass/online.h"
 #include "crash/failed_start.h"
 #include "gatehouse/form_draw.h"
 #include "layout/preview.h"
@@ -132,14 +131,11 @@ bool AppState::sign_in_form_ready() {
 
 std::optional<shell::ServerStatus> AppState::server_status_poller() {
   auto line = poll_server_status(server_status, service_address, Clock::now());
-  // While a start is under way the game's own connection says more than
-  // the service's: a lost or reconnecting game shows that instead.
-  if (!is_idle(start)) {
-    if (const auto folder = pass::pass_folder_path()) {
-      if (auto state = pass::read_online_state(*folder); state && *state) {
-        if (auto text = pass::online_status_line(**state)) return shell::ServerStatus{std::move(*text), 1};
-      }
-    }
+  // While the game runs, its own connection says more than the service's: a
+  // lost or reconnecting game shows that instead. The start thread watches
+  // the game's online-state.txt and hands its line over as a start event.
+  if (const auto* running = std::get_if<start_state::Running>(&start); running && running->status_line) {
+    return shell::ServerStatus{*running->status_line, 1};
   }
   return line;
 }
