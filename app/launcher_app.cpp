@@ -279,7 +279,7 @@ bool AppState::is_linking_heroes() { return false; }
 void AppState::link_account_popup(look::Area& ui) {
   if (const auto* f = std::get_if<start_state::Failed>(&start)) {
     label(ui, f->title, look::FontId::proportional(20), palette::kAlarmRed);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Press Play to try again.");
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(kTryAgain).c_str());
     vertical_gap(6);
     label(ui, f->message, look::FontId::proportional(14), palette::kParchment);
   }

@@ -374,7 +374,7 @@ void install_location_window(AppState& app, look::Area& ui) {
   bool close = false;
   const bool enabled = manage->offer.has_value() && !manage->job_running();
   const auto install = gated_text_button(ui, enabled, app.look, "Install");
-  if (!app.signed_in()) hover_text(install, "You can install now. Play opens once you sign in.");
+  if (!app.signed_in()) hover_text(install, kInstallSignedOut);
   if (install.clicked) {
     if (!manage->settings.installFolder || *manage->settings.installFolder != manage->install_folder) {
       manage->settings.installFolder = manage->install_folder;
