@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "package/testing/fixture.h"
 #include "package/archive.h"
 
 namespace brusk::package {

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "fixture.h"
+#include "package/testing/fixture.h"
 #include "package/files.h"
 #include "package/release.h"
 

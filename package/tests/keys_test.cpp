@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "fixture.h"
+#include "package/testing/fixture.h"
 #include "format/base64.h"
 #include "package/keys.h"
 

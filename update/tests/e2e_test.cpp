@@ -199,7 +199,7 @@ TEST_F(FeedTest, CheckOffersTheReleaseKeepsTheStateAndRefusesReplaysAndDates) {
   // A refused check leaves the stored time as it was.
   EXPECT_EQ(read_update_state(env_.launcher_folder), "2026-12-01T00:00:00Z");
   // A notice signed by a key this launcher does not trust is refused too.
-  publish_notice(Offered{"1.2.0", package_zip(release_a())}, "2026-12-02T00:00:00Z", TestKey::stranger());
+  publish_notice(Offered{"1.2.0", package_zip(release_a())}, "2026-12-02T00:00:00Z", TestKey::backup());
   auto m = run(job(UpdateJob::Check, std::nullopt, false));
   EXPECT_TRUE(std::holds_alternative<std::string>(std::get<message::Checked>(m[0]).outcome));
   EXPECT_EQ(read_update_state(env_.launcher_folder), "2026-12-01T00:00:00Z");
@@ -271,7 +271,7 @@ TEST_F(FeedTest, AnUnusableChangesPackageFallsBackToTheFullOneQuietly) {
   };
   const std::vector<Case> cases{
       {"damaged download", changes_zip_b(), std::string(64, 'e')},
-      {"untrusted signature", changes_zip_b(TestKey::stranger()), ""},
+      {"untrusted signature", changes_zip_b(TestKey::backup()), ""},
   };
   int day = 3;
   for (const Case& c : cases) {

@@ -9,12 +9,6 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
-#include <openssl/bn.h>
-#include <openssl/core_names.h>
-#include <openssl/evp.h>
-
-#include "brusk-basics/hex.h"
-#include "brusk-basics/sha256.h"
 
 namespace brusk::update::testing {
 namespace fs = std::filesystem;
@@ -49,74 +43,7 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, ec);
 }
 
-TestKey::TestKey(int bits) : pkey_(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<size_t>(bits))) {
-  if (pkey_ == nullptr) throw std::runtime_error("RSA key generation failed");
-}
-TestKey::~TestKey() { EVP_PKEY_free(static_cast<EVP_PKEY*>(pkey_)); }
-
-const TestKey& TestKey::everyday() {
-  static const TestKey key(3072);
-  return key;
-}
-const TestKey& TestKey::stranger() {
-  static const TestKey key(3072);
-  return key;
-}
-
-namespace {
-std::vector<std::uint8_t> bn_param(EVP_PKEY* pkey, const char* name) {
-  BIGNUM* bn = nullptr;
-  EVP_PKEY_get_bn_param(pkey, name, &bn);
-  std::vector<std::uint8_t> out(static_cast<std::size_t>(BN_num_bytes(bn)));
-  BN_bn2bin(bn, out.data());
-  BN_free(bn);
-  return out;
-}
-
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
-  out.resize(static_cast<std::size_t>(n));
-  return out;
-}
-}  // namespace
-
-package::TrustedKey TestKey::trusted() const {
-  auto* pkey = static_cast<EVP_PKEY*>(pkey_);
-  return package::TrustedKey{bn_param(pkey, OSSL_PKEY_PARAM_RSA_N), bn_param(pkey, OSSL_PKEY_PARAM_RSA_E)};
-}
-
-std::string TestKey::id() const { return package::key_id_of(trusted().modulus); }
-
-std::string TestKey::signature_file(std::string_view bytes) const {
-  EVP_MD_CTX* md = EVP_MD_CTX_new();
-  EVP_DigestSignInit(md, nullptr, EVP_sha256(), nullptr, static_cast<EVP_PKEY*>(pkey_));
-  std::size_t length = 0;
-  EVP_DigestSign(md, nullptr, &length, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  std::vector<std::uint8_t> signature(length);
-  EVP_DigestSign(md, signature.data(), &length, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  signature.resize(length);
-  EVP_MD_CTX_free(md);
-  return fmt::format(R"({{"schemaVersion": 1, "key": "{}", "signature": "{}"}})", id(), base64(signature));
-}
-
 std::vector<package::TrustedKey> trusted_keys() { return {TestKey::everyday().trusted()}; }
-
-std::string sha256_hex(std::string_view bytes) { return basics::hex_lower(basics::sha256_of(bytes)); }
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  if (path.has_parent_path()) fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string default_policy() {
   return R"({"schemaVersion": 1,

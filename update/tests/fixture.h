@@ -1,7 +1,7 @@
 #pragma once
-// Test fixtures of the update tests: temporary folders, RSA keys made here
-// (never committed), signed package folders, ZIP archives of them, and
-// snapshots of folders to compare byte for byte.
+// Test fixtures of the update tests: temporary folders, signed release
+// folders with the package tests' keys, ZIP archives of them, and snapshots
+// of folders to compare byte for byte.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "package/keys.h"
+#include "package/testing/fixture.h"
 
 namespace brusk::update::testing {
 
@@ -22,28 +23,14 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-class TestKey {
- public:
-  static const TestKey& everyday();
-  static const TestKey& stranger();  // a key no test trusts
-  explicit TestKey(int bits);
-  ~TestKey();
-  TestKey(const TestKey&) = delete;
-  TestKey& operator=(const TestKey&) = delete;
-
-  package::TrustedKey trusted() const;
-  std::string id() const;
-  std::string signature_file(std::string_view bytes) const;
-
- private:
-  void* pkey_;
-};
+// The package tests' keys, made once per build folder: `everyday` is the
+// key the update tests trust; `backup` is one they never trust.
+using package::testing::TestKey;
+using package::testing::read_file;
+using package::testing::sha256_hex;
+using package::testing::write_file;
 
 std::vector<package::TrustedKey> trusted_keys();
-
-std::string sha256_hex(std::string_view bytes);
-void write_file(const std::filesystem::path& path, std::string_view bytes);
-std::string read_file(const std::filesystem::path& path);
 
 // A release: its files (besides the policy, which is added), its
 // publication JSON ("null" for a legacy release) and list generation.

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "package/testing/fixture.h"
 
 #include <unistd.h>
 #include <zlib.h>
