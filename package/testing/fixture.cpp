@@ -136,6 +136,11 @@ std::string read_file(const std::filesystem::path& path) {
 std::string manifest_for(const PackageSpec& spec) {
   std::map<std::string, std::string> files = spec.files;
   files["package-policy.json"] = spec.policy;
+  return manifest_text(files, spec.publication, spec.schema_version, spec.minimum_updater_version);
+}
+
+std::string manifest_text(const std::map<std::string, std::string>& files, std::string_view publication,
+                          int schema_version, int minimum_updater_version) {
   std::string entries;
   for (const auto& [path, bytes] : files) {
     if (!entries.empty()) entries += ",\n    ";
@@ -144,7 +149,7 @@ std::string manifest_for(const PackageSpec& spec) {
   return fmt::format(
       "{{\n  \"publication\": {},\n  \"schemaVersion\": {},\n  \"minimumUpdaterVersion\": {},\n  \"files\": [\n    "
       "{}\n  ]\n}}\n",
-      spec.publication, spec.schema_version, spec.minimum_updater_version, entries);
+      publication, schema_version, minimum_updater_version, entries);
 }
 
 void write_package(const std::filesystem::path& folder, const PackageSpec& spec, const TestKey& key) {

@@ -68,6 +68,9 @@ struct PackageSpec {
 
 // The file list text for the package's files (policy included).
 std::string manifest_for(const PackageSpec& spec);
+// The file list text for exactly these files, in path order.
+std::string manifest_text(const std::map<std::string, std::string>& files, std::string_view publication,
+                          int schema_version, int minimum_updater_version);
 // Writes the package into `folder` and signs its list with `key`.
 void write_package(const std::filesystem::path& folder, const PackageSpec& spec, const TestKey& key);
 

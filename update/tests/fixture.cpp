@@ -67,15 +67,7 @@ Release legacy_release(std::string_view version, std::string_view release_number
 std::string manifest_for(const Release& release) {
   std::map<std::string, std::string> files = release.files;
   files.try_emplace("package-policy.json", default_policy());
-  std::string entries;
-  for (const auto& [path, bytes] : files) {
-    if (!entries.empty()) entries += ",\n    ";
-    entries += fmt::format(R"({{"path": "{}", "size": {}, "sha256": "{}"}})", path, bytes.size(), sha256_hex(bytes));
-  }
-  return fmt::format(
-      "{{\n  \"publication\": {},\n  \"schemaVersion\": {},\n  \"minimumUpdaterVersion\": {},\n  \"files\": [\n    "
-      "{}\n  ]\n}}\n",
-      release.publication, release.schema_version, release.schema_version, entries);
+  return package::testing::manifest_text(files, release.publication, release.schema_version, release.schema_version);
 }
 
 void write_package(const fs::path& folder, const Release& release, const TestKey& key) {
