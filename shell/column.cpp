@@ -17,8 +17,6 @@ namespace palette = look::palette;
 
 namespace {
 
-constexpr look::FloatRgba kPanelFill{0.04f, 0.03f, 0.02f, 1};
-constexpr look::FloatRgba kPanelFrame{0.5f, 0.39f, 0.19f, 1};
 
 Rect rect_of(const layout::LayoutRect& r) { return Rect{{r.left, r.top}, {r.right, r.bottom}}; }
 

@@ -23,8 +23,6 @@ namespace palette = look::palette;
 
 namespace {
 
-constexpr look::FloatRgba kPanelFill{0.04f, 0.03f, 0.02f, 1};
-constexpr look::FloatRgba kPanelFrame{0.5f, 0.39f, 0.19f, 1};
 
 float frame_var(std::string_view key, float fallback) { return layout::sheet_var("launcher-frame", key, fallback); }
 

@@ -10,11 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "look/frames.h"
 #include "look/ui.h"
 
 namespace brusk::shell {
 
 using look::Rect;
+
+// The dark panels the shell draws behind its lists and cards, and their rim.
+inline constexpr look::FloatRgba kPanelFill{0.04f, 0.03f, 0.02f, 1};
+inline constexpr look::FloatRgba kPanelFrame{0.5f, 0.39f, 0.19f, 1};
 
 // Reserves exactly `rect` for one widget of the given id and senses the
 // pointer on it; the area's cursor is left where it was. A `background`
