@@ -44,8 +44,49 @@ std::string replace_literal(std::string text, std::string_view value, std::strin
   return out;
 }
 
+// The controls a report field loses (tab and line feed stay).
 bool is_dropped_control(char32_t c) {
   return (c <= 0x08) || (c >= 0x0B && c <= 0x1F) || (c >= 0x7F && c <= 0x9F);
+}
+
+// The controls the first privacy rule removes from a log (tab, line feed and
+// carriage return stay).
+bool is_log_control(char32_t c) { return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F; }
+
+// The text without the characters that the cleaning drops anyway: the
+// placeholder marks and the controls of `dropped`. They go before any secret
+// is looked for, so one of them inside a secret cannot hide it from its match
+// and then vanish, joining the secret again.
+template <class Dropped>
+std::string without_dropped(std::string_view input, Dropped dropped) {
+  const std::string valid = valid_utf8(input);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t pos = 0; pos < valid.size();) {
+    std::size_t next = 0;
+    const char32_t c = char_at(valid, pos, &next);
+    if (!dropped(c) && c != 0xE000 && c != 0xE001) out.append(valid, pos, next - pos);
+    pos = next;
+  }
+  return out;
+}
+
+// What only this PC knows becomes an angle-bracket label. The sign-in texts
+// and pass values are looked for as they read once `dropped` has gone.
+template <class Dropped>
+std::string hide_known_values(const CrashRedaction& context, std::string_view input, Dropped dropped) {
+  std::string text = without_dropped(input, dropped);
+  // The game folder first: a game folder inside the profile folder shows as
+  // "<GAME>", not as "<USER>" and the rest of its path.
+  text = replace_rule(context.game_folder_rule, std::move(text), "<GAME>");
+  text = replace_rule(context.user_folder_rule, std::move(text), "<USER>");
+  for (const std::string& login : context.login_texts) {
+    text = replace_literal(std::move(text), without_dropped(login, dropped), "<LOGIN REDACTED>");
+  }
+  for (const std::string& value : context.pass_values) {
+    text = replace_literal(std::move(text), without_dropped(value, dropped), "<PASS REDACTED>");
+  }
+  return text;
 }
 
 }  // namespace
@@ -67,13 +108,7 @@ std::optional<PrivacyRule> folder_pattern(std::string_view path) {
 }
 
 std::string redact_crash_log(const CrashRedaction& context, std::string_view input) {
-  std::string text(input);
-  // The game folder first: a game folder inside the profile folder shows as
-  // "<GAME>", not as "<USER>" and the rest of its path.
-  text = replace_rule(context.game_folder_rule, std::move(text), "<GAME>");
-  text = replace_rule(context.user_folder_rule, std::move(text), "<USER>");
-  for (const std::string& login : context.login_texts) text = replace_literal(std::move(text), login, "<LOGIN REDACTED>");
-  for (const std::string& value : context.pass_values) text = replace_literal(std::move(text), value, "<PASS REDACTED>");
+  const std::string text = hide_known_values(context, input, is_log_control);
   return redact_text(text, true, context.machine_names.name_rules);
 }
 
@@ -85,7 +120,7 @@ std::string clean_report_text(std::string_view text, std::size_t max_chars) {
     std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    buffer += redact_text(line, false, names);
+    buffer += redact_text(without_dropped(line, is_dropped_control), false, names);
     buffer += '\n';
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -114,6 +149,15 @@ std::string clean_report_text(std::string_view text, std::size_t max_chars) {
   }
   kept.resize(end);
   return kept;
+}
+
+Report redact_report(const CrashRedaction& context, const Report& report) {
+  Report hidden = report;
+  for (std::string* field : {&hidden.version, &hidden.build, &hidden.message, &hidden.stack, &hidden.os, &hidden.gpu}) {
+    *field = hide_known_values(context, *field, is_dropped_control);
+  }
+  for (std::string& line : hidden.logs) line = hide_known_values(context, line, is_dropped_control);
+  return sanitize_report(hidden);
 }
 
 Report sanitize_report(const Report& report) {

@@ -31,16 +31,22 @@ std::optional<PrivacyRule> folder_pattern(std::string_view path);
 
 // Game folder to "<GAME>", user folder to "<USER>", sign-in texts to
 // "<LOGIN REDACTED>", pass values to "<PASS REDACTED>", then the log-mode
-// privacy rules with the context's name rules.
+// privacy rules with the context's name rules. Characters the rules would
+// remove (controls, placeholder marks) go first, so none can split a secret.
 std::string redact_crash_log(const CrashRedaction& context, std::string_view text);
 
-// One report field: redacted line by line in report mode, control characters
-// (other than tab and line feed) dropped, at most `max_chars` characters,
-// trailing white space removed.
+// One report field: control characters (other than tab and line feed)
+// dropped, redacted line by line in report mode, at most `max_chars`
+// characters, trailing white space removed.
 std::string clean_report_text(std::string_view text, std::size_t max_chars);
 
 // A cleaned copy of every field, with the record's limits applied.
 Report sanitize_report(const Report& report);
+
+// The same, after every text field has had the context's folders, sign-in
+// texts and pass values hidden as in a crash log: every text of a report
+// that leaves the PC hides the same values.
+Report redact_report(const CrashRedaction& context, const Report& report);
 
 // Field limits of a finished record, in characters.
 inline constexpr std::size_t kMaxIncidentDigits = 32;

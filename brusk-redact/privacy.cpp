@@ -77,6 +77,19 @@ constexpr RuleText kLaterRules[] = {
     {"${1}[CREDENTIAL]", R"((?i)(?:bearer\s+|(^|[^\p{L}\p{N}-])(?:gh[pousr]_|github_pat_|sk-))[a-z0-9_.-]+)"},
 };
 
+// The launcher's own secret forms, which the rules above do not know: the
+// pass session's tokens in text, JSON and headers, the 64-digit sign-in key,
+// the account proof and a password written after a space. They run after the
+// list, so the list's results stay as they are; each keeps its key.
+constexpr RuleText kLauncherSecretRules[] = {
+    {"${1}[redacted credential]", R"((?i)((?-u:\b)x-brusk-(?:session|renew)\s*:\s*)(?:<[A-Z ]+>|\[[A-Z ]+\]|[^\s,;]+))"},
+    {"${1}\"[redacted credential]\"", R"re((?i)("(?:session|renew)"\s*:\s*)"(?:\\.|[^"\\])*(?:"|$))re"},
+    {"${1}[redacted credential]", R"((?i)((?-u:\b)session(?:\s*[:=]\s*|\s+))[A-Za-z0-9._~+/=-]{16,})"},
+    {"${1}[redacted credential]", R"((?i)(key\s*[:=]\s*)[0-9a-f]{64}(?-u:\b))"},
+    {"${1}[redacted credential]", R"((?i)((?-u:\b)proof["']?(?:\s*[:=]\s*["']?|\s+))[0-9a-f]{16,})"},
+    {"${1}[redacted credential]", R"((?i)((?-u:\b)password\s+)(?:<[A-Z ]+>|\[[A-Z ]+\]|\S+))"},
+};
+
 std::string replace_all_text(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
     text.replace(pos, from.size(), to);
@@ -128,6 +141,14 @@ const std::vector<PrivacyRule>& log_rules() {
 }
 const std::vector<PrivacyRule>& report_rules() {
   static const std::vector<PrivacyRule> rules = build_privacy_rules(false);
+  return rules;
+}
+const std::vector<PrivacyRule>& launcher_secret_rules() {
+  static const std::vector<PrivacyRule> rules = [] {
+    std::vector<PrivacyRule> list;
+    for (const RuleText& rule : kLauncherSecretRules) list.push_back(fixed_rule(rule, false));
+    return list;
+  }();
   return rules;
 }
 
@@ -310,6 +331,7 @@ std::string redact_text(std::string_view input, bool log_mode, std::span<const P
 
   text = ipv6_step(lines);
   text = rule_step(std::move(text), log_mode ? log_rules() : report_rules());
+  text = rule_step(std::move(text), launcher_secret_rules());
   text = restore_step(std::move(text), saved);
   return name_step(std::move(text), name_rules);
 }

@@ -19,6 +19,7 @@
 #include "brusk-redact/crash_log.h"
 #include "brusk-redact/unicode.h"
 #include "crash/machine.h"
+#include "crash/report_zip.h"
 
 namespace brusk::crash {
 
@@ -325,12 +326,14 @@ std::string new_incident() {
 
 Report build_report_envelope(const fs::path& base_folder, const fs::path& work_folder, std::string_view message,
                              ReportSource source, std::optional<std::int32_t> exit_code, SystemTime reference_time) {
+  // The record is shown and sent: it hides what the report's logs hide.
+  const redact::CrashRedaction hidden = gather_crash_redaction(base_folder);
   if (source == ReportSource::Game) {
     const fs::path pending = base_folder / "brusk-settings" / "Diagnostics" / "pending-crash.json";
     const auto look = look_at(pending);
     if (look && look->plain_file && look->size <= kMaxReportJsonBytes && fresh(look->modified, reference_time)) {
       if (auto bytes = basics::read_file_capped(pending, kMaxReportJsonBytes)) {
-        if (auto record = read_report_envelope(*bytes)) return redact::sanitize_report(*record);
+        if (auto record = read_report_envelope(*bytes)) return redact::redact_report(hidden, *record);
       }
     }
   }
@@ -377,7 +380,7 @@ Report build_report_envelope(const fs::path& base_folder, const fs::path& work_f
   report.build = read_build(base_folder);
   report.os = windows_version_text();
   report.gpu = gpu_description();
-  return redact::sanitize_report(report);
+  return redact::redact_report(hidden, report);
 }
 
 }  // namespace brusk::crash

@@ -61,7 +61,8 @@ std::optional<std::string> read_file_tail(const std::filesystem::path& path, std
 std::vector<std::string_view> split_lines(std::string_view text);
 
 // Assembles a record for a crash; never fails. With the source game, a fresh
-// pending-crash.json of the game is used instead.
+// pending-crash.json of the game is used instead. Either way its texts hide
+// the folders, sign-in texts and pass values that the report's logs hide.
 Report build_report_envelope(const std::filesystem::path& base_folder, const std::filesystem::path& work_folder,
                              std::string_view message, ReportSource source, std::optional<std::int32_t> exit_code,
                              SystemTime reference_time);

@@ -197,6 +197,15 @@ class LogTail {
 class Start {
  public:
   Start(StartArgs args, const EventSink& sink) : a_(std::move(args)), report_(sink) { watch_for_launcher_exit(); }
+  // An internal fault leaves through here too: the session still ends.
+  ~Start() {
+    try {
+      end_pass_session();
+    } catch (...) {
+    }
+  }
+  Start(const Start&) = delete;
+  Start& operator=(const Start&) = delete;
 
   int run() {
     auto outcome = steps();
@@ -234,8 +243,34 @@ class Start {
   bool cancelled() const { return a_.cancel && a_.cancel->load(); }
 
   void close_everything() {
-    if (pass_) pass_->stop();
+    end_pass_session();
     job_.close(a_.timings.close_grace);
+  }
+
+  // A start that may have opened a service session (its pass thread ran, or
+  // it asked for a play pass) ends it, and removes the passes written for the
+  // game, on every way out: they are worthless once the session is over and
+  // must not lie on disk.
+  void end_pass_session() {
+    if (pass_) {
+      pass_->stop();  // ends the session
+      pass_.reset();
+    } else if (session_opened_) {
+      a_.pass_host->end_pass_session();
+    }
+    if (!session_opened_) return;
+    session_opened_ = false;
+    const auto& folder = a_.pass_host->pass_host_folder();
+    for (std::string_view name : {pass::files::kPlayPass, pass::files::kLobbyPass, pass::files::kTradePass,
+                                  pass::files::kAccessPass, pass::files::kHostedLobbyCode}) {
+      if (auto removed = pass::remove_pass_file(folder, name); !removed)
+        report_.log(fmt::format("{} could not be removed: {}", name, removed.error().message()));
+    }
+  }
+
+  void start_pass_thread() {
+    session_opened_ = true;
+    pass_.emplace(a_.pass_host);
   }
 
   std::expected<fs::path, Failure> join(std::string_view relative) {
@@ -450,7 +485,7 @@ class Start {
       std::this_thread::sleep_for(a_.timings.poll);
     }
     report_.log(fmt::format("world server answers on port {}", step.ready_port));
-    if (a_.pass_host) pass_.emplace(a_.pass_host);
+    if (a_.pass_host) start_pass_thread();
     return std::nullopt;
   }
 
@@ -476,6 +511,7 @@ class Start {
       std::this_thread::sleep_for(a_.timings.poll);
     }
     report_.stage("Going online", "Getting your play pass", 75);
+    session_opened_ = true;
     auto outcome = host.issue_play_pass(*number);
     if (outcome.kind != pass::PlayPassOutcome::Kind::Issued) return Failure{outcome.text, {}};
     auto grant = host.request_online_grant();
@@ -485,7 +521,7 @@ class Start {
     if (!hand_over(game_pid, grant->grant.view()))
       return Failure{"The game closed before it got its online sign-in.", {}};
     report_.log("play pass and online sign-in handed to the game");
-    pass_.emplace(a_.pass_host);
+    start_pass_thread();
     return std::nullopt;
   }
 
@@ -677,6 +713,7 @@ class Start {
   std::optional<pass::OnlineState> online_;
   bool report_files_ = false;
   bool loaded_ = false;
+  bool session_opened_ = false;
 };
 
 std::mutex g_problem_lock;

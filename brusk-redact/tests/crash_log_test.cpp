@@ -51,6 +51,34 @@ TEST(RedactCrashLog, FoldersLoginsAndPassValues) {
             "pass <PASS REDACTED> then <PASS REDACTED>Z");
 }
 
+// A character that the cleaning drops anyway must not split a secret from
+// its match and then vanish, joining the secret again: in the crash log, in
+// a report field, and in every text of a report.
+TEST(RedactCrashLog, DroppedCharactersCannotSplitASecret) {
+  CrashRedaction c;
+  c.login_texts = {"Scrt99ab"};
+  c.pass_values = {"PassValue0123456789"};
+  const std::vector<std::string> splitters = {std::string(1, '\0'), "\x01", "\x1b", "\x7f", "\uE000", "\uE001"};
+  for (const std::string& cut : splitters) {
+    const std::string text = "a Scrt99abScrt9" + cut + "9ab b PassValue01" + cut + "23456789";
+    const std::string log = redact_crash_log(c, text);
+    EXPECT_EQ(log, "a <LOGIN REDACTED><LOGIN REDACTED> b <PASS REDACTED>") << testing::PrintToString(cut);
+  }
+  // The chat marker is looked for once the controls are gone, too.
+  EXPECT_EQ(redact_crash_log(c, "Guild\x01: hallo"), "[CHAT REMOVED]");
+
+  // Report fields also drop the C1 controls, so those split nothing either.
+  EXPECT_EQ(clean_report_text("pass\u0085word=hunter2", 100), "[redacted credential]");
+  Report r;
+  r.message = "a Scrt9\u0085" "9ab";
+  r.logs = {"PassValue01\u009f23456789 x", "Scrt99ab"};
+  r.stack = "at Scrt9\x01" "9ab";
+  const Report s = redact_report(c, r);
+  EXPECT_EQ(s.message, "a <LOGIN REDACTED>");
+  EXPECT_EQ(s.stack, "at <LOGIN REDACTED>");
+  EXPECT_EQ(s.logs, (std::vector<std::string>{"<PASS REDACTED> x", "<LOGIN REDACTED>"}));
+}
+
 TEST(RedactCrashLog, MachineNamesInNonAsciiText) {
   CrashRedaction c;
   c.machine_names.name_rules = {name_rule({"Jürgen"}, kAccountLabel), };
@@ -132,6 +160,15 @@ TEST(NothingLeaks, SecretsMailsFoldersAndNamesInAsciiAndNonAscii) {
       {"https://discord.com/api/webhooks/123/abc", "webhooks"},
       {"-----BEGIN EC PRIVATE KEY-----\nMHcCAQEE\n-----END EC PRIVATE KEY-----", "MHcCAQEE"},
       {"Guild: geheime Nachricht", "geheime"},
+      // The launcher's own secret forms.
+      {"renewed session 0123456789abcdef0123456789abcdef ok", "0123456789abcdef"},
+      {R"({"pass":"p","session":"c2Vzc2lvbi10b2tlbg","renew":"cmVuZXctdG9rZW4"})", "c2Vzc2lvbi10b2tlbg"},
+      {R"({"pass":"p","session":"c2Vzc2lvbi10b2tlbg","renew":"cmVuZXctdG9rZW4"})", "cmVuZXctdG9rZW4"},
+      {"key=" + std::string(32, 'a') + std::string(32, '7'), "aaaa7777"},
+      {"account proof 00ff00ff00ff00ff00ff00ff sent", "00ff00ff00ff"},
+      {"x-brusk-session: c2Vzc2lvbi10b2tlbg", "c2Vzc2lvbi10b2tlbg"},
+      {"x-brusk-renew: cmVuZXctdG9rZW4\r\n", "cmVuZXctdG9rZW4"},
+      {"password hunter2 was typed", "hunter2"},
   };
   CrashRedaction c;
   c.machine_names.name_rules = {name_rule({"Brüx-PC"}, kHostLabel), name_rule({"Jürgen", "anna"}, kAccountLabel)};

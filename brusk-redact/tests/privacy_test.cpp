@@ -104,6 +104,24 @@ TEST(RedactText, CredentialsAndAddresses) {
   });
 }
 
+// The launcher's own secret forms go, their keys stay.
+TEST(RedactText, LauncherSecretForms) {
+  const std::string key(64, 'c');
+  expect_cases({
+      {"session 0123456789abcdef0123456789abcdef renewed", "session [redacted credential] renewed",
+       "session [redacted credential] renewed"},
+      {"session ended", "session ended", "session ended"},
+      {R"({"session": "c2Vzc2lvbg", "renew":"cmVuZXc"})",
+       R"({"session": "[redacted credential]", "renew":"[redacted credential]"})",
+       R"({"session": "[redacted credential]", "renew":"[redacted credential]"})"},
+      {"key=" + key, "key=[redacted credential]", "key=[redacted credential]"},
+      {"key=" + key + "d", "key=" + key + "d", "key=" + key + "d"},
+      {"proof 0123456789abcdef0123", "proof [redacted credential]", "proof [redacted credential]"},
+      {"x-brusk-session: c2Vzc2lvbg", "x-brusk-session: [redacted credential]", "x-brusk-session: [redacted credential]"},
+      {"password hunter2 typed", "password [redacted credential] typed", "password [redacted credential] typed"},
+  });
+}
+
 TEST(RedactText, UnicodeClassesOfTheLaterRules) {
   expect_cases({
       // Arabic-Indic digits are digits to the later IP rule, with a Unicode word boundary.

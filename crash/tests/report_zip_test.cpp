@@ -115,6 +115,13 @@ TEST_F(ReportZip, EntriesOrderAndRedactedText) {
   EXPECT_EQ(envelope->message, "boom");
   EXPECT_EQ(envelope->version, "42");
   EXPECT_EQ(envelope->incident.size(), 32u);
+  // The envelope is what the player sees and what is sent: it hides the same
+  // values as the entries beside it.
+  const std::string json_text = testing::read_file(json);
+  EXPECT_EQ(json_text.find(std::string(20, 'P')), std::string::npos) << json_text;
+  EXPECT_EQ(json_text.find("anna.secret.login"), std::string::npos) << json_text;
+  EXPECT_NE(json_text.find("pass <PASS REDACTED>"), std::string::npos) << json_text;
+  EXPECT_NE(json_text.find("login as <LOGIN REDACTED> here"), std::string::npos) << json_text;
 }
 
 TEST_F(ReportZip, EmptyFolderGivesOnlyTheSummaryAndLargeLogsTheirTail) {

@@ -91,6 +91,7 @@ class FakePassHost final : public brusk::pass::PassHost {
   std::expected<brusk::pass::OnlineGrant, std::string> request_online_grant() override {
     std::lock_guard g(lock);
     ++online_grants;
+    if (refuse_online) return std::unexpected(std::string("Online sign-in was refused."));
     brusk::pass::OnlineGrant grant;
     grant.grant = brusk::basics::SecretBuffer("online-grant-" + std::to_string(online_grants));
     grant.lobby_code = "ABCD12";
@@ -117,7 +118,7 @@ class FakePassHost final : public brusk::pass::PassHost {
 
   std::mutex lock;
   int world_grants = 0, online_grants = 0, serves = 0, ended = 0;
-  bool refuse_world = false;
+  bool refuse_world = false, refuse_online = false;
   int session_after_serves = 0;
   std::string issued_for;
 

@@ -344,7 +344,7 @@ TEST(RunStart, OnlineStartGetsPlayPassAndGrant) {
   EXPECT_EQ(read(g.work / "got-play-pass.txt"), "pass=test\n");
   EXPECT_EQ(read(g.work / "got-online-grant.txt"), "online-grant-1");
   EXPECT_EQ(read(g.work / "got-regrant.txt"), "online-grant-2");
-  EXPECT_EQ(read(g.root / "pass/hosted-lobby-code.txt"), "ABCD12\n");
+  EXPECT_EQ(read(g.work / "got-lobby-code.txt"), "ABCD12\n");
   EXPECT_FALSE(fs::exists(g.work / "login.txt"));  // online: no local account
   auto keeper = ev.find<event::Keeper>();
   ASSERT_TRUE(keeper);
@@ -356,6 +356,50 @@ TEST(RunStart, OnlineStartGetsPlayPassAndGrant) {
   std::lock_guard l(host->lock);
   EXPECT_EQ(host->issued_for, "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(host->ended, 1);
+}
+
+// Whichever way an online start ends, the session it opened ends and the
+// passes written for its game are gone.
+TEST(RunStart, OnlineStartEndsItsSessionAndRemovesItsPassesOnEveryWayOut) {
+  enum class Way { Ended, GrantRefused, Cancelled };
+  for (Way way : {Way::Ended, Way::GrantRefused, Way::Cancelled}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    GameFolder g;
+    g.behave(way == Way::Cancelled ? "game.online=1\ngame.hang=1\n" : "game.online=1\ngame.run_ms=200\n");
+    auto a = args_for(g);
+    a.mode = StartMode::Online;
+    auto cancel = a.cancel;
+    auto host = std::make_shared<FakePassHost>(g.root / "pass");
+    host->refuse_online = way == Way::GrantRefused;
+    a.pass_host = host;
+    Events ev;
+    std::jthread canceller([&] {
+      if (way != Way::Cancelled) return;
+      for (int i = 0; i < 500 && !fs::exists(g.work / "got-lobby-code.txt"); ++i) std::this_thread::sleep_for(10ms);
+      *cancel = true;
+    });
+    run_start_guarded(std::move(a), ev.sink());
+    canceller.join();
+    switch (way) {
+      case Way::Ended: EXPECT_TRUE(std::holds_alternative<event::Ended>(ev.last())); break;
+      case Way::GrantRefused: {
+        auto failed = ev.find<event::Failed>();
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->message, "Online sign-in was refused.");
+        break;
+      }
+      case Way::Cancelled: EXPECT_TRUE(std::holds_alternative<event::Stopped>(ev.last())); break;
+    }
+    {
+      std::lock_guard l(host->lock);
+      EXPECT_EQ(host->issued_for, "0123456789abcdef0123456789abcdef");
+      EXPECT_EQ(host->ended, 1);
+    }
+    EXPECT_FALSE(fs::exists(g.root / "pass/play-pass.txt"));
+    EXPECT_FALSE(fs::exists(g.root / "pass/hosted-lobby-code.txt"));
+    EXPECT_TRUE(fs::exists(g.root / "pass/start-number.txt"));  // the game's own file stays
+    EXPECT_TRUE(g.live().empty());
+  }
 }
 
 TEST(RunStart, DataCheckRefusesMissingPackAndLinkedFolders) {

@@ -165,6 +165,7 @@ int run_game() {
     }
     if (!got) return 10;
     write_file("got-online-grant.txt", read_stdin_line());
+    write_file("got-lobby-code.txt", read_file(folder + "/hosted-lobby-code.txt"));
     write_file(folder + "/online-state.txt", "state=online\nattempt=0\nreason=none\n");
   }
   if (get("game.refuse") == "1") {
