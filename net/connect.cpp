@@ -13,6 +13,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -32,6 +33,19 @@ namespace {
 [[maybe_unused]] const bool g_openssl_kept_at_exit = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 IoError own_error(int code, std::string text) { return IoError{code, std::move(text)}; }
+
+IoError cancelled_error() { return own_error(kCancelledCode, "cancelled"); }
+
+bool is_set(CancelFlag cancel) { return cancel != nullptr && cancel->load(); }
+
+// The next wait: up to `end`, but no longer than a cancel look when a flag
+// is watched; in whole milliseconds rounded up, for poll.
+int poll_millis(Clock::time_point end, CancelFlag cancel) {
+  auto left = end - Clock::now();
+  if (cancel != nullptr) left = std::min<Clock::duration>(left, kCancelLook);
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::clamp<long long>(ms, 0, 1 << 30));
+}
 
 // Milliseconds rounded up, capped at 4294967295.
 std::uint64_t millis_up(std::chrono::nanoseconds t) {
@@ -116,7 +130,8 @@ std::expected<std::vector<SocketAddress>, IoError> net_connect(std::string_view 
 
 std::expected<std::vector<SocketAddress>, LookupFailure> lookup_until(std::string_view host,
                                                                       std::uint16_t port,
-                                                                      Clock::time_point deadline) {
+                                                                      Clock::time_point deadline,
+                                                                      CancelFlag cancel) {
   auto slot = std::make_shared<LookupSlot>();
   try {
     // Never joined: a lookup that outlives the request ends on its own and
@@ -133,13 +148,18 @@ std::expected<std::vector<SocketAddress>, LookupFailure> lookup_until(std::strin
     return std::unexpected(LookupFailure{true, {}});
   }
   std::unique_lock guard(slot->lock);
-  if (!slot->ready.wait_until(guard, deadline, [&] { return slot->done; }))
-    return std::unexpected(LookupFailure{true, {}});
+  for (;;) {
+    if (is_set(cancel)) return std::unexpected(LookupFailure{false, cancelled_error(), true});
+    const auto until = cancel == nullptr ? deadline : std::min(deadline, Clock::now() + kCancelLook);
+    if (slot->ready.wait_until(guard, until, [&] { return slot->done; })) break;
+    if (Clock::now() >= deadline) return std::unexpected(LookupFailure{true, {}});
+  }
   if (!slot->result) return std::unexpected(LookupFailure{false, slot->result.error()});
   return std::move(*slot->result);
 }
 
-std::expected<int, IoError> tcp_connect(const SocketAddress& address, std::chrono::nanoseconds limit) {
+std::expected<int, IoError> tcp_connect(const SocketAddress& address, std::chrono::nanoseconds limit,
+                                        CancelFlag cancel) {
   if (network_blocked()) return std::unexpected(own_error(EACCES, std::string(kNetworkBlockedText)));
   int fd = ::socket(address.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return std::unexpected(IoError::last());
@@ -152,10 +172,13 @@ std::expected<int, IoError> tcp_connect(const SocketAddress& address, std::chron
   if (rc != 0) {
     auto end = Clock::now() + limit;
     for (;;) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-      if (left.count() <= 0) return fail(ETIMEDOUT);
+      if (is_set(cancel)) {
+        ::close(fd);
+        return std::unexpected(cancelled_error());
+      }
+      if (Clock::now() >= end) return fail(ETIMEDOUT);
       pollfd p{fd, POLLOUT, 0};
-      int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+      int n = ::poll(&p, 1, poll_millis(end, cancel));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return fail(errno);
       if (n == 0) continue;
@@ -211,27 +234,65 @@ std::expected<void, IoError> DeadlineSocket::arm_socket_timeouts() {
   return {};
 }
 
+// Where one receive or send would time out: the deadline, or the stall limit
+// from now.
+Clock::time_point DeadlineSocket::wait_end() const {
+  auto end = deadline_.value_or(Clock::time_point::max());
+  if (stall_limit_ != kNoStallLimit) {
+    const auto now = Clock::now();
+    if (stall_limit_ < end - now) end = now + std::chrono::duration_cast<Clock::duration>(stall_limit_);
+  }
+  return end;
+}
+
+std::expected<void, IoError> DeadlineSocket::wait_ready(short events, Clock::time_point end) {
+  for (;;) {
+    if (is_set(cancel_)) return std::unexpected(cancelled_error());
+    if (Clock::now() >= end) return std::unexpected(IoError::from_errno(ETIMEDOUT));
+    pollfd p{fd_, events, 0};
+    const int n = ::poll(&p, 1, poll_millis(end, cancel_));
+    if (n > 0) return {};
+    if (n < 0 && errno != EINTR) return std::unexpected(IoError::last());
+  }
+}
+
+// Without a cancel flag each call blocks under the armed time-outs; with one
+// it first waits for the socket in slices and then takes what is there.
 std::expected<std::size_t, IoError> DeadlineSocket::read(std::span<char> buffer) {
   std::size_t want = std::min<std::size_t>(buffer.size(), 2147483647);
+  const auto end = cancel_ ? wait_end() : Clock::time_point{};
   for (;;) {
     if (auto armed = arm_socket_timeouts(); !armed) return std::unexpected(armed.error());
-    ssize_t n = ::recv(fd_, buffer.data(), want, 0);
+    if (cancel_) {
+      if (auto ready = wait_ready(POLLIN, end); !ready) return std::unexpected(ready.error());
+    }
+    ssize_t n = ::recv(fd_, buffer.data(), want, cancel_ ? MSG_DONTWAIT : 0);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
     if (errno == ESHUTDOWN) return 0;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::unexpected(IoError::from_errno(ETIMEDOUT));
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (cancel_) continue;
+      return std::unexpected(IoError::from_errno(ETIMEDOUT));
+    }
     return std::unexpected(IoError::last());
   }
 }
 
 std::expected<std::size_t, IoError> DeadlineSocket::write(std::span<const char> data) {
   std::size_t want = std::min<std::size_t>(data.size(), 2147483647);
+  const auto end = cancel_ ? wait_end() : Clock::time_point{};
   for (;;) {
     if (auto armed = arm_socket_timeouts(); !armed) return std::unexpected(armed.error());
-    ssize_t n = ::send(fd_, data.data(), want, MSG_NOSIGNAL);
+    if (cancel_) {
+      if (auto ready = wait_ready(POLLOUT, end); !ready) return std::unexpected(ready.error());
+    }
+    ssize_t n = ::send(fd_, data.data(), want, MSG_NOSIGNAL | (cancel_ ? MSG_DONTWAIT : 0));
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::unexpected(IoError::from_errno(ETIMEDOUT));
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      if (cancel_) continue;
+      return std::unexpected(IoError::from_errno(ETIMEDOUT));
+    }
     return std::unexpected(IoError::last());
   }
 }
@@ -437,11 +498,14 @@ std::expected<TlsConfig, std::string> build_tls_config() {
 
 std::expected<std::unique_ptr<NetStream>, NetError> net_request(NetClient& client,
                                                                const NetAddress& address,
-                                                               Clock::time_point connect_deadline) {
+                                                               Clock::time_point connect_deadline,
+                                                               CancelFlag cancel) {
   if (network_blocked()) return std::unexpected(NetError::not_allowed(std::string(kNetworkBlockedText)));
+  if (is_set(cancel)) return std::unexpected(NetError::cancelled());
   if (connect_deadline <= Clock::now()) return std::unexpected(NetError::no_answer());
-  auto found = lookup_until(address.host, address.port, connect_deadline);
+  auto found = lookup_until(address.host, address.port, connect_deadline, cancel);
   if (!found) {
+    if (found.error().cancelled) return std::unexpected(NetError::cancelled());
     if (found.error().timed_out) return std::unexpected(NetError::no_answer());
     return std::unexpected(NetError::offline());
   }
@@ -454,15 +518,17 @@ std::expected<std::unique_ptr<NetStream>, NetError> net_request(NetClient& clien
       return std::unexpected(NetError::not_allowed("plain http only to this PC"));
     auto left = connect_deadline - Clock::now();
     if (left <= Clock::duration::zero()) return std::unexpected(NetError::no_answer());
-    auto c = tcp_connect(sa, std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+    auto c = tcp_connect(sa, std::chrono::duration_cast<std::chrono::nanoseconds>(left), cancel);
     if (c) {
       fd = *c;
       break;
     }
+    if (c.error().code == kCancelledCode) return std::unexpected(NetError::cancelled());
     if (c.error().code != EHOSTUNREACH && c.error().code != ENETUNREACH) all_unreachable = false;
   }
   if (fd < 0) return std::unexpected(all_unreachable ? NetError::offline() : NetError::no_answer());
   auto socket = std::make_unique<DeadlineSocket>(fd, connect_deadline);
+  socket->set_cancel(cancel);
   if (!address.secure) return plain_stream(std::move(socket));
 
   if (!client.tls_config) {

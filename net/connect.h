@@ -5,6 +5,9 @@
 // a stall limit. Sockets never raise SIGPIPE.
 #include <sys/socket.h>
 
+#include <cerrno>
+
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -56,20 +59,31 @@ struct SocketAddress {
 std::expected<std::vector<SocketAddress>, IoError> net_connect(std::string_view host,
                                                                std::uint16_t port);
 
+// A cancel flag owned by the caller; every wait of a request looks at it at
+// least this often, so a cancel ends the request at any stage soon after.
+using CancelFlag = const std::atomic<bool>*;
+inline constexpr std::chrono::milliseconds kCancelLook{50};
+// The error of a wait that a cancel ended.
+inline constexpr int kCancelledCode = ECANCELED;
+
 // Looks the name up on a thread of its own and waits for it at most until the
 // deadline. `timed_out` true: nothing came by the deadline (or the thread
-// could not start); else the lookup's own outcome.
+// could not start); `cancelled` true: the cancel flag was set first; else the
+// lookup's own outcome.
 struct LookupFailure {
   bool timed_out = false;
   IoError error;
+  bool cancelled = false;
 };
 std::expected<std::vector<SocketAddress>, LookupFailure> lookup_until(std::string_view host,
                                                                       std::uint16_t port,
-                                                                      Clock::time_point deadline);
+                                                                      Clock::time_point deadline,
+                                                                      CancelFlag cancel = nullptr);
 
-// One TCP connect with a time limit; the socket never raises SIGPIPE.
+// One TCP connect with a time limit; the socket never raises SIGPIPE. A set
+// cancel flag ends it with kCancelledCode.
 std::expected<int, IoError> tcp_connect(const SocketAddress& address,
-                                        std::chrono::nanoseconds limit);
+                                        std::chrono::nanoseconds limit, CancelFlag cancel = nullptr);
 
 // ---- streams -----------------------------------------------------------------
 
@@ -87,6 +101,9 @@ class DeadlineSocket {
   int fd() const { return fd_; }
   void set_deadline(std::optional<Clock::time_point> deadline);
   void set_stall_limit(std::chrono::nanoseconds limit);
+  // With a cancel flag, reads and writes wait in short slices and end with
+  // kCancelledCode once it is set (the TLS handshake's included).
+  void set_cancel(CancelFlag cancel) { cancel_ = cancel; }
   // Applies the stall limit now, only while there is no deadline.
   void set_read_deadline();
   std::expected<void, IoError> arm_socket_timeouts();
@@ -96,7 +113,12 @@ class DeadlineSocket {
   std::expected<std::size_t, IoError> write(std::span<const char> data);
 
  private:
+  // Until the socket is ready for `events` or `end`, looking at the cancel flag.
+  std::expected<void, IoError> wait_ready(short events, Clock::time_point end);
+  Clock::time_point wait_end() const;
+
   int fd_;
+  CancelFlag cancel_ = nullptr;
   std::optional<Clock::time_point> deadline_;
   std::chrono::nanoseconds stall_limit_ = kNoStallLimit;
 };
@@ -112,6 +134,7 @@ class NetStream {
 
   void set_deadline(std::optional<Clock::time_point> deadline) { socket().set_deadline(deadline); }
   void set_stall_limit(std::chrono::nanoseconds limit) { socket().set_stall_limit(limit); }
+  void set_cancel(CancelFlag cancel) { socket().set_cancel(cancel); }
   // Writes every byte (a write taking none is an error).
   std::expected<void, IoError> write_all(std::span<const char> data);
 };
@@ -133,9 +156,11 @@ struct NetClient {
 };
 
 // An open stream to the address, with the connect deadline as its deadline
-// and no stall limit.
+// and no stall limit. A cancel flag set during the lookup or the connect
+// gives Cancelled; the stream keeps looking at it.
 std::expected<std::unique_ptr<NetStream>, NetError> net_request(NetClient& client,
                                                                const NetAddress& address,
-                                                               Clock::time_point connect_deadline);
+                                                               Clock::time_point connect_deadline,
+                                                               CancelFlag cancel = nullptr);
 
 }  // namespace brusk::net

@@ -80,7 +80,8 @@ NetError save_failed(const IoError& error) { return NetError::save_failed(error.
 std::expected<OpenAnswer, NetError> net_send(NetClient& client, std::string_view address_text,
                                              std::span<const Header> extra_headers,
                                              std::optional<std::span<const char>> body,
-                                             Clock::time_point deadline) {
+                                             Clock::time_point deadline, CancelFlag cancel) {
+  const auto cancelled = [&] { return cancel != nullptr && cancel->load(); };
   auto address = parse_net_address(address_text, client.allow_local_http);
   if (!address) return std::unexpected(NetError::not_allowed(address.error()));
   for (const auto& h : extra_headers)
@@ -88,7 +89,7 @@ std::expected<OpenAnswer, NetError> net_send(NetClient& client, std::string_view
   NetAddress current = std::move(*address);
   for (int hop = 0; hop < 6; ++hop) {
     auto connect_deadline = std::min(deadline, Clock::now() + client.connect_limit);
-    auto stream = net_request(client, current, connect_deadline);
+    auto stream = net_request(client, current, connect_deadline, cancel);
     if (!stream) return std::unexpected(stream.error());
     (*stream)->set_deadline(deadline);
     auto left = deadline - Clock::now();
@@ -97,9 +98,10 @@ std::expected<OpenAnswer, NetError> net_send(NetClient& client, std::string_view
     std::optional<OutgoingBody> out;
     if (body) out = OutgoingBody{"application/octet-stream", *body};
     if (!write_request(**stream, "GET", host_value(current), current.path, extra_headers, out))
-      return std::unexpected(NetError::no_answer());
+      return std::unexpected(cancelled() ? NetError::cancelled() : NetError::no_answer());
     auto reader = std::make_unique<BufferedReader>(**stream);
     auto head = read_answer_head(*reader);
+    if (!head && cancelled()) return std::unexpected(NetError::cancelled());
     if (!head) return std::unexpected(Clock::now() >= deadline ? NetError::no_answer() : head.error());
     if (deadline - Clock::now() <= Clock::duration::zero()) return std::unexpected(NetError::no_answer());
     if (!is_redirect(head->status))
@@ -136,7 +138,7 @@ std::expected<void, NetError> net_download(NetClient& client, const DownloadRequ
     std::vector<Header> headers;
     if (have > 0) headers.emplace_back("Range", "bytes=" + std::to_string(have) + "-");
     auto head_deadline = Clock::now() + client.connect_limit + client.stall_limit;
-    auto answer = net_send(client, request.address, headers, std::nullopt, head_deadline);
+    auto answer = net_send(client, request.address, headers, std::nullopt, head_deadline, &cancel);
     if (!answer) return std::unexpected(answer.error());
     answer->stream->set_deadline(std::nullopt);
     answer->stream->set_stall_limit(client.stall_limit);
@@ -179,6 +181,7 @@ std::expected<void, NetError> net_download(NetClient& client, const DownloadRequ
     for (;;) {
       if (cancel.load()) return std::unexpected(NetError::cancelled());
       auto n = body.read(buffer);
+      if (!n && cancel.load()) return std::unexpected(NetError::cancelled());
       if (!n) {
         int code = n.error().code;
         if (code == ETIMEDOUT || code == EAGAIN) {

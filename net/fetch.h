@@ -24,10 +24,12 @@ struct OpenAnswer {
 };
 
 // A GET that follows up to five redirects; the deadline covers every hop.
+// A set cancel flag ends it with Cancelled at any stage (lookup, connect,
+// TLS, head); the returned stream keeps looking at the flag.
 std::expected<OpenAnswer, NetError> net_send(NetClient& client, std::string_view address,
                                              std::span<const Header> extra_headers,
                                              std::optional<std::span<const char>> body,
-                                             Clock::time_point deadline);
+                                             Clock::time_point deadline, CancelFlag cancel = nullptr);
 
 // The body of a 200 answer, at most `cap` bytes, within the time limit.
 std::expected<std::string, NetError> net_get_bytes(NetClient& client, std::string_view address,
@@ -40,7 +42,8 @@ struct DownloadRequest {
 using Progress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 // Downloads into `path`, resuming from its length with a Range request. The
-// partial file stays after a cancel, a stall or a cut answer.
+// partial file stays after a cancel, a stall or a cut answer. A cancel ends
+// the download within a quarter second at every stage.
 std::expected<void, NetError> net_download(NetClient& client, const DownloadRequest& request,
                                            const std::filesystem::path& path,
                                            const std::atomic<bool>& cancel, const Progress& progress);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <unordered_set>
 
@@ -48,6 +49,23 @@ bool is_plain_file(const fs::path& p) {
 bool exists_no_follow(const fs::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The folders that installing a new file at `path` will make, outermost
+// first, added to `folders` once each.
+std::expected<void, std::string> note_missing_folders(const fs::path& game, std::string_view path,
+                                                      std::vector<std::string>& folders) {
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', slash + 1)) {
+    const std::string folder(path.substr(0, slash));
+    auto resolved = format::resolve_package_path(game, folder);
+    if (!resolved) return std::unexpected(resolved.error());
+    if (exists_no_follow(*resolved) || format::is_kept_player_file(folder) ||
+        std::find(folders.begin(), folders.end(), folder) != folders.end()) {
+      continue;
+    }
+    folders.push_back(folder);
+  }
+  return {};
 }
 
 ApplyOutcome apply_verified_package(const fs::path& package_folder, const fs::path& game,
@@ -180,6 +198,8 @@ ApplyOutcome apply_verified_package(const fs::path& package_folder, const fs::pa
       auto size = back_up_file(*target, *backup);
       if (!size) return fail(size.error());
       entry.size = *size;
+    } else if (!retired_set.contains(ascii_lower(p))) {
+      if (auto noted = note_missing_folders(game, p, journal.folders); !noted) return fail(noted.error());
     }
     journal.files.push_back(std::move(entry));
     if (auto o = checkpoint(fmt::format("backup {}", i))) return *o;

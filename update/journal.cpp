@@ -52,7 +52,8 @@ bool exists_no_follow(const fs::path& p) {
 
 void sync_parent(const fs::path& p) { (void)basics::fsync_folder(p.parent_path()); }
 
-constexpr std::array<JsonField, 3> journal_fields{{{"schemaVersion", true}, {"phase", true}, {"files", true}}};
+constexpr std::array<JsonField, 4> journal_fields{
+    {{"schemaVersion", true}, {"phase", true}, {"files", true}, {"folders", false}}};
 constexpr std::array<JsonField, 3> entry_fields{{{"path", true}, {"existed", true}, {"size", false}}};
 
 // Folders under `folder` (no links: the caller's walk refused them), deepest first.
@@ -77,20 +78,29 @@ std::string serialize_journal(const Journal& journal) {
   out += fmt::format("  \"schemaVersion\": {},\n", journal.schema_version);
   out += fmt::format("  \"phase\": {},\n", json_quoted(journal.phase));
   if (journal.files.empty()) {
-    out += "  \"files\": []\n}";
-    return out;
+    out += "  \"files\": []";
+  } else {
+    out += "  \"files\": [\n";
+    for (std::size_t i = 0; i < journal.files.size(); ++i) {
+      const JournalFile& f = journal.files[i];
+      out += "    {\n";
+      out += fmt::format("      \"path\": {},\n", json_quoted(f.path));
+      out += fmt::format("      \"existed\": {}", f.existed ? "true" : "false");
+      if (f.size) out += fmt::format(",\n      \"size\": {}", *f.size);
+      out += "\n    }";
+      out += i + 1 < journal.files.size() ? ",\n" : "\n";
+    }
+    out += "  ]";
   }
-  out += "  \"files\": [\n";
-  for (std::size_t i = 0; i < journal.files.size(); ++i) {
-    const JournalFile& f = journal.files[i];
-    out += "    {\n";
-    out += fmt::format("      \"path\": {},\n", json_quoted(f.path));
-    out += fmt::format("      \"existed\": {}", f.existed ? "true" : "false");
-    if (f.size) out += fmt::format(",\n      \"size\": {}", *f.size);
-    out += "\n    }";
-    out += i + 1 < journal.files.size() ? ",\n" : "\n";
+  if (!journal.folders.empty()) {
+    out += ",\n  \"folders\": [\n";
+    for (std::size_t i = 0; i < journal.folders.size(); ++i) {
+      out += "    " + json_quoted(journal.folders[i]);
+      out += i + 1 < journal.folders.size() ? ",\n" : "\n";
+    }
+    out += "  ]";
   }
-  out += "  ]\n}";
+  out += "\n}";
   return out;
 }
 
@@ -127,6 +137,11 @@ std::expected<Journal, std::string> parse_journal(std::string_view bytes) {
                   },
                   basics::UnknownKeys::skip, true);
               if (walk.ok()) journal.files.push_back(std::move(file));
+            });
+            break;
+          case 3:
+            walk.array(v, "a sequence", [&](const JsonValue& item) {
+              if (auto folder = walk.string(item)) journal.folders.push_back(std::move(*folder));
             });
             break;
         }
@@ -224,6 +239,14 @@ std::expected<bool, std::string> recover_update(const fs::path& game_folder) {
     auto target = format::resolve_package_path(game_folder, f.path);
     if (!target) return std::unexpected(target.error());
   }
+  for (const std::string& folder : journal->folders) {
+    if (!format::is_ascii_without_tilde(folder)) {
+      return std::unexpected(
+          fmt::format("the recovery record names a player's own file ({}); nothing was changed", excerpt(folder)));
+    }
+    auto target = format::resolve_package_path(game_folder, folder);
+    if (!target) return std::unexpected(target.error());
+  }
 
   const bool roll_back = journal->phase == "prepared" && !exists_no_follow(*recovery / std::string(kCommittedName));
   if (roll_back) {
@@ -247,6 +270,15 @@ std::expected<bool, std::string> recover_update(const fs::path& game_folder) {
           return std::unexpected(fmt::format("could not undo '{}' ({})", excerpt(f.path), errno_text(errno)));
         }
       }
+    }
+    // The folders the apply made go again, innermost first, once their new
+    // files are gone; one that holds anything else stays, and so do the
+    // player's own folders.
+    for (auto it = journal->folders.rbegin(); it != journal->folders.rend(); ++it) {
+      if (format::is_kept_player_file(*it)) continue;
+      auto folder = format::resolve_package_path(game_folder, *it);
+      if (!folder) return std::unexpected(folder.error());
+      if (kind_no_follow(*folder) == 2) (void)::rmdir(folder->c_str());
     }
     if (!passed_over.empty()) {
       // The folder is neither release whole: say so and have the files

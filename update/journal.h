@@ -40,6 +40,9 @@ struct Journal {
   std::uint32_t schema_version = 1;
   std::string phase = "prepared";
   std::vector<JournalFile> files;
+  // The folders the apply makes for new files, outermost first; a roll-back
+  // removes them again when they are empty. Written only when there are any.
+  std::vector<std::string> folders;
   bool operator==(const Journal&) const = default;
 };
 

@@ -135,6 +135,31 @@ TEST(Journal, WritesTheExactTextAndReadsItsRelaxedForms) {
       "files": [["bin/a.exe", true, 5], {"path": "game/b.pak", "existed": false, "size": null}]})"),
             j);
   EXPECT_FALSE(parse_journal(R"({"schemaVersion": 1, "phase": "prepared", "files": [{"path": "x", "existed": true, "size": -1}]})"));
+
+  // The folders an apply makes follow the files, only when there are any.
+  j.folders = {"game/new", "game/new/deep"};
+  const std::string with_folders = serialize_journal(j);
+  EXPECT_TRUE(with_folders.ends_with("  ],\n  \"folders\": [\n    \"game/new\",\n    \"game/new/deep\"\n  ]\n}"))
+      << with_folders;
+  EXPECT_EQ(parse_journal(with_folders), j);
+}
+
+// A roll-back removes the folders the apply made for its new files, deepest
+// first; one that holds anything else stays, and so does a folder that was
+// there before.
+TEST_F(RecoveryTest, RollBackRemovesTheFoldersTheApplyMade) {
+  write_file(game_ / "game/new/deep/c.pak", "new c");
+  write_file(game_ / "game/kept/d.pak", "new d");
+  write_file(game_ / "game/kept/player.txt", "the player's");
+  journal(R"({"schemaVersion": 1, "phase": "prepared", "files": [{"path": "game/b.pak", "existed": false},
+      {"path": "game/new/deep/c.pak", "existed": false}, {"path": "game/kept/d.pak", "existed": false}],
+      "folders": ["game/new", "game/new/deep", "game/kept"]})");
+  ASSERT_TRUE(recover_update(game_));
+  EXPECT_FALSE(fs::exists(game_ / "game/new"));
+  EXPECT_FALSE(fs::exists(game_ / "game/kept/d.pak"));
+  EXPECT_EQ(read_file(game_ / "game/kept/player.txt"), "the player's");
+  EXPECT_TRUE(fs::is_directory(game_ / "game"));
+  EXPECT_FALSE(fs::exists(recovery_));
 }
 
 TEST(StagedFiles, InstallCheckedFileMakesFoldersKeepsModesAndRefusesChanges) {
