@@ -23,6 +23,7 @@
 #include "brusk-basics/process_flags.h"
 #include "brusk-basics/user_folder.h"
 #include "brusk-pass/folder.h"
+#include "brusk-start/status.h"
 #include "crash/failed_start.h"
 #include "gatehouse/form_draw.h"
 #include "layout/preview.h"
@@ -543,7 +544,7 @@ class WindowStartEffects final : public StartEffects {
     return crash::has_report_on_offer(*app_.crash);
   }
   void write_status_line(const fs::path& folder, std::string_view line) override {
-    (void)basics::save_file_atomic(folder / "startup-status.txt", line);
+    (void)start::write_status_file(folder / start::kStatusFileName, line);
   }
 
  private:

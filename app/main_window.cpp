@@ -21,8 +21,10 @@ namespace brusk::app {
 
 StartGeometry geometry_from_work_area(const WorkArea& area) {
   StartGeometry g;
-  if (!(area.dpi > 0)) return g;
-  const float k = area.dpi / 96.0f;
+  // Displays without a physical size report no DPI: take the reference 96
+  // then, so the window still fits the work area instead of overhanging it.
+  const float dpi = area.dpi > 0 && std::isfinite(area.dpi) ? area.dpi : 96.0f;
+  const float k = dpi / 96.0f;
   const float left = area.left / k, top = area.top / k;
   const float w = (area.right - area.left) / k, h = (area.bottom - area.top) / k;
   if (!(w > 0) || !(h > 0)) return g;
@@ -93,7 +95,8 @@ std::optional<WorkArea> primary_work_area() {
   SDL_Rect usable;
   float hdpi = 0;
   if (SDL_GetDisplayUsableBounds(index, &usable) != 0) return std::nullopt;
-  if (SDL_GetDisplayDPI(index, nullptr, &hdpi, nullptr) != 0) return std::nullopt;
+  // No DPI is no reason to give up the work area (the geometry assumes 96).
+  if (SDL_GetDisplayDPI(index, nullptr, &hdpi, nullptr) != 0) hdpi = 0;
   return WorkArea{static_cast<float>(usable.x), static_cast<float>(usable.y), static_cast<float>(usable.x + usable.w),
                   static_cast<float>(usable.y + usable.h), hdpi};
 }
@@ -255,7 +258,7 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
   // scale that fits the design on a small screen.
   float k = 1.0f;
   if (plan.geometry.computed) {
-    if (auto area = primary_work_area(); area && area->dpi > 0) k = area->dpi / 96.0f;
+    if (auto area = primary_work_area(); area && area->dpi > 0 && std::isfinite(area->dpi)) k = area->dpi / 96.0f;
   }
   const float scale = plan.geometry.computed ? plan.geometry.scale : 1.0f;
 

@@ -12,7 +12,8 @@ namespace brusk::app {
 inline constexpr float kDesignWidth = 1280, kDesignHeight = 760;
 inline constexpr float kDesignMinWidth = 1100, kDesignMinHeight = 680;
 
-// A monitor's work area in pixels and its horizontal DPI.
+// A monitor's work area in pixels and its horizontal DPI (0 when the
+// display does not tell; 96 is assumed then).
 struct WorkArea {
   float left = 0, top = 0, right = 0, bottom = 0;
   float dpi = 0;

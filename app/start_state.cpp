@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "brusk-start/status.h"
+
 namespace brusk::app {
 
-std::string status_line_text(std::string_view a, std::string_view b, std::string_view c) {
-  std::string line;
-  const std::string_view parts[] = {a, b, c};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::string_view part = parts[i];
-    if (i > 0) line += '|';
-    for (char ch : part) {
-      const auto u = static_cast<unsigned char>(ch);
-      line += (u >= 0x20 && u < 0x7f) ? ch : '?';
-    }
-  }
-  return line;
+std::string status_line_text(std::string_view kind, std::string_view title, std::string_view text) {
+  return start::printable_ascii(start::join_with_pipes(kind, title, text));
 }
 
 namespace {

@@ -107,8 +107,9 @@ struct StartFields {
 // order; ends the start after a final event or when the channel closed.
 void drain_start_channel(StartFields fields, StartEffects& effects, bool handoff);
 
-// The loading window's status line: texts joined by "|", with every
-// character outside printable ASCII made "?".
-std::string status_line_text(std::string_view a, std::string_view b, std::string_view c);
+// The loading window's status line, by the game start's own rules: the
+// three texts joined by "|" ("|" inside the title and the text made "/"),
+// each character outside printable ASCII made one "?".
+std::string status_line_text(std::string_view kind, std::string_view title, std::string_view text);
 
 }  // namespace brusk::app

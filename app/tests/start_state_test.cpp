@@ -174,8 +174,10 @@ TEST(StartDrain, EventsAfterTheWindowDroppedItsEndAreLost) {
   EXPECT_FALSE(sender.send(start_event::Started{}));
 }
 
-TEST(StatusLine, NonPrintableCharactersBecomeQuestionMarks) {
-  EXPECT_EQ(status_line_text("fail", "a\nb", "caf\xC3\xA9"), "fail|a?b|caf??");
+TEST(StatusLine, TheGameStartsJoiningAndPrintableRules) {
+  EXPECT_EQ(status_line_text("fail", "a\nb", "caf\xC3\xA9"), "fail|a?b|caf?");
+  EXPECT_EQ(status_line_text("fail", "a|b", "c|d"), "fail|a/b|c/d");
+  EXPECT_EQ(status_line_text("fail", "\xE6\x9D\xB1\xE4\xBA\xAC", "\xF0\x9F\x98\x80!"), "fail|??|?!");
 }
 
 }  // namespace

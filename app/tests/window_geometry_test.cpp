@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/main_window.h"
 
 using namespace brusk::app;
@@ -30,8 +32,26 @@ TEST(WindowGeometry, FromTheWorkArea) {
     EXPECT_NEAR(g.y, c.y, 0.01);
     EXPECT_NEAR(g.scale, c.s, 0.0001);
   }
-  EXPECT_FALSE(geometry_from_work_area({0, 0, 1920, 1080, 0}).computed);
   EXPECT_FALSE(geometry_from_work_area({0, 0, 0, 1080, 96}).computed);
+}
+
+// A display that reports no DPI (a virtual display, many virtual machines)
+// counts as 96 DPI: the window still fits inside its work area.
+TEST(WindowGeometry, UnknownDpiCountsAsTheReference) {
+  for (float dpi : {0.0f, -1.0f, std::nanf("")}) {
+    const WorkArea area{0, 0, 1366, 728, dpi};
+    const StartGeometry g = geometry_from_work_area(area);
+    ASSERT_TRUE(g.computed) << dpi;
+    EXPECT_NEAR(g.width, 1226.1053f, 0.01) << dpi;
+    EXPECT_NEAR(g.height, 728, 0.01) << dpi;
+    EXPECT_NEAR(g.y, 0, 0.01) << dpi;
+    const WindowPlan p = plan_window(LaunchOptions{}, area);
+    EXPECT_FALSE(p.centred) << dpi;
+    EXPECT_GE(p.x, 0) << dpi;
+    EXPECT_GE(p.y, 0) << dpi;
+    EXPECT_LE(p.x + p.width, 1366.01f) << dpi;
+    EXPECT_LE(p.y + p.height, 728.01f) << dpi;
+  }
 }
 
 TEST(WindowGeometry, ScreenshotRunsTakeTheCommandLine) {
