@@ -29,4 +29,16 @@ void show_fatal_error(std::string_view text) {
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, kProductTitle, owned.c_str(), nullptr);
 }
 
+void show_tool_message(MessageLevel level, std::string_view caption, std::string_view text) {
+  const std::string owned_caption(caption);
+  const std::string owned(text);
+  std::fprintf(stderr, "%s: %s\n", owned_caption.c_str(), owned.c_str());
+  std::fflush(stderr);
+  if (!message_box_display_available()) return;
+  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+  if (level == MessageLevel::Warning) flags = SDL_MESSAGEBOX_WARNING;
+  if (level == MessageLevel::Error) flags = SDL_MESSAGEBOX_ERROR;
+  SDL_ShowSimpleMessageBox(flags, owned_caption.c_str(), owned.c_str(), nullptr);
+}
+
 }  // namespace brusk::platform

@@ -10,13 +10,11 @@
 
 #include <fmt/format.h>
 
+#include "platform/system_error.h"
+
 namespace brusk::platform::detail {
 
-std::string os_text(int err) {
-  char buf[256];
-  const char* text = strerror_r(err, buf, sizeof buf);
-  return fmt::format("{} (os error {})", text, err);
-}
+std::string os_text(int err) { return system_error_text(err); }
 
 namespace {
 
