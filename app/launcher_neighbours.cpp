@@ -1,7 +1,8 @@
 // The neighbours the program runs with: the panic hook, the developer
-// update steps with their "Updating launcher" window, the account side, the
-// start without a window, the preview screen names and the application
-// object are real; the rest are placeholders until their subsystems exist.
+// update steps with their "Updating launcher" window, the tools mode, the
+// Steam repoint, the account side, the start without a window, the preview
+// screen names and the application object are real; the rest are
+// placeholders until their subsystems exist.
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -19,6 +20,8 @@
 #include "app/game_start.h"
 #include "app/launcher_app.h"
 #include "app/neighbours.h"
+#include "app/steam_repoint.h"
+#include "app/tools_mode.h"
 #include "crash/panic.h"
 #include "layout/preview.h"
 #include "update/dev_update.h"
@@ -77,10 +80,10 @@ class LauncherNeighbours final : public Neighbours {
     return update::apply_dev_update(a, b, rest, dev_update_window);
   }
   std::optional<int> run_tools_mode(const std::vector<std::string>& args) override {
-    return rest_.run_tools_mode(args);
+    return app::run_tools_mode(args);
   }
   void repoint_steam_shortcuts_at_start(const fs::path& program) override {
-    rest_.repoint_steam_shortcuts_at_start(program);
+    app::repoint_steam_shortcuts_at_start(program);
   }
 
   std::expected<AccountSide, std::string> set_up_account(const LaunchOptions& options, const fs::path& pass_folder,

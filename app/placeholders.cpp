@@ -5,6 +5,8 @@
 #include <imgui.h>
 
 #include "app/neighbours.h"
+#include "app/steam_repoint.h"
+#include "app/tools_mode.h"
 
 namespace brusk::app {
 namespace fs = std::filesystem;
@@ -47,11 +49,12 @@ class Placeholders final : public Neighbours {
     say("developer update steps");
     return std::unexpected(std::string("Local launcher updates are not available in this build."));
   }
-  std::optional<int> run_tools_mode(const std::vector<std::string>&) override {
-    say("tools mode (starting the launcher)");
-    return std::nullopt;
+  std::optional<int> run_tools_mode(const std::vector<std::string>& args) override {
+    return app::run_tools_mode(args);
   }
-  void repoint_steam_shortcuts_at_start(const fs::path&) override { say("Steam shortcut repoint"); }
+  void repoint_steam_shortcuts_at_start(const fs::path& program) override {
+    app::repoint_steam_shortcuts_at_start(program);
+  }
   std::expected<AccountSide, std::string> set_up_account(const LaunchOptions&, const fs::path&,
                                                          const std::optional<fs::path>&) override {
     say("account client, session, pass keeper and background threads");

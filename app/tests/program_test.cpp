@@ -130,6 +130,10 @@ TEST(Program, ChangeOverIntoTheUserFolder) {
   fs::create_directories(t.path / "home/.local/share/applications");
   const fs::path launcher = t.path / "local/KalumBruskThandrels/Launcher";
   const fs::path copy = launcher / "brusk-launcher.exe";
+  // Steam with a list the repoint cannot read: the marker stays for the next
+  // start.
+  touch(t.path / "home/.local/share/Steam/steam.sh");
+  touch(t.path / "home/.local/share/Steam/userdata/5/config/shortcuts.vdf", std::string("\x01x\0", 3));
 
   const ProgramRun r = run_program(program, {"-service", "http://127.0.0.1:9/", "-handoff"}, base_env(t.path),
                                    {.cwd = t.path, .scratch = t.path});
@@ -149,6 +153,9 @@ TEST(Program, ChangeOverIntoTheUserFolder) {
   EXPECT_EQ(slurp(launcher / "steam-repoint-pending.txt"), game.string());
   const std::string log = slurp(launcher / "launcher-activity.txt");
   EXPECT_NE(log.find(" UTC Change-over: the game folder's start moved to the launcher in the user folder\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" UTC Change-over: Steam shortcuts wait for the next start (Invalid Steam shortcut header)\n"),
             std::string::npos)
       << log;
 }
