@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "brusk-basics/text.h"
 #include "brusk-redact/unicode.h"
 #include "platform/known_folders.h"
 #include "platform/process_list.h"
@@ -22,14 +23,6 @@ namespace brusk::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool is_account_name(std::string_view name) {
   return !name.empty() && name != "0" &&
@@ -113,7 +106,9 @@ bool steam_is_installed(const fs::path& steam_folder) {
 
 bool steam_is_running() { return !platform::find_processes_by_exe_name("steam").empty(); }
 
-bool account_name_less(std::string_view a, std::string_view b) { return ascii_lower(a) < ascii_lower(b); }
+bool account_name_less(std::string_view a, std::string_view b) {
+  return basics::ascii_lower(a) < basics::ascii_lower(b);
+}
 
 std::vector<fs::path> steam_accounts(const fs::path& userdata) {
   struct Account {

@@ -94,26 +94,6 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-// A signed 32-bit decimal with an optional sign and nothing else.
-std::optional<std::int32_t> read_index(std::string_view name) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < name.size() && (name[i] == '+' || name[i] == '-')) negative = name[i++] == '-';
-  if (i == name.size()) return std::nullopt;
-  std::int64_t value = 0;
-  for (; i < name.size(); ++i) {
-    const char c = name[i];
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(value);
-}
-
 bool ascii_iequals(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -162,7 +142,7 @@ std::expected<ParsedShortcuts, std::string> parse_steam_shortcuts(std::string_vi
     }
     auto name = in.text();
     if (!name) return Failure(name.error());
-    const auto index = read_index(*name);
+    const auto index = basics::parse_decimal_i32(*name);
     if (*type != 0x00 || !index || *index < 0) return Failure(std::string(kBadIndex));
 
     ShortcutEntry entry;

@@ -55,14 +55,6 @@ void replace_all(std::string& text, std::string_view what, std::string_view with
   text = std::move(out);
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::string join_crlf(const std::vector<std::string>& lines) {
   std::string out;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -199,7 +191,7 @@ std::string collect_ui_performance(const fs::path& game_folder, const ReportFold
       if (skip_first) {
         skip_first = false;
       } else {
-        const std::string lower = ascii_lower(piece);
+        const std::string lower = basics::ascii_lower(piece);
         for (std::string_view marker : kPerformanceMarkers) {
           if (lower.find(marker) == std::string::npos) continue;
           lines.push_back(redact_report_text(folders, piece));

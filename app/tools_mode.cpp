@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <limits>
 
 #include <fmt/format.h>
 
@@ -39,22 +38,7 @@ constexpr ToolWord kToolWords[] = {
 };
 
 std::optional<std::int32_t> read_exit_code(std::string_view text) {
-  text = basics::trim_unicode_space(text);
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return std::nullopt;
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(value);
+  return basics::parse_decimal_i32(basics::trim_unicode_space(text));
 }
 
 bool is_plain_file(const fs::path& path) {
@@ -87,11 +71,7 @@ ToolIo system_tool_io() {
 
 std::string normalize_tool_word(std::string_view word) {
   while (!word.empty() && word.front() == '-') word.remove_prefix(1);
-  std::string out(word);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return basics::ascii_lower(word);
 }
 
 std::optional<Tool> find_tool(const std::vector<std::string>& args) {

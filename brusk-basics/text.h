@@ -19,6 +19,11 @@ bool is_valid_utf8(std::string_view text);
 // are not valid UTF-8 become U+FFFD.
 std::string unicode_lower(std::string_view text);
 
+// A-Z made a-z; every other byte unchanged.
+std::string ascii_lower(std::string_view text);
+// A signed 32-bit decimal: an optional "+" or "-", then one or more ASCII
+// digits and nothing else, within range ("-0" is 0). Nothing otherwise.
+std::optional<std::int32_t> parse_decimal_i32(std::string_view text);
 // Trims Unicode white space (the White_Space property) from both ends of
 // UTF-8 text. Bytes that are not valid UTF-8 count as other characters.
 std::string_view trim_unicode_space(std::string_view text);

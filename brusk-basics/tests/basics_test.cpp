@@ -11,6 +11,7 @@
 #include "brusk-basics/files.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/sha256.h"
+#include "brusk-basics/text.h"
 
 namespace fs = std::filesystem;
 using namespace brusk::basics;
@@ -128,6 +129,16 @@ TEST(Files, ReadFileCapped) {
   fs::create_symlink(dir.path / "f", dir.path / "l");
   EXPECT_FALSE(read_file_capped(dir.path / "l", 100).has_value());
   EXPECT_EQ(read_file_capped(dir.path / "l", 100, false).value(), "hello");
+}
+
+TEST(Text, AsciiLowerAndDecimalNumbers) {
+  EXPECT_EQ(ascii_lower("Add-To-STEAM \xc3\x84"), "add-to-steam \xc3\x84");
+  const std::pair<std::string_view, std::optional<std::int32_t>> numbers[] = {
+      {"7", 7},           {"+7", 7},  {"007", 7}, {"-0", 0}, {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1}, {"2147483648", std::nullopt}, {"99999999999999999999", std::nullopt},
+      {"", std::nullopt}, {"+", std::nullopt}, {" 1", std::nullopt}, {"1a", std::nullopt}, {"--1", std::nullopt},
+  };
+  for (const auto& [text, value] : numbers) EXPECT_EQ(parse_decimal_i32(text), value) << text;
 }
 
 }  // namespace
