@@ -161,7 +161,12 @@ std::optional<std::string> read_key_value_setting(const std::filesystem::path& f
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !valid_utf8(text)) return std::nullopt;
+  if (in.bad()) return std::nullopt;
+  return key_value_setting_in(text, key);
+}
+
+std::optional<std::string> key_value_setting_in(std::string_view text, std::string_view key) {
+  if (!valid_utf8(text)) return std::nullopt;
   std::string_view rest = text;
   if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   std::optional<std::string> found;

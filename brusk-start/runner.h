@@ -52,5 +52,7 @@ std::string fnv1a64_text(std::string_view bytes);
 
 // The last "key = value" line of a UTF-8 file whose trimmed key equals `key`.
 std::optional<std::string> read_key_value_setting(const std::filesystem::path& file, std::string_view key);
+// The same over a file's text already read (none when it is not UTF-8).
+std::optional<std::string> key_value_setting_in(std::string_view text, std::string_view key);
 
 }  // namespace brusk::start
