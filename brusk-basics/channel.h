@@ -75,6 +75,12 @@ class Channel {
       std::lock_guard guard(state_->lock);
       return state_->senders == 0 && state_->queue.empty();
     }
+    // True when a receive would not come back empty-handed: a value waits or
+    // every sender is gone.
+    bool ready() {
+      std::lock_guard guard(state_->lock);
+      return !state_->queue.empty() || state_->senders == 0;
+    }
     // Item (stored in `out`), Empty (senders remain) or Disconnected.
     Status try_receive(std::optional<T>& out) {
       std::lock_guard guard(state_->lock);

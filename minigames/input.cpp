@@ -91,8 +91,8 @@ void press(MiniGames& g, PointerButton button, float x, float y, const MeasureTe
     if (box.valid && box.yes.contains(x, y)) {
       set_difficulty(g.circle, 3);
       g.confirm_open = false;
-    } else if (!(box.valid && box.box.contains(x, y))) {
-      g.confirm_open = false;
+    } else if (!(box.valid && box.box.contains(x, y) && !box.no.contains(x, y))) {
+      g.confirm_open = false;  // "No", or anywhere outside the box
     }
     return;
   }

@@ -1,0 +1,232 @@
+// The Mini-games page in a headless toolkit context: the game switches and
+// their rules, difficulty picks by pointer events, the hero strip from a
+// game folder and the fill-in, the kalum picker and its file, the record
+// rebuilt for another game folder, and the developer look preview.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "assets/embedded.h"
+#include "look/fonts.h"
+#include "minigames/settings.h"
+#include "minigames/tab.h"
+
+namespace brusk::minigames {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Folder {
+  fs::path path;
+  Folder() {
+    char pattern[] = "/tmp/minigames-tab-XXXXXX";
+    path = ::mkdtemp(pattern);
+  }
+  ~Folder() { fs::remove_all(path); }
+};
+
+class Page : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx = look::UiContext::headless({1100, 700});
+    look::install_fonts(*ctx);
+    tab = std::make_unique<MiniGamesTab>();
+    tab->launcher_folder = launcher.path;
+    tab->sources.hosted_address = "https://maker.invalid/api/leaderboard";
+    tab->sources.transport = std::make_shared<LeaderboardTransport>();
+  }
+  void TearDown() override { tab.reset(); }
+
+  // One frame of the page with these events; the toolkit's pointer follows
+  // the last pointer event.
+  void frame(std::vector<PanelEvent> events = {}, bool down = false) {
+    for (const PanelEvent& e : events)
+      if (e.kind != PanelEvent::Kind::KeyDown && e.kind != PanelEvent::Kind::KeyUp) mouse = {e.x, e.y};
+    time += 1.0 / 60;
+    ctx->begin_headless_frame(time, mouse, down);
+    look::Area area(*ctx);
+    TabFrame f;
+    f.events = events;
+    f.game_folder = game_folder;
+    f.look_preview_allowed = preview_allowed;
+    mini_games_tab(*tab, area, kit, f);
+    ctx->end_frame();
+  }
+  const look::WidgetRecord* widget(std::string_view label) const {
+    for (const auto& r : ctx->widgets())
+      if (r.label == label) return &r;
+    return nullptr;
+  }
+  // A pointer click on the widget, through the toolkit and as panel events.
+  void click(std::string_view label) {
+    frame();
+    const auto* w = widget(label);
+    ASSERT_NE(w, nullptr) << label;
+    const ImVec2 c = w->rect.center();
+    frame({PanelEvent::moved(c.x, c.y)});
+    frame({PanelEvent::pressed(PointerButton::Primary, c.x, c.y)}, true);
+    frame({PanelEvent::released(PointerButton::Primary, c.x, c.y)});
+  }
+
+  Folder launcher;
+  std::unique_ptr<look::UiContext> ctx;
+  std::unique_ptr<MiniGamesTab> tab;
+  look::LookKit kit;
+  std::optional<fs::path> game_folder;
+  bool preview_allowed = false;
+  ImVec2 mouse{-1, -1};
+  double time = 0;
+};
+
+TEST_F(Page, SwitchesDifficultiesAndTheConfirmation) {
+  frame();
+  frame();
+  ASSERT_TRUE(tab->games);
+  EXPECT_EQ(tab->games->choice, GameChoice::CircleOnly);
+  ASSERT_NE(widget("Circle game"), nullptr);
+  ASSERT_NE(widget("Runner"), nullptr);
+  EXPECT_TRUE(widget("Runner")->enabled);  // a fill-in runner of our own
+  EXPECT_EQ(widget("Look preview (DEV)"), nullptr);
+  // The Runner joins; then the Circle game steps out and back.
+  click("Runner");
+  EXPECT_EQ(tab->games->choice, GameChoice::Both);
+  click("Circle game");
+  EXPECT_EQ(tab->games->choice, GameChoice::RunnerOnly);
+  click("Circle game");
+  EXPECT_EQ(tab->games->choice, GameChoice::Both);
+  for (int i = 0; i < 30; ++i) frame();  // the strip's slide settles
+  EXPECT_TRUE(tab->games->runner_active);
+  click("Circle game: Hard");
+  EXPECT_EQ(tab->games->circle.difficulty, 2u);
+  click("Runner: Medium");
+  EXPECT_EQ(tab->games->runner.difficulty, 1u);
+  click("Circle game: Bullshit");
+  EXPECT_TRUE(tab->games->confirm_open);
+  frame();
+  ASSERT_NE(widget("Yes"), nullptr);
+  click("Yes");
+  EXPECT_EQ(tab->games->circle.difficulty, 3u);
+  // Escape closes a confirmation that is open.
+  click("Circle game: Easy");
+  click("Circle game: Bullshit");
+  EXPECT_TRUE(tab->games->confirm_open);
+  frame({PanelEvent::key_down(GameKey::Escape)});
+  EXPECT_FALSE(tab->games->confirm_open);
+  EXPECT_EQ(tab->games->circle.difficulty, 0u);
+}
+
+TEST_F(Page, KalumPickerKeepsTheChoice) {
+  frame();
+  frame();
+  EXPECT_EQ(tab->background, "cairnmoor");
+  ASSERT_NE(widget("Kalum background: Cairnmoor"), nullptr);
+  click("Kalum background: Cairnmoor");
+  EXPECT_TRUE(tab->picker_open);
+  for (int i = 0; i < 20; ++i) frame();  // unfolded
+  click("Kalum background: Gloamwood");
+  EXPECT_FALSE(tab->picker_open);
+  EXPECT_EQ(tab->background, "gloamwood");
+  EXPECT_EQ(read_background(launcher.path), "gloamwood");
+  // The next run starts on the kept kalum.
+  auto again = std::make_unique<MiniGamesTab>();
+  again->launcher_folder = launcher.path;
+  tab = std::move(again);
+  frame();
+  EXPECT_EQ(tab->background, "gloamwood");
+}
+
+TEST_F(Page, HeroStripFromTheGameFolder) {
+  Folder game;
+  const fs::path cache = game.path / "brusk-settings" / "cache" / "startup-runner";
+  fs::create_directories(cache);
+  const auto json = assets::find_text("minigames/runners/rogue/runner.json");
+  const auto png = assets::find("minigames/runners/rogue/runner.png");
+  ASSERT_TRUE(json && png);
+  std::string description(*json);
+  description.replace(description.find("\"name\": \"\""), 10, "\"name\": \"Thandrel\"");
+  description.replace(description.find("\"tag\": \"\""), 9, "\"tag\": \"Rogue\"");
+  std::ofstream(cache / "runner.png", std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+  // A description over 4,096 bytes is not read.
+  std::string padded = description;
+  padded.insert(padded.size() - 2, std::string(kRunnerDescriptionCap + 1 - description.size(), ' '));
+  std::ofstream(cache / "runner.json", std::ios::binary) << padded;
+  game_folder = game.path;
+  frame();
+  EXPECT_FALSE(tab->hero_strip);
+  EXPECT_TRUE(tab->fill_in);
+  // At 4,096 bytes it is; it shows up on the next look (5 s without one).
+  padded = description;
+  padded.insert(padded.size() - 2, std::string(kRunnerDescriptionCap - description.size(), ' '));
+  std::ofstream(cache / "runner.json", std::ios::binary) << padded;
+  time += 5;
+  frame();
+  ASSERT_TRUE(tab->hero_strip);
+  EXPECT_EQ(tab->hero_strip->name, "Thandrel");
+  const auto shown = tab->hero_strip;
+  time += 61;
+  frame();
+  EXPECT_EQ(tab->hero_strip, shown);  // unchanged: kept, not built again
+  // Gone from the game: the fill-in runs again after the next look.
+  fs::remove(cache / "runner.json");
+  time += 61;
+  frame();
+  EXPECT_FALSE(tab->hero_strip);
+}
+
+TEST_F(Page, AnotherGameFolderRetiresTheRecord) {
+  Folder first, second;
+  fs::create_directories(first.path / "brusk-settings");
+  game_folder = first.path;
+  frame();
+  tab->games->choice = GameChoice::Both;
+  tab->games->circle.score = 700;
+  game_folder = second.path;
+  frame();
+  EXPECT_EQ(tab->games->choice, GameChoice::Both);
+  EXPECT_EQ(tab->games->circle.score, 0);
+  const auto rows = load_local_scores(first.path / "brusk-settings");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].score, 700);
+  // The same folder written another way keeps the record.
+  MiniGames* kept = tab->games.get();
+  game_folder = second.path / "";
+  frame();
+  EXPECT_EQ(tab->games.get(), kept);
+}
+
+TEST_F(Page, LookPreviewOnlyForDevelopers) {
+  preview_allowed = true;
+  frame();
+  click("Look preview (DEV)");
+  EXPECT_TRUE(tab->look_preview_on);
+  frame();
+  ASSERT_TRUE(tab->preview);
+  EXPECT_EQ(tab->preview->circle.score, 12345);
+  ASSERT_NE(widget("Mythic"), nullptr);
+  click("Mythic");
+  EXPECT_EQ(tab->preview->circle.combo, 100);
+  click("None");
+  EXPECT_EQ(tab->preview->circle.combo, 0);
+  EXPECT_EQ(tab->preview->circle.best_combo, 100);
+  tab->preview->circle.combo = 12;
+  click("Miss");
+  EXPECT_EQ(tab->preview->circle.combo, 0);
+  // A long stall plays at most a quarter second.
+  const double clock = tab->preview->circle.effects_clock;
+  time += 5;
+  frame();
+  EXPECT_NEAR(tab->preview->circle.effects_clock - clock, 0.25, 0.01);
+  // Not allowed any more: switched off and dropped at once.
+  preview_allowed = false;
+  frame();
+  EXPECT_FALSE(tab->look_preview_on);
+  EXPECT_FALSE(tab->preview);
+}
+
+}  // namespace
+}  // namespace brusk::minigames
