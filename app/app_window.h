@@ -1,8 +1,11 @@
 #pragma once
 // What the application object sees of its window in one frame: the toolkit
 // context, the close request and the window commands.
+#include <SDL.h>
+
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "look/picture.h"
 #include "look/ui.h"
@@ -38,6 +41,9 @@ class AppWindow {
 
   // The borderless window's move and resize commands for the shell.
   virtual shell::WindowControl* window_control() = 0;
+
+  // The SDL events of the frame being drawn, for the games that read raw input.
+  virtual std::span<const SDL_Event> frame_events() const { return {}; }
 };
 
 }  // namespace brusk::app

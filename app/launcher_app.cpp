@@ -229,8 +229,6 @@ void AppState::chat_composer(look::Area&, look::Rect) {}
 
 void AppState::chat_panel(look::Area& ui, look::Rect) { not_available(ui, "Chat"); }
 
-void AppState::mini_games_page(look::Area& ui) { not_available(ui, "The Mini-games page"); }
-
 void AppState::trading_post_page(look::Area& ui) { not_available(ui, "The Trading Post"); }
 
 void AppState::forget_session() {
@@ -758,6 +756,7 @@ void LauncherAppImpl::update(AppWindow& window) {
     f.now.play_after_update = a.play_after_update;
     a.play_after_update = false;
     for (const auto& [name, n] : a.social.unread) f.now.unread += n;
+    if (a.mini_games.games) f.now.score = a.mini_games.games->circle.score;
     for (const auto& w : ctx.widgets()) {
       f.clicked |= w.clicked;
       if (w.hovered) f.hovered.push_back({w.id, w.role == look::WidgetRole::Button, w.enabled});

@@ -30,6 +30,7 @@
 #include "crash/sending.h"
 #include "gatehouse/form.h"
 #include "look/kit.h"
+#include "minigames/tab.h"
 #include "shell/host.h"
 #include "update/manage.h"
 
@@ -137,6 +138,12 @@ class AppState final : public shell::ShellHost {
   bool pretend_signed_in = false;
   bool play_after_update = false;
   std::uint8_t view = kViewNone;
+  // The Mini-games page, and the room the docked chat boxes took when last
+  // drawn (the games keep clear of it; none while no boxes are drawn).
+  minigames::MiniGamesTab mini_games;
+  std::optional<look::Rect> chat_boxes;
+  std::optional<std::filesystem::path> dev_checkout_folder;
+  bool dev_checkout = false;
 
   // Not part of the table: what the frame hands the host for its calls.
   AppWindow* window = nullptr;

@@ -197,6 +197,7 @@ class MainWindow final : public AppWindow {
     return shot;
   }
   shell::WindowControl* window_control() override { return &control_; }
+  std::span<const SDL_Event> frame_events() const override { return ui_.frame_events(); }
 
   // The loop: a frame whenever input arrives or a repaint is due; gives the
   // exit code.

@@ -80,8 +80,17 @@ void host_page(ShellState& state, look::Area& ui, Rect r, std::string_view id, S
   look::paint_ornate_frame(state.look_kit, p, r, 0);
   ChildRegion child(id, r.shrink(18));
   look::Area inside(ui.ctx());
-  if (mini_games) host.mini_games_page(inside);
-  else host.trading_post_page(inside);
+  if (!mini_games) {
+    host.trading_post_page(inside);
+    return;
+  }
+  // The Mini-games page paints its kalum under the frame's rim: it may draw
+  // in the whole frame, and the rim is laid over it again.
+  ImGui::PushClipRect(r.min, r.max, false);
+  host.mini_games_page(inside);
+  ImGui::PopClipRect();
+  look::Painter rim(ui.ctx(), ImGui::GetWindowDrawList(), r);
+  look::paint_frame_border(state.look_kit, rim, r, 0);
 }
 
 void developer_play_panel(ShellState& state, look::Area& ui, Rect main, ShellHost& host) {

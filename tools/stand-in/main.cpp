@@ -2,7 +2,7 @@
 // and for `scripts/run`.
 //
 //   brusk-stand-in [--port N] [--tls-port N --cert FILE --key FILE]
-//                  [--demo-account email:password[:name]]...
+//                  [--demo-account email:password[:name]]... [--demo-leaderboard]
 //   brusk-stand-in --make-test-authority FOLDER HOST
 //
 // Prints "http PORT" and, with TLS, "https PORT" on standard output once it
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tools/stand-in/crash_intake.h"
+#include "tools/stand-in/leaderboard.h"
 #include "tools/stand-in/server.h"
 #include "tools/stand-in/service_status.h"
 #include "tools/stand-in/update_feed.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   int tls_port = -1;
   std::string cert, key;
   std::vector<std::string> demo;
+  bool demo_leaderboard = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
     else if (a == "--cert") cert = next();
     else if (a == "--key") key = next();
     else if (a == "--demo-account") demo.push_back(next());
+    else if (a == "--demo-leaderboard") demo_leaderboard = true;
     else {
       std::fprintf(stderr, "stand-in: unknown option %s\n", a.c_str());
       return 2;
@@ -57,6 +60,7 @@ int main(int argc, char** argv) {
   add_crash_intake_routes(*server);
   add_update_feed_routes(*server);
   add_service_status_routes(*server);
+  add_leaderboard_routes(*server, demo_leaderboard);
   int plain = server->listen_plain(port);
   std::printf("http %d\n", plain);
   if (tls_port >= 0) std::printf("https %d\n", server->listen_tls(tls_port, cert, key));
