@@ -1,9 +1,10 @@
 // The shell's side of the window: its state, read from the launcher's and
 // the game's files, and its `whole_window`.
-#include <span>
 
+#include "account/board.h"
 #include "app/launcher_app.h"
 #include "brusk-basics/user_folder.h"
+#include "brusk-news/game_files.h"
 #include "brusk-news/news_feed.h"
 #include "brusk-news/patch_notes.h"
 #include "brusk-news/theme_files.h"
@@ -14,15 +15,21 @@ namespace brusk::app {
 
 namespace {
 
+// The game's developer-profile.json, when its add-on folders carry one.
+std::optional<std::string> developer_profile_text(const std::optional<std::filesystem::path>& game_folder) {
+  if (!game_folder) return std::nullopt;
+  auto path = news::join_content_path(*game_folder, ui_catalogs::kDeveloperProfileName);
+  if (!path) return std::nullopt;
+  return news::read_text_file(*path, ui_catalogs::kDeveloperProfileCap);
+}
+
 class LauncherShell final : public ShellSide {
  public:
   LauncherShell(look::UiContext& ctx, look::LookKit kit) : state_(std::move(kit)) {
     shell::load_shell_pictures(ctx, state_);
     const std::filesystem::path folder = basics::launcher_folder();
     state_.launcher_folder = folder;
-    // The named ready-made backdrops come with the theme page; a colour
-    // code in the file is read already.
-    news::load_theme_colours(state_.theme, folder, std::span<const news::NamedColour>());
+    shell::load_theme_store(state_.theme, folder);
     state_.theme_window = news::read_theme_window(folder);
   }
   void whole_window(shell::ShellHost& host, look::Area& ui) override { shell::whole_window(host, state_, ui); }
@@ -36,6 +43,9 @@ class LauncherShell final : public ShellSide {
     state_.news_file_time = news::news_feed_modified();
     state_.news_checked_at = shell::ShellState::Clock::now();
     state_.open_post.reset();
+    shell::load_how_to_play(state_.how_to, game_folder);
+    state_.developer_texts = ui_catalogs::developer_page_texts(developer_profile_text(game_folder),
+                                                               account::current_board().payments_open);
   }
   void sign_in_preview(float knock, bool, std::optional<float>) override {
     state_.sign_in.knock_override = knock;

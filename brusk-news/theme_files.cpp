@@ -8,8 +8,9 @@
 #include <fmt/format.h>
 
 #include "brusk-basics/files.h"
-#include "brusk-news/game_files.h"
 #include "brusk-basics/text.h"
+#include "brusk-color-pick/colour_picker.h"
+#include "brusk-news/game_files.h"
 
 namespace brusk::news {
 namespace fs = std::filesystem;
@@ -18,13 +19,8 @@ namespace {
 
 // Theme files are 7 bytes; anything far larger is not one.
 constexpr std::size_t kThemeFileCap = 4096;
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Fifty profile lines are a few kilobytes; a file far past that is not ours.
+constexpr std::size_t kProfilesFileCap = 1024 * 1024;
 
 bool same_ascii_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -72,28 +68,14 @@ std::optional<std::string> read_theme_file(const fs::path& path) { return read_t
 std::string colour_file_text(Rgb colour) { return fmt::format("#{:02x}{:02x}{:02x}", colour.r, colour.g, colour.b); }
 
 std::optional<Rgb> parse_colour_code(std::string_view text) {
-  text = basics::trim_unicode_space(text);
-  if (text.starts_with('#')) text.remove_prefix(1);
-  if (text.size() != 3 && text.size() != 6) return std::nullopt;
-  int digits[6] = {};
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    digits[i] = hex_digit(text[i]);
-    if (digits[i] < 0) return std::nullopt;
-  }
-  if (text.size() == 3) {
-    return Rgb{static_cast<std::uint8_t>(digits[0] * 17), static_cast<std::uint8_t>(digits[1] * 17),
-               static_cast<std::uint8_t>(digits[2] * 17)};
-  }
-  return Rgb{static_cast<std::uint8_t>(digits[0] * 16 + digits[1]),
-             static_cast<std::uint8_t>(digits[2] * 16 + digits[3]),
-             static_cast<std::uint8_t>(digits[4] * 16 + digits[5])};
+  return color_pick::parse_hex_colour(text).transform([](color_pick::RgbFraction c) { return color_pick::byte_form(c); });
 }
 
-std::optional<Rgb> read_backdrop_text(std::string_view text, std::span<const NamedColour> ready) {
+std::optional<Rgb> read_backdrop_text(std::string_view text, std::span<const color_pick::ReadyBackdrop> ready) {
   const std::string_view trimmed = basics::trim_unicode_space(text);
   if (trimmed.size() < 16) {
-    for (const NamedColour& entry : ready) {
-      if (same_ascii_letters(trimmed, entry.name)) return entry.colour;
+    for (const color_pick::ReadyBackdrop& entry : ready) {
+      if (same_ascii_letters(trimmed, entry.name)) return color_pick::backdrop_rgb(entry.wheel);
     }
   }
   return parse_colour_code(trimmed);
@@ -101,7 +83,8 @@ std::optional<Rgb> read_backdrop_text(std::string_view text, std::span<const Nam
 
 std::optional<Rgb> read_dust_text(std::string_view text) { return parse_colour_code(text); }
 
-void load_theme_colours(ThemeColours& theme, const fs::path& launcher_folder, std::span<const NamedColour> ready) {
+void load_theme_colours(ThemeColours& theme, const fs::path& launcher_folder,
+                        std::span<const color_pick::ReadyBackdrop> ready) {
   theme.backdrop_file = launcher_folder / kBackdropFileName;
   if (auto text = read_theme_file(*theme.backdrop_file)) {
     if (auto colour = read_backdrop_text(*text, ready)) theme.backdrop = *colour;
@@ -128,6 +111,22 @@ void save_theme_colors(ThemeColours& theme) {
   // dust be saved.
   (void)write_launcher_file(*theme.backdrop_file, colour_file_text(theme.backdrop));
   (void)write_launcher_file(folder / kDustFileName, colour_file_text(theme.dust));
+}
+
+std::vector<color_pick::ThemeProfile> read_theme_profiles(const fs::path& launcher_folder) {
+  // Raw bytes: text that is not UTF-8 is not a profiles file at all.
+  auto bytes = read_file_bytes(launcher_folder / kProfilesFileName, kProfilesFileCap);
+  if (!bytes) return {};
+  return color_pick::parse_theme_profiles(*bytes);
+}
+
+bool save_theme_profiles(const ThemeColours& theme, std::span<const color_pick::ThemeProfile> profiles) {
+  if (!theme.backdrop_file) return false;
+  const fs::path folder = theme.backdrop_file->parent_path();
+  if (folder.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return write_launcher_file(folder / kProfilesFileName, color_pick::theme_profiles_text(profiles));
 }
 
 std::string theme_window_text(const ThemeWindowPlace& place) {

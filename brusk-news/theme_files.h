@@ -1,8 +1,10 @@
 #pragma once
 // The theme's small files in the launcher folder: the two colour files
-// (launcher-backdrop.txt, launcher-dust.txt) and the theme window's place
+// (launcher-backdrop.txt, launcher-dust.txt), the named profiles
+// (launcher-theme-profiles.txt) and the theme window's place
 // (launcher-theme-window.txt). Each is written whole through a temporary file
-// and a rename; a file or folder that is a link is refused and left as it is.
+// and a rename, so an interrupted write never loses the old file; a file or
+// folder that is a link is refused and left as it is.
 // Nothing here reports a failure to the player: a file that cannot be read
 // leaves the default, a write that fails leaves the old file.
 #include <cstdint>
@@ -11,25 +13,24 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "brusk-color-pick/theme_colours.h"
+#include "brusk-color-pick/theme_profiles.h"
 
 namespace brusk::news {
 
-struct Rgb {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-
-  bool operator==(const Rgb&) const = default;
-};
+using Rgb = color_pick::Rgb;
 
 inline constexpr std::string_view kBackdropFileName = "launcher-backdrop.txt";
 inline constexpr std::string_view kDustFileName = "launcher-dust.txt";
 inline constexpr std::string_view kThemeWindowFileName = "launcher-theme-window.txt";
+inline constexpr std::string_view kProfilesFileName = "launcher-theme-profiles.txt";
 
 // The launcher's own theme: the Obsidian Gold backdrop, #423d32, and the
 // dust colour #d5ad61.
-inline constexpr Rgb kDefaultBackdrop{66, 61, 50};
-inline constexpr Rgb kDefaultDust{213, 173, 97};
+inline constexpr Rgb kDefaultBackdrop = color_pick::kLauncherBackdrop;
+inline constexpr Rgb kDefaultDust = color_pick::kLauncherDust;
 
 // "#" and red, green, blue as two lower-case hexadecimal digits each: 7 bytes,
 // no line end.
@@ -38,12 +39,6 @@ std::string colour_file_text(Rgb colour);
 // A colour code: Unicode white space trimmed, one optional "#", then three
 // digits (each doubled) or six; ASCII hexadecimal digits of either case.
 std::optional<Rgb> parse_colour_code(std::string_view text);
-
-// A ready-made backdrop, as the theme's table names it.
-struct NamedColour {
-  std::string_view name;
-  Rgb colour;
-};
 
 // The theme part of the shell's state that these files fill and save.
 struct ThemeColours {
@@ -55,7 +50,7 @@ struct ThemeColours {
 
 // The backdrop file's text: trimmed, a ready-made backdrop's name (shorter
 // than 16 bytes, ASCII letters compared without case) or a colour code.
-std::optional<Rgb> read_backdrop_text(std::string_view text, std::span<const NamedColour> ready);
+std::optional<Rgb> read_backdrop_text(std::string_view text, std::span<const color_pick::ReadyBackdrop> ready);
 // The dust file's text: a colour code only.
 std::optional<Rgb> read_dust_text(std::string_view text);
 
@@ -63,12 +58,19 @@ std::optional<Rgb> read_dust_text(std::string_view text);
 // files over the colours already in `theme` (its defaults), which a missing,
 // unreadable or unreadable-as-colour file leaves as they are.
 void load_theme_colours(ThemeColours& theme, const std::filesystem::path& launcher_folder,
-                        std::span<const NamedColour> ready);
+                        std::span<const color_pick::ReadyBackdrop> ready);
 
 // Clears the unsaved flag, then (with a backdrop file path that has a folder)
 // makes the folder and writes the backdrop file and the dust file beside it;
 // the dust file is written even when the backdrop file could not be.
 void save_theme_colors(ThemeColours& theme);
+
+// The profiles file in the launcher folder: its good lines, at most 50; a
+// missing, unreadable or non-UTF-8 file, or one over 1 MiB, gives none.
+std::vector<color_pick::ThemeProfile> read_theme_profiles(const std::filesystem::path& launcher_folder);
+// Writes the profiles file beside the backdrop file (its folder made first);
+// nothing without a backdrop file path. False when the write failed.
+bool save_theme_profiles(const ThemeColours& theme, std::span<const color_pick::ThemeProfile> profiles);
 
 // The theme window's remembered place.
 struct ThemeWindowPlace {

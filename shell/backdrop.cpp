@@ -14,11 +14,6 @@ namespace {
 
 constexpr float kCell = 96;
 
-std::uint8_t channel(float v) {
-  const float r = std::round(v);  // halves away from zero
-  return std::uint8_t(std::clamp(r, 0.0f, 255.0f));
-}
-
 // A float count that saturates and treats NaN as 0.
 std::int32_t cells(float extent) {
   const float c = std::ceil(extent / kCell);
@@ -26,18 +21,6 @@ std::int32_t cells(float extent) {
   if (c >= 2147483647.0f) return 2147483647;
   if (c <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
   return std::int32_t(c);
-}
-
-// HSL with the channel offsets 0, 8, 4; values on 0..255, not rounded.
-Shade hsl(float h, float s, float l) {
-  const float a = s * std::min(l, 1 - l);
-  auto ch = [&](float n) {
-    const float k = std::fmod(n + h / 30, 12.0f);
-    float m = std::min(k - 3, 9 - k);
-    m = std::max(std::min(m, 1.0f), -1.0f);
-    return (l - a * m) * 255;
-  };
-  return {ch(0), ch(8), ch(4)};
 }
 
 }  // namespace
@@ -49,29 +32,6 @@ float backdrop_hash(std::uint32_t n) {
   n *= 0x297a2d39U;
   const std::uint32_t r = (n >> 8) ^ (n >> 23);
   return float(r) * (1.0f / 16777216.0f);
-}
-
-std::array<Shade, 3> backdrop_tile_shades(news::Rgb c) {
-  if (c == kDefaultWheelBackdrop) return {{{29, 25, 20}, {39, 34, 27}, {51, 44, 34}}};
-  const float r = c.r / 255.0f, g = c.g / 255.0f, b = c.b / 255.0f;
-  const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
-  const float L = (mx + mn) * 0.5f, d = mx - mn;
-  float H = 0, S = 0;
-  if (d > 0) {
-    S = std::min(d / std::max(1 - std::abs(2 * L - 1), 0.000001f), 1.0f);
-    float h;
-    if (mx == r) {
-      h = std::fmod((g - b) / d, 6.0f);
-      if (h < 0) h += 6;
-    } else if (mx == g) {
-      h = (b - r) / d + 2;
-    } else {
-      h = (r - g) / d + 4;
-    }
-    H = h * 60;
-  }
-  const float F = L / 0.455f;
-  return {hsl(H, S, F * 0.096f), hsl(H, S, F * 0.13f), hsl(H, S, F * 0.168f)};
 }
 
 float backdrop_time(double seconds) { return float(std::max(seconds, 0.0)) * 1.65f; }
@@ -104,7 +64,7 @@ look::Mesh backdrop_tiles(look::Rect in, float T, const std::array<Shade, 3>& sh
     const int s = int(std::floor(avg * 3)) % 3;
     const float bright = 0.75f + 0.6f * avg + 0.26f * std::sin(20 * avg + 0.85f * T + float(q));
     const Shade& p = shades[std::size_t(s)];
-    const look::Color32 col{channel(p.r * bright), channel(p.g * bright), channel(p.b * bright), 255};
+    const look::Color32 col{color_pick::shade_byte(p.r * bright), color_pick::shade_byte(p.g * bright), color_pick::shade_byte(p.b * bright), 255};
     const auto v = std::uint32_t(mesh.vertices.size());
     mesh.vertices.push_back({a.p, uv, col});
     mesh.vertices.push_back({b.p, uv, col});
@@ -183,7 +143,7 @@ void paint_backdrop(look::Area& ui, const ShellState& state, look::Rect inner) {
     for (auto& v : m.vertices) v.uv = uv;
     return m;
   };
-  painter.mesh(white_uv(backdrop_tiles(inner, T, backdrop_tile_shades(state.theme.backdrop))));
+  painter.mesh(white_uv(backdrop_tiles(inner, T, color_pick::backdrop_shades(state.theme.backdrop))));
   painter.mesh(white_uv(backdrop_vignette(inner)));
   painter.mesh(white_uv(backdrop_dust(inner, T, state.theme.dust)));
   if (look::window_showing(ui.ctx())) ui.ctx().request_repaint_after(std::chrono::milliseconds(50));

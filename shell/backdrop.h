@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "brusk-color-pick/theme_colours.h"
 #include "brusk-news/theme_files.h"
 #include "look/ui.h"
 
@@ -16,12 +17,9 @@ struct ShellState;
 // A float in [0, 1) from a 32-bit number.
 float backdrop_hash(std::uint32_t n);
 
-struct Shade {
-  float r = 0, g = 0, b = 0;
-};
-// The backdrop colour's three tile shades, darkest first; the default
-// wheel's colour gives the fixed table.
-std::array<Shade, 3> backdrop_tile_shades(news::Rgb backdrop);
+// The tiles are painted in the backdrop colour's three shades
+// (color_pick::backdrop_shades), darkest first.
+using Shade = color_pick::Shade;
 
 // Animation time: seconds since the start (0 before it) times 1.65.
 float backdrop_time(double seconds_since_start);

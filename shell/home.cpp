@@ -12,6 +12,7 @@
 #include "platform/shell.h"
 #include "shell/art.h"
 #include "shell/shell.h"
+#include "shell/text_blocks.h"
 #include "shell/ui_util.h"
 #include "shell/welcome.h"
 
@@ -213,44 +214,23 @@ bool home_page(ShellState& state, look::Area& ui, Rect card, const news::NewsIte
 namespace {
 
 void post_words(look::Area& ui, const news::NewsItem& item, Rect rect) {
-  const float line_gap = layout::sheet_var("launcher-post", "line-gap", 2);
-  const float heading_gap = layout::sheet_var("launcher-post", "heading-gap", 4);
   const std::string id = "shell-post##" + item.id;
   ChildRegion scroll(id, rect, true);
   look::Area inside(ui.ctx());
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, line_gap});
-  const float width = std::max(rect.width() - 14, 1.0f);
-  if (!item.text.empty()) {
-    wrapped_label(inside, item.text, FontId::proportional(16), palette::kGold, width);
-    add_space(std::round(heading_gap * 32) / 32);
-  }
-  int n = 0;
-  for (const auto& line : post_body_lines(item.body)) {
-    ImGui::PushID(n++);
-    if (line.empty()) ImGui::Dummy({1, look::layout_text(ui.ctx(), " ", FontId::proportional(14), {})->size.y});
-    else wrapped_label(inside, line, FontId::proportional(14), palette::kParchment, width);
-    ImGui::PopID();
-  }
-  ImGui::PopStyleVar();
+  draw_post_body(inside, layout::sheet_var("launcher-post", "line-gap", 2), item,
+                 layout::sheet_var("launcher-post", "heading-gap", 4));
 }
 
-// Back, tag and date, then the title; gives the height used and whether
-// Back was pressed.
+// Back, tag and date, then the title; gives the height used. The laid-out
+// view closes the post after drawing (`back`), the plain one at once.
 float post_head(look::Area& ui, const look::LookKit& kit, const news::NewsItem& item, Rect region, float back_gap,
-                bool& back) {
+                bool& back, std::optional<std::string>* close_now) {
   ChildRegion child("shell-post-head", region);
   look::Area inside(ui.ctx());
   const float top = ImGui::GetCursorScreenPos().y;
-  if (look::text_button(inside, kit, "Back").clicked) back = true;
-  if (!item.tag.empty()) {
-    ImGui::SameLine();
-    look::gold_badge(inside, item.tag, FontId::proportional(12));
-  }
-  if (!item.date.empty()) {
-    ImGui::SameLine();
-    label(inside, item.date, FontId::proportional(14), palette::kParchment);
-  }
-  add_space(std::round(back_gap * 32) / 32);
+  if (close_now) draw_post_header(inside, kit, *close_now, item);
+  else draw_post_header_deferred(inside, kit, back, item);
+  add_space(gap_in_32nds(back_gap));
   wrapped_label(inside, item.title, FontId::proportional(28), palette::kGold, region.width());
   return ImGui::GetCursorScreenPos().y - ImGui::GetStyle().ItemSpacing.y - top;
 }
@@ -286,7 +266,7 @@ bool post_view(ShellState& state, look::Area& ui, Rect rect) {
   if (auto laid = solve(kept)) {
     const Rect head = rect_of(layout::element_rect(*laid, "head"));
     const Rect inside = rect_of(layout::element_rect(*laid, "inside"));
-    const float used = post_head(ui, kit, item, {head.min, {head.max.x, inside.max.y}}, back_gap, back);
+    const float used = post_head(ui, kit, item, {head.min, {head.max.x, inside.max.y}}, back_gap, back, nullptr);
     if (layout::keep_head_number(state.temp, "launcher-post", kept, used)) {
       if (auto again = solve(used)) laid = std::move(again);
     }
@@ -302,7 +282,7 @@ bool post_view(ShellState& state, look::Area& ui, Rect rect) {
       look::paint_picture_panel(kit, painter, pic, picture, 0.5f, 0.4f, false, nullptr, 0);
       top = pic.max.y + 12;
     }
-    const float used = post_head(ui, kit, item, {{inside.min.x, top}, inside.max}, 6, back);
+    const float used = post_head(ui, kit, item, {{inside.min.x, top}, inside.max}, 6, back, &state.open_post);
     const Rect well{{inside.min.x, top + used + 6}, inside.max};
     look::paint_dark_panel(kit, painter, well);
     post_words(ui, item, well.shrink(14));

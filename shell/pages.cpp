@@ -12,6 +12,7 @@
 #include "look/widgets.h"
 #include "shell/art.h"
 #include "shell/shell.h"
+#include "shell/text_blocks.h"
 #include "shell/ui_util.h"
 
 namespace brusk::shell {
@@ -102,20 +103,7 @@ void draw_patch_notes_page(ShellState& state, look::Area& ui, Rect R) {
   const float heading_gap = layout::sheet_var("launcher-patch-notes", "heading-gap", 4);
   ChildRegion scroll("shell-patch-notes", text, true);
   look::Area in(ui.ctx());
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, line_gap});
-  const float width = std::max(text.width() - 14, 1.0f);
-  int n = 0;
-  for (const auto& line : state.patch_notes.lines) {
-    ImGui::PushID(n++);
-    if (line.heading == 1) {
-      add_space(heading_gap + line_gap);
-      wrapped_label(in, line.text, FontId::proportional(16), palette::kGold, width);
-    } else {
-      wrapped_label(in, line.text, FontId::proportional(14), palette::kParchment, width);
-    }
-    ImGui::PopID();
-  }
-  ImGui::PopStyleVar();
+  draw_patch_note_lines(in, state.patch_notes.lines, line_gap, heading_gap);
 }
 
 void draw_not_available_page(ShellState& state, look::Area& ui, Rect R, std::string_view what) {
@@ -130,11 +118,11 @@ void draw_not_available_page(ShellState& state, look::Area& ui, Rect R, std::str
 
 void draw_how_to_play_frame(ShellState& state, look::Area& ui, Rect R) {
   const look::LookKit& kit = state.look_kit;
+  HowToPageState& how_to = state.how_to;
   look::Painter p = ui.painter();
   look::paint_ornate_frame(kit, p, R, 0);
   const Rect C = R.shrink(18);
-  std::size_t N = 0;
-  for (const auto& g : state.how_to.groups) N += g.pages.size();
+  const std::size_t N = ui_catalogs::how_to_page_count(how_to.catalog);
   if (N == 0) {
     ChildRegion child("shell-how-to-empty", C);
     look::Area in(ui.ctx());
@@ -142,52 +130,51 @@ void draw_how_to_play_frame(ShellState& state, look::Area& ui, Rect R) {
           palette::kMuted);
     return;
   }
-  // Contents: the page names by group.
+  // The page list: every group's name and its pages' tabs and icons.
   const Rect L{C.min, {C.min.x + 220, C.max.y}};
   {
     ChildRegion list("shell-how-to-contents", L, true);
     look::Area in(ui.ctx());
-    std::size_t index = 0;
-    for (const auto& g : state.how_to.groups) {
-      label(in, g.name, FontId::proportional(14), palette::kGold);
-      for (const auto& page : g.pages) {
-        ImGui::PushID(int(index));
-        if (look::kit_button(in, kit, page, nullptr, 16, FontId::proportional(12), 26, 8, 7,
-                             index == state.how_to_page, false, false)
-                .clicked) {
-          state.how_to_page = index;
-          state.how_to_jump = true;
-        }
-        ImGui::PopID();
-        ++index;
-      }
-    }
+    draw_how_to_page_list(in, how_to_list_groups(how_to.catalog), how_to, kit);
   }
   const Rect P{{L.max.x + 14, C.min.y}, {C.max.x, C.max.y - 42}};
   paint_well(kit, p, P);
-  if (state.how_to_page >= N) return;
+  const ui_catalogs::HowToPage* page = nullptr;
+  std::string group_name;
   {
-    ChildRegion page("shell-how-to-page", P.shrink(18), true, state.how_to_jump);
-    state.how_to_jump = false;
+    std::size_t index = 0;
+    for (const auto& g : how_to.catalog.groups)
+      for (const auto& candidate : g.pages)
+        if (index++ == how_to.selected_page) {
+          page = &candidate;
+          group_name = g.name;
+        }
+  }
+  if (!page) return;
+  {
+    // Copied: the page is drawn while the list may change the selection.
+    const ui_catalogs::HowToPage shown = *page;
+    ChildRegion region("shell-how-to-page", P.shrink(18), true, how_to.page_changed);
+    how_to.page_changed = false;
     look::Area in(ui.ctx());
-    label(in, "The guide's pages are not available yet.", FontId::proportional(12), palette::kMuted);
+    how_to_play_page(how_to, kit, group_name, shown, in);
   }
   // Buttons, from the right.
   const Rect row{{P.min.x, C.max.y - 36}, C.max};
   RightToLeftRow buttons(ui.ctx(), "shell-how-to-buttons", row.max.x, row.center().y, 8);
   buttons.item("next", [&] {
     if (look::text_button(ui, kit, "Next").clicked) {
-      state.how_to_page = (state.how_to_page + 1) % N;
-      state.how_to_jump = true;
+      how_to.selected_page = (how_to.selected_page + 1) % N;
+      how_to.page_changed = true;
     }
   });
   buttons.item("previous", [&] {
     if (look::text_button(ui, kit, "Previous").clicked) {
-      state.how_to_page = (state.how_to_page + N - 1) % N;
-      state.how_to_jump = true;
+      how_to.selected_page = (how_to.selected_page + N - 1) % N;
+      how_to.page_changed = true;
     }
   });
-  buttons.item("footer", [&] { label(ui, state.how_to.footer, FontId::proportional(12), palette::kMuted); });
+  buttons.item("footer", [&] { how_to_footer_label(ui, how_to.catalog.footer); });
 }
 
 // ---------------------------------------------------------------- Meet Zarnet
@@ -234,9 +221,9 @@ void developer_words(ShellState& state, look::Area& ui, Rect rect) {
   const float width = std::max(rect.width() - 14, 1.0f);
   if (state.developer_texts.bio.empty()) ImGui::Dummy({1, 14});
   else wrapped_label(in, state.developer_texts.bio, FontId::proportional(14), palette::kParchment, width);
-  if (state.developer_texts.story) {
+  if (!state.developer_texts.story.empty()) {
     add_space(14);
-    wrapped_label(in, *state.developer_texts.story, FontId::proportional(14), palette::kParchment, width);
+    wrapped_label(in, state.developer_texts.story, FontId::proportional(14), palette::kParchment, width);
   }
 }
 

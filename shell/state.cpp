@@ -6,8 +6,8 @@
 namespace brusk::shell {
 
 ShellState::ShellState(look::LookKit kit) : look_kit(std::move(kit)) {
-  theme.backdrop = kLauncherBackdrop;
-  theme.dust = news::kDefaultDust;
+  theme.backdrop = color_pick::kLauncherBackdrop;
+  theme.dust = color_pick::kLauncherDust;
 }
 
 void load_shell_pictures(look::UiContext& ctx, ShellState& state) {

@@ -19,7 +19,10 @@
 #include "layout/head.h"
 #include "look/kit.h"
 #include "look/video.h"
+#include "brusk-ui-catalogs/developer_texts.h"
 #include "shell/host.h"
+#include "shell/how_to_page.h"
+#include "shell/theme_store.h"
 
 namespace brusk::shell {
 
@@ -29,22 +32,7 @@ struct OncePicture {
   look::Texture texture;
 };
 
-struct DeveloperTexts {
-  std::string heading = "Meet Zarnet";
-  std::string mission;
-  std::string bio;
-  std::optional<std::string> story;
-};
-
-// The How to Play guide as far as the frame uses it: groups of named pages.
-struct HowToPlayGuide {
-  struct Group {
-    std::string name;
-    std::vector<std::string> pages;
-  };
-  std::vector<Group> groups;
-  std::string footer;
-};
+using DeveloperTexts = ui_catalogs::DeveloperPageTexts;
 
 struct ShellState {
   using Clock = std::chrono::steady_clock;
@@ -114,9 +102,7 @@ struct ShellState {
   float developer_hover_fade = 0;
 
   // How to Play.
-  HowToPlayGuide how_to;
-  std::size_t how_to_page = 0;
-  bool how_to_jump = false;
+  HowToPageState how_to;
 
   // Meet the classes.
   std::optional<std::string> start_file_problem_text;
@@ -124,7 +110,7 @@ struct ShellState {
   std::optional<std::string> cast_preview_reply;
 
   // Theme.
-  news::ThemeColours theme;
+  ThemeStore theme;
   std::optional<std::filesystem::path> launcher_folder;
   news::ThemeWindowPlace theme_window;
   std::array<std::uint8_t, 3> theme_window_carried{};
@@ -137,11 +123,6 @@ struct ShellState {
 
   Clock::time_point start_instant = Clock::now();
 };
-
-// The launcher's own backdrop colour (Obsidian Gold) and the default wheel's
-// colour whose shades are the fixed table.
-inline constexpr news::Rgb kLauncherBackdrop{66, 61, 50};
-inline constexpr news::Rgb kDefaultWheelBackdrop{137, 120, 95};
 
 // Loads the shell's own pictures (logo, tab pictures) from the embedded
 // files; a picture that does not decode stays absent.

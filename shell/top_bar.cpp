@@ -354,6 +354,7 @@ void top_bar(ShellState& state, look::Area& ui, Rect bar, ShellHost& host) {
       state.theme_window_open = !state.theme_window_open;
       state.account_menu_open = false;
       state.notices_open = false;
+      if (closing) state.theme.window.reset();
       if (closing && state.theme.unsaved) news::save_theme_colors(state.theme);
     }
     state.theme_button_rect = button;

@@ -141,6 +141,12 @@ look::Response wrapped_label(look::Area& ui, std::string_view text, look::FontId
   return r;
 }
 
+Rect reserve(ImVec2 size) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(size);
+  return Rect::from_min_size(at, size);
+}
+
 void add_space(float points) { ImGui::Dummy({0, std::max(points - ImGui::GetStyle().ItemSpacing.y, 0.0f)}); }
 
 RightToLeftRow::RightToLeftRow(look::UiContext& ctx, std::string_view id, float right, float centre_y,
@@ -166,6 +172,47 @@ void RightToLeftRow::item(std::string_view id, const std::function<void()>& draw
     x_ = right - size.x;
     any_ = true;
   }
+}
+
+CentredRow::CentredRow(look::UiContext& ctx, std::string_view id, float spacing, float min_height)
+    : ctx_(&ctx),
+      id_(ImGui::GetID(id.data(), id.data() + id.size())),
+      top_(ImGui::GetCursorScreenPos()),
+      x_(top_.x),
+      spacing_(spacing),
+      min_height_(min_height) {
+  height_ = std::max(ImGui::GetStateStorage()->GetFloat(id_, 0), min_height_);
+}
+
+void CentredRow::item(const std::function<void()>& draw) {
+  ImGuiStorage* store = ImGui::GetStateStorage();
+  const ImGuiID key = id_ + 1 + ImGuiID(count_++);
+  const float h = store->GetFloat(key, 0);
+  ImGui::SetCursorScreenPos({x_, top_.y + std::max((height_ - h) / 2, 0.0f)});
+  ImGui::BeginGroup();
+  draw();
+  ImGui::EndGroup();
+  const ImVec2 size = ImGui::GetItemRectSize();
+  if (std::abs(size.y - h) > 0.01f) {
+    store->SetFloat(key, size.y);
+    ctx_->request_repaint();
+  }
+  tallest_ = std::max(tallest_, size.y);
+  x_ = ImGui::GetItemRectMax().x + spacing_;
+}
+
+CentredRow::~CentredRow() {
+  const float tallest = std::max(tallest_, min_height_);
+  if (std::abs(tallest - height_) > 0.01f) {
+    ImGui::GetStateStorage()->SetFloat(id_, tallest);
+    ctx_->request_repaint();
+  }
+  ImGui::SetCursorScreenPos(top_);
+  ImGui::Dummy({0, std::max(tallest, height_)});
+}
+
+void also_named(look::UiContext& ctx, const look::Response& r, look::WidgetRole role, std::string label) {
+  ctx.record_widget({r.id, role, std::move(label), r.rect, r.enabled, false, r.hovered, r.clicked, 0});
 }
 
 }  // namespace brusk::shell

@@ -70,6 +70,10 @@ look::Response wrapped_label(look::Area& ui, std::string_view text, look::FontId
 // stands alone on it).
 std::vector<std::string> wrap_text(const look::UiContext& ctx, std::string_view text, look::FontId font, float width);
 
+// Takes `size` at the cursor without sensing the pointer, so widgets placed
+// inside it keep theirs; gives the rectangle taken.
+Rect reserve(ImVec2 size);
+
 // Adds vertical room to the current layout.
 void add_space(float points);
 
@@ -91,5 +95,35 @@ class RightToLeftRow {
   float spacing_;
   bool any_ = false;
 };
+
+// Lays items out from left to right, `spacing` apart, each centred on the
+// row's height: the tallest item of the last frame (at least `min_height`).
+// A height that changed asks for one more frame. The cursor ends below.
+class CentredRow {
+ public:
+  CentredRow(look::UiContext& ctx, std::string_view id, float spacing, float min_height = 0);
+  ~CentredRow();
+  CentredRow(const CentredRow&) = delete;
+  CentredRow& operator=(const CentredRow&) = delete;
+  void item(const std::function<void()>& draw);
+  // Room left on the row's line, measured from where the next item goes.
+  float next_x() const { return x_; }
+
+ private:
+  look::UiContext* ctx_;
+  ImGuiID id_;
+  ImVec2 top_;
+  float x_;
+  float spacing_;
+  float min_height_;
+  float height_;
+  float tallest_ = 0;
+  int count_ = 0;
+};
+
+// Records a second, more telling name for a widget whose shown text repeats
+// elsewhere in the window ("Load" on every profile row), so that it can be
+// found by that name.
+void also_named(look::UiContext& ctx, const look::Response& r, look::WidgetRole role, std::string label);
 
 }  // namespace brusk::shell

@@ -283,7 +283,7 @@ TEST(Program, EveryPreviewScreenWritesItsPicture) {
   TempDir t;
   const fs::path out_dir = brusk::app::testing_support::capture_folder(t.path);
   const char* screens[] = {"home",    "home:signed-in",  "sign-in",  "sign-up", "window:settings",
-                           "updating", "failed", "starting", "post:selling"};
+                           "updating", "failed", "starting", "post:selling", "window:theme"};
   for (const char* screen : screens) {
     std::string file = screen;
     for (char& c : file) c = c == ':' ? '-' : c;

@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 using testing::read_all;
 using testing::TempFolder;
 
-const NamedColour kReady[] = {{"Frostguard", {65, 128, 167}}, {"Obsidian Gold", {66, 61, 50}}};
+const color_pick::ReadyBackdrop kReady[] = {{"Frostguard", {true, 203, 0.44f, 1.0f}},
+                                            {"Obsidian Gold", {true, 42, 0.14f, 0.5f}}};
 
 TEST(ColourFiles, WrittenBytes) {
   EXPECT_EQ(colour_file_text({255, 209, 89}), "#ffd159");
@@ -92,7 +93,7 @@ TEST(ColourFiles, Reading) {
     EXPECT_EQ(read_dust_text(c.text), c.dust) << c.text;
   }
   // A name of 16 bytes or more is never a preset name.
-  const NamedColour long_name[] = {{"Sixteen bytes ok", {1, 2, 3}}};
+  const color_pick::ReadyBackdrop long_name[] = {{"Sixteen bytes ok", {true, 0, 0, 1}}};
   EXPECT_EQ(read_backdrop_text("Sixteen bytes ok", long_name), std::nullopt);
 
   TempFolder dir;
@@ -114,6 +115,33 @@ TEST(ColourFiles, Reading) {
   load_theme_colours(again, dir.path(), kReady);
   EXPECT_EQ(again.backdrop, frost);
   EXPECT_EQ(again.dust, (Rgb{1, 2, 255}));
+}
+
+TEST(ProfilesFile, ReadAndWrittenWhole) {
+  using color_pick::ThemeProfile;
+  TempFolder dir;
+  EXPECT_TRUE(read_theme_profiles(dir.path()).empty());  // no file
+  const std::vector<ThemeProfile> list = {{"Dusk", {{65, 128, 167}, kDefaultDust}}, {"Ember", {{1, 2, 3}, {4, 5, 6}}}};
+  ThemeColours theme;
+  EXPECT_FALSE(save_theme_profiles(theme, list));  // no backdrop file path: nothing written
+  theme.backdrop_file = dir.path() / "Launcher/launcher-backdrop.txt";
+  ASSERT_TRUE(save_theme_profiles(theme, list));
+  EXPECT_EQ(read_all(dir.path() / "Launcher/launcher-theme-profiles.txt"),
+            "Dusk\tBRUSK-THEME-1:Yj00MTgwYTc7ZD1kNWFkNjE\nEmber\tBRUSK-THEME-1:Yj0wMTAyMDM7ZD0wNDA1MDY\n");
+  EXPECT_EQ(read_theme_profiles(dir.path() / "Launcher"), list);
+  // Deleting the only profile writes an empty file.
+  ASSERT_TRUE(save_theme_profiles(theme, {}));
+  EXPECT_EQ(read_all(dir.path() / "Launcher/launcher-theme-profiles.txt"), "");
+  // Not UTF-8: no profiles.
+  dir.write("Launcher/launcher-theme-profiles.txt", "Dusk\tBRUSK-THEME-1:Yj00MTgwYTc\n\xFF\n");
+  EXPECT_TRUE(read_theme_profiles(dir.path() / "Launcher").empty());
+  // A linked file is neither read nor replaced.
+  const fs::path target = dir.write("elsewhere.txt", "Dusk\tBRUSK-THEME-1:Yj00MTgwYTc\n");
+  fs::remove(dir.path() / "Launcher/launcher-theme-profiles.txt");
+  fs::create_symlink(target, dir.path() / "Launcher/launcher-theme-profiles.txt");
+  EXPECT_TRUE(read_theme_profiles(dir.path() / "Launcher").empty());
+  EXPECT_FALSE(save_theme_profiles(theme, list));
+  EXPECT_EQ(read_all(target), "Dusk\tBRUSK-THEME-1:Yj00MTgwYTc\n");
 }
 
 TEST(ThemeWindowFile, TextBothWays) {

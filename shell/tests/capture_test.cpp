@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -243,6 +244,55 @@ TEST_F(ShellWindow, PostPatchNotesMeetZarnetFoldedColumnAndSignIn) {
   EXPECT_FLOAT_EQ(state->sign_in.slide.progress, 1.0f);
   EXPECT_GT(state->sign_in.tall_height, normal_height_before);
   host.form = nullptr;
+}
+
+// How to Play in a real window: the built-in catalog with the fake game's
+// add-on pictures, then a game's own catalog from its add-on folder.
+TEST_F(ShellWindow, HowToPlayPagesWithPicturesAndAGameCatalog) {
+  namespace fs = std::filesystem;
+  const fs::path game = capture_folder() / "how-to-game";
+  fs::remove_all(game);
+  fs::create_directories(game / "addons");
+  fs::copy("../../tools/fake-game/addons", game / "addons", fs::copy_options::recursive);
+  load_how_to_play(state->how_to, game);
+  state->page = Page::HowToPlay;
+  struct Shot {
+    std::size_t page;
+    const char* name;
+  };
+  for (const Shot& s : {Shot{0, "how-to-homestead"}, Shot{1, "how-to-start-a-defence"}, Shot{2, "how-to-controls"},
+                        Shot{6, "how-to-talents"}}) {
+    state->how_to.selected_page = s.page;
+    state->how_to.page_changed = true;
+    auto shot = draw(10, true);
+    ASSERT_TRUE(shot);
+    save(*shot, s.name);
+    expect_rich(*shot);
+  }
+  // The page list's buttons carry the tabs; every picture of these pages was
+  // found and decoded (the cache holds no failures).
+  for (std::string_view tab : {"Your homestead", "Start a defence", "Controls", "Play together", "Next", "Previous"})
+    EXPECT_NE(widget(tab), nullptr) << tab;
+  ASSERT_FALSE(state->how_to.picture_cache.empty());
+  for (const auto& [key, texture] : state->how_to.picture_cache) EXPECT_TRUE(texture) << key.second;
+
+  // A game catalog in a later add-on folder: its one page is shown.
+  fs::create_directories(game / "brusk-settings/AddOns/BruskMenu/Catalogs");
+  std::ofstream(game / "brusk-settings/AddOns/BruskMenu/Catalogs/how-to-play.json") << R"({
+    "title": "Guide", "footer": "From the game's own catalog.",
+    "groups": [{"name": "Game notes", "pages": [{"tab": "Harvest", "icon": "Textures/Marks/star.tga",
+      "lead": "Bring in the **harvest** before the frost. Press [F] at a field.",
+      "sections": [{"heading": "Fields", "icon": "Textures/HomewardStone.tga", "bullets": ["! Frost ruins what is left.", "Sell grain at the **mill**."]},
+                   {"heading": "Keys", "icon": "Textures/Controls/keybinds.tga", "keys": [["F", "Reap"], ["Shift F", "Reap all"], ["1 - 3", "Seeds"]]}],
+      "callout": {"icon": "Textures/Marks/coin.tga", "title": "Market day", "text": "Prices are best at **dawn**."}}]}]})";
+  load_how_to_play(state->how_to, game);
+  EXPECT_EQ(state->how_to.selected_page, 0u);  // kept inside the one page
+  auto shot = draw(10, true);
+  ASSERT_TRUE(shot);
+  save(*shot, "how-to-game-catalog");
+  expect_rich(*shot);
+  EXPECT_NE(widget("Harvest"), nullptr);
+  EXPECT_EQ(widget("Your homestead"), nullptr);
 }
 
 }  // namespace

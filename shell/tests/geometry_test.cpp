@@ -369,12 +369,12 @@ TEST(Backdrop, HashesShadesAndMeshes) {
     EXPECT_LT(backdrop_hash(n), 1);
     EXPECT_EQ(backdrop_hash(n), backdrop_hash(n));
   }
-  const auto fixed = backdrop_tile_shades({137, 120, 95});
+  const auto fixed = color_pick::backdrop_shades({137, 120, 95});
   EXPECT_FLOAT_EQ(fixed[0].r, 29);
   EXPECT_FLOAT_EQ(fixed[2].b, 34);
-  const auto near = backdrop_tile_shades({137, 120, 96});  // however close, computed
+  const auto near = color_pick::backdrop_shades({137, 120, 96});  // however close, computed
   EXPECT_NE(near[2].b, 34);
-  const auto own = backdrop_tile_shades({66, 61, 50});
+  const auto own = color_pick::backdrop_shades({66, 61, 50});
   EXPECT_NEAR(own[0].r, 13.93f, 0.02f);
   EXPECT_NEAR(own[1].g, 17.43f, 0.02f);
   EXPECT_NEAR(own[2].b, 18.46f, 0.02f);

@@ -314,12 +314,16 @@ TEST_F(Headless, ReleasePlaqueAndLaterPages) {
   EXPECT_EQ(host.calls["trading_post_page"], 1);
   EXPECT_GT(host.calls["chat_composer"], 0);
   state->page = Page::HowToPlay;
-  state->how_to.groups = {{"Basics", {"Moving", "Fighting", "Trading"}}};
-  state->how_to_page = 2;
+  state->how_to.catalog.groups = {{"Basics", std::vector<ui_catalogs::HowToPage>(3)}};
+  auto& pages = state->how_to.catalog.groups[0].pages;
+  pages[0].tab = "Moving";
+  pages[1].tab = "Fighting";
+  pages[2].tab = "Trading";
+  state->how_to.selected_page = 2;
   click_widget("Next");
-  EXPECT_EQ(state->how_to_page, 0u);
+  EXPECT_EQ(state->how_to.selected_page, 0u);
   click_widget("Previous");
-  EXPECT_EQ(state->how_to_page, 2u);
+  EXPECT_EQ(state->how_to.selected_page, 2u);
 }
 
 }  // namespace
