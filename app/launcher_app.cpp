@@ -13,6 +13,7 @@
 #include "account/service_settings.h"
 #include "app/end_of_frame.h"
 #include "app/game_start.h"
+#include "app/icon_choice.h"
 #include "app/popups.h"
 #include "app/ui_bits.h"
 #include "brusk-basics/activity_log.h"
@@ -472,13 +473,14 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   }
   made->shell->load_catalogs(app.game_folder);
   app.look = look::clone_ui_art(kit);
+  app.account_icons = load_account_icons(ctx);
 
   // A preview shows its screen without the player's account.
   if (!known_screen) app.sign_in.account = account::process_account();
-  // The unlocks files come with the theme pages; until then a sign-in
-  // brings no unlocks along.
+  // A sign-in brings the game's unlocks to the account.
   app.sign_in.form = gatehouse::new_sign_in_form(
-      app.sign_in.account ? std::optional<account::AccountHandle>(app.sign_in.account) : std::nullopt, std::nullopt);
+      app.sign_in.account ? std::optional<account::AccountHandle>(app.sign_in.account) : std::nullopt,
+      collection_unlocks_files());
   app.crash = crash::new_crash_send_state(app.game_folder, options.crash_intake);
   bool session = false;
   if (app.sign_in.account) session = account::session_key_and_flags(*app.sign_in.account->session()).has_value();

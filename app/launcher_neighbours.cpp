@@ -18,6 +18,7 @@
 #include "account/service_settings.h"
 #include "app/dev_update_window.h"
 #include "app/game_start.h"
+#include "app/icon_choice.h"
 #include "app/launcher_app.h"
 #include "app/neighbours.h"
 #include "app/steam_repoint.h"
@@ -93,9 +94,7 @@ class LauncherNeighbours final : public Neighbours {
     input.notice = options.notice;
     input.pass_folder = pass_folder;
     input.user_root = user_root;
-    // The collection's unlocks files come with the theme and How to Play
-    // pages; until then the account's icon sync finds none.
-    std::fprintf(stderr, "not built yet: unlocks files (the game-icon sync finds none)\n");
+    input.unlocks = collection_unlocks_files();
     auto setup = account::set_up_account(input);
     if (!setup) return std::unexpected(setup.error());
 

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "account/unlocks.h"
 #include "app/crash_panel.h"
+#include "app/icon_choice.h"
 #include "app/shortcuts.h"
 #include "app/startup.h"
 #include "app/ui_bits.h"
@@ -18,6 +22,7 @@
 #include "brusk-basics/launcher_settings.h"
 #include "brusk-basics/launcher_tab.h"
 #include "brusk-basics/user_folder.h"
+#include "brusk-ui-catalogs/collection.h"
 #include "layout/lookup.h"
 #include "look/fonts.h"
 #include "look/frames.h"
@@ -395,10 +400,27 @@ void install_location_window(AppState& app, look::Area& ui) {
   if (close) app.view = kViewNone;
 }
 
-void icon_chooser_window(AppState& /*app*/, look::Area& ui) {
-  // The icon choices come with the collection catalog and the account
-  // icon pictures.
-  label(ui, "Choosing an icon is not available yet.", look::FontId::proportional(14), palette::kParchment);
+void icon_chooser_window(AppState& app, look::Area& ui) {
+  const account::AccountHandle account = app.sign_in.account;
+  // The unlocked keys: the account's unlocks file, then what the session holds.
+  std::set<std::string> unlocked;
+  std::optional<pass::AccountIcon> current;
+  if (account) {
+    if (auto name = account::session_display_name(*account->session())) unlocked = ui_catalogs::read_account_unlocks(*name);
+    for (auto& key : account::unlocked_items(*account->session())) unlocked.insert(std::move(key));
+    auto& shared = *account->session();
+    std::lock_guard guard(shared.lock);
+    current = shared.session.icon;
+  }
+  const look::LookKit kit = look::clone_ui_art(app.look);
+  const auto chosen = icon_choice_row(app.account_icons, ui, kit, current, unlocked);
+  if (!chosen) return;
+  if (account) {
+    account::set_local_icon(*account->session(), *chosen);
+    // A thread that cannot start is dropped: the icon stays chosen here.
+    (void)account::start_icon_choice_thread(account, std::move(unlocked), *chosen);
+  }
+  app.view = kViewNone;
 }
 
 }  // namespace brusk::app
