@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "brusk-basics/hex.h"
 #include "brusk-basics/text.h"
 
 namespace brusk::color_pick {
@@ -12,13 +13,6 @@ namespace brusk::color_pick {
 namespace {
 
 float unit(float x) { return std::isnan(x) ? 0.0f : std::clamp(x, 0.0f, 1.0f); }
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -35,12 +29,12 @@ std::optional<RgbFraction> parse_hex_colour(std::string_view text) {
   text = basics::trim_unicode_space(text);
   if (text.starts_with('#')) text.remove_prefix(1);
   if (text.size() != 3 && text.size() != 6) return std::nullopt;
-  int d[6] = {};
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if ((d[i] = hex_digit(text[i])) < 0) return std::nullopt;
-  int ch[3];
-  for (int i = 0; i < 3; ++i) ch[i] = text.size() == 3 ? 17 * d[i] : 16 * d[2 * i] + d[2 * i + 1];
-  return RgbFraction{ch[0] / 255.0f, ch[1] / 255.0f, ch[2] / 255.0f};
+  // Three digits stand for themselves doubled: "abc" is "aabbcc".
+  std::string digits(text);
+  if (digits.size() == 3) digits = {text[0], text[0], text[1], text[1], text[2], text[2]};
+  const auto bytes = basics::hex_decode(digits);
+  if (!bytes) return std::nullopt;
+  return RgbFraction{(*bytes)[0] / 255.0f, (*bytes)[1] / 255.0f, (*bytes)[2] / 255.0f};
 }
 
 RgbFraction hsv_to_rgb(float hue, float saturation, float value) {

@@ -42,13 +42,6 @@ int sextet(char c) {
   return -1;
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string colour_digits(Rgb c) {
   const std::array<std::uint8_t, 3> bytes{c.r, c.g, c.b};
   return basics::hex_lower(bytes);
@@ -77,10 +70,9 @@ std::string encode_theme_code(Rgb backdrop, Rgb dust) {
 
 std::optional<Rgb> parse_code_colour(std::string_view text) {
   if (text.size() != 6) return std::nullopt;
-  int d[6];
-  for (std::size_t i = 0; i < 6; ++i)
-    if ((d[i] = hex_digit(text[i])) < 0) return std::nullopt;
-  return Rgb{std::uint8_t(d[0] * 16 + d[1]), std::uint8_t(d[2] * 16 + d[3]), std::uint8_t(d[4] * 16 + d[5])};
+  const auto bytes = basics::hex_decode(text);
+  if (!bytes) return std::nullopt;
+  return Rgb{(*bytes)[0], (*bytes)[1], (*bytes)[2]};
 }
 
 std::expected<BackdropTheme, std::string_view> decode_theme_code(std::string_view text, Rgb fallback_dust) {

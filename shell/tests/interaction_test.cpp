@@ -20,33 +20,12 @@
 namespace brusk::shell {
 namespace {
 
-class Headless : public ::testing::Test {
+class Headless : public ::testing::Test, protected testing::HeadlessShell {
  protected:
-  void SetUp() override {
-    ctx = look::UiContext::headless({1252, 760});
-    look::install_fonts(*ctx);
-    state = std::make_unique<ShellState>(look::LookKit{});
-    host.kit = &state->look_kit;
-    state->news_items = news::builtin_news_feed().items;
-    state->news_checked_at = ShellState::Clock::now();
-  }
-
-  void frame(ImVec2 mouse = {-1, -1}, bool down = false) {
-    time += 1.0 / 60;
-    ctx->begin_headless_frame(time, mouse, down);
-    look::Area area(*ctx);
-    whole_window(host, *state, area);
-    ctx->end_frame();
-  }
+  void SetUp() override { open({1252, 760}); }
 
   void click(ImVec2 at) {
     for (bool down : {false, false, true, false}) frame(at, down);
-  }
-
-  const look::WidgetRecord* widget(std::string_view label) const {
-    for (const auto& r : ctx->widgets())
-      if (r.label == label) return &r;
-    return nullptr;
   }
 
   // The widget with the label whose middle lies in `within`.
@@ -63,11 +42,6 @@ class Headless : public ::testing::Test {
     ASSERT_NE(w, nullptr) << label;
     click(w->rect.center());
   }
-
-  std::unique_ptr<look::UiContext> ctx;
-  std::unique_ptr<ShellState> state;
-  testing::TestHost host;
-  double time = 0;
 };
 
 TEST_F(Headless, TabsAndTheMorePagesList) {

@@ -11,7 +11,9 @@
 #include "look/fonts.h"
 #include "look/frames.h"
 #include "look/widgets.h"
+#include "brusk-news/news_feed.h"
 #include "shell/host.h"
+#include "shell/shell.h"
 #include "shell/ui_util.h"
 
 namespace brusk::shell::testing {
@@ -165,6 +167,38 @@ class TestHost final : public ShellHost {
                          look::Color32 colour = look::palette::kParchment) {
     shell::label(ui, text, look::FontId::proportional(size), colour);
   }
+};
+
+// The whole window in a headless toolkit context with the stand-in host and
+// the built-in news, driven one frame at a time.
+struct HeadlessShell {
+  void open(ImVec2 size) {
+    ctx = look::UiContext::headless(size);
+    look::install_fonts(*ctx);
+    state = std::make_unique<ShellState>(look::LookKit{});
+    host.kit = &state->look_kit;
+    state->news_items = news::builtin_news_feed().items;
+    state->news_checked_at = ShellState::Clock::now();
+  }
+
+  void frame(ImVec2 mouse = {-1, -1}, bool down = false) {
+    time += 1.0 / 60;
+    ctx->begin_headless_frame(time, mouse, down);
+    look::Area area(*ctx);
+    whole_window(host, *state, area);
+    ctx->end_frame();
+  }
+
+  const look::WidgetRecord* widget(std::string_view label) const {
+    for (const auto& r : ctx->widgets())
+      if (r.label == label) return &r;
+    return nullptr;
+  }
+
+  std::unique_ptr<look::UiContext> ctx;
+  std::unique_ptr<ShellState> state;
+  TestHost host;
+  double time = 0;
 };
 
 }  // namespace brusk::shell::testing

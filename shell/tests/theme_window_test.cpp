@@ -28,16 +28,11 @@ std::optional<std::string> read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ThemeWindowBody : public ::testing::Test {
+class ThemeWindowBody : public ::testing::Test, protected testing::HeadlessShell {
  protected:
   void SetUp() override {
     // Tall enough that the whole body shows without scrolling.
-    ctx = look::UiContext::headless({1252, 1700});
-    look::install_fonts(*ctx);
-    state = std::make_unique<ShellState>(look::LookKit{});
-    host.kit = &state->look_kit;
-    state->news_items = news::builtin_news_feed().items;
-    state->news_checked_at = ShellState::Clock::now();
+    open({1252, 1700});
     folder = temp.path / "Launcher";
     state->launcher_folder = folder;
     state->theme.backdrop_file = folder / "launcher-backdrop.txt";
@@ -47,22 +42,10 @@ class ThemeWindowBody : public ::testing::Test {
     settle();
   }
 
-  void frame(ImVec2 mouse = {-1, -1}, bool down = false) {
-    time += 1.0 / 60;
-    ctx->begin_headless_frame(time, mouse, down);
-    look::Area area(*ctx);
-    whole_window(host, *state, area);
-    ctx->end_frame();
-  }
   void settle() {
     for (int i = 0; i < 4; ++i) frame();
   }
 
-  const look::WidgetRecord* widget(std::string_view label) const {
-    for (const auto& r : ctx->widgets())
-      if (r.label == label) return &r;
-    return nullptr;
-  }
   ImVec2 centre_of(std::string_view label) {
     settle();
     const auto* w = widget(label);
@@ -97,10 +80,6 @@ class ThemeWindowBody : public ::testing::Test {
 
   basics::testing::TempDir temp;
   fs::path folder;
-  std::unique_ptr<look::UiContext> ctx;
-  std::unique_ptr<ShellState> state;
-  testing::TestHost host;
-  double time = 0;
 };
 
 TEST_F(ThemeWindowBody, SwatchesKeepTheDustAndResetGivesTheLaunchersOwn) {
