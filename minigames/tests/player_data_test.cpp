@@ -9,22 +9,20 @@
 #include <fstream>
 
 #include "minigames/player_data.h"
+#include "minigames/tests/test_files.h"
 
 namespace brusk::minigames {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct GameFolder {
-  fs::path path;
+// A game folder with its data and content folders.
+struct GameFolder : testing::TempDir {
   GameFolder() {
-    char pattern[] = "/tmp/minigames-game-XXXXXX";
-    path = ::mkdtemp(pattern);
     fs::create_directories(path / "data");
     fs::create_directories(path / "content");
   }
-  ~GameFolder() { fs::remove_all(path); }
-  void write(const fs::path& name, std::string_view text) const { std::ofstream(path / name, std::ios::binary) << text; }
+  void write(const fs::path& name, std::string_view text) const { testing::write_file(path / name, text); }
 };
 
 constexpr std::string_view kHosted = "https://maker.invalid/api/leaderboard";

@@ -13,27 +13,16 @@
 #include "minigames/record.h"
 #include "minigames/scores.h"
 #include "minigames/settings.h"
+#include "minigames/tests/test_files.h"
 
 namespace brusk::minigames {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    char pattern[] = "/tmp/minigames-test-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  void write(const fs::path& name, std::string_view text) const {
-    std::ofstream(path / name, std::ios::binary) << text;
-  }
-  std::string read(const fs::path& name) const {
-    std::ifstream in(path / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-};
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
 
 TEST(ScoreFile, LinesAsTheyRead) {
   struct Case {
@@ -75,25 +64,25 @@ TEST(ScoreFile, LinesAsTheyRead) {
 }
 
 TEST(ScoreFile, WrittenByteForByte) {
-  TempFolder t;
+  TempDir t;
   const auto when = std::chrono::sys_days{std::chrono::year{2026} / 1 / 2} + std::chrono::hours{3} +
                     std::chrono::minutes{4} + std::chrono::seconds{5};
   ASSERT_TRUE(add_local_score(t.path, "A|n\x1F" "n", 500, 2, when));
   ASSERT_TRUE(add_local_score(t.path, "Bo", 500, 1, when));
   ASSERT_TRUE(add_local_score(t.path, "Cy", 9000000000, 0, when));  // clamped
-  EXPECT_EQ(t.read(kScoreFileName),
+  EXPECT_EQ(read_file(t.path / kScoreFileName),
             "2147483647|0|Cy|2026-01-02T03:04:05Z\r\n500|2|Ann|2026-01-02T03:04:05Z\r\n"
             "500|1|Bo|2026-01-02T03:04:05Z\r\n");
   EXPECT_FALSE(add_local_score(t.path, "Nil", 0, 0, when));
   // Ten Hard rows, the lowest 500: an equal or lower Easy score stays out,
   // a higher one pushes the lowest Hard row out.
-  TempFolder h;
+  TempDir h;
   std::string ten;
   for (int i = 0; i < 10; ++i) ten += fmt::format("{}|2|h{}|d\r\n", 1400 - 100 * i, i);
-  h.write(kScoreFileName, ten);
+  write_file(h.path / kScoreFileName, ten);
   add_local_score(h.path, "E", 400, 0, when);
   add_local_score(h.path, "E", 500, 0, when);
-  EXPECT_EQ(h.read(kScoreFileName), ten);
+  EXPECT_EQ(read_file(h.path / kScoreFileName), ten);
   add_local_score(h.path, "E", 600, 0, when);
   const auto rows = load_local_scores(h.path);
   ASSERT_EQ(rows.size(), 10u);
@@ -108,27 +97,27 @@ TEST(ScoreFile, WrittenByteForByte) {
 TEST(ScoreFile, WhatIsNeverReadOrOverwritten) {
   const auto now = std::chrono::system_clock::now();
   // A file that is there but is not UTF-8 is the player's: left alone.
-  TempFolder bad;
-  bad.write(kScoreFileName, "100|1|\xFF\xFE\r\n");
+  TempDir bad;
+  write_file(bad.path / kScoreFileName, "100|1|\xFF\xFE\r\n");
   EXPECT_FALSE(add_local_score(bad.path, "Ann", 500, 1, now));
-  EXPECT_EQ(bad.read(kScoreFileName), "100|1|\xFF\xFE\r\n");
+  EXPECT_EQ(read_file(bad.path / kScoreFileName), "100|1|\xFF\xFE\r\n");
   // Too large to read: left alone too.
-  TempFolder big;
-  big.write(kScoreFileName, std::string(kScoreFileCap + 1, '1'));
+  TempDir big;
+  write_file(big.path / kScoreFileName, std::string(kScoreFileCap + 1, '1'));
   EXPECT_FALSE(add_local_score(big.path, "Ann", 500, 1, now));
   EXPECT_EQ(fs::file_size(big.path / kScoreFileName), kScoreFileCap + 1);
   // Links: a linked score file is neither read nor replaced; a linked folder is not written.
-  TempFolder real, other;
-  real.write("elsewhere.txt", "7|1|Elsewhere\r\n");
+  TempDir real, other;
+  write_file(real.path / "elsewhere.txt", "7|1|Elsewhere\r\n");
   fs::create_symlink(real.path / "elsewhere.txt", other.path / kScoreFileName);
   EXPECT_TRUE(load_local_scores(other.path).empty());
   EXPECT_FALSE(add_local_score(other.path, "Ann", 500, 1, now));
-  EXPECT_EQ(real.read("elsewhere.txt"), "7|1|Elsewhere\r\n");
+  EXPECT_EQ(read_file(real.path / "elsewhere.txt"), "7|1|Elsewhere\r\n");
   fs::create_directory_symlink(real.path, other.path / "linked");
   EXPECT_FALSE(add_local_score(other.path / "linked", "Ann", 500, 1, now));
   EXPECT_FALSE(add_local_score(other.path / "missing", "Ann", 500, 1, now));
   // A folder in the file's place reads as nothing.
-  TempFolder f;
+  TempDir f;
   fs::create_directory(f.path / kScoreFileName);
   EXPECT_TRUE(load_local_scores(f.path).empty());
 }
@@ -142,7 +131,7 @@ TEST(ScoreFile, LevelFilter) {
 }
 
 TEST(PlayPeriod, EndStepSavesOnceAndClosesTheGames) {
-  TempFolder t;
+  TempDir t;
   MiniGames g = new_mini_games(1, 1, GameChoice::Both);
   g.settings_folder = t.path;
   g.runner.hero_name = "Ann";
@@ -165,7 +154,7 @@ TEST(PlayPeriod, EndStepSavesOnceAndClosesTheGames) {
   save_local_scores(g, 20);  // a second end adds nothing
   EXPECT_EQ(load_local_scores(t.path).size(), 1u);
   // A period without points writes nothing; without a hero the name is "You".
-  TempFolder e;
+  TempDir e;
   MiniGames nothing = new_mini_games(1, 1, GameChoice::Both);
   nothing.settings_folder = e.path;
   save_local_scores(nothing, 1);
@@ -192,10 +181,10 @@ TEST(BackgroundSettings, ReadingAndWriting) {
       {"", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_background(c.text), c.background) << c.text;
-  TempFolder t;
+  TempDir t;
   EXPECT_EQ(read_background(t.path), std::nullopt);
   ASSERT_TRUE(save_background(t.path / "Launcher", "brinehook"));
-  EXPECT_EQ(t.read("Launcher/launcher-mini-games.json"), "{\n  \"background\": \"brinehook\"\n}");
+  EXPECT_EQ(read_file(t.path / "Launcher/launcher-mini-games.json"), "{\n  \"background\": \"brinehook\"\n}");
   EXPECT_EQ(read_background(t.path / "Launcher"), "brinehook");
 }
 

@@ -15,20 +15,14 @@
 #include "look/fonts.h"
 #include "minigames/settings.h"
 #include "minigames/tab.h"
+#include "minigames/tests/test_files.h"
 
 namespace brusk::minigames {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    char pattern[] = "/tmp/minigames-tab-XXXXXX";
-    path = ::mkdtemp(pattern);
-  }
-  ~Folder() { fs::remove_all(path); }
-};
+using Folder = testing::TempDir;
 
 class Page : public ::testing::Test {
  protected:
