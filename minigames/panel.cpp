@@ -183,8 +183,31 @@ std::optional<Box> minigame_panel(look::Area& ui, MiniGames& g, const GameFrameI
     paint_game_overlay(painter, *g.pictures, page, input.area.min_x, input.area.max_x, g.circle,
                        g.choice != GameChoice::RunnerOnly, g.runner.hero_centre_x, view, box,
                        OverlayPointer{facts.hover_pointer});
+    record_play(ctx, g, page);
   }
   return result;
+}
+
+void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout& page) {
+  // What the player sees, for accessibility and for whoever drives the page:
+  // the plates with their numbers, and each shown target with the seconds
+  // left to its hit moment.
+  ctx.record_widget({ImGui::GetID("mini-games-score"), look::WidgetRole::Label, "Score", to_rect(page.score_plate), true,
+                     false, false, false, double(g.circle.score)});
+  ctx.record_widget({ImGui::GetID("mini-games-combo"), look::WidgetRole::Label, "Combo", to_rect(page.combo_plate), true,
+                     false, false, false, double(shown_combo(g.circle))});
+  if (g.choice == GameChoice::RunnerOnly) return;
+  const double lifetime = kLifetime[std::min<std::uint64_t>(g.circle.difficulty, 3)];
+  for (const CircleTarget& t : g.circle.targets) {
+    if (t.age < 0) continue;
+    const ImVec2 c{page.play.min_x + float(t.x) * page.play.width(), page.play.min_y + float(t.y) * page.play.height()};
+    const float r = t.kind == TargetKind::Spin ? 0.42f * float(std::min(g.circle.field_w, g.circle.field_h))
+                                               : float(g.circle.radius * t.scale);
+    const std::string label = t.kind == TargetKind::Spin ? std::string("Spin") : fmt::format("Circle {}", t.number);
+    ctx.record_widget({ImGui::GetID(fmt::format("mini-games-target-{}-{}", label, t.age).c_str()), look::WidgetRole::Button,
+                       label, look::Rect::from_center_size(c, {2 * r, 2 * r}), !t.held, false, false, false,
+                       t.age - lifetime});
+  }
 }
 
 }  // namespace brusk::minigames

@@ -63,6 +63,10 @@ std::vector<ScoreRow> place_own_row(std::vector<ScoreRow> rows, const ScoreRow& 
 std::optional<Box> minigame_panel(look::Area& ui, MiniGames& games, const GameFrameInput& input,
                                   const PanelFrameFacts& facts);
 
+// Records the plates ("Score", "Combo", their numbers as values) and every
+// shown target ("Circle N" or "Spin", the seconds to its hit moment as value).
+void record_play(look::UiContext& ctx, const MiniGames& games, const GamePageLayout& page);
+
 // The difficulty buttons' widget labels ("Circle game: Easy", "Runner: Hard").
 std::string strip_button_label(const HeaderItem& item);
 

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -112,6 +113,30 @@ TEST_F(Page, SwitchesDifficultiesAndTheConfirmation) {
   frame({PanelEvent::key_down(GameKey::Escape)});
   EXPECT_FALSE(tab->games->confirm_open);
   EXPECT_EQ(tab->games->circle.difficulty, 0u);
+}
+
+TEST_F(Page, PlayingFromTheRecordedTargets) {
+  // The page records each shown circle with the seconds to its hit moment;
+  // a click when that reaches zero scores, and the Score plate says so.
+  int hits = 0;
+  for (int i = 0; i < 60 * 20 && hits < 3; ++i) {
+    frame();
+    for (const auto& w : ctx->widgets()) {
+      if (w.label.size() != 8 || !w.label.starts_with("Circle ") || !std::isdigit(w.label[7])) continue;
+      if (w.value < -0.02) continue;
+      const ImVec2 c = w.rect.center();
+      frame({PanelEvent::pressed(PointerButton::Primary, c.x, c.y)}, true);
+      frame({PanelEvent::released(PointerButton::Primary, c.x, c.y)});
+      ++hits;
+      break;
+    }
+  }
+  EXPECT_EQ(hits, 3);
+  frame();
+  ASSERT_NE(widget("Score"), nullptr);
+  EXPECT_GE(widget("Score")->value, 3 * 150);
+  EXPECT_EQ(widget("Score")->value, double(tab->games->circle.score));
+  EXPECT_EQ(widget("Combo")->value, 3);
 }
 
 TEST_F(Page, KalumPickerKeepsTheChoice) {
