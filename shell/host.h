@@ -39,12 +39,13 @@ struct ServerStatus {
   std::uint8_t state = 0;
 };
 
-// The class page's request for a 3D preview (class, ability and stage), left
-// for the router to hand to the host.
+// The class page's request to open an ability in the game's own engine,
+// left for the router to hand to the host: the class's id ("warrior"), the
+// light ("day" or "dark") and the game's ability number.
 struct CastPreviewRequest {
-  std::string class_name;
-  std::string ability;
-  std::uint32_t stage = 0;
+  std::string class_id;
+  std::string light;
+  std::uint32_t ability_id = 0;
 };
 
 enum class ResizeDirection : std::uint8_t { North, South, West, East, NorthWest, NorthEast, SouthWest, SouthEast };

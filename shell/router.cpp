@@ -66,12 +66,25 @@ void home_cards(ShellState& state, look::Area& ui, const FrameLayout& f) {
 }
 
 void meet_the_classes(ShellState& state, look::Area& ui, Rect r, ShellHost& host) {
-  state.start_file_problem_text = host.start_file_problem();
-  draw_not_available_page(state, ui, r, "Meet the classes");
-  if (state.cast_preview_request) {
-    const CastPreviewRequest request = *state.cast_preview_request;
-    state.cast_preview_request.reset();
-    if (auto reply = host.dev_cast_preview(ui, request)) state.cast_preview_reply = std::move(reply);
+  ClassesPage& page = state.classes;
+  page.view_blocked = host.start_file_problem();
+  {
+    look::Painter p = ui.painter();
+    look::paint_ornate_frame(state.look_kit, p, r, 0);
+  }
+  if (!class_window::shared_class_window_layout()) {
+    look::Painter p = ui.painter().with_clip_rect(r);
+    paint_aligned_text(p, r.center(), Align::Centre, Align::Centre, "The class panels could not be read.",
+                       FontId::proportional(12), Color32::rgb(179, 161, 128));
+    return;
+  }
+  if (page.open_class && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false)) close_class(page);
+  if (!page.open_class) classes_wall(page, ui, state.look_kit, r, r.shrink(18));
+  else class_page(page, ui, state.look_kit, r, *page.open_class);
+  if (page.view_request) {
+    const CastPreviewRequest request = std::move(*page.view_request);
+    page.view_request.reset();
+    if (auto reply = host.dev_cast_preview(ui, request)) page.view_message = std::move(reply);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "look/kit.h"
 #include "look/video.h"
 #include "brusk-ui-catalogs/developer_texts.h"
+#include "shell/classes.h"
 #include "shell/host.h"
 #include "shell/how_to_page.h"
 #include "shell/theme_store.h"
@@ -105,9 +106,7 @@ struct ShellState {
   HowToPageState how_to;
 
   // Meet the classes.
-  std::optional<std::string> start_file_problem_text;
-  std::optional<CastPreviewRequest> cast_preview_request;
-  std::optional<std::string> cast_preview_reply;
+  ClassesPage classes;
 
   // Theme.
   ThemeStore theme;

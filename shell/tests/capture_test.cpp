@@ -17,18 +17,13 @@
 #include "look/kit.h"
 #include "look/window.h"
 #include "shell/shell.h"
+#include "shell/tests/captures.h"
 #include "shell/tests/test_host.h"
 
 namespace brusk::shell {
 namespace {
 
 constexpr int kWidth = 1252, kHeight = 760;
-
-std::filesystem::path capture_folder() {
-  auto folder = std::filesystem::temp_directory_path() / "shell-captures";
-  std::filesystem::create_directories(folder);
-  return folder;
-}
 
 const char* kChangelog =
     "# Changelog\n\n## 0.2.0\n\n### Added\n- Trading Post listings show their price history.\n"
@@ -39,17 +34,10 @@ class ShellWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-    look::WindowOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.vsync = false;
-    options.borderless = true;
-    auto opened = look::UiWindow::open(options);
+    auto opened = testing::open_test_window();
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window = std::move(*opened);
-    look::install_fonts(window->ctx(), window->pixels_per_point());
-    state = std::make_unique<ShellState>(look::load_look_kit(window->ctx()));
-    load_shell_pictures(window->ctx(), *state);
+    state = testing::window_shell_state(*window);
     host.kit = &state->look_kit;
     state->news_items = news::builtin_news_feed().items;
     state->news_checked_at = ShellState::Clock::now();
@@ -75,24 +63,8 @@ class ShellWindow : public ::testing::Test {
     return shot;
   }
 
-  void save(const look::RgbaPicture& shot, std::string_view name) {
-    const auto path = capture_folder() / (std::string(name) + ".png");
-    ASSERT_TRUE(look::write_png_file(path.string(), shot).has_value());
-    std::printf("capture: %s\n", path.c_str());
-  }
-
-  // A picture with many colours and some gold or parchment.
-  static void expect_rich(const look::RgbaPicture& shot) {
-    std::set<std::uint32_t> colours;
-    std::size_t bright = 0;
-    for (std::size_t i = 0; i < shot.pixels.size(); i += 4) {
-      const auto* px = &shot.pixels[i];
-      colours.insert(std::uint32_t(px[0] >> 3) << 10 | std::uint32_t(px[1] >> 3) << 5 | (px[2] >> 3));
-      if (px[0] > 180 && px[1] > 140) ++bright;
-    }
-    EXPECT_GT(colours.size(), 400u);
-    EXPECT_GT(bright, 1500u);
-  }
+  static void save(const look::RgbaPicture& shot, std::string_view name) { testing::save_capture(shot, name); }
+  static void expect_rich(const look::RgbaPicture& shot) { testing::expect_rich(shot); }
 
   // The real form's fields, the top row's links and Alpha badge, the caption
   // buttons and the gold title on the plaque.

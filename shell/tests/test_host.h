@@ -60,6 +60,9 @@ class TestHost final : public ShellHost {
   std::string account_name = "Thandrel Ashveil";
   std::vector<TopBarNotice> notices;
   std::optional<ServerStatus> status;
+  std::optional<std::string> file_problem;
+  std::vector<CastPreviewRequest> cast_requests;
+  std::optional<std::string> cast_reply;
   std::map<std::string, int> calls;
   FakeWindow window;
 
@@ -99,8 +102,12 @@ class TestHost final : public ShellHost {
     ImGui::SetCursorScreenPos({at.x + w - 270, at.y + 10});
     look::hero_button(ui, *kit, "PLAY", 260);
   }
-  std::optional<std::string> start_file_problem() override { return count("start_file_problem"), std::nullopt; }
-  std::optional<std::string> dev_cast_preview(look::Area&, const CastPreviewRequest&) override { return std::nullopt; }
+  std::optional<std::string> start_file_problem() override { return count("start_file_problem"), file_problem; }
+  std::optional<std::string> dev_cast_preview(look::Area&, const CastPreviewRequest& request) override {
+    count("dev_cast_preview");
+    cast_requests.push_back(request);
+    return cast_reply;
+  }
   float play_corner_height() override { return corner_height; }
   std::optional<std::string> release_label() override { return label; }
   std::optional<std::string> local_sign_in_label() override { return std::nullopt; }

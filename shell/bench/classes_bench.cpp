@@ -1,0 +1,66 @@
+// Meet the classes drawn for 300 frames in a real window (software OpenGL
+// under Xvfb) with its clips playing: the wall with its five idle loops and
+// torches, then an opened class with its card and ability clip. The mean CPU
+// time of one frame on the interface thread should stay under 6 ms.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "look/fonts.h"
+#include "look/kit.h"
+#include "look/window.h"
+#include "shell/shell.h"
+#include "shell/bench/frame_cost.h"
+#include "shell/tests/test_host.h"
+
+namespace brusk::shell {
+namespace {
+
+void ClassesFrames(benchmark::State& bench, std::optional<std::size_t> open_class) {
+  if (!std::getenv("DISPLAY")) {
+    bench.SkipWithError("no display (run under xvfb-run)");
+    return;
+  }
+  auto window = testing::open_test_window();
+  if (!window) {
+    bench.SkipWithError(window.error().c_str());
+    return;
+  }
+  look::UiWindow& w = **window;
+  const auto made = testing::window_shell_state(w);
+  ShellState& state = *made;
+  state.page = Page::MeetTheClasses;
+  state.classes.open_class = open_class;
+  testing::TestHost host;
+  host.kit = &state.look_kit;
+  auto draw = [&](look::UiContext& ctx) {
+    look::Area area(ctx);
+    whole_window(host, state, area);
+  };
+  SDL_WarpMouseInWindow(w.sdl_window(), 2, 700);  // off the cards
+  // Warm up until the clips show frames (at most five seconds).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto playing = [&] {
+    const ClassesPage& p = state.classes;
+    if (p.open_class) return p.ability_clip && p.ability_clip->frame_texture;
+    return std::all_of(p.idle_panels.begin(), p.idle_panels.end(), [](const auto& x) { return x && x->frame_texture; });
+  };
+  while (!playing() && std::chrono::steady_clock::now() < until) {
+    w.pump_events();
+    w.frame(draw);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  testing::measure_shell_frames(bench, w, host, state, open_class ? "class page" : "wall");
+}
+
+void ClassesWall(benchmark::State& bench) { ClassesFrames(bench, std::nullopt); }
+void ClassPage(benchmark::State& bench) { ClassesFrames(bench, 4); }
+BENCHMARK(ClassesWall)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClassPage)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brusk::shell

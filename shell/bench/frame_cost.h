@@ -1,0 +1,41 @@
+#pragma once
+// The shell benches' measure: frames drawn in a real window while the bench
+// runs, the mean CPU time of one frame on the interface thread (and of it,
+// the shell's drawing) and over all threads, as counters and one line.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "shell/tests/shell_window.h"
+
+namespace brusk::shell::testing {
+
+inline void measure_shell_frames(benchmark::State& bench, look::UiWindow& w, ShellHost& host, ShellState& state,
+                                 std::string_view name) {
+  double in_shell = 0;
+  auto draw = [&](look::UiContext& ctx) {
+    const double t0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+    look::Area area(ctx);
+    whole_window(host, state, area);
+    in_shell += cpu_ms(CLOCK_THREAD_CPUTIME_ID) - t0;
+  };
+  const double thread0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), process0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);
+  std::int64_t frames = 0;
+  for (auto _ : bench) {
+    w.pump_events();
+    w.frame(draw);
+    ++frames;
+  }
+  const double thread = (cpu_ms(CLOCK_THREAD_CPUTIME_ID) - thread0) / double(frames);
+  const double process = (cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - process0) / double(frames);
+  bench.counters["frame_cpu_ms"] = thread;
+  bench.counters["shell_cpu_ms"] = in_shell / double(frames);
+  bench.counters["all_threads_cpu_ms"] = process;
+  std::printf(
+      "%.*s: mean CPU time of one frame over %lld frames: %.3f ms (interface thread, of which %.3f ms drawing the "
+      "shell), %.3f ms (all threads)\n",
+      int(name.size()), name.data(), static_cast<long long>(frames), thread, in_shell / double(frames), process);
+}
+
+}  // namespace brusk::shell::testing
