@@ -60,6 +60,7 @@ struct Recording final : Neighbours {
 };
 
 TEST(Startup, DeveloperUpdateSteps) {
+  ScopedEnv no_box("SDL_VIDEODRIVER", "dummy");  // a failed step's message goes to standard error only
   Recording n;
   testing::internal::CaptureStdout();
   EXPECT_EQ(run_launcher({"--stage-dev-update", "/c", "/b", std::string(64, 'A'), std::string(40, 'F')}, n), 0);
@@ -87,6 +88,7 @@ TEST(Startup, ToolsModeEndsWithItsCode) {
 }
 
 TEST(Startup, RefusedServiceAddressEndsWithCodeTwo) {
+  ScopedEnv no_box("SDL_VIDEODRIVER", "dummy");  // the refusal's message box would wait for a click
   TempDir t;
   Recording n;
   testing::internal::CaptureStderr();

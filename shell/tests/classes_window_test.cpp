@@ -1,8 +1,8 @@
 // Meet the classes in a real window (Xvfb, software OpenGL) with its real
 // clips: the wall with its idle loops and torches, a hovered card playing
 // its hero clip, an opened class with its preview clip, tooltips, tabs, the
-// 3D view and Escape. Screenshots go to the temporary folder's
-// "shell-captures".
+// 3D view and Escape. The test moves the pointer, so it runs on a display of
+// its own. Screenshots go to the temporary folder's "shell-captures".
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -17,6 +17,7 @@
 #include "look/window.h"
 #include "shell/shell.h"
 #include "shell/tests/captures.h"
+#include "shell/tests/private_display.h"
 #include "shell/tests/test_host.h"
 
 namespace brusk::shell {
@@ -26,6 +27,8 @@ class ClassesWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    display = std::make_unique<testing::PrivateDisplay>();
+    ASSERT_TRUE(display->ok()) << "Xvfb did not start";
     auto opened = testing::open_test_window();
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window = std::move(*opened);
@@ -117,6 +120,7 @@ class ClassesWindow : public ::testing::Test {
   static void save(const look::RgbaPicture& shot, std::string_view name) { testing::save_capture(shot, name); }
   static void expect_rich(const look::RgbaPicture& shot) { testing::expect_rich(shot); }
 
+  std::unique_ptr<testing::PrivateDisplay> display;
   std::unique_ptr<look::UiWindow> window;
   std::unique_ptr<ShellState> state;
   testing::TestHost host;
