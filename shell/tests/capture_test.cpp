@@ -222,7 +222,7 @@ TEST_F(ShellWindow, PostPatchNotesMeetZarnetFoldedColumnAndSignIn) {
 // add-on pictures, then a game's own catalog from its add-on folder.
 TEST_F(ShellWindow, HowToPlayPagesWithPicturesAndAGameCatalog) {
   namespace fs = std::filesystem;
-  const fs::path game = capture_folder() / "how-to-game";
+  const fs::path game = testing::capture_folder() / "how-to-game";
   fs::remove_all(game);
   fs::create_directories(game / "addons");
   fs::copy("../../tools/fake-game/addons", game / "addons", fs::copy_options::recursive);

@@ -14,30 +14,20 @@
 namespace brusk::shell {
 namespace {
 
-class ClassesHeadless : public ::testing::Test {
+class ClassesHeadless : public ::testing::Test, protected testing::HeadlessShell {
  protected:
   void SetUp() override {
-    ctx = look::UiContext::headless({1252, 760});
-    look::install_fonts(*ctx);
+    open({1252, 760});
+    // The page's frames and caps come from the real kit.
     state = std::make_unique<ShellState>(look::load_look_kit(*ctx));
     host.kit = &state->look_kit;
     state->page = Page::MeetTheClasses;
   }
 
-  void frame(ImVec2 mouse = {2, 700}, bool down = false) {
-    time += 1.0 / 60;
-    ctx->begin_headless_frame(time, mouse, down);
-    look::Area area(*ctx);
-    whole_window(host, *state, area);
-    ctx->end_frame();
-  }
+  // The pointer rests off the page unless a test puts it somewhere.
+  void frame(ImVec2 mouse = {2, 700}, bool down = false) { HeadlessShell::frame(mouse, down); }
   void click(ImVec2 at) {
     for (bool down : {false, false, true, false}) frame(at, down);
-  }
-  const look::WidgetRecord* widget(std::string_view label) const {
-    for (const auto& r : ctx->widgets())
-      if (r.label == label) return &r;
-    return nullptr;
   }
   void click_widget(std::string_view label) {
     frame();
@@ -62,11 +52,6 @@ class ClassesHeadless : public ::testing::Test {
     frame();
     *key = false;
   }
-
-  std::unique_ptr<look::UiContext> ctx;
-  std::unique_ptr<ShellState> state;
-  testing::TestHost host;
-  double time = 0;
 };
 
 TEST_F(ClassesHeadless, WallOpensAClassAndEscapeOrBackBringsItBack) {
