@@ -1,11 +1,48 @@
+# Fuzz builds (scripts/fuzz configures build-fuzz with -DBRUSK_FUZZ=ON): every
+# program is built with the address and undefined-behaviour sanitizers, our
+# libraries report their edges and compared constants to the fuzz driver
+# (tools/fuzz-driver), and each <folder>/fuzz/<target>.cpp becomes the program
+# fuzz-<target> in build-fuzz/fuzz. The normal build has none of this.
+option(BRUSK_FUZZ "Build the fuzz targets with sanitizers (scripts/fuzz)" OFF)
+if(BRUSK_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  set(BRUSK_FUZZ_COVERAGE -fsanitize-coverage=trace-pc,trace-cmp)
+  # The callbacks of the instrumented code, linked wherever it goes.
+  add_library(brusk-fuzz-coverage STATIC ${PROJECT_SOURCE_DIR}/tools/fuzz-driver/coverage.cpp)
+  target_include_directories(brusk-fuzz-coverage PUBLIC ${PROJECT_SOURCE_DIR})
+  add_library(brusk-fuzz-driver STATIC ${PROJECT_SOURCE_DIR}/tools/fuzz-driver/driver.cpp)
+  target_link_libraries(brusk-fuzz-driver PUBLIC brusk-fuzz-coverage)
+endif()
+
+# brusk_fuzz_targets(<library> <sources...> [DEPS ...]): one fuzz program per
+# source over the library (fuzz builds only).
+function(brusk_fuzz_targets library)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  if(NOT BRUSK_FUZZ)
+    return()
+  endif()
+  target_compile_options(${library} PRIVATE ${BRUSK_FUZZ_COVERAGE})
+  target_link_libraries(${library} PUBLIC brusk-fuzz-coverage)
+  foreach(source IN LISTS ARG_UNPARSED_ARGUMENTS)
+    get_filename_component(target ${source} NAME_WE)
+    add_executable(fuzz-${target} ${source})
+    target_compile_options(fuzz-${target} PRIVATE ${BRUSK_FUZZ_COVERAGE})
+    target_link_libraries(fuzz-${target} PRIVATE ${library} ${ARG_DEPS} brusk-fuzz-driver)
+    set_target_properties(fuzz-${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endforeach()
+endfunction()
+
 # brusk_library(<folder> [DEPS ...])
 # Builds the folder's *.cpp into one static library named after the folder,
 # its tests/*.cpp into <folder>-tests (labelled with the folder), and its
-# bench/*.cpp into <folder>-bench (built, never run by CI). SERIAL runs the
+# bench/*.cpp into <folder>-bench (built, never run by CI), and in a fuzz
+# build its fuzz/*.cpp into fuzz programs (FUZZ_DEPS for what they need
+# besides the library). SERIAL runs the
 # folder's tests alone: for window tests that drive the X pointer, which every
 # window on the shared test display can take.
 function(brusk_library name)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;TEST_DEPS;FUZZ_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.S")
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -29,6 +66,17 @@ function(brusk_library name)
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
       PROPERTIES LABELS ${name} RUN_SERIAL ${serial}
       DISCOVERY_TIMEOUT 60)
+  endif()
+
+  if(BRUSK_FUZZ AND sources)
+    file(GLOB fuzzers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp")
+    if(fuzzers)
+      brusk_fuzz_targets(${name} ${fuzzers} DEPS ${ARG_FUZZ_DEPS})
+    else()
+      # Still instrumented: other folders' targets reach into it.
+      target_compile_options(${name} PRIVATE ${BRUSK_FUZZ_COVERAGE})
+      target_link_libraries(${name} PUBLIC brusk-fuzz-coverage)
+    endif()
   endif()
 
   file(GLOB benches CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/bench/*.cpp")

@@ -1,4 +1,4 @@
-// libFuzzer target: any bytes given to the decoders give a message or an
+// Any bytes given to the decoders give a message or an
 // error, never a crash; a decoded message writes back to bytes that read
 // again and write the same (bytes, not values: a float may be a NaN).
 #include <cstdint>
