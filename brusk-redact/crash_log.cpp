@@ -44,47 +44,34 @@ std::string replace_literal(std::string text, std::string_view value, std::strin
   return out;
 }
 
-// The controls a report field loses (tab and line feed stay).
+bool is_mark(char32_t c) { return c == 0xE000 || c == 0xE001; }
+
+// What the cleaning drops anyway goes before any secret is looked for, so
+// that one of them inside a secret cannot hide it from its match and then
+// vanish, joining the secret again: the placeholder marks, and the controls
+// a report field loses (tab and line feed stay) or those the first privacy
+// rule removes from a log (carriage return stays too).
 bool is_dropped_control(char32_t c) {
   return (c <= 0x08) || (c >= 0x0B && c <= 0x1F) || (c >= 0x7F && c <= 0x9F);
 }
-
-// The controls the first privacy rule removes from a log (tab, line feed and
-// carriage return stay).
-bool is_log_control(char32_t c) { return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F; }
-
-// The text without the characters that the cleaning drops anyway: the
-// placeholder marks and the controls of `dropped`. They go before any secret
-// is looked for, so one of them inside a secret cannot hide it from its match
-// and then vanish, joining the secret again.
-template <class Dropped>
-std::string without_dropped(std::string_view input, Dropped dropped) {
-  const std::string valid = valid_utf8(input);
-  std::string out;
-  out.reserve(valid.size());
-  for (std::size_t pos = 0; pos < valid.size();) {
-    std::size_t next = 0;
-    const char32_t c = char_at(valid, pos, &next);
-    if (!dropped(c) && c != 0xE000 && c != 0xE001) out.append(valid, pos, next - pos);
-    pos = next;
-  }
-  return out;
+bool dropped_from_field(char32_t c) { return is_dropped_control(c) || is_mark(c); }
+bool dropped_from_log(char32_t c) {
+  return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F || is_mark(c);
 }
 
 // What only this PC knows becomes an angle-bracket label. The sign-in texts
-// and pass values are looked for as they read once `dropped` has gone.
-template <class Dropped>
-std::string hide_known_values(const CrashRedaction& context, std::string_view input, Dropped dropped) {
-  std::string text = without_dropped(input, dropped);
+// and pass values are looked for as they read once `drop` has gone.
+std::string hide_known_values(const CrashRedaction& context, std::string_view input, bool (*drop)(char32_t)) {
+  std::string text = valid_utf8_without(input, drop);
   // The game folder first: a game folder inside the profile folder shows as
   // "<GAME>", not as "<USER>" and the rest of its path.
   text = replace_rule(context.game_folder_rule, std::move(text), "<GAME>");
   text = replace_rule(context.user_folder_rule, std::move(text), "<USER>");
   for (const std::string& login : context.login_texts) {
-    text = replace_literal(std::move(text), without_dropped(login, dropped), "<LOGIN REDACTED>");
+    text = replace_literal(std::move(text), valid_utf8_without(login, drop), "<LOGIN REDACTED>");
   }
   for (const std::string& value : context.pass_values) {
-    text = replace_literal(std::move(text), without_dropped(value, dropped), "<PASS REDACTED>");
+    text = replace_literal(std::move(text), valid_utf8_without(value, drop), "<PASS REDACTED>");
   }
   return text;
 }
@@ -108,7 +95,7 @@ std::optional<PrivacyRule> folder_pattern(std::string_view path) {
 }
 
 std::string redact_crash_log(const CrashRedaction& context, std::string_view input) {
-  const std::string text = hide_known_values(context, input, is_log_control);
+  const std::string text = hide_known_values(context, input, dropped_from_log);
   return redact_text(text, true, context.machine_names.name_rules);
 }
 
@@ -120,7 +107,7 @@ std::string clean_report_text(std::string_view text, std::size_t max_chars) {
     std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    buffer += redact_text(without_dropped(line, is_dropped_control), false, names);
+    buffer += redact_text(valid_utf8_without(line, dropped_from_field), false, names);
     buffer += '\n';
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -154,9 +141,9 @@ std::string clean_report_text(std::string_view text, std::size_t max_chars) {
 Report redact_report(const CrashRedaction& context, const Report& report) {
   Report hidden = report;
   for (std::string* field : {&hidden.version, &hidden.build, &hidden.message, &hidden.stack, &hidden.os, &hidden.gpu}) {
-    *field = hide_known_values(context, *field, is_dropped_control);
+    *field = hide_known_values(context, *field, dropped_from_field);
   }
-  for (std::string& line : hidden.logs) line = hide_known_values(context, line, is_dropped_control);
+  for (std::string& line : hidden.logs) line = hide_known_values(context, line, dropped_from_field);
   return sanitize_report(hidden);
 }
 

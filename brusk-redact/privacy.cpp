@@ -308,15 +308,7 @@ std::vector<PrivacyRule> build_privacy_rules(bool narrow_paths) {
 
 std::string redact_text(std::string_view input, bool log_mode, std::span<const PrivacyRule> name_rules) {
   // Step 1: the placeholder marks are ours alone.
-  const std::string valid = valid_utf8(input);
-  std::string text;
-  text.reserve(valid.size());
-  for (std::size_t pos = 0; pos < valid.size();) {
-    std::size_t next = 0;
-    const char32_t c = char_at(valid, pos, &next);
-    if (c != kMarkOpen && c != kMarkClose) text.append(valid, pos, next - pos);
-    pos = next;
-  }
+  std::string text = valid_utf8_without(input, [](char32_t c) { return c == kMarkOpen || c == kMarkClose; });
 
   std::vector<std::string> saved;
   std::string lines;

@@ -66,6 +66,18 @@ std::string valid_utf8(std::string_view text) {
   return out;
 }
 
+std::string valid_utf8_without(std::string_view text, bool (*drop)(char32_t)) {
+  const std::string valid = valid_utf8(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t pos = 0; pos < valid.size();) {
+    std::size_t next = 0;
+    if (!drop(char_at(valid, pos, &next))) out.append(valid, pos, next - pos);
+    pos = next;
+  }
+  return out;
+}
+
 std::size_t char_count(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < text.size(); ++count) char_at(text, pos, &pos);

@@ -25,6 +25,8 @@ using basics::is_white_space;
 
 // The text with every ill-formed byte sequence replaced by U+FFFD.
 std::string valid_utf8(std::string_view text);
+// The same, with every character that `drop` picks left out.
+std::string valid_utf8_without(std::string_view text, bool (*drop)(char32_t));
 using basics::is_valid_utf8;
 
 void append_utf8(std::string& out, char32_t c);
