@@ -95,7 +95,9 @@ GamePageLayout page_layout_of(const PanelLayout& l, std::optional<float> runner_
   if (l.board) {
     out.board = *l.board;
     if (runner_top) out.board.max_y = std::min(out.board.max_y, *runner_top - 8);
-    out.board_shown = out.board.width() > 0 && out.board.height() > 0;
+    // A board with no room for its title and two rows is left out.
+    const float least = 4 + std::floor(1.3f * l.band.height()) + 2 * 26 + 6;
+    out.board_shown = out.board.width() > 0 && out.board.height() >= least;
   }
   out.score_plate = l.score_plaque;
   out.combo_plate = l.combo_plaque;

@@ -231,12 +231,13 @@ std::optional<PanelLayout> game_panel_layout(const Box& area, std::optional<floa
     l.header = choice_strip(area, scale, label_size);
     l.field.max_y = std::min(l.field.max_y, l.header->row.min_y - 16 - top_reserve);
   }
-  // The leaderboard stands at the field's left when the field stays wide
-  // enough to play beside it.
+  // The leaderboard stands at the field's right, away from the Runner's hero
+  // (a quarter along the lane), when the field stays wide enough to play
+  // beside it.
   const float board_w = rnd(std::clamp(0.27 * W, 200.0, 300.0));
   if (l.field.width() - board_w - 12 >= 300 && l.field.height() >= 120) {
-    l.board = Box{l.field.min_x, l.field.min_y, l.field.min_x + board_w, l.field.max_y};
-    l.field.min_x += board_w + 12;
+    l.board = Box{l.field.max_x - board_w, l.field.min_y, l.field.max_x, l.field.max_y};
+    l.field.max_x -= board_w + 12;
   }
   return l;
 }

@@ -72,7 +72,7 @@ Header choice_strip(const Box& area, float scale, const MeasureText& label_size)
 
 // What the panel draws for an area: panel_layout moved onto the area, its
 // side column off, the plaques at the top centre, the choice strip at the
-// foot above the kalum row's room, and the leaderboard's column at the left.
+// foot above the kalum row's room, and the leaderboard's column at the right.
 std::optional<PanelLayout> game_panel_layout(const Box& area, std::optional<float> bottom_cut, bool runner_active,
                                              const std::vector<Box>& blockers, float left_reserve, float top_reserve,
                                              const MeasureWidth& measure, const MeasureText& label_size);

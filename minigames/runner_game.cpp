@@ -260,7 +260,9 @@ RunnerPose update_mini_games(MiniGames& g, const RunnerView& view, double now, b
   g.runner_active = g.runner.live;
   if (g.runner.live) {
     g.lane = {true, view.hero_rect, view.track_rect.min_x, view.track_rect.min_y, view.track_rect.max_x};
-    g.runner_top = view.hero_rect.min_y - 0.85f * view.hero_rect.height();
+    // The top of what crosses the whole lane: the pickups over the hero's
+    // head (the hero itself keeps to the lane's first quarter).
+    g.runner_top = view.track_rect.min_y - float((g.runner.pickup_lift + 0.6) * g.runner.hero_height);
   } else {
     g.lane = {};
     g.runner_top.reset();

@@ -254,9 +254,10 @@ void mini_games_tab(MiniGamesTab& tab, look::Area& ui, const look::LookKit& art,
     escape = std::any_of(frame.events.begin(), frame.events.end(),
                          [](const PanelEvent& e) { return e.kind == PanelEvent::Kind::KeyDown && e.key == GameKey::Escape; });
   if (escape && !tab.picker_open) games.confirm_open = false;
-  // 17. The hero.
+  // 17. The Runner's line, and the hero on it.
   if (placed && pose.kind != PoseKind::Hidden) {
     look::Painter p = ui.painter();
+    p.rect_filled(to_rect(placed->line), 1, Color32::from_straight(166, 130, 61, 170));
     paint_hero(p, *strip, placed->hero, pose, now, play);
   }
   // 18. The panel.

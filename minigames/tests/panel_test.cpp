@@ -102,7 +102,7 @@ TEST(PanelLayout, TheGamesAreaAndTheLeaderboardColumn) {
   EXPECT_LE(l->field.max_y, l->header->row.min_y - 16 - 90);
   ASSERT_TRUE(l->board);
   EXPECT_FLOAT_EQ(l->board->width(), 270);  // 0.27 of the area
-  EXPECT_FLOAT_EQ(l->field.min_x, l->board->max_x + 12);
+  EXPECT_FLOAT_EQ(l->field.max_x + 12, l->board->min_x);
   // A narrow area has no room for the column.
   EXPECT_FALSE(game_panel_layout({0, 0, 500, 700}, std::nullopt, false, {}, 260, 0, width_of, size_of)->board);
   // Blockers reaching the foot cut; others block.
