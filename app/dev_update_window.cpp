@@ -133,7 +133,7 @@ DevUpdateBodyInput dev_update_window_body(look::Area& ui, const look::LookKit& k
 }
 
 UpdatingLauncherWindow::UpdatingLauncherWindow(update::DevUpdateApp& app, std::unique_ptr<look::UiWindow> ui)
-    : app_(app), ui_(std::move(ui)), mover_(std::make_unique<shell::SdlWindowControl>(ui_->sdl_window())) {
+    : app_(app), ui_(std::move(ui)), mover_(std::make_unique<shell::SdlWindowControl>(*ui_)) {
   look::UiContext& ctx = ui_->ctx();
   ImGui::SetCurrentContext(ctx.imgui());
   look::install_fonts(ctx, ui_->pixels_per_point());

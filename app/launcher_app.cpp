@@ -682,20 +682,12 @@ void LauncherAppImpl::update(AppWindow& window) {
     window.unminimise();
   }
 
-  // 10. The shell draws the whole window.
+  // 10. The shell draws the whole window, into the toolkit's host window
+  // that the frame opened behind everything else.
   {
-    const ImVec2 size = ImGui::GetIO().DisplaySize;
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize(size);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    ImGui::Begin("brusk-central", nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::SetCursorScreenPos({0, 0});
     look::Area ui(ctx);
     shell->whole_window(a, ui);
-    ImGui::End();
-    ImGui::PopStyleVar(2);
   }
 
   // 11. The Brusk Net window and the block and report card above it.

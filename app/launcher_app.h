@@ -205,6 +205,7 @@ class LauncherAppImpl final : public LauncherApp {
                   std::unique_ptr<PadSource> pads);
   void input_hook(AppWindow& window) override;
   void update(AppWindow& window) override;
+  std::uint8_t view() const override { return app.view; }
 
   std::unique_ptr<ShellSide> shell;
   AppState app;

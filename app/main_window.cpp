@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +13,12 @@
 #include <fmt/format.h>
 
 #include "app/app_window.h"
+#include "app/widget_records.h"
+#include "brusk-basics/process_flags.h"
 #include "crash/machine.h"
 #include "look/kit.h"
 #include "look/window.h"
+#include "shell/chrome.h"
 #include "brusk-basics/user_folder.h"
 
 namespace brusk::app {
@@ -101,79 +105,14 @@ std::optional<WorkArea> primary_work_area() {
                   static_cast<float>(usable.y + usable.h), hdpi};
 }
 
-// Moves and resizes the window while the primary button stays down, for the
-// shell's own caption and edges.
-class SdlWindowControl final : public shell::WindowControl {
- public:
-  explicit SdlWindowControl(SDL_Window* window, bool& close_asked) : window_(window), close_asked_(close_asked) {}
-  bool maximised() const override { return SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED; }
-  void begin_move() override { begin(Mode::Move, shell::ResizeDirection::North); }
-  void begin_resize(shell::ResizeDirection d) override { begin(Mode::Resize, d); }
-  void minimise() override { SDL_MinimizeWindow(window_); }
-  void maximise() override { SDL_MaximizeWindow(window_); }
-  void restore() override { SDL_RestoreWindow(window_); }
-  void close() override { close_asked_ = true; }
-  bool follow_pointer() override {
-    if (mode_ == Mode::None) return false;
-    int mx = 0, my = 0;
-    if (!(SDL_GetGlobalMouseState(&mx, &my) & SDL_BUTTON_LMASK)) {
-      mode_ = Mode::None;
-      return false;
-    }
-    const int dx = mx - start_mouse_x_, dy = my - start_mouse_y_;
-    if (mode_ == Mode::Move) {
-      SDL_SetWindowPosition(window_, start_x_ + dx, start_y_ + dy);
-      return true;
-    }
-    int x = start_x_, y = start_y_, w = start_w_, h = start_h_;
-    using D = shell::ResizeDirection;
-    const bool west = dir_ == D::West || dir_ == D::NorthWest || dir_ == D::SouthWest;
-    const bool east = dir_ == D::East || dir_ == D::NorthEast || dir_ == D::SouthEast;
-    const bool north = dir_ == D::North || dir_ == D::NorthWest || dir_ == D::NorthEast;
-    const bool south = dir_ == D::South || dir_ == D::SouthWest || dir_ == D::SouthEast;
-    int min_w = 1, min_h = 1;
-    SDL_GetWindowMinimumSize(window_, &min_w, &min_h);
-    if (east) w = std::max(min_w, start_w_ + dx);
-    if (south) h = std::max(min_h, start_h_ + dy);
-    if (west) {
-      w = std::max(min_w, start_w_ - dx);
-      x = start_x_ + start_w_ - w;
-    }
-    if (north) {
-      h = std::max(min_h, start_h_ - dy);
-      y = start_y_ + start_h_ - h;
-    }
-    SDL_SetWindowPosition(window_, x, y);
-    SDL_SetWindowSize(window_, w, h);
-    return true;
-  }
-  bool following() const override { return mode_ != Mode::None; }
-
- private:
-  enum class Mode { None, Move, Resize };
-  void begin(Mode mode, shell::ResizeDirection d) {
-    mode_ = mode;
-    dir_ = d;
-    SDL_GetGlobalMouseState(&start_mouse_x_, &start_mouse_y_);
-    SDL_GetWindowPosition(window_, &start_x_, &start_y_);
-    SDL_GetWindowSize(window_, &start_w_, &start_h_);
-  }
-  SDL_Window* window_;
-  bool& close_asked_;
-  Mode mode_ = Mode::None;
-  shell::ResizeDirection dir_ = shell::ResizeDirection::North;
-  int start_mouse_x_ = 0, start_mouse_y_ = 0, start_x_ = 0, start_y_ = 0, start_w_ = 0, start_h_ = 0;
-};
-
 class MainWindow final : public AppWindow {
  public:
-  explicit MainWindow(look::UiWindow& ui) : ui_(ui), control_(ui.sdl_window(), chrome_close_) {}
+  explicit MainWindow(look::UiWindow& ui) : ui_(ui), control_(ui) {}
 
   look::UiContext& ctx() override { return ui_.ctx(); }
-  bool close_requested() const override { return ui_.close_requested() || close_this_frame_; }
+  bool close_requested() const override { return ui_.close_requested(); }
   void cancel_close() override {
     ui_.clear_close_request();
-    close_this_frame_ = false;
   }
   void close(int exit_code) override { exit_code_ = exit_code; }
   void minimise() override { ui_.minimise(); }
@@ -204,14 +143,12 @@ class MainWindow final : public AppWindow {
   int run(LauncherApp& app) {
     for (;;) {
       if (!ui_.wait_for_frame(std::chrono::seconds(1))) continue;
-      // The shell's own Close arrives as a close request in the next frame.
-      close_this_frame_ = chrome_close_;
-      chrome_close_ = false;
       ImGui::SetCurrentContext(ui_.ctx().imgui());
       app.input_hook(*this);
       const bool capture = capture_next_;
       capture_next_ = false;
       auto shot = ui_.frame([&](look::UiContext&) { app.update(*this); }, capture);
+      if (records_) records_->write(records_frame(app));
       if (capture) {
         if (shot) {
           shot_ = std::move(shot);
@@ -225,10 +162,30 @@ class MainWindow final : public AppWindow {
   }
 
  private:
+  WidgetRecordsFrame records_frame(const LauncherApp& app) {
+    WidgetRecordsFrame f;
+    look::UiContext& ctx = ui_.ctx();
+    f.frame = ctx.frame_number();
+    SDL_Window* w = ui_.sdl_window();
+    SDL_GetWindowPosition(w, &f.window_x, &f.window_y);
+    SDL_GetWindowSize(w, &f.window_width, &f.window_height);
+    f.zoom = ui_.zoom();
+    const Uint32 flags = SDL_GetWindowFlags(w);
+    f.focused = flags & SDL_WINDOW_INPUT_FOCUS;
+    f.minimized = flags & SDL_WINDOW_MINIMIZED;
+    f.maximized = flags & SDL_WINDOW_MAXIMIZED;
+    f.page = basics::shown_page();
+    f.view = app.view();
+    ImGui::SetCurrentContext(ctx.imgui());
+    f.keyboard_focus = ctx.focus_before();
+    f.text_focus = ImGui::GetIO().WantTextInput ? ImGui::GetActiveID() : 0;
+    f.widgets = ctx.widgets();
+    return f;
+  }
+
   look::UiWindow& ui_;
-  bool chrome_close_ = false;
-  bool close_this_frame_ = false;
-  SdlWindowControl control_;
+  std::optional<WidgetRecordsWriter> records_ = WidgetRecordsWriter::from_environment();
+  shell::SdlWindowControl control_;
   bool capture_next_ = false;
   std::optional<look::RgbaPicture> shot_;
   std::optional<int> exit_code_;

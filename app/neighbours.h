@@ -42,6 +42,8 @@ class LauncherApp {
   virtual void input_hook(AppWindow& /*window*/) {}
   // The frame update: everything the window shows happens here.
   virtual void update(AppWindow& window) = 0;
+  // What covers the launcher (the View byte), for the widget records.
+  virtual std::uint8_t view() const { return 0; }
 };
 
 // What the account set-up leaves for the rest of start-up.

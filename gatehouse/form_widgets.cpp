@@ -184,6 +184,7 @@ Response form_text_field(Area& area, const look::LookKit& kit, const FieldSettin
   if (!enabled) ImGui::EndDisabled();
   Response r;
   r.id = ImGui::GetItemID();
+  if (enabled) area.ctx().note_tab_stop(r.id);
   r.rect = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
   r.enabled = enabled;
   r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
@@ -369,7 +370,11 @@ float message_line(Area& area, const std::optional<FormMessage>& message, bool b
     content = paint_wrapped(area, at, message->text, FontId::alegreya(12 * s), colour, width).height();
   }
   const float taken = std::max(band, content);
-  area.allocate({width, taken}, look::Sense::Hover, area.make_id("##message-line"));
+  const Response r = area.allocate({width, taken}, look::Sense::Hover, area.make_id("##message-line"));
+  // The message is what a reader of the form must hear after a request.
+  if (!busy && message && !message->text.empty())
+    ctx.record_widget(look::WidgetRecord{r.id, look::WidgetRole::Label, std::string(message->text), r.rect, true, false, r.hovered,
+                                         false, 0});
   return taken;
 }
 

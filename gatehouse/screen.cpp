@@ -83,6 +83,7 @@ void draw_sign_in_screen(look::Area& area, const look::LookKit& kit, SignInScree
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8, 2));
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0, 0, 0, 0));
     if (ImGui::BeginChild("##gatehouse-form", child.size(), false, ImGuiWindowFlags_NoScrollbar)) {
+      look::claim_keyboard_focus_if_free();
       const float top = ImGui::GetCursorPosY();
       look::Area form_area(ctx);
       form_area.set_opacity(area.opacity());

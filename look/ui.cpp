@@ -182,23 +182,90 @@ void UiContext::begin_frame(const FrameInput& input) {
   previous_widgets_ = std::move(widgets_);
   widgets_.clear();
   repaint_->take_due(RepaintSignal::Clock::now());
+  take_tab_key();
+  tab_stops_.clear();
   ImGui::NewFrame();
   // One borderless window over the whole display: the drawing area pages
-  // start from.
+  // start from, and the only full-window one. It is kept behind every other
+  // window each frame, so pop-ups and foreground areas drawn later always
+  // sit above it and receive the pointer where they are, while everywhere
+  // else the pointer, the wheel and the keyboard reach the pages drawn here.
   ImGui::SetNextWindowPos({0, 0});
   ImGui::SetNextWindowSize(io.DisplaySize);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-  ImGui::Begin("##root", nullptr,
+  ImGui::Begin(kHostWindowName, nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
-                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
-                   ImGuiWindowFlags_NoNav);
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
   ImGui::PopStyleVar(2);
+  ImGuiWindow* host = ImGui::GetCurrentWindow();
+  ImGui::BringWindowToDisplayBack(host);
+  // The keyboard starts on the pages: Tab moves through their controls from
+  // the first frame, before anything was clicked.
+  if (!GImGui->NavWindow) ImGui::FocusWindow(host);
+}
+
+void claim_keyboard_focus_if_free() {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* here = g.CurrentWindow;
+  if (!here || g.IO.MouseDown[0] || g.IO.MouseDown[1]) return;
+  const bool free = !g.NavWindow || std::string_view(g.NavWindow->Name) == kHostWindowName;
+  if (free && g.NavWindow != here) ImGui::FocusWindow(here);
+}
+
+void UiContext::note_tab_stop(ImGuiID id) {
+  if (id != 0 && GImGui->CurrentWindow) tab_stops_.push_back({id, GImGui->CurrentWindow});
+}
+
+// A Tab pressed while a control (not a text field being typed into) has the
+// keyboard: the toolkit would start again at the first field, so the press
+// is taken from it here and the move is made at the end of the frame, when
+// the window's stops are known.
+void UiContext::take_tab_key() {
+  ImGuiContext& g = *GImGui;
+  ImGuiIO& io = g.IO;
+  tab_move_.reset();
+  const int tab = io.KeyMap[ImGuiKey_Tab];
+  if (tab < 0 || tab >= int(IM_ARRAYSIZE(io.KeysDown))) return;
+  const bool pressed = io.KeysDown[tab] && io.KeysDownDuration[tab] < 0.0f;
+  if (!pressed || io.KeyCtrl || g.ActiveId != 0 || g.NavId == 0 || !g.NavWindow) return;
+  const bool ours = std::any_of(tab_stops_.begin(), tab_stops_.end(),
+                                [&](const TabStop& t) { return t.id == g.NavId && t.window == g.NavWindow; });
+  if (!ours) return;
+  io.KeysDown[tab] = false;
+  tab_move_ = TabMove{g.NavWindow, g.NavId, io.KeyShift ? -1 : 1};
+}
+
+void UiContext::finish_tab_move() {
+  if (!tab_move_) return;
+  const TabMove move = *tab_move_;
+  tab_move_.reset();
+  std::vector<ImGuiID> stops;
+  for (const TabStop& t : tab_stops_)
+    if (t.window == move.window) stops.push_back(t.id);
+  if (stops.empty()) return;
+  const auto at = std::find(stops.begin(), stops.end(), move.from);
+  std::size_t next = 0;
+  if (at != stops.end()) {
+    const auto n = std::ptrdiff_t(stops.size());
+    next = std::size_t(((at - stops.begin()) + move.direction + n) % n);
+  }
+  ImGuiContext& g = *GImGui;
+  auto* window = static_cast<ImGuiWindow*>(const_cast<void*>(move.window));
+  ImGui::SetFocusID(stops[next], window);
+  g.NavDisableHighlight = false;
+  g.NavDisableMouseHover = true;
+  // A text field reached this way starts taking typed text, as one reached
+  // by Tab from another field does; a control only takes the focus.
+  g.NavNextActivateId = stops[next];
+  g.NavNextActivateFlags = ImGuiActivateFlags_PreferInput;
+  repaint_->request();
 }
 
 void UiContext::end_frame() {
   ImGui::SetCurrentContext(imgui_);
   ImGui::End();
+  finish_tab_move();
   focus_before_ = GImGui->NavId;
   ImGui::Render();
   // Input moves ImGui's own state (hover, active items) one frame late:
@@ -468,7 +535,16 @@ Response Area::allocate(ImVec2 size, Sense sense, ImGuiID id) {
   r.enabled = enabled_;
   const ImRect bb(r.rect.min, r.rect.max);
   ImGui::ItemSize(bb.GetSize());
-  r.visible = ImGui::ItemAdd(bb, id);
+  // Enabled controls are Tab stops; one reached by Tab takes the keyboard
+  // focus, where Space or Enter presses it.
+  const bool control = enabled_ && sense != Sense::Hover && id != 0;
+  r.visible = ImGui::ItemAdd(bb, id, nullptr, control ? ImGuiItemFlags_Inputable : 0);
+  if (control) {
+    ctx_->note_tab_stop(id);
+    // Reached by Tab from a text field: show where the keyboard is, so
+    // Space presses it.
+    if (GImGui->NavActivateInputId == id) GImGui->NavDisableHighlight = false;
+  }
   if (!r.visible) return r;
   if (!enabled_ || sense == Sense::Hover) {
     r.hovered = ImGui::ItemHoverable(bb, id);
@@ -476,6 +552,13 @@ Response Area::allocate(ImVec2 size, Sense sense, ImGuiID id) {
     bool hovered = false, held = false;
     ImGuiButtonFlags flags = ImGuiButtonFlags_MouseButtonLeft;
     r.clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held, flags);
+    // Enter presses as Space does; the toolkit itself only lets Enter
+    // start typing into a field.
+    const ImGuiContext& g = *GImGui;
+    if (g.NavId == id && g.NavWindow == w && g.ActiveId == 0 &&
+        (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false)))
+      r.clicked = true;
     r.hovered = hovered;
     r.pressed = held;
     r.dragged = held && sense == Sense::ClickAndDrag && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0.0f);

@@ -188,6 +188,16 @@ struct FrameInput {
   bool focused = true;
 };
 
+// The ImGui window that every frame opens over the whole display, behind
+// all others; pages draw into it. Nothing else may open a full-window
+// window, or it would take the pointer from the pages below it.
+inline constexpr const char* kHostWindowName = "##root";
+
+// Called inside a child region that holds a form: takes the keyboard (so
+// Tab and typing go to the form) while no other window holds it, that is
+// while only the host window behind everything has it.
+void claim_keyboard_focus_if_free();
+
 // One window's toolkit context: its ImGui context, texture store, repaint
 // signal, clock, memory, widget records and fonts.
 class UiContext {
@@ -229,6 +239,10 @@ class UiContext {
   float animate_bool(ImGuiID id, bool on, float seconds);
 
   void record_widget(WidgetRecord record) { widgets_.push_back(std::move(record)); }
+  // Notes the item just added (a control or a text field) as a Tab stop
+  // of the current window, in drawing order. Tab from a focused control
+  // moves along these; the toolkit itself only tabs out of text fields.
+  void note_tab_stop(ImGuiID id);
   const std::vector<WidgetRecord>& widgets() const { return widgets_; }
   const std::vector<WidgetRecord>& previous_widgets() const { return previous_widgets_; }
   ImGuiID focus_before() const { return focus_before_; }
@@ -257,6 +271,19 @@ class UiContext {
   std::map<ImGuiID, float> animations_;
   std::vector<WidgetRecord> widgets_, previous_widgets_;
   ImGuiID focus_before_ = 0;
+  struct TabStop {
+    ImGuiID id;
+    const void* window;
+  };
+  std::vector<TabStop> tab_stops_;
+  struct TabMove {
+    const void* window;
+    ImGuiID from;
+    int direction;
+  };
+  std::optional<TabMove> tab_move_;
+  void take_tab_key();
+  void finish_tab_move();
 };
 
 GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, Color32 colour,

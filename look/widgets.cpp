@@ -293,6 +293,7 @@ TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& tex
   out.changed = ImGui::InputTextWithHint("##edit", hint_text.c_str(), &text,
                                          area.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly);
   const ImGuiID id = ImGui::GetItemID();
+  if (area.enabled()) area.ctx().note_tab_stop(id);
   Response& r = out.response;
   r.id = id;
   r.rect = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};

@@ -14,6 +14,7 @@
 
 #include "brusk-basics/files.h"
 #include "look/fonts.h"
+#include "look/server_pointer.h"
 
 namespace brusk::look {
 
@@ -219,9 +220,55 @@ void UiWindow::handle(const SDL_Event& e) {
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
       e.window.windowID == SDL_GetWindowID(window_))
     close_requested_ = true;
+  const Uint32 own_id = SDL_GetWindowID(window_);
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      if (e.motion.windowID == own_id) {
+        pointer_ = ImVec2(float(e.motion.x), float(e.motion.y));
+        pointer_inside_ = true;
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.windowID == own_id) {
+        pointer_ = ImVec2(float(e.button.x), float(e.button.y));
+        pointer_inside_ = true;
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (e.window.windowID == own_id) {
+        if (e.window.event == SDL_WINDOWEVENT_ENTER) pointer_inside_ = true;
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_inside_ = false;
+      }
+      break;
+    default:
+      break;
+  }
   ImGui::SetCurrentContext(imgui_);
+  if (e.type == SDL_KEYDOWN) {
+    pressed_since_frame_.push_back(e.key.keysym.sym);
+  } else if (e.type == SDL_KEYUP &&
+             std::find(pressed_since_frame_.begin(), pressed_since_frame_.end(), e.key.keysym.sym) !=
+                 pressed_since_frame_.end()) {
+    held_releases_.push_back(e);
+    pending_events_.push_back(e);
+    return;
+  }
   ImGui_ImplSDL2_ProcessEvent(&e);
   pending_events_.push_back(e);
+}
+
+
+std::optional<ImVec2> UiWindow::pointer_on_screen() const {
+  if (auto p = x_server_pointer(window_)) return ImVec2(float(p->x), float(p->y));
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  return ImVec2(float(x), float(y));
+}
+
+bool UiWindow::primary_button_down() const {
+  if (auto p = x_server_pointer(window_)) return p->primary;
+  return SDL_GetGlobalMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK;
 }
 
 bool UiWindow::pump_events() {
@@ -268,7 +315,14 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   // Points, not pixels: the zoom scales everything through the framebuffer.
   io.DisplaySize = {io.DisplaySize.x / zoom_, io.DisplaySize.y / zoom_};
   io.DisplayFramebufferScale = {io.DisplayFramebufferScale.x * zoom_, io.DisplayFramebufferScale.y * zoom_};
-  if (io.MousePos.x > -FLT_MAX / 2) io.MousePos = {io.MousePos.x / zoom_, io.MousePos.y / zoom_};
+  // The pointer from this window's own events; a held button keeps it
+  // while it strays outside (a drag), as a captured pointer would.
+  const bool held = io.MouseDown[0] || io.MouseDown[1] || io.MouseDown[2];
+  if (pointer_ && (pointer_inside_ || held)) {
+    io.MousePos = {pointer_->x / zoom_, pointer_->y / zoom_};
+  } else {
+    io.MousePos = {-FLT_MAX, -FLT_MAX};
+  }
 
   const Uint32 flags = SDL_GetWindowFlags(window_);
   FrameInput input;
@@ -312,6 +366,14 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   }
   SDL_GL_SwapWindow(window_);
   ctx_->textures().collect_garbage();
+  // The frame has seen the presses: the releases held back now count, and
+  // the next frame shows them.
+  pressed_since_frame_.clear();
+  if (!held_releases_.empty()) {
+    for (const SDL_Event& e : held_releases_) ImGui_ImplSDL2_ProcessEvent(&e);
+    held_releases_.clear();
+    had_input_ = true;
+  }
   return shot;
 }
 

@@ -66,6 +66,11 @@ class UiWindow {
   void clear_close_request() { close_requested_ = false; }
   // The SDL events of the frame being drawn (for games that read raw input).
   const std::vector<SDL_Event>& frame_events() const { return frame_events_; }
+  // Where the pointer is on the screen, in the display's pixels, and
+  // whether its primary button is held, asked of the display server now
+  // (for moving the window, whose own coordinates move with it).
+  std::optional<ImVec2> pointer_on_screen() const;
+  bool primary_button_down() const;
   // Viewport commands.
   void minimise();
   void restore();
@@ -86,6 +91,19 @@ class UiWindow {
   std::uint64_t uploaded_fonts_ = 0;
   std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
   std::vector<SDL_Event> pending_events_, frame_events_;
+  // The pointer as this window's own events report it, in window pixels.
+  // The toolkit is fed from here rather than from the system's global
+  // pointer query, which some X servers (virtual displays driven by XTest
+  // among them) leave stale, so that hover and clicks land where the
+  // pointer really is.
+  std::optional<ImVec2> pointer_;
+  bool pointer_inside_ = false;
+  // The toolkit reads keys as held or not once a frame, so a key pressed
+  // and released between two frames (a quick tap, or a driven keyboard)
+  // would never be seen. Such a release is held back until the frame that
+  // saw the press has been drawn.
+  std::vector<SDL_Keycode> pressed_since_frame_;
+  std::vector<SDL_Event> held_releases_;
 };
 
 // Writes a picture as an 8-bit RGBA PNG, whole through a temporary file.

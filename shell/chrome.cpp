@@ -27,9 +27,14 @@ void SdlWindowControl::begin(bool resize, ResizeDirection direction) {
   Tracking t;
   t.resize = resize;
   t.direction = direction;
-  SDL_GetGlobalMouseState(&t.mouse_x, &t.mouse_y);
   SDL_GetWindowPosition(window_, &t.start.x, &t.start.y);
   SDL_GetWindowSize(window_, &t.start.w, &t.start.h);
+  // From where the button went down, not where the pointer is by now: the
+  // move starts a frame or more after the press, and the window keeps the
+  // place under the pointer that was grabbed.
+  const ImVec2 pressed = ImGui::GetIO().MouseClickedPos[0];
+  t.mouse_x = t.start.x + int(std::lround(pressed.x * ui_->zoom()));
+  t.mouse_y = t.start.y + int(std::lround(pressed.y * ui_->zoom()));
   tracking_ = t;
 }
 
@@ -46,13 +51,13 @@ void SdlWindowControl::begin_resize(ResizeDirection direction) {
 
 bool SdlWindowControl::follow_pointer() {
   if (!tracking_ || !window_) return false;
-  int mx = 0, my = 0;
-  const Uint32 buttons = SDL_GetGlobalMouseState(&mx, &my);
-  if (!(buttons & SDL_BUTTON_LMASK)) {
+  const auto pointer = ui_->pointer_on_screen();
+  if (!pointer || !ui_->primary_button_down()) {
     tracking_.reset();
     return false;
   }
-  const int dx = mx - tracking_->mouse_x, dy = my - tracking_->mouse_y;
+  const int dx = int(std::lround(pointer->x)) - tracking_->mouse_x;
+  const int dy = int(std::lround(pointer->y)) - tracking_->mouse_y;
   if (!tracking_->resize) {
     SDL_SetWindowPosition(window_, tracking_->start.x + dx, tracking_->start.y + dy);
     return true;

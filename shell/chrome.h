@@ -10,15 +10,18 @@
 
 #include "look/kit.h"
 #include "look/ui.h"
+#include "look/window.h"
 #include "shell/geometry.h"
 #include "shell/host.h"
 
 namespace brusk::shell {
 
-// Window commands on an SDL window.
+// Window commands on the toolkit's SDL window. A move or resize follows
+// the pointer as the display server has it, from where the button went
+// down.
 class SdlWindowControl final : public WindowControl {
  public:
-  explicit SdlWindowControl(SDL_Window* window) : window_(window) {}
+  explicit SdlWindowControl(look::UiWindow& window) : ui_(&window), window_(window.sdl_window()) {}
   bool maximised() const override;
   void begin_move() override;
   void begin_resize(ResizeDirection direction) override;
@@ -37,6 +40,7 @@ class SdlWindowControl final : public WindowControl {
     ScreenRect start;
   };
   void begin(bool resize, ResizeDirection direction);
+  look::UiWindow* ui_;
   SDL_Window* window_;
   std::optional<Tracking> tracking_;
 };

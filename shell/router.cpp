@@ -271,7 +271,11 @@ void whole_window(ShellHost& host, ShellState& state, look::Area& ui) {
   }
   if (ui.is_rect_visible(I)) paint_backdrop(ui, state, I);
   const float margin = frame_var("margin", 14);
+  const Page before = state.page;
   shell_pages(state, ui, R.shrink(margin), host);
+  // A page chosen in this frame was drawn with the old one's tab lit: draw
+  // the new page at once rather than at the next input.
+  if (state.page != before) ctx.request_repaint();
   if (state.theme_window_open) theme_window_frame(ui, state);
   window_frame(ui, state.look_kit, R, state.spark_phase, host.window_control());
   title_plaque_paint(ui, R, host);

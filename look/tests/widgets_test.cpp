@@ -224,5 +224,68 @@ TEST(Repaint, HoverAnimationMovesOverItsTimeAndAsksForFrames) {
   EXPECT_FLOAT_EQ(ctx->animate_bool(7, true, 0.18f), 1);
 }
 
+// The keyboard alone: Tab walks the controls in drawing order and wraps,
+// Shift+Tab walks back, Enter and Space press the one it is on.
+TEST_F(Headless, TabWalksTheControlsAndEnterOrSpacePresses) {
+  ImGuiIO& io = (ImGui::SetCurrentContext(ctx->imgui()), ImGui::GetIO());
+  // As a window sets them up: keys mapped, keyboard navigation on.
+  const int tab = 1, enter = 2, space = 3;
+  io.KeyMap[ImGuiKey_Tab] = tab;
+  io.KeyMap[ImGuiKey_Enter] = enter;
+  io.KeyMap[ImGuiKey_Space] = space;
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  std::vector<std::string> clicked;
+  auto three = [&](Area& a) {
+    for (const char* name : {"One", "Two", "Three"})
+      if (text_button(a, kit, name).clicked) clicked.push_back(name);
+  };
+  auto focused = [&] {
+    for (const auto& w : ctx->widgets())
+      if (w.id == ctx->focus_before() && w.id != 0) return w.label;
+    return std::string();
+  };
+  auto press = [&](std::initializer_list<int> keys, bool shift = false) {
+    ImGui::GetIO().KeyShift = shift;
+    frame(three, {-1, -1}, false, keys);
+    frame(three);  // released
+    ImGui::GetIO().KeyShift = false;
+    frame(three);  // the move lands
+  };
+  frame(three);
+  std::vector<std::string> walked;
+  for (int i = 0; i < 4; ++i) {
+    press({tab});
+    walked.push_back(focused());
+  }
+  EXPECT_EQ(walked, (std::vector<std::string>{"One", "Two", "Three", "One"}));
+  press({tab}, true);
+  EXPECT_EQ(focused(), "Three");
+  EXPECT_TRUE(clicked.empty());
+  press({enter});
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Three"}));
+  press({space});
+  EXPECT_EQ(clicked, (std::vector<std::string>{"Three", "Three"}));
+}
+
+// The host window every page draws into stays behind every other window,
+// even after something raised it: the pointer reaches what is drawn above.
+TEST_F(Headless, TheHostWindowIsAlwaysBehindTheOthers) {
+  bool clicked = false;
+  auto page = [&](Area& a) {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({800, 600});
+    ImGui::Begin("page", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::SetCursorScreenPos({100, 100});
+    clicked |= text_button(a, kit, "Press me").clicked;
+    ImGui::End();
+  };
+  frame(page);
+  ImGui::BringWindowToDisplayFront(ImGui::FindWindowByName(kHostWindowName));
+  for (bool down : {false, false, true, false}) frame(page, {110, 108}, down);
+  EXPECT_TRUE(clicked);
+  EXPECT_EQ(std::string(GImGui->Windows[0]->Name), kHostWindowName);
+}
+
 }  // namespace
 }  // namespace brusk::look

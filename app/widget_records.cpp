@@ -1,0 +1,82 @@
+#include "app/widget_records.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+
+namespace brusk::app {
+
+namespace {
+
+const char* role_name(look::WidgetRole role) {
+  switch (role) {
+    case look::WidgetRole::Button: return "button";
+    case look::WidgetRole::Label: return "label";
+    case look::WidgetRole::TextEdit: return "text";
+    case look::WidgetRole::Slider: return "slider";
+  }
+  return "button";
+}
+
+}  // namespace
+
+std::string widget_records_json(const WidgetRecordsFrame& f) {
+  nlohmann::ordered_json w = nlohmann::ordered_json::array();
+  for (const auto& r : f.widgets) {
+    w.push_back({{"id", r.id},
+                 {"role", role_name(r.role)},
+                 {"label", r.label},
+                 {"x", r.rect.min.x},
+                 {"y", r.rect.min.y},
+                 {"w", r.rect.width()},
+                 {"h", r.rect.height()},
+                 {"enabled", r.enabled},
+                 {"selected", r.selected},
+                 {"hovered", r.hovered},
+                 {"value", r.value}});
+  }
+  nlohmann::ordered_json j{{"window", {{"x", f.window_x},
+                                       {"y", f.window_y},
+                                       {"w", f.window_width},
+                                       {"h", f.window_height},
+                                       {"zoom", f.zoom},
+                                       {"focused", f.focused},
+                                       {"minimized", f.minimized},
+                                       {"maximized", f.maximized}}},
+                           {"page", f.page},
+                           {"view", f.view},
+                           {"keyboard_focus", f.keyboard_focus},
+                           {"text_focus", f.text_focus},
+                           {"widgets", std::move(w)}};
+  // Labels may hold any bytes a page was given; never fail on them.
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::optional<WidgetRecordsWriter> WidgetRecordsWriter::from_environment() {
+  const char* path = std::getenv("BRUSK_WIDGET_RECORDS");
+  if (!path || !*path) return std::nullopt;
+  return WidgetRecordsWriter(path);
+}
+
+void WidgetRecordsWriter::write(const WidgetRecordsFrame& frame) {
+  std::string text = widget_records_json(frame);
+  if (text == last_) return;
+  // The frame number goes in front so a reader can tell a newer file, but
+  // does not by itself cause a write.
+  const std::string whole = "{\"frame\":" + std::to_string(frame.frame) + "," + text.substr(1) + "\n";
+  // Whole through a rename so a reader never sees half a file; no flush to
+  // disk, since the file only lives for the driving program's run.
+  const std::filesystem::path temporary = target_.string() + ".new";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out << whole;
+    if (!out) return;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, target_, ec);
+  if (!ec) last_ = std::move(text);
+}
+
+}  // namespace brusk::app

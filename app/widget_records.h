@@ -1,0 +1,47 @@
+#pragma once
+// The widgets of the last frame, written to a file for programs that drive
+// the launcher from outside (the journey tests): each control's label,
+// role, rectangle and state, and where the window is on the screen, so a
+// driver can move the real pointer onto "Sign in" without knowing layouts.
+// Only written when BRUSK_WIDGET_RECORDS names the file.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "look/ui.h"
+
+namespace brusk::app {
+
+struct WidgetRecordsFrame {
+  std::uint64_t frame = 0;
+  int window_x = 0, window_y = 0;  // the window's top-left on the screen, pixels
+  int window_width = 0, window_height = 0;
+  float zoom = 1;                  // window pixels per point
+  bool focused = false, minimized = false, maximized = false;
+  std::uint8_t page = 0;           // the shell's page
+  std::uint8_t view = 0;           // what covers the launcher
+  ImGuiID keyboard_focus = 0;      // the widget that Tab last moved to, 0 for none
+  ImGuiID text_focus = 0;          // the text field being typed into, 0 for none
+  std::vector<look::WidgetRecord> widgets;
+};
+
+// One JSON object, the frame number aside: two frames that show the same
+// thing give the same text.
+std::string widget_records_json(const WidgetRecordsFrame& frame);
+
+// Writes the records whole (temporary file and rename) when they changed.
+class WidgetRecordsWriter {
+ public:
+  explicit WidgetRecordsWriter(std::filesystem::path target) : target_(std::move(target)) {}
+  // The writer the environment asks for, if any.
+  static std::optional<WidgetRecordsWriter> from_environment();
+  void write(const WidgetRecordsFrame& frame);
+
+ private:
+  std::filesystem::path target_;
+  std::string last_;
+};
+
+}  // namespace brusk::app
