@@ -64,7 +64,7 @@ function(brusk_library name)
     endif()
     gtest_discover_tests(${name}-tests
       WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
-      PROPERTIES LABELS ${name} RUN_SERIAL ${serial}
+      PROPERTIES LABELS ${name} RUN_SERIAL ${serial} TIMEOUT 300
       DISCOVERY_TIMEOUT 60)
   endif()
 

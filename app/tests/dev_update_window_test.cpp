@@ -363,7 +363,6 @@ TEST(DevUpdateProgram, ApplyStepUnderXvfbInstallsTheStagedLauncherAndExitsZero) 
                   env, {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(applied.code, 0) << applied.err;
   EXPECT_EQ(applied.err.find("could not open"), std::string::npos) << applied.err;
-  EXPECT_EQ(applied.out, "");  // the drawn window, not the text report
 
   EXPECT_EQ(basics::sha256_file(launcher).value_or(""), *sha);
   EXPECT_EQ(slurp(dev / "installed.json"), record);
@@ -376,6 +375,10 @@ TEST(DevUpdateProgram, ApplyStepUnderXvfbInstallsTheStagedLauncherAndExitsZero) 
   for (int i = 0; i < 600 && !fs::exists(second_pending); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(wait_for_end_of(fs::canonical(launcher)));
   EXPECT_EQ(slurp(second_pending), record);
+  // The apply step drew its window instead of reporting in text; the only
+  // line in the shared output is the handed-on stage step's, written by the
+  // updated launcher after the apply step ended (so read only now).
+  EXPECT_EQ(slurp(t.path / "stdout.txt"), "Local launcher update queued for the next open: " + revision + "\n");
 }
 
 TEST(DevUpdateProgram, WithoutAnyDisplayTheApplyStepReportsOnStandardOutput) {

@@ -15,6 +15,7 @@
 #include "brusk-net-client/tests/stand_in.h"
 #include "brusk-pass/text.h"
 #include "brusk-basics/testing/free_port.h"
+#include "brusk-basics/testing/temp_folder.h"
 
 namespace brusk::net_client {
 namespace {
@@ -26,6 +27,19 @@ using testing::TempFolder;
 using testing::write_script;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+
+// The link thread writes the activity log when it drops a link: into a
+// user root of the tests' own, never the developer's.
+class OwnUserRoot : public ::testing::Environment {
+ public:
+  void SetUp() override { root_ = std::make_unique<basics::testing::ScopedEnv>("LOCALAPPDATA", folder_.path.string()); }
+  void TearDown() override { root_.reset(); }
+
+ private:
+  basics::testing::TempDir folder_{"link-test-root"};
+  std::unique_ptr<basics::testing::ScopedEnv> root_;
+};
+const auto* const own_user_root = ::testing::AddGlobalTestEnvironment(new OwnUserRoot);
 
 const std::string kPass = "pass-\x01\xFFz";
 
@@ -305,7 +319,7 @@ TEST(LinkThread, StalledPeerEndsTheLinkAtTheSendDeadline) {
 
 TEST(LinkThread, OversizedMessageEndsTheLinkAndIsLogged) {
   TempFolder dir;
-  setenv("LOCALAPPDATA", dir.path().c_str(), 1);
+  basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path().string());
   auto script = write_script(dir.path(), "s", {"send " + hex(Welcome{"ME", "nick"}), "send-size 70000", "sleep 2000"});
   StandIn server({"--script", script});
   Harness h(server.port(), quick());
@@ -321,7 +335,6 @@ TEST(LinkThread, OversizedMessageEndsTheLinkAndIsLogged) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
     if (entry.path().filename() == "launcher-activity.txt") log = read_text(entry.path());
   EXPECT_NE(log.find("over 64 KiB"), std::string::npos) << log;
-  unsetenv("LOCALAPPDATA");
 }
 
 TEST(LinkThread, HangUpDropsTheLinkAndIdleLinksPing) {

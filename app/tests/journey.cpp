@@ -1,0 +1,596 @@
+#include "app/tests/journey.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <thread>
+#include <tuple>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <stb_image_write.h>
+
+// The X headers last: their macros (None, Status, ...) clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+extern char** environ;
+
+namespace brusk::app::journey {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Starts a program with exactly `env`, its output into `log` (or nowhere);
+// the extra descriptor `keep` stays open in the child.
+pid_t spawn(const std::vector<std::string>& argv_text, const std::map<std::string, std::string>& env,
+            const fs::path& log, int keep = -1) {
+  std::vector<char*> argv;
+  for (const auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Its own process group, so ending it ends what it started too.
+    ::setpgid(0, 0);
+    const int out = log.empty() ? ::open("/dev/null", O_WRONLY) : ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(out, 2);
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != keep) ::close(fd);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// SIGTERM to the group, then SIGKILL after `grace`; reaps the leader.
+std::optional<int> end_group(pid_t pid, std::chrono::milliseconds grace) {
+  if (pid <= 0) return std::nullopt;
+  ::kill(-pid, SIGTERM);
+  ::kill(pid, SIGTERM);
+  const auto until = Clock::now() + grace;
+  int status = 0;
+  while (Clock::now() < until) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ::kill(-pid, SIGKILL);
+      return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return std::nullopt;
+}
+
+std::string program_path(const char* variable, const char* built) {
+  if (const char* v = std::getenv(variable); v && *v) return v;
+  return built;
+}
+
+fs::path journeys_folder() {
+#ifdef BRUSK_JOURNEY_DIR
+  return BRUSK_JOURNEY_DIR;
+#else
+  return fs::temp_directory_path() / "brusk-journeys";
+#endif
+}
+
+std::string test_name() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (!info) return "journey";
+  std::string name = fmt::format("{}.{}", info->test_suite_name(), info->name());
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+Frame parse_frame(const std::string& text) {
+  const auto j = nlohmann::json::parse(text);
+  Frame f;
+  f.frame = j.at("frame").get<std::uint64_t>();
+  const auto& w = j.at("window");
+  f.window_x = w.at("x");
+  f.window_y = w.at("y");
+  f.window_w = w.at("w");
+  f.window_h = w.at("h");
+  f.zoom = w.at("zoom");
+  f.focused = w.at("focused");
+  f.minimized = w.at("minimized");
+  f.maximized = w.at("maximized");
+  f.page = j.at("page");
+  f.view = j.at("view");
+  f.keyboard_focus = j.at("keyboard_focus");
+  f.text_focus = j.at("text_focus");
+  for (const auto& r : j.at("widgets")) {
+    Widget x;
+    x.id = r.at("id");
+    x.role = r.at("role");
+    x.label = r.at("label");
+    x.x = r.at("x");
+    x.y = r.at("y");
+    x.w = r.at("w");
+    x.h = r.at("h");
+    x.enabled = r.at("enabled");
+    x.selected = r.at("selected");
+    x.hovered = r.at("hovered");
+    x.value = r.at("value");
+    f.widgets.push_back(std::move(x));
+  }
+  return f;
+}
+
+Display* x_of(void* p) { return static_cast<Display*>(p); }
+
+}  // namespace
+
+fs::path launcher_program() {
+#ifdef BRUSK_LAUNCHER_PROGRAM
+  return program_path("BRUSK_LAUNCHER_PROGRAM", BRUSK_LAUNCHER_PROGRAM);
+#else
+  return program_path("BRUSK_LAUNCHER_PROGRAM", "brusk-launcher");
+#endif
+}
+
+fs::path stand_in_program() {
+#ifdef BRUSK_STAND_IN
+  return program_path("BRUSK_STAND_IN", BRUSK_STAND_IN);
+#else
+  return program_path("BRUSK_STAND_IN", "brusk-stand-in");
+#endif
+}
+
+// ---------------------------------------------------------------- Frame
+
+const Widget* Frame::find(std::string_view label, std::string_view role) const {
+  for (const auto& w : widgets)
+    if (w.label == label && (role.empty() || w.role == role)) return &w;
+  return nullptr;
+}
+
+std::string Frame::labels() const {
+  std::string out;
+  for (const auto& w : widgets) {
+    if (!out.empty()) out += ", ";
+    out += fmt::format("'{}'{}", w.label, w.enabled ? "" : " (off)");
+  }
+  return out;
+}
+
+std::string Frame::keyboard_label() const {
+  for (const auto& w : widgets)
+    if (w.id == keyboard_focus && keyboard_focus != 0) return w.label;
+  return {};
+}
+
+std::pair<int, int> Frame::centre_of(const Widget& w) const {
+  return {window_x + int(std::lround((w.x + w.w / 2) * zoom)), window_y + int(std::lround((w.y + w.h / 2) * zoom))};
+}
+
+// ---------------------------------------------------------------- display
+
+TestDisplay::TestDisplay(int width, int height, bool window_manager, const fs::path& home)
+    : width_(width), height_(height) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("no pipe for the display number");
+  const std::string xvfb = fs::exists("/usr/bin/Xvfb") ? "/usr/bin/Xvfb" : "Xvfb";
+  server_ = spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", fmt::format("{}x{}x24", width, height),
+                   "-nolisten", "tcp", "-noreset"},
+                  {{"PATH", "/usr/bin:/bin"}}, {}, fds[1]);
+  ::close(fds[1]);
+  // The server writes its display number once it is ready.
+  std::string number;
+  const auto until = Clock::now() + 30s;
+  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  while (Clock::now() < until) {
+    char c;
+    const ssize_t n = ::read(fds[0], &c, 1);
+    if (n == 1) {
+      if (c == '\n') break;
+      number += c;
+      continue;
+    }
+    if (n == 0) break;
+    std::this_thread::sleep_for(10ms);
+  }
+  ::close(fds[0]);
+  if (number.empty()) {
+    end_group(server_, 2s);
+    throw std::runtime_error("the virtual display did not start");
+  }
+  name_ = ":" + number;
+  if (!window_manager) return;
+  fs::create_directories(home);
+  manager_ = spawn({"/usr/bin/openbox", "--sm-disable"},
+                   {{"DISPLAY", name_}, {"HOME", home.string()}, {"PATH", "/usr/bin:/bin"},
+                    {"XDG_CONFIG_HOME", (home / ".config").string()}, {"XDG_CACHE_HOME", (home / ".cache").string()}},
+                   {});
+  // Ready once it has claimed the screen (the EWMH check window).
+  Display* d = XOpenDisplay(name_.c_str());
+  if (!d) return;
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  const auto wm_until = Clock::now() + 20s;
+  while (Clock::now() < wm_until) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                          &items, &after, &data) == Success &&
+                       items > 0;
+    if (data) XFree(data);
+    if (found) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  XCloseDisplay(d);
+}
+
+TestDisplay::~TestDisplay() {
+  end_group(manager_, 2s);
+  end_group(server_, 5s);
+}
+
+// ---------------------------------------------------------------- journey
+
+Journey::Journey(Options options) {
+  char pattern[] = "/tmp/brusk-journey-XXXXXX";
+  if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder for the journey");
+  folder_ = pattern;
+  home_ = folder_ / "home";
+  user_root_ = options.user_root.empty() ? folder_ / "root" : options.user_root;
+  records_ = folder_ / "widgets.json";
+  log_ = folder_ / "launcher.log";
+  shots_ = journeys_folder() / test_name();
+  std::error_code ec;
+  fs::remove_all(shots_, ec);
+  fs::create_directories(shots_);
+  fs::create_directories(home_ / ".local/share");
+  fs::create_directories(home_ / ".config");
+  fs::create_directories(home_ / ".cache");
+  fs::create_directories(user_root_);
+
+  display_ = std::make_unique<TestDisplay>(options.screen_width, options.screen_height, options.window_manager,
+                                           folder_ / "wm-home");
+  x_ = XOpenDisplay(display_->name().c_str());
+  if (!x_) throw std::runtime_error("the journey could not reach its display");
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(x_of(x_), &event_base, &error_base, &major, &minor))
+    throw std::runtime_error("the display has no XTest");
+  // The pointer starts in a corner, away from everything.
+  move_to(2, 2);
+
+  std::map<std::string, std::string> env{
+      {"DISPLAY", display_->name()},
+      {"HOME", home_.string()},
+      {"XDG_DATA_HOME", (home_ / ".local/share").string()},
+      {"XDG_CONFIG_HOME", (home_ / ".config").string()},
+      {"XDG_CACHE_HOME", (home_ / ".cache").string()},
+      {"BRUSK_USER_ROOT", user_root_.string()},
+      {"BRUSK_WIDGET_RECORDS", records_.string()},
+      {"LIBGL_ALWAYS_SOFTWARE", "1"},
+      {"SDL_AUDIODRIVER", "dummy"},
+      {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
+      {"USER", "journey"},
+  };
+  for (const auto& [k, v] : options.env) env[k] = v;
+  std::vector<std::string> argv{launcher_program().string()};
+  argv.insert(argv.end(), options.args.begin(), options.args.end());
+  pid_ = spawn(argv, env, log_);
+  if (pid_ <= 0) throw std::runtime_error("the launcher did not start");
+  const auto until = Clock::now() + options.start_limit;
+  while (!fs::exists(records_)) {
+    if (!running()) throw std::runtime_error("the launcher ended before its first frame:\n" + output());
+    if (Clock::now() > until) throw std::runtime_error("the launcher drew no frame in time:\n" + output());
+    std::this_thread::sleep_for(50ms);
+  }
+  // Up and drawn: let the first frames settle (focus, the window manager's
+  // placement) before input arrives.
+  wait_until([](const Frame& f) { return f.focused; }, 10s);
+}
+
+Journey::~Journey() {
+  // What the display showed when the journey failed, for the person who
+  // looks into it.
+  // (An exception on its way out has not been counted as a failure yet.)
+  const bool failed = ::testing::Test::HasFailure() || std::uncaught_exceptions() > 0;
+  if (failed && x_) {
+    try {
+      screenshot("at-failure");
+    } catch (const std::exception&) {
+    }
+  }
+  if (pid_ > 0 && !exit_code_) {
+    // The system's close first, as a session ending would; then force.
+    ::kill(pid_, SIGTERM);
+    const auto until = Clock::now() + 10s;
+    int status = 0;
+    bool ended = false;
+    while (Clock::now() < until) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    if (!ended) end_group(pid_, 1s);
+    ::kill(-pid_, SIGKILL);
+  }
+  if (x_) XCloseDisplay(x_of(x_));
+  display_.reset();
+  if (!failed) {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  } else {
+    std::fprintf(stderr, "journey folder kept: %s\nlauncher output:\n%s\n", folder_.c_str(), output().c_str());
+  }
+}
+
+Frame Journey::frame() const {
+  const auto until = Clock::now() + 5s;
+  for (;;) {
+    try {
+      return parse_frame(slurp(records_));
+    } catch (const std::exception& e) {
+      if (Clock::now() > until) throw std::runtime_error(std::string("unreadable widget records: ") + e.what());
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+}
+
+bool Journey::wait_until(const std::function<bool(const Frame&)>& pred, std::chrono::milliseconds limit) const {
+  const auto until = Clock::now() + limit;
+  for (;;) {
+    if (pred(frame())) return true;
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(40ms);
+  }
+}
+
+Widget Journey::need(std::string_view label, std::chrono::milliseconds limit, bool enabled) const {
+  std::optional<Widget> found;
+  const bool ok = wait_until(
+      [&](const Frame& f) {
+        const Widget* w = f.find(label);
+        if (w && (!enabled || w->enabled)) found = *w;
+        return found.has_value();
+      },
+      limit);
+  if (!ok) {
+    throw std::runtime_error(fmt::format("no {}'{}' on screen; it shows: {}", enabled ? "usable " : "", label,
+                                         frame().labels()));
+  }
+  return *found;
+}
+
+void Journey::sync_and_settle() {
+  XSync(x_of(x_), False);
+  std::this_thread::sleep_for(25ms);
+}
+
+void Journey::move_to(int x, int y) {
+  XTestFakeMotionEvent(x_of(x_), -1, x, y, CurrentTime);
+  sync_and_settle();
+}
+
+void Journey::hover(std::string_view label) {
+  const Widget w = need(label, 20s, false);
+  const auto [x, y] = frame().centre_of(w);
+  move_to(x, y);
+}
+
+void Journey::click(std::string_view label, std::chrono::milliseconds limit) {
+  // As a person does: onto the control, see it lit, then press. A control
+  // that moved meanwhile (a row still settling) is followed to where it is.
+  int x = 0, y = 0;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const Widget w = need(label, limit);
+    std::tie(x, y) = frame().centre_of(w);
+    move_to(x, y);
+    const bool lit = wait_until(
+        [&](const Frame& f) {
+          const Widget* now = f.find(label);
+          return now && now->hovered;
+        },
+        1500ms);
+    if (lit) break;
+  }
+  click_at(x, y);
+}
+
+void Journey::click_at(int x, int y, int button) {
+  move_to(x, y);
+  XTestFakeButtonEvent(x_of(x_), unsigned(button), True, CurrentTime);
+  sync_and_settle();
+  XTestFakeButtonEvent(x_of(x_), unsigned(button), False, CurrentTime);
+  sync_and_settle();
+  std::this_thread::sleep_for(60ms);
+}
+
+void Journey::drag(int x1, int y1, int x2, int y2, int steps) {
+  move_to(x1, y1);
+  XTestFakeButtonEvent(x_of(x_), 1, True, CurrentTime);
+  sync_and_settle();
+  std::this_thread::sleep_for(60ms);
+  for (int i = 1; i <= steps; ++i) {
+    move_to(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+    std::this_thread::sleep_for(30ms);
+  }
+  std::this_thread::sleep_for(60ms);
+  XTestFakeButtonEvent(x_of(x_), 1, False, CurrentTime);
+  sync_and_settle();
+  std::this_thread::sleep_for(60ms);
+}
+
+void Journey::scroll(int clicks) {
+  const unsigned button = clicks > 0 ? 5 : 4;
+  for (int i = 0; i < std::abs(clicks); ++i) {
+    XTestFakeButtonEvent(x_of(x_), button, True, CurrentTime);
+    XTestFakeButtonEvent(x_of(x_), button, False, CurrentTime);
+    sync_and_settle();
+  }
+}
+
+namespace {
+
+void press_keysym(Display* d, KeySym sym, bool shift) {
+  const KeyCode code = XKeysymToKeycode(d, sym);
+  if (code == 0) throw std::runtime_error(fmt::format("no key on the display's keyboard for keysym {:#x}", sym));
+  const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
+  if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
+  XTestFakeKeyEvent(d, code, True, CurrentTime);
+  XSync(d, False);
+  std::this_thread::sleep_for(12ms);
+  XTestFakeKeyEvent(d, code, False, CurrentTime);
+  if (shift) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
+  XSync(d, False);
+  std::this_thread::sleep_for(20ms);
+}
+
+}  // namespace
+
+void Journey::key(std::string_view name) {
+  bool shift = false;
+  std::string_view rest = name;
+  if (rest.starts_with("shift+")) {
+    shift = true;
+    rest.remove_prefix(6);
+  }
+  const KeySym sym = XStringToKeysym(std::string(rest).c_str());
+  if (sym == NoSymbol) throw std::runtime_error(fmt::format("unknown key name '{}'", name));
+  press_keysym(x_of(x_), sym, shift);
+}
+
+void Journey::type(std::string_view text) {
+  Display* d = x_of(x_);
+  for (unsigned char c : text) {
+    if (c >= 0x80) throw std::runtime_error("journeys type ASCII only");
+    KeySym sym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : KeySym(c);
+    const KeyCode code = XKeysymToKeycode(d, sym);
+    // Upper-case letters and shifted symbols sit on the key's second level.
+    bool shift = false;
+    if (code != 0) shift = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+    press_keysym(d, sym, shift);
+  }
+}
+
+void Journey::type_into(std::string_view field, std::string_view text) {
+  click(field);
+  const std::uint32_t id = need(field, 20s, false).id;
+  if (!wait_until([&](const Frame& f) { return f.text_focus == id; }, 10s))
+    throw std::runtime_error(fmt::format("the field '{}' did not take the keyboard; it is on '{}'", field,
+                                         frame().keyboard_label()));
+  type(text);
+}
+
+fs::path Journey::screenshot(std::string_view name) {
+  sync_and_settle();
+  std::this_thread::sleep_for(150ms);  // a frame or two for what was just asked
+  Display* d = x_of(x_);
+  const int w = display_->width(), h = display_->height();
+  XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+  if (!image) throw std::runtime_error("the display gave no picture");
+  std::vector<unsigned char> rgba(std::size_t(w) * h * 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      unsigned char* o = &rgba[(std::size_t(y) * w + x) * 4];
+      o[0] = (p >> 16) & 0xFF;
+      o[1] = (p >> 8) & 0xFF;
+      o[2] = p & 0xFF;
+      o[3] = 255;
+    }
+  XDestroyImage(image);
+  const fs::path out = shots_ / fmt::format("{:02}-{}.png", ++shot_number_, name);
+  if (!stbi_write_png(out.c_str(), w, h, 4, rgba.data(), w * 4))
+    throw std::runtime_error("the screenshot could not be written: " + out.string());
+  return out;
+}
+
+std::string Journey::output() const { return slurp(log_); }
+
+bool Journey::running() {
+  if (pid_ <= 0 || exit_code_) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> Journey::wait_exit(std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  while (running()) {
+    if (Clock::now() > until) return std::nullopt;
+    std::this_thread::sleep_for(30ms);
+  }
+  return exit_code_;
+}
+
+void Journey::activate_window() {
+  Display* d = x_of(x_);
+  const Window root = DefaultRootWindow(d);
+  const Atom client_list = XInternAtom(d, "_NET_CLIENT_LIST", False);
+  const Atom wm_pid = XInternAtom(d, "_NET_WM_PID", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, root, client_list, 0, 1024, False, XA_WINDOW, &type, &format, &count, &after, &data) !=
+          Success ||
+      !data)
+    throw std::runtime_error("the window manager lists no windows");
+  const auto* windows = reinterpret_cast<const Window*>(data);
+  Window ours = 0;
+  for (unsigned long i = 0; i < count && !ours; ++i) {
+    unsigned char* p = nullptr;
+    unsigned long n = 0, left = 0;
+    if (XGetWindowProperty(d, windows[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &left, &p) == Success &&
+        p && n == 1 && pid_t(*reinterpret_cast<const unsigned long*>(p)) == pid_)
+      ours = windows[i];
+    if (p) XFree(p);
+  }
+  XFree(data);
+  if (!ours) throw std::runtime_error("the launcher's window is not among the managed windows");
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = ours;
+  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 2;  // from a pager or task bar
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  sync_and_settle();
+}
+
+void Journey::ask_to_close() {
+  if (running()) ::kill(pid_, SIGTERM);
+}
+
+}  // namespace brusk::app::journey

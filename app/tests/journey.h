@@ -1,0 +1,168 @@
+#pragma once
+// Journeys: the real brusk-launcher program in a real window, driven as a
+// person drives it. Each journey gets a private virtual X display (Xvfb)
+// with a small window manager (openbox) on it, so focus, minimising and
+// maximising behave as on a desktop and journeys never share a pointer.
+// The pointer and keyboard are moved with XTest, the X server's own input
+// injection; the launcher writes the labels and rectangles of the controls
+// it drew (BRUSK_WIDGET_RECORDS), so a journey finds "Sign in" by its label,
+// and screenshots of the whole display are written into the build folder
+// (journeys/<suite>.<test>/NN-name.png) for a person to look at.
+//
+//   Journey j({.args = {"-service", address}});
+//   j.click("email");
+//   j.type("demo@example.invalid");
+//   j.click(" Sign in ");
+//   j.wait_until([](const Frame& f) { return f.view == 0; });
+//   j.screenshot("home");
+//
+// Every wait has a deadline; a journey that cannot find what it waits for
+// fails with the labels it could see.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brusk::app::journey {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// One control as the launcher recorded it (rectangle in points).
+struct Widget {
+  std::uint32_t id = 0;
+  std::string role;  // "button", "label", "text", "slider"
+  std::string label;
+  float x = 0, y = 0, w = 0, h = 0;
+  bool enabled = true, selected = false, hovered = false;
+  double value = 0;
+};
+
+// One frame's records.
+struct Frame {
+  std::uint64_t frame = 0;
+  int window_x = 0, window_y = 0, window_w = 0, window_h = 0;
+  float zoom = 1;
+  bool focused = false, minimized = false, maximized = false;
+  int page = 0;  // the shell's page: 0 Home, 1 Patch Notes, 2 How to Play, 3 Mini-games, 4 Trading Post, 5 classes, 6 Zarnet
+  int view = 0;  // what covers the launcher: 0 nothing, 1 Settings, 2 Details, 3 Report a bug, 4 sign-in, 5 install location, 6 icon
+  std::uint32_t keyboard_focus = 0, text_focus = 0;
+  std::vector<Widget> widgets;
+
+  // The first widget with exactly this label (and role, when given).
+  const Widget* find(std::string_view label, std::string_view role = {}) const;
+  // Labels of the widgets, for failure messages.
+  std::string labels() const;
+  // The label of the widget the keyboard is on, or "".
+  std::string keyboard_label() const;
+  // A widget's centre on the screen, pixels.
+  std::pair<int, int> centre_of(const Widget& w) const;
+};
+
+// A private X display with a window manager; gone with the object.
+class TestDisplay {
+ public:
+  TestDisplay(int width, int height, bool window_manager, const fs::path& home);
+  ~TestDisplay();
+  TestDisplay(const TestDisplay&) = delete;
+  TestDisplay& operator=(const TestDisplay&) = delete;
+  const std::string& name() const { return name_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+ private:
+  std::string name_;
+  int width_, height_;
+  pid_t server_ = -1, manager_ = -1;
+};
+
+struct Options {
+  std::vector<std::string> args;             // the launcher's arguments
+  std::map<std::string, std::string> env;    // added to (or replacing) the journey's environment
+  int screen_width = 1600, screen_height = 1000;
+  bool window_manager = true;
+  // A user root to reuse (a second run of the same install); a fresh one
+  // under the journey's folder when empty.
+  fs::path user_root;
+  // Waits for the first frame's records before the constructor returns.
+  std::chrono::milliseconds start_limit = 60s;
+};
+
+class Journey {
+ public:
+  explicit Journey(Options options = {});
+  ~Journey();
+  Journey(const Journey&) = delete;
+  Journey& operator=(const Journey&) = delete;
+
+  // ---- what the launcher shows
+  // The latest records (waits for a readable file).
+  Frame frame() const;
+  // Polls the records until `pred` holds; false at the deadline.
+  bool wait_until(const std::function<bool(const Frame&)>& pred, std::chrono::milliseconds limit = 20s) const;
+  // The widget, once it is drawn (and enabled, when asked); throws with the
+  // labels on screen at the deadline.
+  Widget need(std::string_view label, std::chrono::milliseconds limit = 20s, bool enabled = true) const;
+  bool shows(std::string_view label) const { return frame().find(label) != nullptr; }
+
+  // ---- real input through the X server
+  void move_to(int x, int y);
+  void hover(std::string_view label);
+  // Moves onto the widget's centre and clicks the primary button.
+  void click(std::string_view label, std::chrono::milliseconds limit = 20s);
+  void click_at(int x, int y, int button = 1);
+  // Presses, moves in steps to (x2, y2), releases.
+  void drag(int x1, int y1, int x2, int y2, int steps = 12);
+  void scroll(int clicks);  // positive: down
+  // A key by its X name ("Tab", "Return", "Escape", "space", "shift+Tab").
+  void key(std::string_view name);
+  // Types text (ASCII) as key presses.
+  void type(std::string_view text);
+  // Clicks a text field, waits until it takes typed text, then types.
+  void type_into(std::string_view field, std::string_view text);
+
+  // ---- evidence
+  // A picture of the whole display: <build>/journeys/<suite>.<test>/NN-name.png.
+  fs::path screenshot(std::string_view name);
+  // The launcher's output so far (stdout and stderr together).
+  std::string output() const;
+
+  // ---- the program
+  bool running();
+  // Waits for the launcher to end; its exit code, or none at the deadline.
+  std::optional<int> wait_exit(std::chrono::milliseconds limit = 20s);
+  // The system's close (SIGTERM, which SDL turns into a quit request).
+  void ask_to_close();
+  // Brings the launcher's window back to the front, as a click on its
+  // task-bar entry does (the window manager's activation request).
+  void activate_window();
+  pid_t pid() const { return pid_; }
+
+  const fs::path& folder() const { return folder_; }     // the journey's own temporary folder
+  const fs::path& user_root() const { return user_root_; }
+  const fs::path& home() const { return home_; }
+  const TestDisplay& display() const { return *display_; }
+
+ private:
+  void sync_and_settle();
+  fs::path folder_, home_, user_root_, records_, log_, shots_;
+  std::unique_ptr<TestDisplay> display_;
+  void* x_ = nullptr;  // the X connection input is sent through
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+  int shot_number_ = 0;
+};
+
+// The built programs the journeys start.
+fs::path launcher_program();
+fs::path stand_in_program();
+
+}  // namespace brusk::app::journey
