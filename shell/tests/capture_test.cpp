@@ -123,27 +123,29 @@ TEST_F(ShellWindow, TheKnockPlaysOnHomeAndThePortraitFollowUpReleasesTheScene) {
   // Both clips run at four times their speed to keep the test short.
   scene.events[gatehouse::kKnockPanel].rate = 4;
   state->home_portrait_panel.rate = 4;
+  // Deadlines are generous: clips decode on threads that a busy machine
+  // starts late; the loops end as soon as the step is done.
   const auto draw_until = [&](auto done, std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < end) draw(1, false);
     return done();
   };
-  ASSERT_TRUE(draw_until([&] { return state->welcome_clip_mode == 1; }, std::chrono::seconds(3)));
+  ASSERT_TRUE(draw_until([&] { return state->welcome_clip_mode == 1; }, std::chrono::seconds(30)));
   EXPECT_EQ(state->welcome_clip_index, gatehouse::kKnockPanel);
   ASSERT_TRUE(draw_until([&] { return scene.events[gatehouse::kKnockPanel].shown_run.has_value(); },
-                         std::chrono::seconds(3)));
+                         std::chrono::seconds(30)));
   auto shot = draw(3, true);
   ASSERT_TRUE(shot);
   save(*shot, "home-knock");
   EXPECT_TRUE(scene.events[gatehouse::kKnockPanel].started);
 
-  ASSERT_TRUE(draw_until([&] { return scene.clock.knock_hold; }, std::chrono::seconds(6)));
+  ASSERT_TRUE(draw_until([&] { return scene.clock.knock_hold; }, std::chrono::seconds(30)));
   EXPECT_EQ(state->welcome_clip_mode, 0);
   EXPECT_EQ(scene.clock.hold_count, scene.clock.play_count);
   draw(1, false);
   EXPECT_EQ(state->home_portrait_panel.run, scene.clock.hold_count);
   EXPECT_TRUE(state->home_portrait_panel.started);
-  EXPECT_TRUE(draw_until([&] { return !scene.clock.knock_hold; }, std::chrono::seconds(6)));
+  EXPECT_TRUE(draw_until([&] { return !scene.clock.knock_hold; }, std::chrono::seconds(30)));
   EXPECT_EQ(state->portrait_run_missed, std::nullopt);
 }
 
