@@ -52,22 +52,29 @@ void SdlWindowControl::begin_resize(ResizeDirection direction) {
 bool SdlWindowControl::follow_pointer() {
   if (!tracking_ || !window_) return false;
   const auto pointer = ui_->pointer_on_screen();
-  if (!pointer || !ui_->primary_button_down()) {
+  if (!pointer) {
     tracking_.reset();
     return false;
   }
+  // A button already released still places the window where it was let
+  // go (a slow frame may not have seen the last moves), then the move ends.
+  const bool held = ui_->primary_button_down();
   const int dx = int(std::lround(pointer->x)) - tracking_->mouse_x;
   const int dy = int(std::lround(pointer->y)) - tracking_->mouse_y;
   if (!tracking_->resize) {
     SDL_SetWindowPosition(window_, tracking_->start.x + dx, tracking_->start.y + dy);
-    return true;
+  } else {
+    int min_w = 0, min_h = 0;
+    SDL_GetWindowMinimumSize(window_, &min_w, &min_h);
+    const ScreenRect r =
+        resized_window(tracking_->start, dx, dy, tracking_->direction, std::max(min_w, 64), std::max(min_h, 64));
+    SDL_SetWindowPosition(window_, r.x, r.y);
+    SDL_SetWindowSize(window_, r.w, r.h);
   }
-  int min_w = 0, min_h = 0;
-  SDL_GetWindowMinimumSize(window_, &min_w, &min_h);
-  const ScreenRect r =
-      resized_window(tracking_->start, dx, dy, tracking_->direction, std::max(min_w, 64), std::max(min_h, 64));
-  SDL_SetWindowPosition(window_, r.x, r.y);
-  SDL_SetWindowSize(window_, r.w, r.h);
+  if (!held) {
+    tracking_.reset();
+    return false;
+  }
   return true;
 }
 
