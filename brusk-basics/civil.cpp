@@ -12,6 +12,18 @@ std::int64_t days_from_civil(std::int64_t year, std::uint32_t month, std::uint32
   return era * 146097 + doe - 719468;
 }
 
+CivilDate civil_from_days(std::int64_t days) {
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const auto day = static_cast<std::uint32_t>(doy - (153 * mp + 2) / 5 + 1);
+  const auto month = static_cast<std::uint32_t>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
 std::string group_thousands(std::uint64_t n) {
   const std::string digits = std::to_string(n);
   std::string out;

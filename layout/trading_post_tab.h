@@ -1,7 +1,7 @@
 #pragma once
 // The Trading Post tab a text names, in any letter case: "shopping" 0,
 // "selling" 1, "cancelling" 2, "ledger" 3; nothing for any other text.
-// Kept here until the Trading Post has its own folder; it moves there then.
+// The preview names' reader needs it, so it lives beside them.
 #include <cstdint>
 #include <optional>
 #include <string_view>

@@ -60,6 +60,15 @@ TEST(Civil, DayNumbers) {
   }
 }
 
+TEST(Civil, DatesFromDayNumbers) {
+  struct Case { std::int64_t days; CivilDate want; };
+  for (const Case& c : {Case{0, {1970, 1, 1}}, {-1, {1969, 12, 31}}, {11016, {2000, 2, 29}}, {11017, {2000, 3, 1}},
+                        {20772, {2026, 11, 15}}, {-719468, {0, 3, 1}}, {-719529, {-1, 12, 31}}}) {
+    EXPECT_EQ(civil_from_days(c.days), c.want) << c.days;
+    EXPECT_EQ(days_from_civil(c.want.year, c.want.month, c.want.day), c.days);
+  }
+}
+
 TEST(Civil, GroupThousands) {
   EXPECT_EQ(group_thousands(0), "0");
   EXPECT_EQ(group_thousands(999), "999");
