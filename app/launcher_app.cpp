@@ -15,6 +15,7 @@
 #include "app/game_start.h"
 #include "app/icon_choice.h"
 #include "app/popups.h"
+#include "app/trading_post/page.h"
 #include "app/ui_bits.h"
 #include "brusk-basics/activity_log.h"
 #include "brusk-basics/files.h"
@@ -230,7 +231,14 @@ void AppState::chat_composer(look::Area&, look::Rect) {}
 
 void AppState::chat_panel(look::Area& ui, look::Rect) { not_available(ui, "Chat"); }
 
-void AppState::trading_post_page(look::Area& ui) { not_available(ui, "The Trading Post"); }
+void AppState::trading_post_page(look::Area& ui) {
+  const look::LookKit art = look::clone_ui_art(look);
+  const bool live = trading_post.market && trading_post.market->market->is_live();
+  // This build has no developer Play state: staff comes only from a dev
+  // role-display claim or a preview.
+  const auto decision = trading_post::decide_page(current_role_display(role_display), false, post_preview, live);
+  trading_post::trading_post_page(trading_post, ui, art, decision);
+}
 
 void AppState::forget_session() {
   held_sign_in_key.reset();  // the key's bytes are wiped as it goes
@@ -470,6 +478,7 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   if (auto post = layout::parse_post_screen(preview)) {
     made->shell->set_page(shell::Page::TradingPost);
     app.post_preview = true;
+    app.trading_post = trading_post::preview_trading_post_state(post->tab, post->window);
   }
   made->shell->load_catalogs(app.game_folder);
   app.look = look::clone_ui_art(kit);

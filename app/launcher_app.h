@@ -26,6 +26,7 @@
 #include "app/server_status.h"
 #include "app/ui_sounds.h"
 #include "app/start_state.h"
+#include "app/trading_post/state.h"
 #include "brusk-pass/icon.h"
 #include "crash/sending.h"
 #include "gatehouse/form.h"
@@ -124,6 +125,7 @@ class AppState final : public shell::ShellHost {
   float play_corner_measured = 0;
   PlayCornerMemory play_corner_memory;
   ServerStatusPoller server_status;
+  trading_post::TradingPostState trading_post = trading_post::new_trading_post_state();
   bool closing = false;
   bool close_confirm = false;
   bool screenshot_done = false;

@@ -15,6 +15,8 @@ namespace brusk::app::trading_post {
 
 // Icon code to picture; a code that gave none is remembered as none.
 using IconCache = std::map<std::string, look::Texture, std::less<>>;
+// The page's embedded art by name, kept for the life of the page state.
+using ArtCache = std::map<std::string, look::Texture, std::less<>>;
 
 struct MarketStall {
   std::optional<std::string> notice;

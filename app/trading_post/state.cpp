@@ -106,9 +106,11 @@ void begin_frame(TradingPostState& state, bool sample) {
   } else if (!state.market->market->is_live() && sample != state.market->market->is_sample()) {
     const std::uint8_t tab = state.tab;
     auto folder = std::move(state.settings_folder);
+    ArtCache art = std::move(state.art);
     state = new_trading_post_state();
     state.tab = tab;
     state.settings_folder = std::move(folder);
+    state.art = std::move(art);
     state.market = build_market(sample);
     fresh = true;
   }

@@ -29,6 +29,8 @@ struct TradingPostState {
   // Where the settings files lie; the launcher folder's "trading-post" when
   // empty (tests give their own).
   std::filesystem::path settings_folder;
+  // The page's embedded art, decoded once while the page state lives.
+  ArtCache art;
 };
 
 TradingPostState new_trading_post_state();
