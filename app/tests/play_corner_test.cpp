@@ -546,15 +546,6 @@ TEST(PlayCornerDrawn, FailedStartPlaysAgainAndPausedDownloadResumes) {
 
 // ---------------------------------------------------------------- pictures
 
-std::map<std::string, std::string> capture_env(const fs::path& t, const char* display) {
-  std::map<std::string, std::string> env{{"HOME", (t / "home").string()},
-                                         {"XDG_CONFIG_HOME", (t / "home/.config").string()},
-                                         {"LOCALAPPDATA", (t / "local").string()},
-                                         {"PATH", "/usr/bin:/bin"}};
-  testing_support::add_x_display(env, display);
-  return env;
-}
-
 // Each preview draws the corner: the picture is written and its bottom
 // right, where the corner stands, holds more than a flat fill. The pictures
 // stay in BRUSK_CAPTURE_DIR when it is set, for a look.
@@ -571,7 +562,7 @@ TEST(PlayCorner, PreviewPicturesShowTheCorner) {
     const int code = testing_support::run_program(BRUSK_LAUNCHER_PROGRAM,
                                                   {"-preview", screen, "-screenshot", picture.string(), "-size",
                                                    "1280x760", "-root", t.path.string()},
-                                                  capture_env(t.path, display),
+                                                  testing_support::capture_env(t.path, display),
                                                   {.cwd = t.path, .scratch = t.path, .merged_output = true})
                          .code;
     ASSERT_EQ(code, 0) << screen;

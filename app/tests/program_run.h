@@ -138,6 +138,17 @@ inline void add_x_display(std::map<std::string, std::string>& env, const char* d
   env["SDL_AUDIODRIVER"] = "dummy";
 }
 
+// The environment of a capture run: its own home and data folders, a
+// plain PATH and the display.
+inline std::map<std::string, std::string> capture_env(const std::filesystem::path& scratch, const char* display) {
+  std::map<std::string, std::string> env{{"HOME", (scratch / "home").string()},
+                                         {"XDG_CONFIG_HOME", (scratch / "home/.config").string()},
+                                         {"LOCALAPPDATA", (scratch / "local").string()},
+                                         {"PATH", "/usr/bin:/bin"}};
+  add_x_display(env, display);
+  return env;
+}
+
 // Distinct colours (5 bits a channel) in the box [x0, x1) x [y0, y1) of an
 // RGBA picture `w` pixels wide.
 inline std::size_t colours_in(const unsigned char* rgba, int w, int x0, int y0, int x1, int y1) {

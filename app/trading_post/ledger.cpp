@@ -176,9 +176,8 @@ void ledger_tab(TradingPostState& state, look::Area& ui, const look::LookKit& ki
   const float w = ledger_left_width(tab.width());
   const Rect left{tab.min, {tab.min.x + w, tab.max.y}};
   const Rect right{{tab.min.x + w + 12, tab.min.y}, tab.max};
-  look::Painter p = ui.painter();
-  for (const auto& s : look::dark_panel_shape(kit, left, colours::kPanelTint)) p.add(s);
-  for (const auto& s : look::dark_panel_shape(kit, right, colours::kPanelTint)) p.add(s);
+  tp_dark_panel(ui, kit, left);
+  tp_dark_panel(ui, kit, right);
 
   std::optional<SendHome> send;
   std::string& amount = kept_text("tp-ledger-left/send-home");
@@ -217,8 +216,7 @@ void ledger_tab(TradingPostState& state, look::Area& ui, const look::LookKit& ki
                                 "goes into your bank. There is a daily limit.");
         ImGui::SameLine();
         const bool valid = valid_send_amount(typed, purse.purse);
-        auto r = look::text_button(a, kit, "Send");
-        hover(r, valid ? "Send it to your Post Box." : "Type an amount your purse holds.");
+        auto r = hinted_button(a, kit, "Send", true, valid ? "Send it to your Post Box." : "Type an amount your purse holds.");
         if (r.clicked) send = valid ? SendHome::Send : SendHome::Invalid;
         ImGui::EndGroup();
         ImGui::PopStyleVar();

@@ -16,18 +16,24 @@ SearchFilter words(std::string_view w) {
   return f;
 }
 
+// The sample's warrior search: gear for warriors of level 20 to 40, epic or better.
+SearchFilter warrior_gear() {
+  SearchFilter f;
+  f.kind = 0;
+  f.klass = 1;
+  f.level_low = 20;
+  f.level_high = 40;
+  f.rarity = 3;
+  return f;
+}
+
 // The sample's shopping lists and recents, and a first search to look at.
 void put_in_sample_shopping(ShoppingState& shopping, MarketStall& stall) {
   SearchFilter draught = words("healing draught");
   draught.qty = 10;
   SearchFilter tonic = words("tonic");
   tonic.kind = 1;
-  SearchFilter warrior;
-  warrior.kind = 0;
-  warrior.klass = 1;
-  warrior.level_low = 20;
-  warrior.level_high = 40;
-  warrior.rarity = 3;
+  const SearchFilter warrior = warrior_gear();
   SearchFilter helm = words("helm");
   helm.slot = 1;
   helm.rarity = 2;
@@ -59,13 +65,7 @@ void act_on_preview(TradingPostState& state, PreviewView view) {
       break;
     }
     case PreviewView::More: {
-      SearchFilter f;
-      f.kind = 0;
-      f.klass = 1;
-      f.level_low = 20;
-      f.level_high = 40;
-      f.rarity = 3;
-      f.price_low = 0;
+      SearchFilter f = warrior_gear();
       f.price_high = 2500;
       shopping.extended_draft = f;
       break;

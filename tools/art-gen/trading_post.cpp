@@ -70,8 +70,16 @@ Sdf cut(Sdf a, Sdf b) {
   return [a, b](V2 p) { return std::max(a(p), -b(p)); };
 }
 
+// How a shape is shaded: top to bottom between two rows, with a light edge
+// inside its top-left (icons) or flat (the larger pictures).
+struct Shade {
+  float from = 8, to = 120;
+  bool lit = true;
+};
+
 // Paints a shape with a top-to-bottom shade and a dark rim.
-void fill(Canvas& c, const Sdf& s, Px top, Px bottom, float rim = 3.5f, Px rim_colour = rgb(18, 12, 6)) {
+void fill(Canvas& c, const Sdf& s, Px top, Px bottom, float rim = 3.5f, Px rim_colour = rgb(18, 12, 6),
+          Shade shade = {}) {
   for (int y = 0; y < c.h; ++y)
     for (int x = 0; x < c.w; ++x) {
       const V2 p{x + 0.5f, y + 0.5f};
@@ -82,11 +90,13 @@ void fill(Canvas& c, const Sdf& s, Px top, Px bottom, float rim = 3.5f, Px rim_c
       }
       const float k = std::clamp(0.5f - d, 0.f, 1.f);
       if (k <= 0) continue;
-      const float t = std::clamp((p.y - 8) / 112.f, 0.f, 1.f);
-      // A light edge inside the top-left makes the shape read as raised.
+      const float t = std::clamp((p.y - shade.from) / (shade.to - shade.from), 0.f, 1.f);
       Px col = mix(top, bottom, t);
-      const float lit = std::clamp(-(s(p + V2{1.5f, 1.5f}) - d) * 0.9f, 0.f, 1.f);
-      col = mix(col, rgb(255, 250, 235), 0.18f * lit * std::clamp(-d / 3.f, 0.f, 1.f));
+      if (shade.lit) {
+        // A light edge inside the top-left makes the shape read as raised.
+        const float lit = std::clamp(-(s(p + V2{1.5f, 1.5f}) - d) * 0.9f, 0.f, 1.f);
+        col = mix(col, rgb(255, 250, 235), 0.18f * lit * std::clamp(-d / 3.f, 0.f, 1.f));
+      }
       c.over(x, y, col, k);
     }
 }
@@ -401,17 +411,7 @@ Canvas quiet_panel() {
 Canvas empty_state() {
   Canvas c(724, 543);
   auto paint = [&](const Sdf& s, Px top, Px bottom, float rim = 4) {
-    for (int y = 0; y < c.h; ++y)
-      for (int x = 0; x < c.w; ++x) {
-        const V2 p{x + 0.5f, y + 0.5f};
-        const float d = s(p);
-        if (rim > 0) {
-          const float k = std::clamp(0.5f - (d - rim), 0.f, 1.f);
-          if (k > 0) c.over(x, y, rgb(24, 16, 8), k);
-        }
-        const float k = std::clamp(0.5f - d, 0.f, 1.f);
-        if (k > 0) c.over(x, y, mix(top, bottom, std::clamp(p.y / 543.f, 0.f, 1.f)), k);
-      }
+    fill(c, s, top, bottom, rim, rgb(24, 16, 8), Shade{0, 543, false});
   };
   // Posts.
   paint(box({160, 300}, {12, 200}, 4), kWoodHi, kWoodLo);

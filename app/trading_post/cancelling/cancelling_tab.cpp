@@ -47,8 +47,8 @@ TableAnswers own_listings_table(look::Area& ui, const look::LookKit& kit, Rect r
                                 const std::vector<std::size_t>& shown, std::uint64_t now, const ItemCatalog& catalog,
                                 IconCache& cache, ArtCache& art) {
   TableAnswers answers;
+  tp_dark_panel(ui, kit, rect);
   look::Painter p = ui.painter();
-  for (const auto& s : look::dark_panel_shape(kit, rect, colours::kPanelTint)) p.add(s);
   const float pad = tp_var("table-pad", 5), head = tp_var("table-head", 24);
   const Rect band{{rect.min.x + pad, rect.min.y + pad}, {rect.max.x - pad, rect.min.y + pad + head}};
   p.rect_filled(band, 0, colours::kHead);

@@ -40,11 +40,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kViews = 
     {"Your history", "What you have put up, and how it went."},
 }};
 
-void dark_panel(look::Area& ui, const look::LookKit& kit, Rect rect) {
-  look::Painter p = ui.painter();
-  for (const auto& s : look::dark_panel_shape(kit, rect, colours::kPanelTint)) p.add(s);
-}
-
 Color32 outcome_colour(std::uint8_t outcome) {
   if (outcome == kOnSale) return colours::kGold;
   if (outcome == kSold) return colours::kGreen;
@@ -129,7 +124,7 @@ void bag_groups_view(look::Area& ui, const std::vector<BagGroup>& groups, const 
 
 void table_frame(look::Area& ui, const look::LookKit& kit, Rect area, std::span<const TableColumn> columns,
                  std::string_view id, Rect& rows) {
-  dark_panel(ui, kit, area);
+  tp_dark_panel(ui, kit, area);
   const Rect table = area.shrink(tp_var("table-pad", 5));
   const Rect band{table.min, {table.max.x, table.min.y + tp_var("table-head", 24)}};
   look::Painter p = ui.painter();
@@ -183,7 +178,7 @@ void lower_panels(TradingPostState& state, look::Area& ui, const look::LookKit& 
   look::Painter p = ui.painter();
   look::gold_title_with_rails(kit, p, title, "Your bags", 15);
   const Rect bags_panel{{tab.min.x, title.max.y + 4}, {tab.min.x + left_w, tab.max.y}};
-  dark_panel(ui, kit, bags_panel);
+  tp_dark_panel(ui, kit, bags_panel);
   BagAnswers answers;
   const auto groups = bag_groups(s.bags, catalog, s.favourites);
   {
@@ -212,7 +207,7 @@ void lower_panels(TradingPostState& state, look::Area& ui, const look::LookKit& 
   if (!(view.width() > 0) || !(view.height() > 0)) return;
   if (s.price_view == kPriceHistoryView) {
     if (!s.day_prices) {
-      dark_panel(ui, kit, view);
+      tp_dark_panel(ui, kit, view);
       look::Painter vp = ui.painter();
       paint_cell_text(vp, view, "No price history yet.", body_font(), colours::kMuted, 1);
       return;
@@ -265,13 +260,11 @@ void low_price_popup(TradingPostState& state, look::Area& ui, const look::LookKi
                                                         body.width() - 36);
                                    Row row(a.ctx(), "tp-low-buttons", body.min.x, body.max.y - 15, tp_var("row-gap-x", 6));
                                    row.item("post", [&] {
-                                     auto r = look::text_button(a, kit, "Post it");
-                                     hover(r, "Put it up at this price.");
+                                     auto r = hinted_button(a, kit, "Post it", true, "Put it up at this price.");
                                      post = r.clicked;
                                    });
                                    row.item("change", [&] {
-                                     auto r = look::text_button(a, kit, "Change the price");
-                                     hover(r, "Go back and change it.");
+                                     auto r = hinted_button(a, kit, "Change the price", true, "Go back and change it.");
                                      change = r.clicked;
                                    });
                                  });
@@ -288,7 +281,7 @@ void selling_tab(TradingPostState& state, look::Area& ui, const look::LookKit& k
   if (!s.bags_loaded) refresh_bags(s, stall);
   const ItemCatalog& catalog = stall.market->item_catalog();
   const Rect card{tab.min, {tab.max.x, tab.min.y + 128}};
-  dark_panel(ui, kit, card);
+  tp_dark_panel(ui, kit, card);
   const Rect inner = card.shrink(10);
   look::Painter p = ui.painter();
   const bool has_pick = s.picked && *s.picked < s.bags.size();
@@ -321,8 +314,7 @@ void selling_tab(TradingPostState& state, look::Area& ui, const look::LookKit& k
       ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {gap, 4});
       tp_number_field(group, kit, s.quantity_text, "1", 56, "How many to put up in this listing (up to 20).");
       ImGui::SameLine();
-      auto max = look::text_button(group, kit, "Max");
-      hover(max, "As many as you have, up to 20.");
+      auto max = hinted_button(group, kit, "Max", true, "As many as you have, up to 20.");
       if (max.clicked) s.quantity_text = std::to_string(std::min<std::uint16_t>(stack.quantity, kMostInOneListing));
       ImGui::PopStyleVar();
     });
@@ -380,13 +372,11 @@ void selling_tab(TradingPostState& state, look::Area& ui, const look::LookKit& k
       post = tp_icon_label_button(area, kit, stall.icon_cache, "Post", "U035", "Put it up for sale.").clicked;
     });
     second.item("skip", [&] {
-      auto r = look::text_button(ui, kit, "Skip");
-      hover(r, "Leave this one and go to the next item.");
+      auto r = hinted_button(ui, kit, "Skip", true, "Leave this one and go to the next item.");
       skip = r.clicked;
     });
     second.item("previous", [&] {
-      auto r = look::text_button(ui, kit, "Previous");
-      hover(r, "Back to the item before.");
+      auto r = hinted_button(ui, kit, "Previous", true, "Back to the item before.");
       previous = r.clicked;
     });
     if (skip) step_pick(s, stall, 1);

@@ -25,11 +25,6 @@ constexpr std::array<std::pair<std::string_view, std::uint8_t>, 7> kKinds = {{
     {"Decorations", 4}, {"Pets", 5}}};
 constexpr std::array<std::string_view, 5> kRarityIcons = {"U070", "U071", "U072", "U073", "U074"};
 
-void dark_panel(look::Area& ui, const look::LookKit& kit, Rect rect) {
-  look::Painter p = ui.painter();
-  for (const auto& s : look::dark_panel_shape(kit, rect, colours::kPanelTint)) p.add(s);
-}
-
 void filter_label(look::Area& ui, std::string_view label) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const look::Response r = ui.allocate({110, 26}, look::Sense::Hover, ImGui::GetID(label.data(), label.data() + label.size()));
@@ -160,12 +155,10 @@ void extended_search_controls(look::Area& ui, const look::LookKit& kit, IconCach
   if (tp_icon_label_button(ui, kit, cache, "Search##more", "U043", "Search with these filters.").clicked)
     action = FilterAction::Search;
   ImGui::SameLine();
-  auto add = look::text_button(ui, kit, "Add to list##more");
-  hover(add, "Add this search to the picked shopping list.");
+  auto add = hinted_button(ui, kit, "Add to list##more", true, "Add this search to the picked shopping list.");
   if (add.clicked) action = FilterAction::AddToList;
   ImGui::SameLine();
-  auto reset = look::text_button(ui, kit, "Reset");
-  hover(reset, "Clear every filter.");
+  auto reset = hinted_button(ui, kit, "Reset", true, "Clear every filter.");
   if (reset.clicked) {
     f = SearchFilter{};
     // A field being typed in shows the reset at once.
@@ -178,8 +171,7 @@ std::optional<std::string> list_name_row(look::Area& ui, const look::LookKit& ki
   auto out = look::framed_text_edit(kit, ui, text, "List name", 250);
   const bool enter = out.response.lost_focus && enter_pressed();
   ImGui::SameLine();
-  auto r = look::text_button(ui, kit, rename ? "Rename" : "Make");
-  hover(r, "Save the name.");
+  auto r = hinted_button(ui, kit, rename ? "Rename" : "Make", true, "Save the name.");
   if (r.clicked || enter) return list_name_from(text);
   return std::nullopt;
 }
@@ -202,7 +194,7 @@ void buy_panel(ShoppingState& shopping, look::Area& ui, const look::LookKit& kit
   enum class Action { Bid, BuyNow, None } action = Action::None;
   const PopupFrame frame = popup(ui, kit, stall.icon_cache, "buy", buy_panel_place(tab), title, [&](look::Area& a, Rect body) {
     const Rect panel{body.min, {body.max.x, body.max.y - 36}};
-    dark_panel(a, kit, panel);
+    tp_dark_panel(a, kit, panel);
     const float pad = tp_var("table-pad", 5);
     const Rect band{{panel.min.x + pad, panel.min.y + pad}, {panel.max.x - pad, panel.min.y + pad + tp_var("table-head", 24)}};
     look::Painter p = a.painter();
@@ -315,7 +307,7 @@ void import_popup(ShoppingState& shopping, look::Area& ui, const look::LookKit& 
   bool import = false;
   const PopupFrame frame = popup(ui, kit, stall.icon_cache, "import", import_place(tab), "Import lists", [&](look::Area& a, Rect body) {
     const Rect panel{body.min, {body.max.x, body.max.y - 36}};
-    dark_panel(a, kit, panel);
+    tp_dark_panel(a, kit, panel);
     const Rect field = panel.shrink(8);
     ImGui::SetCursorScreenPos(field.min);
     auto [font, scale] = a.ctx().fonts().pick(body_font());
@@ -340,8 +332,7 @@ void import_popup(ShoppingState& shopping, look::Area& ui, const look::LookKit& 
     }
     Row buttons(a.ctx(), "tp-import-buttons", body.min.x, body.max.y - 15, tp_var("row-gap-x", 6));
     buttons.item("import", [&] {
-      auto b = look::text_button(a, kit, "Import##lists");
-      hover(b, "Add these lists.");
+      auto b = hinted_button(a, kit, "Import##lists", true, "Add these lists.");
       if (b.clicked) import = true;
     });
   });

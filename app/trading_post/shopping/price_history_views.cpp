@@ -21,11 +21,6 @@ constexpr std::array<TableColumn, 6> kDayColumns = {{
     {"Listed", "How many were put up that day.", 0.15f, 1},
 }};
 
-void dark_panel(look::Area& ui, const look::LookKit& kit, Rect rect) {
-  look::Painter p = ui.painter();
-  for (const auto& s : look::dark_panel_shape(kit, rect, colours::kPanelTint)) p.add(s);
-}
-
 // The text, cut with "…" when wider than `width`.
 std::string fitted(look::UiContext& ctx, std::string text, look::FontId font, float width) {
   auto wide = [&](const std::string& t) { return look::layout_text(ctx, t, font, {})->size.x > width; };
@@ -68,7 +63,7 @@ ChartPlan plan_price_chart(const std::vector<DayPrice>& days, Rect plot) {
 }
 
 void price_history_chart(look::Area& ui, const look::LookKit& kit, Rect rect, const std::vector<DayPrice>& days) {
-  dark_panel(ui, kit, rect);
+  tp_dark_panel(ui, kit, rect);
   const Rect plot = rect.shrink(10);
   look::Painter p = ui.painter().with_clip_rect(rect);
   const ChartPlan plan = plan_price_chart(days, plot);
@@ -95,7 +90,7 @@ void price_history_chart(look::Area& ui, const look::LookKit& kit, Rect rect, co
 
 void price_history_table(look::Area& ui, const look::LookKit& kit, IconCache& cache, ArtCache& art, Rect rect,
                          const std::vector<DayPrice>& days, std::string_view id) {
-  dark_panel(ui, kit, rect);
+  tp_dark_panel(ui, kit, rect);
   const float pad = tp_var("table-pad", 5), head = tp_var("table-head", 24);
   const Rect area = rect.shrink(pad);
   const Rect band{area.min, {area.max.x, area.min.y + head}};

@@ -37,11 +37,6 @@ float search_box_width(float w) { return std::max(w - 364, 160.0f); }
 
 namespace {
 
-void dark_panel(look::Area& ui, const look::LookKit& kit, Rect rect) {
-  look::Painter p = ui.painter();
-  for (const auto& s : look::dark_panel_shape(kit, rect, colours::kPanelTint)) p.add(s);
-}
-
 std::string search_text_of(const SearchFilter& s) { return s.words.empty() ? describe_search(s) : s.words; }
 
 }  // namespace
@@ -251,8 +246,7 @@ void shopping_tab(TradingPostState& state, look::Area& ui, const look::LookKit& 
     if (tp_icon_label_button(ui, kit, cache, "Search", "U043", "Search the market.").clicked) search_now = true;
   });
   search.item("more", [&] {
-    auto r = look::text_button(ui, kit, "More");
-    hover(r, "Extended search: kind, slot, class, level, rarity, price and how many to buy.");
+    auto r = hinted_button(ui, kit, "More", true, "Extended search: kind, slot, class, level, rarity, price and how many to buy.");
     if (r.clicked) shopping.extended_draft = current_search_filter(shopping);
   });
   if (search_now) {
@@ -275,7 +269,7 @@ void shopping_tab(TradingPostState& state, look::Area& ui, const look::LookKit& 
       shopping.lists_view = kRecentsView;
   });
   const Rect lists_panel{{x0, yc + 34}, {xc, y1 - 36}};
-  dark_panel(ui, kit, lists_panel);
+  tp_dark_panel(ui, kit, lists_panel);
   ListsPanelAnswers answers;
   {
     const Rect inside = lists_panel.shrink(6);
@@ -299,18 +293,15 @@ void shopping_tab(TradingPostState& state, look::Area& ui, const look::LookKit& 
   }
   Row lists_bar(ui.ctx(), "tp-lists-bar", x0, y1 - 15, 4);
   lists_bar.item("new", [&] {
-    auto r = look::text_button(ui, kit, "New list");
-    hover(r, "Make a new shopping list.");
+    auto r = hinted_button(ui, kit, "New list", true, "Make a new shopping list.");
     if (r.clicked) shopping.list_name_request = {ListNameKind::New, 0, ""};
   });
   lists_bar.item("import", [&] {
-    auto r = look::text_button(ui, kit, "Import");
-    hover(r, "Paste lists you copied with Export.");
+    auto r = hinted_button(ui, kit, "Import", true, "Paste lists you copied with Export.");
     if (r.clicked) shopping.import_text = std::string();
   });
   lists_bar.item("export", [&] {
-    auto r = look::text_button(ui, kit, "Export");
-    hover(r, "Copy the picked list as plain lines, to keep or share.");
+    auto r = hinted_button(ui, kit, "Export", true, "Copy the picked list as plain lines, to keep or share.");
     if (r.clicked && shopping.picked_list < shopping.lists.size()) {
       const ShoppingList& list = shopping.lists[shopping.picked_list];
       ImGui::SetClipboardText(export_list_text(list).c_str());
@@ -320,7 +311,7 @@ void shopping_tab(TradingPostState& state, look::Area& ui, const look::LookKit& 
 
   // The results panel.
   const Rect results{{xc + 10, yc}, {x1, y1 - 36}};
-  dark_panel(ui, kit, results);
+  tp_dark_panel(ui, kit, results);
   const Rect table = results.shrink(tp_var("table-pad", 5));
   const Rect band{table.min, {table.max.x, table.min.y + tp_var("table-head", 24)}};
   std::optional<std::size_t> lit;
@@ -363,8 +354,7 @@ void shopping_tab(TradingPostState& state, look::Area& ui, const look::LookKit& 
   // The results bar.
   Row bar(ui.ctx(), "tp-results-bar", xc + 10, y1 - 15, 4);
   bar.item("add", [&] {
-    auto r = look::text_button(ui, kit, "Add to list");
-    hover(r, "Add this search to the picked shopping list.");
+    auto r = hinted_button(ui, kit, "Add to list", true, "Add this search to the picked shopping list.");
     if (r.clicked) add_to_picked_list(shopping, stall, current_search_filter(shopping), false);
   });
   bar.item("history", [&] {
@@ -378,8 +368,7 @@ void shopping_tab(TradingPostState& state, look::Area& ui, const look::LookKit& 
     }
   });
   bar.item("export", [&] {
-    auto r = look::text_button(ui, kit, "Export results");
-    hover(r, "Copy the results as plain columns (item, lowest, typical, up).");
+    auto r = hinted_button(ui, kit, "Export results", true, "Copy the results as plain columns (item, lowest, typical, up).");
     if (r.clicked) {
       ImGui::SetClipboardText(export_results_text(shopping.results, catalog).c_str());
       stall.say("Results copied.");

@@ -7,6 +7,7 @@
 
 #include "app/trading_post/catalog.h"
 #include "app/trading_post/market.h"
+#include "app/trading_post/stall.h"
 
 namespace brusk::app::trading_post::testing {
 
@@ -105,6 +106,17 @@ class FakeMarket final : public Market {
     return cancel_answer;
   }
   std::vector<LedgerEntry> ledger_entries() override { return ledger; }
+};
+
+// A stall around a FakeMarket the test scripts.
+struct FakeStall {
+  MarketStall stall;
+  FakeMarket* fake = nullptr;
+  FakeStall() {
+    auto m = std::make_unique<FakeMarket>();
+    fake = m.get();
+    stall.market = std::move(m);
+  }
 };
 
 // Small record makers.

@@ -15,15 +15,8 @@ using testing::gear_piece;
 using testing::listing;
 using testing::potion;
 
-struct Fixture {
+struct Fixture : testing::FakeStall {
   SellingState selling;
-  MarketStall stall;
-  FakeMarket* fake = nullptr;
-  Fixture() {
-    auto m = std::make_unique<FakeMarket>();
-    fake = m.get();
-    stall.market = std::move(m);
-  }
 };
 
 TEST(SellingPricing, Undercut) {

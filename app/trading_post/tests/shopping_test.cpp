@@ -16,15 +16,8 @@ using testing::FakeMarket;
 using testing::listing;
 using testing::potion;
 
-struct Fixture {
+struct Fixture : testing::FakeStall {
   ShoppingState shopping;
-  MarketStall stall;
-  FakeMarket* fake = nullptr;
-  Fixture() {
-    auto m = std::make_unique<FakeMarket>();
-    fake = m.get();
-    stall.market = std::move(m);
-  }
 };
 
 SearchFilter words(std::string w) {

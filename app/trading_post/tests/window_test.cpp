@@ -171,15 +171,6 @@ TEST(TradingPostWindow, SearchBuyAndTheClosedPage) {
   EXPECT_LT(brightest_outside_sign, 140);
 }
 
-std::map<std::string, std::string> capture_env(const fs::path& t, const char* display) {
-  std::map<std::string, std::string> env{{"HOME", (t / "home").string()},
-                                         {"XDG_CONFIG_HOME", (t / "home/.config").string()},
-                                         {"LOCALAPPDATA", (t / "local").string()},
-                                         {"PATH", "/usr/bin:/bin"}};
-  testing_support::add_x_display(env, display);
-  return env;
-}
-
 // Each tab and each pop-up preview is drawn: the pictures are written and
 // the page holds the screen's detail, not a flat fill.
 TEST(TradingPostWindow, CaptureRunsOfEveryTabAndPopUp) {
@@ -197,7 +188,7 @@ TEST(TradingPostWindow, CaptureRunsOfEveryTabAndPopUp) {
     const auto run = testing_support::run_program(
         BRUSK_LAUNCHER_PROGRAM,
         {"-preview", screen, "-screenshot", picture.string(), "-size", "1280x760", "-root", t.path.string()},
-        capture_env(t.path, display),
+        testing_support::capture_env(t.path, display),
         {.cwd = t.path, .scratch = t.path, .time_limit = std::chrono::seconds(120), .merged_output = true});
     ASSERT_EQ(run.code, 0) << screen << run.out;
     int w = 0, h = 0, n = 0;

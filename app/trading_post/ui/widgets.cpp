@@ -147,6 +147,11 @@ void paint_fold_mark(look::Painter& painter, ImVec2 c, bool open, Color32 colour
   else painter.convex_polygon({{c.x - 4, c.y - 4}, {c.x + 4, c.y}, {c.x - 4, c.y + 4}}, colour);
 }
 
+void tp_dark_panel(look::Area& ui, const look::LookKit& kit, Rect rect) {
+  look::Painter p = ui.painter();
+  for (const auto& s : look::dark_panel_shape(kit, rect, colours::kPanelTint)) p.add(s);
+}
+
 // ---------------------------------------------------------------- widgets
 
 void hover(const look::Response& r, std::string_view text) { shell::hover_text(r, text); }

@@ -78,6 +78,8 @@ void item_name_cell(look::Painter& painter, IconCache& cache, const ItemCatalog&
                     Rect rect);
 // A filled triangle pointing right (folded) or down (open), centred on c.
 void paint_fold_mark(look::Painter& painter, ImVec2 c, bool open, Color32 colour);
+// The page's panels and tables: the kit's dark panel with a dim gold frame.
+void tp_dark_panel(look::Area& ui, const look::LookKit& kit, Rect rect);
 
 // ---------------------------------------------------------------- widgets
 
