@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "app/tests/program_run.h"
@@ -71,6 +72,21 @@ struct WindowPage {
     return nullptr;
   }
 
+  // Moves the pointer and waits (with a deadline) until the window system
+  // reports it there, so that a press lands where it is meant to.
+  void point_at(ImVec2 at) {
+    SDL_WarpMouseInWindow(window->sdl_window(), int(at.x), int(at.y));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int x = -1, y = -1;
+    while (std::chrono::steady_clock::now() < until) {
+      frame();
+      SDL_GetMouseState(&x, &y);
+      if (x == int(at.x) && y == int(at.y)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    frame();
+  }
+
   // Moves the pointer onto the widget and presses and releases the first
   // button there, with frames between, as the window system would.
   void click(std::string_view label) {
@@ -78,14 +94,7 @@ struct WindowPage {
     const auto* w = widget(label);
     ASSERT_NE(w, nullptr) << label;
     const ImVec2 at = w->rect.center();
-    SDL_WarpMouseInWindow(window->sdl_window(), int(at.x), int(at.y));
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = SDL_GetWindowID(window->sdl_window());
-    motion.motion.x = int(at.x);
-    motion.motion.y = int(at.y);
-    SDL_PushEvent(&motion);
-    frame();
+    point_at(at);
     for (Uint8 state_ : {SDL_PRESSED, SDL_RELEASED}) {
       SDL_Event e{};
       e.type = state_ == SDL_PRESSED ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -142,13 +151,7 @@ TEST(TradingPostWindow, SearchBuyAndTheClosedPage) {
   w.click("Ledger");
   EXPECT_EQ(w.state.tab, kSelling);
   // The pointer leaves the page, so that no hover text covers the picture.
-  SDL_WarpMouseInWindow(w.window->sdl_window(), 1250, 750);
-  SDL_Event away{};
-  away.type = SDL_MOUSEMOTION;
-  away.motion.windowID = SDL_GetWindowID(w.window->sdl_window());
-  away.motion.x = 1250;
-  away.motion.y = 750;
-  SDL_PushEvent(&away);
+  w.point_at({1250, 750});
   for (int i = 0; i < 3; ++i) w.frame();
   auto closed = w.frame(true);
   ASSERT_TRUE(closed);
