@@ -1,6 +1,6 @@
 // The How to Play reader on any bytes: it accepts or rejects, never fails
-// loudly, and a catalog it accepts is chosen over the built-in one exactly
-// when it has a page.
+// loudly, and a catalog it accepts with a page is the one chosen over the
+// built-in one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace brusk::ui_catalogs;
   const std::string text(reinterpret_cast<const char*>(data), size);
   const auto catalog = parse_how_to_play(text);
-  const HowToPlay chosen = choose_how_to_play(text);
-  if (catalog && how_to_page_count(*catalog) > 0 && chosen != *catalog) std::abort();
+  // Only then: the built-in fallback is read afresh each time and would slow
+  // every other run down.
+  if (catalog && how_to_page_count(*catalog) > 0 && choose_how_to_play(text) != *catalog) std::abort();
   return 0;
 }
