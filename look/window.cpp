@@ -115,6 +115,22 @@ class GlTextureStore final : public TextureStore {
 
 // Premultiplied alpha throughout: colours and textures carry their alpha
 // in their channels, and a colour of alpha 0 adds itself.
+// The toolkit's SDL backend reads the modifiers from SDL's state when it
+// handles a key, which after a slow frame is already past the key: a quick
+// Ctrl+A would reach the toolkit as a plain A. The key's own event says
+// which modifiers were down when it was pressed.
+void process_event(const SDL_Event& e) {
+  ImGui_ImplSDL2_ProcessEvent(&e);
+  if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+    ImGuiIO& io = ImGui::GetIO();
+    const Uint16 mod = e.key.keysym.mod;
+    io.KeyShift = (mod & KMOD_SHIFT) != 0;
+    io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+    io.KeyAlt = (mod & KMOD_ALT) != 0;
+    io.KeySuper = (mod & KMOD_GUI) != 0;
+  }
+}
+
 void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
   glBlendEquation(GL_FUNC_ADD);
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -254,7 +270,7 @@ void UiWindow::handle(const SDL_Event& e) {
     pending_events_.push_back(e);
     return;
   }
-  ImGui_ImplSDL2_ProcessEvent(&e);
+  process_event(e);
   pending_events_.push_back(e);
 }
 
@@ -370,7 +386,7 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   // the next frame shows them.
   pressed_since_frame_.clear();
   if (!held_releases_.empty()) {
-    for (const SDL_Event& e : held_releases_) ImGui_ImplSDL2_ProcessEvent(&e);
+    for (const SDL_Event& e : held_releases_) process_event(e);
     held_releases_.clear();
     had_input_ = true;
   }

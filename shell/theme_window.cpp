@@ -183,7 +183,9 @@ void share_rows(look::Area& ui, ThemeWindowState& w, std::optional<BackdropTheme
   }
   if (w.paste_result) {
     if (const auto* message = std::get_if<std::string>(&*w.paste_result)) {
-      label(ui, *message, FontId::proportional(12), palette::kAlarmRed);
+      // Recorded, so a program driving the window can read what went wrong.
+      also_named(ui.ctx(), label(ui, *message, FontId::proportional(12), palette::kAlarmRed), look::WidgetRole::Label,
+                 *message);
     } else {
       const BackdropTheme pasted = std::get<BackdropTheme>(*w.paste_result);
       CentredRow row(ui.ctx(), "shared-theme-row", ImGui::GetStyle().ItemSpacing.x, 26);
@@ -215,7 +217,8 @@ void share_rows(look::Area& ui, ThemeWindowState& w, std::optional<BackdropTheme
     }
   }
   if (w.status && now - w.status->at < kStatusSeconds) {
-    label(ui, w.status->text, FontId::proportional(12), palette::kGold);
+    also_named(ui.ctx(), label(ui, w.status->text, FontId::proportional(12), palette::kGold), look::WidgetRole::Label,
+               w.status->text);
     ui.ctx().request_repaint_after(std::chrono::milliseconds(250));
   }
 }

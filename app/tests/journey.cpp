@@ -458,16 +458,30 @@ void Journey::scroll(int clicks) {
 
 namespace {
 
-void press_keysym(Display* d, KeySym sym, bool shift) {
+// `held` are modifier keys (Control, Alt) pressed before the key and let go
+// after it. The program reads the modifiers' state when it handles the key,
+// which may be a frame later, so they are held for longer than a frame on
+// either side, as a person holds them.
+void press_keysym(Display* d, KeySym sym, bool shift, const std::vector<KeySym>& held = {}) {
   const KeyCode code = XKeysymToKeycode(d, sym);
   if (code == 0) throw std::runtime_error(fmt::format("no key on the display's keyboard for keysym {:#x}", sym));
   const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
+  for (KeySym m : held) XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), True, CurrentTime);
+  if (!held.empty()) {
+    XSync(d, False);
+    std::this_thread::sleep_for(100ms);
+  }
   if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
   XTestFakeKeyEvent(d, code, True, CurrentTime);
   XSync(d, False);
   std::this_thread::sleep_for(12ms);
   XTestFakeKeyEvent(d, code, False, CurrentTime);
   if (shift) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
+  if (!held.empty()) {
+    XSync(d, False);
+    std::this_thread::sleep_for(100ms);
+  }
+  for (auto m = held.rbegin(); m != held.rend(); ++m) XTestFakeKeyEvent(d, XKeysymToKeycode(d, *m), False, CurrentTime);
   XSync(d, False);
   std::this_thread::sleep_for(20ms);
 }
@@ -476,14 +490,25 @@ void press_keysym(Display* d, KeySym sym, bool shift) {
 
 void Journey::key(std::string_view name) {
   bool shift = false;
+  std::vector<KeySym> held;
   std::string_view rest = name;
-  if (rest.starts_with("shift+")) {
-    shift = true;
-    rest.remove_prefix(6);
+  for (bool more = true; more;) {
+    more = false;
+    for (const auto& [prefix, sym] : {std::pair<std::string_view, KeySym>{"ctrl+", XK_Control_L}, {"alt+", XK_Alt_L}}) {
+      if (rest.starts_with(prefix)) {
+        held.push_back(sym);
+        rest.remove_prefix(prefix.size());
+        more = true;
+      }
+    }
+    if (rest.starts_with("shift+")) {
+      shift = more = true;
+      rest.remove_prefix(6);
+    }
   }
   const KeySym sym = XStringToKeysym(std::string(rest).c_str());
   if (sym == NoSymbol) throw std::runtime_error(fmt::format("unknown key name '{}'", name));
-  press_keysym(x_of(x_), sym, shift);
+  press_keysym(x_of(x_), sym, shift, held);
 }
 
 void Journey::type(std::string_view text) {

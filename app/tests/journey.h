@@ -122,7 +122,8 @@ class Journey {
   // Presses, moves in steps to (x2, y2), releases.
   void drag(int x1, int y1, int x2, int y2, int steps = 12);
   void scroll(int clicks);  // positive: down
-  // A key by its X name ("Tab", "Return", "Escape", "space", "shift+Tab").
+  // A key by its X name ("Tab", "Return", "Escape", "space", "shift+Tab"),
+  // with "ctrl+" or "alt+" held around it ("ctrl+a", "alt+F4").
   void key(std::string_view name);
   // Types text (ASCII) as key presses.
   void type(std::string_view text);
