@@ -1,0 +1,377 @@
+#include "brusk-net-ui/guild_panel.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "look/widgets.h"
+#include "shell/ui_util.h"
+
+namespace brusk::net_ui {
+namespace {
+
+using look::FontId;
+
+constexpr Rgb8 kDone{115, 199, 107};
+
+void text(look::Area& ui, std::string_view s, float size, Rgb8 c) {
+  shell::wrapped_label(ui, s, FontId::proportional(size), colour_of(c));
+}
+void heading(look::Area& ui, std::string_view s) { text(ui, s, 16, kGold); }
+void card_title(look::Area& ui, std::string_view s) { text(ui, s, 15, kGold); }
+void emphasis(look::Area& ui, std::string_view s) { text(ui, s, 14, kGold); }
+void body(look::Area& ui, std::string_view s) { text(ui, s, 14, kParchment); }
+void note(look::Area& ui, std::string_view s) { text(ui, s, 12, kMuted); }
+void error_line(look::Area& ui, std::string_view s) { text(ui, s, 12, kAlarmRed); }
+
+// A card spanning the available width: its content drawn first, its fill
+// and stroke painted under it; 6 points of room after it.
+class Card {
+ public:
+  explicit Card(std::string_view id) {
+    ImGui::PushID(id.data(), id.data() + id.size());
+    list_ = ImGui::GetWindowDrawList();
+    start_ = ImGui::GetCursorScreenPos();
+    width_ = std::max(ImGui::GetContentRegionAvail().x, 40.0f);
+    list_->ChannelsSplit(2);
+    list_->ChannelsSetCurrent(1);
+    ImGui::SetCursorScreenPos({start_.x + 8, start_.y + 8});
+    ImGui::BeginGroup();
+    ImGui::PushItemWidth(width_ - 16);
+    ImGui::PushTextWrapPos(start_.x + width_ - 8 - ImGui::GetWindowPos().x);
+    ImGui::Dummy({width_ - 16, 0});
+  }
+  ~Card() {
+    ImGui::PopTextWrapPos();
+    ImGui::PopItemWidth();
+    ImGui::EndGroup();
+    const float bottom = ImGui::GetItemRectMax().y + 8;
+    list_->ChannelsSetCurrent(0);
+    const ImVec2 max{start_.x + width_, bottom};
+    list_->AddRectFilled(start_, max, IM_COL32(19, 15, 9, 255), 3);
+    list_->AddRect(start_, max, IM_COL32(128, 99, 48, 255), 3, 0, 1);
+    list_->ChannelsMerge();
+    ImGui::SetCursorScreenPos({start_.x, bottom});
+    ImGui::Dummy({width_, 6});
+    ImGui::PopID();
+  }
+  Card(const Card&) = delete;
+  Card& operator=(const Card&) = delete;
+
+ private:
+  ImDrawList* list_;
+  ImVec2 start_;
+  float width_;
+};
+
+// ---- rules and vault ----
+
+void rules_page(look::Area& ui, const GuildPanelInputs& in, std::vector<SocialAction>& actions) {
+  const RulesView v = rules_view(in.talk, in.pages);
+  {
+    Card card("rules");
+    note(ui, "The castle's rule");
+    emphasis(ui, "1. No gold selling and no real-money trade.");
+    if (!v.rules.empty()) {
+      shell::add_space(6);
+      note(ui, "This guild's rules");
+      body(ui, v.rules);
+    }
+    shell::add_space(6);
+    if (v.accept) {
+      button_with_tip(ui, in.kit, *v.accept, actions);
+    } else if (v.accepted) {
+      text(ui, "You accepted these rules.", 12, kDone);
+    }
+  }
+  if (v.records.empty()) return;
+  Card card("records");
+  const auto title = shell::label(ui, "Guild records", FontId::proportional(15), colour_of(kGold));
+  shell::hover_text(title,
+                    "Heroes of the Brusk are counted now. The guild's run records are not open yet: they come in a "
+                    "later update.");
+  if (ImGui::BeginTable("##records", 2, ImGuiTableFlags_RowBg)) {
+    for (const auto& row : v.records) {
+      ImGui::TableNextRow();
+      ImGui::TableNextColumn();
+      note(ui, row.label);
+      ImGui::TableNextColumn();
+      emphasis(ui, row.value);
+    }
+    ImGui::EndTable();
+  }
+}
+
+void vault_page(look::Area& ui, const GuildPanelInputs& in) {
+  const auto notice = vault_notice(in.talk, in.pages);
+  Card card("vault");
+  heading(ui, "Guild Vault");
+  body(ui, "The guild's shared items and Gold coffer, beside your class Vaults.");
+  shell::add_space(6);
+  note(ui, notice ? std::string_view(*notice) : kVaultDefault);
+}
+
+// ---- board ----
+
+EditorOutcome post_editor(look::Area& ui, const look::LookKit& kit, PageDrafts& drafts, std::optional<OpenGroup> group) {
+  PostDraft& d = *drafts.post;
+  card_title(ui, "Post a party");
+  note(ui, "Land");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(150);
+  if (ImGui::BeginCombo("##post-land", std::string(land_choice_text(d.land)).c_str())) {
+    for (const auto& c : land_choices())
+      if (ImGui::Selectable(std::string(c.name).c_str(), c.id == d.land)) d.land = c.id;
+    ImGui::EndCombo();
+  }
+  ImGui::SameLine();
+  note(ui, "Gate (0 = any)");
+  ImGui::SameLine();
+  float gate = static_cast<float>(d.gate);
+  if (look::slim_slider(ui, gate, 0, 99, 1, 120, true).changed)
+    d.gate = static_cast<std::uint32_t>(std::max(0.0f, std::round(gate)));
+  ImGui::SameLine();
+  body(ui, fmt::format("{}", d.gate));
+
+  note(ui, "Classes wanted");
+  for (int i = 0; i < 4; ++i) {
+    ImGui::SameLine();
+    ImGui::PushID(i);
+    ImGui::SetNextItemWidth(84);
+    if (ImGui::BeginCombo("##slot", std::string(slot_choice_text(d.slots[i])).c_str())) {
+      for (const auto& c : class_slot_choices())
+        if (ImGui::Selectable(std::string(c.name).c_str(), same_slot_choice(d.slots[i], c)))
+          d.slots[i] = {c.present, c.class_id};
+      ImGui::EndCombo();
+    }
+    ImGui::PopID();
+  }
+  look::framed_text_edit(kit, ui, d.note, "Note", ui.available_width());
+  ImGui::Checkbox("Anyone may join", &d.anyone_may_join);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Off: players ask, and you pick who comes.");
+
+  EditorOutcome out;
+  if (look::text_button(ui, kit, "Post").clicked) out = post_outcome(d, group);
+  ImGui::SameLine();
+  if (look::text_button(ui, kit, "Cancel").clicked) out = EditorOutcome::close();
+  if (drafts.error) error_line(ui, *drafts.error);
+  return out;
+}
+
+void post_card(look::Area& ui, const PostView& v, const look::LookKit& kit, std::vector<SocialAction>& actions) {
+  emphasis(ui, v.poster_name);
+  ImGui::SameLine();
+  body(ui, v.land);
+  ImGui::SameLine();
+  const float w = look::layout_text(ui.ctx(), v.time_left, FontId::proportional(12), {})->size.x;
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetCursorPosX() + ui.available_width() - w));
+  note(ui, v.time_left);
+  if (!v.note.empty()) body(ui, v.note);
+  for (std::size_t i = 0; i < v.slots.size(); ++i) {
+    if (i) ImGui::SameLine();
+    const SlotView& s = v.slots[i];
+    const std::string chip = s.chip();
+    const auto g = look::layout_text(ui.ctx(), chip, FontId::proportional(12), colour_of(s.colour));
+    if (i && ImGui::GetCursorPosX() + g->size.x + 12 > ImGui::GetContentRegionMax().x) ImGui::NewLine();
+    ImGui::PushID(static_cast<int>(i));
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const look::Response r = ui.allocate({g->size.x + 12, g->size.y + 6}, look::Sense::Hover, ImGui::GetID("chip"));
+    ui.painter().rect_stroke(r.rect, 3, 1.5f, colour_of(s.colour));
+    ui.painter().galley({at.x + 6, at.y + 3}, *g);
+    ImGui::PopID();
+  }
+  for (const auto& b : v.buttons) button_with_tip(ui, kit, b, actions, fmt::format("{} post {}", b.label, v.post_id));
+  for (std::size_t i = 0; i < v.requests.size(); ++i) {
+    const auto& r = v.requests[i];
+    ImGui::PushID(static_cast<int>(i));
+    body(ui, r.name);
+    ImGui::SameLine();
+    button_with_tip(ui, kit, r.let_in, actions, fmt::format("Let in {}", r.name));
+    ImGui::SameLine();
+    button_with_tip(ui, kit, r.turn_down, actions, fmt::format("Turn down {}", r.name));
+    ImGui::PopID();
+  }
+}
+
+void board_page(look::Area& ui, const GuildPanelInputs& in, PageDrafts& drafts, std::vector<SocialAction>& actions) {
+  const auto group = open_group(in.talk);
+  static const std::vector<protocol::PartyPost> kNone;
+  const std::vector<protocol::PartyPost>* posts = &kNone;
+  if (group)
+    if (const auto it = in.pages.party_posts.find(group->id); it != in.pages.party_posts.end()) posts = &it->second;
+  const auto views = group ? post_views(*posts, group->id, in.own_code, in.now) : std::vector<PostView>{};
+  if (group && !has_open_own_post(*posts, in.own_code, in.now) && group_may(in.pages, group->id, 0x10) &&
+      !drafts.post) {
+    const auto r = look::text_button(ui, in.kit, "Post a party");
+    shell::hover_text(r,
+                      "Say where you're going and which classes you want. It closes when full, when the run starts, "
+                      "or after 2 hours.");
+    if (r.clicked) {
+      drafts.post = PostDraft{};
+      drafts.error.reset();
+    }
+  }
+  if (drafts.post) {
+    EditorOutcome out;
+    {
+      Card card("post-editor");
+      out = post_editor(ui, in.kit, drafts, group);
+    }
+    apply_outcome(drafts, drafts.post, std::move(out), actions);
+  }
+  if (views.empty()) {
+    note(ui, "No parties looking right now. Post one!");
+    return;
+  }
+  for (const auto& v : views) {
+    Card card(fmt::format("post-{}", v.post_id));
+    post_card(ui, v, in.kit, actions);
+  }
+}
+
+// ---- events ----
+
+EditorOutcome event_editor(look::Area& ui, const look::LookKit& kit, PageDrafts& drafts, std::optional<OpenGroup> group,
+                           std::int64_t now, std::int64_t offset) {
+  EventDraft& d = *drafts.event;
+  card_title(ui, "New event");
+  look::framed_text_edit(kit, ui, d.title, "Title", ui.available_width());
+  look::framed_text_edit(kit, ui, d.note, "Note", ui.available_width());
+  note(ui, "Day");
+  ImGui::SameLine();
+  const auto days = day_choices(now, offset);
+  ImGui::SetNextItemWidth(110);
+  if (ImGui::BeginCombo("##event-day", d.day < 7 ? days[d.day].c_str() : "")) {
+    for (std::uint8_t i = 0; i < 7; ++i)
+      if (ImGui::Selectable(days[i].c_str(), d.day == i)) d.day = i;
+    ImGui::EndCombo();
+  }
+  ImGui::SameLine();
+  note(ui, "Time (hh:mm)");
+  ImGui::SameLine();
+  look::framed_text_edit(kit, ui, d.time, "20:00", 70);
+  ImGui::SameLine();
+  ImGui::Checkbox("Every week", &d.weekly);
+  EditorOutcome out;
+  if (look::text_button(ui, kit, "Post##event").clicked) out = event_outcome(d, group, now, offset);
+  ImGui::SameLine();
+  if (look::text_button(ui, kit, "Cancel##event").clicked) out = EditorOutcome::close();
+  if (drafts.error) error_line(ui, *drafts.error);
+  return out;
+}
+
+void event_card(look::Area& ui, const EventView& v, const look::LookKit& kit, std::vector<SocialAction>& actions) {
+  card_title(ui, v.title);
+  ImGui::SameLine();
+  const std::string header = v.header();
+  const float w = look::layout_text(ui.ctx(), header, FontId::proportional(12), {})->size.x;
+  ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetCursorPosX() + ui.available_width() - w));
+  text(ui, header, 12, kParchment);
+  if (!v.note.empty()) body(ui, v.note);
+  note(ui, v.byline());
+  if (!v.names.empty()) body(ui, v.names);
+  for (std::size_t i = 0; i < v.answers.size(); ++i) {
+    if (i) ImGui::SameLine();
+    const AnswerButton& a = v.answers[i];
+    const bool marked = a.choice != 255 && a.choice == v.own_answer;
+    const auto r = look::text_button(ui, kit, fmt::format("{}##{}", a.button.label, i),
+                                     marked ? std::optional<std::string_view>("\xE2\x9C\x94") : std::nullopt);
+    shell::also_named(ui.ctx(), r, look::WidgetRole::Button, fmt::format("{} event {}", a.button.label, v.event_id));
+    if (r.clicked && !marked) actions.push_back(a.button.action);
+  }
+}
+
+void events_page(look::Area& ui, const GuildPanelInputs& in, PageDrafts& drafts, std::vector<SocialAction>& actions) {
+  const auto group = open_group(in.talk);
+  const auto now = static_cast<std::int64_t>(in.now);
+  std::vector<EventView> views;
+  const bool may = group && group_may(in.pages, group->id, 0x20);
+  if (group)
+    if (const auto it = in.pages.events.find(group->id); it != in.pages.events.end())
+      views = event_views(it->second, group->id, may, now, in.offset);
+  if (group && may && !drafts.event) {
+    const auto r = look::text_button(ui, in.kit, "New event");
+    shell::hover_text(r, "A dated raid or meet-up; members answer I'm in or Maybe and get a reminder on the bell.");
+    if (r.clicked) {
+      drafts.event = EventDraft{};
+      drafts.error.reset();
+    }
+  }
+  if (drafts.event) {
+    EditorOutcome out;
+    {
+      Card card("event-editor");
+      out = event_editor(ui, in.kit, drafts, group, now, in.offset);
+    }
+    apply_outcome(drafts, drafts.event, std::move(out), actions);
+  }
+  if (views.empty()) {
+    note(ui, "No events planned.");
+    return;
+  }
+  for (const auto& v : views) {
+    Card card(fmt::format("event-{}", v.event_id));
+    event_card(ui, v, in.kit, actions);
+  }
+}
+
+// ---- moments ----
+
+void moments_page(look::Area& ui, const GuildPanelInputs& in, std::vector<SocialAction>& actions) {
+  const auto group = open_group(in.talk);
+  const auto* entries = group ? group_moments(in.pages, group->id) : nullptr;
+  if (!entries || entries->empty()) {
+    note(ui, "No Hero of the Brusk moments yet. Win a vote in a party run!");
+    return;
+  }
+  const auto rows = moment_rows(*entries, group->id, static_cast<std::int64_t>(in.now), in.offset);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const MomentRow& r = rows[i];
+    Card card(fmt::format("moment-{}", (*entries)[i].entry_id));
+    text(ui, r.hero_name, 15, r.colour);
+    ImGui::SameLine();
+    note(ui, r.first_line);
+    text(ui, r.moment_text, 16, kParchment);
+    note(ui, r.second_line);
+    ImGui::SameLine();
+    const bool was = ui.enabled();
+    ui.set_enabled(false);
+    const auto watch = look::text_button(ui, in.kit, "Watch in game");
+    ui.set_enabled(was);
+    shell::hover_text(watch, "Watch the moment's replay.");
+    ImGui::SameLine();
+    const auto clap = look::text_button(ui, in.kit, r.applause_label(),
+                                        r.mine ? std::optional<std::string_view>("\xE2\x9C\x94") : std::nullopt);
+    shell::also_named(ui.ctx(), clap, look::WidgetRole::Button,
+                      fmt::format("Applaud moment {}", (*entries)[i].entry_id));
+    if (clap.clicked) actions.push_back(r.react);
+  }
+}
+
+}  // namespace
+
+look::Color32 colour_of(Rgb8 c) { return look::Color32::from_straight(c.r, c.g, c.b, c.a); }
+
+void button_with_tip(look::Area& ui, const look::LookKit& kit, const ActionButton& button,
+                     std::vector<SocialAction>& actions, std::string_view telling_name) {
+  const auto r = look::text_button(ui, kit, button.label);
+  shell::hover_text(r, button.hover);
+  if (!telling_name.empty()) shell::also_named(ui.ctx(), r, look::WidgetRole::Button, std::string(telling_name));
+  if (r.clicked) actions.push_back(button.action);
+}
+
+void guild_panel(look::Area& ui, GuildPage page, const GuildPanelInputs& in, PageDrafts& drafts,
+                 std::vector<SocialAction>& actions) {
+  switch (page) {
+    case GuildPage::Rules: rules_page(ui, in, actions); break;
+    case GuildPage::Vault: vault_page(ui, in); break;
+    case GuildPage::LookingForGroup: board_page(ui, in, drafts, actions); break;
+    case GuildPage::Events: events_page(ui, in, drafts, actions); break;
+    case GuildPage::HeroMoments: moments_page(ui, in, actions); break;
+  }
+}
+
+}  // namespace brusk::net_ui

@@ -1,0 +1,143 @@
+// The guild pages drawn headless and clicked by their labels: every request
+// they send, in bytes.
+#include "brusk-net-ui/guild_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "brusk-protocol/client_message.h"
+#include "look/fonts.h"
+
+namespace brusk::net_ui {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytes_of(const SocialAction& action) {
+  const auto* send = std::get_if<protocol::SendRequest>(&action);
+  return send ? protocol::write_client_message(send->message) : Bytes{};
+}
+
+class GuildPanel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx = look::UiContext::headless({900, 2000});
+    look::install_fonts(*ctx);
+    net_client::Place p;
+    p.id = 7;
+    p.name = "Emberwatch";
+    p.main = true;
+    talk.places = {p};
+    talk.rail = {7, net_client::RailItem::Guild};
+    talk.connected = true;
+    pages.details[7].own_rank = 0;
+    protocol::PartyPost post;
+    post.post_id = 12;
+    post.poster = "OTHER";
+    post.poster_name = "Bram";
+    post.land = 2;
+    post.slots = {{1, "OTHER", "Bram", false}, {0, "", "", false}};
+    post.closes_at = now + 600;
+    post.anyone_may_join = true;
+    pages.party_posts[7] = {post};
+    protocol::GroupEvent e;
+    e.event_id = 9;
+    e.title = "Raid";
+    e.third_text = "Mira";
+    e.start_time = now + 3600;
+    e.own_answer = protocol::Choice<3>{1};
+    pages.events[7] = {e};
+    protocol::GroupEntry m;
+    m.entry_id = 300;
+    m.heading = "Mira";
+    m.fourth_text = "Felled the boss";
+    m.class_id = 8;
+    pages.entries[7] = {m};
+  }
+
+  void frame(GuildPage page, ImVec2 mouse, bool down) {
+    ctx->begin_headless_frame(t += 1.0 / 60, mouse, down);
+    look::Area area(*ctx);
+    GuildPanelInputs in{kit, talk, pages, "ME1", now, 0};
+    guild_panel(area, page, in, drafts, actions);
+    ctx->end_frame();
+  }
+  std::optional<look::Rect> find(std::string_view label) {
+    for (const auto& w : ctx->widgets())
+      if (w.label == label) return w.rect;
+    return std::nullopt;
+  }
+  // Draws the page, then clicks the widget with that label.
+  bool click(GuildPage page, std::string_view label) {
+    frame(page, {-1, -1}, false);
+    const auto r = find(label);
+    if (!r) return false;
+    frame(page, r->center(), false);
+    frame(page, r->center(), true);
+    frame(page, r->center(), false);
+    return true;
+  }
+
+  std::unique_ptr<look::UiContext> ctx;
+  const look::LookKit kit{};
+  TalkState talk;
+  GroupPages pages;
+  PageDrafts drafts;
+  std::vector<SocialAction> actions;
+  std::uint64_t now = 1'700'000'000;
+  double t = 0;
+};
+
+TEST_F(GuildPanel, RulesAcceptSendsTheGroupId) {
+  ASSERT_TRUE(click(GuildPage::Rules, "Accept the rules"));
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(bytes_of(actions[0]), (Bytes{16, 20, 7}));
+  pages.details[7].rules_accepted = true;
+  frame(GuildPage::Rules, {-1, -1}, false);
+  EXPECT_FALSE(find("Accept the rules"));
+}
+
+TEST_F(GuildPanel, BoardJoinAndPost) {
+  ASSERT_TRUE(click(GuildPage::LookingForGroup, "Join post 12"));
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(bytes_of(actions[0]), (Bytes{16, 34, 7, 12, 0}));
+  ASSERT_TRUE(click(GuildPage::LookingForGroup, "Post a party"));
+  ASSERT_TRUE(drafts.post);
+  ASSERT_TRUE(click(GuildPage::LookingForGroup, "Post"));
+  ASSERT_EQ(actions.size(), 2u);
+  EXPECT_EQ(bytes_of(actions[1]), (Bytes{16, 33, 7, 0, 0, 0, 2, 0, 0, 1}));
+  EXPECT_FALSE(drafts.post);
+}
+
+TEST_F(GuildPanel, EventsAnswerAndEditorError) {
+  ASSERT_TRUE(click(GuildPage::Events, "Not going event 9"));
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(bytes_of(actions[0]), (Bytes{16, 40, 7, 9, 2}));
+  ASSERT_TRUE(click(GuildPage::Events, "Maybe event 9"));
+  EXPECT_EQ(actions.size(), 1u) << "the marked answer sends nothing";
+  ASSERT_TRUE(click(GuildPage::Events, "Cancel event event 9"));
+  EXPECT_EQ(bytes_of(actions.back()), (Bytes{16, 41, 7, 9}));
+  ASSERT_TRUE(click(GuildPage::Events, "New event"));
+  ASSERT_TRUE(click(GuildPage::Events, "Post"));
+  EXPECT_EQ(drafts.error, "Give the event a title.");
+  EXPECT_TRUE(drafts.event);
+}
+
+TEST_F(GuildPanel, MomentsApplause) {
+  ASSERT_TRUE(click(GuildPage::HeroMoments, "Applaud moment 300"));
+  ASSERT_EQ(actions.size(), 1u);
+  EXPECT_EQ(bytes_of(actions[0]), (Bytes{16, 43, 7, 0xAC, 0x02, 4, 0xF0, 0x9F, 0x91, 0x8F, 1}));
+  const auto watch = [&] {
+    for (const auto& w : ctx->widgets())
+      if (w.label == "Watch in game") return w.enabled;
+    return true;
+  };
+  EXPECT_FALSE(watch());
+}
+
+TEST_F(GuildPanel, VaultHasNoButton) {
+  frame(GuildPage::Vault, {-1, -1}, false);
+  for (const auto& w : ctx->widgets()) EXPECT_NE(w.role, look::WidgetRole::Button) << w.label;
+}
+
+}  // namespace
+}  // namespace brusk::net_ui
