@@ -1,0 +1,33 @@
+#pragma once
+// One profile block drawn in its rectangle: the dark panel, the heading with
+// the owner's "Seen by" words, and the block's content by kind (stat tiles
+// and moment cards, trophy slots, class bars, record rows, guild rows with
+// crests, the trader standing badge).
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "brusk-net-ui/crest.h"
+#include "brusk-net-ui/profile_body.h"
+#include "look/kit.h"
+#include "look/ui.h"
+#include "minigames/pictures.h"
+
+namespace brusk::net_ui {
+
+// The pictures a profile page draws from, kept for the window's life.
+struct ProfilePictures {
+  minigames::KalumPictures kalums;
+  CrestTextures crests;
+};
+
+look::Texture kalum_banner_texture(ProfilePictures& pictures, look::UiContext& ctx, std::string_view kalum_key);
+
+// The height of a block of that kind with its rows, before scaling.
+float block_height(const ProfileBlock& block);
+
+void draw_profile_block(look::Area& ui, look::Painter& painter, const look::LookKit& kit, ProfilePictures& pictures,
+                        const ProfileBlock& block, look::Rect rect, const std::optional<std::string>& label,
+                        std::size_t index, float s, std::vector<ProfileAction>& actions);
+
+}  // namespace brusk::net_ui
