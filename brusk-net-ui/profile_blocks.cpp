@@ -9,6 +9,7 @@
 
 #include "brusk-net-ui/guild_panel.h"
 #include "look/frames.h"
+#include "look/textures.h"
 #include "shell/ui_util.h"
 
 namespace brusk::net_ui {
@@ -49,6 +50,16 @@ look::Response spot(look::Area& ui, Rect r, std::string_view kind, std::size_t j
 
 look::Texture kalum_banner_texture(ProfilePictures& pictures, look::UiContext& ctx, std::string_view kalum_key) {
   return minigames::kalum_picture(pictures.kalums, ctx, minigames::canonical_kalum_key(kalum_key));
+}
+
+look::Texture game_icon_texture(ProfilePictures& pictures, look::UiContext& ctx, std::string_view code) {
+  if (const auto it = pictures.game_icons.find(code); it != pictures.game_icons.end()) return it->second;
+  look::Texture t;
+  if (pictures.read_game_icon)
+    if (const auto bytes = pictures.read_game_icon(code))
+      t = look::texture_from_tga(ctx, fmt::format("profile-trophy-{}", code), *bytes);
+  pictures.game_icons.emplace(std::string(code), t);
+  return t;
 }
 
 float block_height(const ProfileBlock& b) {
@@ -147,6 +158,9 @@ void draw_profile_block(look::Area& ui, look::Painter& p, const look::LookKit& k
         if (slot.max.x > r) break;
         const TrophyRow& t = b.trophies[k];
         p.rect_filled(slot, q, kSlotGround);
+        if (!t.icon_key.empty())
+          if (const auto icon = game_icon_texture(pictures, p.ctx(), t.icon_key))
+            p.image(icon, slot.shrink(4 * s), Rect{{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
         p.rect_stroke(slot, q, 2 * s, t.marked ? Color32::rgb(186, 131, 255) : Color32::rgb(90, 140, 216));
         spot(ui, slot, "trophy", j, k, t.tooltip);
       }

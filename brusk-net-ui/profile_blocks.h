@@ -3,6 +3,8 @@
 // the owner's "Seen by" words, and the block's content by kind (stat tiles
 // and moment cards, trophy slots, class bars, record rows, guild rows with
 // crests, the trader standing badge).
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +21,14 @@ namespace brusk::net_ui {
 struct ProfilePictures {
   minigames::KalumPictures kalums;
   CrestTextures crests;
+  // The game's icon files by code (the app's reader); trophies without it
+  // show their empty slot.
+  std::function<std::optional<std::vector<std::uint8_t>>(std::string_view code)> read_game_icon;
+  std::map<std::string, look::Texture, std::less<>> game_icons;  // a missing file is remembered as none
 };
+
+// The trophy picture of an icon code: read and decoded once per code.
+look::Texture game_icon_texture(ProfilePictures& pictures, look::UiContext& ctx, std::string_view code);
 
 look::Texture kalum_banner_texture(ProfilePictures& pictures, look::UiContext& ctx, std::string_view kalum_key);
 

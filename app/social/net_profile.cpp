@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/trading_post/game_icon.h"
 #include "brusk-net-ui/guild_panel.h"
 #include "brusk-protocol/text.h"
 #include "brusk-ui-catalogs/collection.h"
@@ -262,6 +263,7 @@ std::vector<ProfileAction> profile_page(look::Area& ui, Rect page, const look::L
                                         const std::vector<IconChoice>& icons, const ProfileSources& src,
                                         const std::optional<std::string>& target, ProfilePageState& state) {
   std::vector<ProfileAction> actions;
+  if (!state.pictures.read_game_icon) state.pictures.read_game_icon = [](std::string_view code) { return read_game_icon(code); };
   look::Painter p = ui.painter().with_clip_rect(page);
   p.rect_filled(page, 0, kGround);
 

@@ -46,5 +46,31 @@ TEST(ProfileBlocks, WatchDiscOnlyActsWhenTheSceneCanPlayHere) {
   EXPECT_FLOAT_EQ(block_height(hero), 270);
 }
 
+TEST(ProfileBlocks, GameIconsAreReadOncePerCode) {
+  auto ctx = look::UiContext::headless({800, 600});
+  ProfilePictures pictures;
+  int reads = 0;
+  pictures.read_game_icon = [&](std::string_view code) -> std::optional<std::vector<std::uint8_t>> {
+    ++reads;
+    if (code != "Cup") return std::nullopt;
+    // An 1 x 1 uncompressed true-colour TGA with alpha.
+    std::vector<std::uint8_t> tga(18 + 4, 0);
+    tga[2] = 2;
+    tga[12] = 1;
+    tga[14] = 1;
+    tga[16] = 32;
+    tga[17] = 8;
+    tga[18] = 10, tga[19] = 20, tga[20] = 30, tga[21] = 255;
+    return tga;
+  };
+  const auto cup = game_icon_texture(pictures, *ctx, "Cup");
+  ASSERT_TRUE(cup);
+  EXPECT_EQ(cup->name, "profile-trophy-Cup");
+  EXPECT_EQ(game_icon_texture(pictures, *ctx, "Cup"), cup);
+  EXPECT_FALSE(game_icon_texture(pictures, *ctx, "Gone"));
+  EXPECT_FALSE(game_icon_texture(pictures, *ctx, "Gone"));
+  EXPECT_EQ(reads, 2) << "a missing file is not looked up again";
+}
+
 }  // namespace
 }  // namespace brusk::net_ui
