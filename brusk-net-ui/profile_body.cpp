@@ -6,6 +6,8 @@
 
 #include "brusk-basics/civil.h"
 #include "brusk-net-client/talk_queries.h"
+#include "brusk-protocol/rooms.h"
+#include "brusk-protocol/server_message.h"
 
 namespace brusk::net_ui {
 namespace {
@@ -58,7 +60,7 @@ ProfileBlock hero_block(const PlayerProfile& p, bool can_watch_here) {
   for (std::size_t i = 0; i < h.moments.size() && i < 3; ++i) {
     const HeroMoment& m = h.moments[i];
     MomentCard c;
-    const Achievement* a = achievement_by_key(m.achievement);
+    const auto a = protocol::hero_moment_by_key(m.achievement);
     c.title = a ? std::string(a->title) : "Hero moment";
     const std::string amount = basics::group_thousands(m.amount);
     c.detail = a ? replace_all(a->detail, "{n}", amount) : amount;
@@ -286,15 +288,7 @@ std::string_view visibility_name(std::uint8_t level) {
 
 std::string visibility_label(std::uint8_t level) { return fmt::format("Seen by: {}", visibility_name(level)); }
 
-std::string_view profile_error_text(std::uint8_t code) {
-  static constexpr std::string_view kTexts[] = {"Open Brusk Net in the game once first.",
-                                                "No player has that friend code.",
-                                                "That has not been earned yet.",
-                                                "That text is not allowed: no links or personal details.",
-                                                "Too many picked.",
-                                                "The profile could not be reached. Try again soon."};
-  return code < std::size(kTexts) ? kTexts[code] : std::string_view{};
-}
+std::string_view profile_error_text(std::uint8_t code) { return protocol::profile_refusal_text(code); }
 
 ProfileModel profile_model(const PlayerProfile& p, const VisibilityBytes* own_visibility) {
   ProfileModel m;

@@ -97,27 +97,4 @@ protocol::ClientMessage save_visibility_request(const VisibilityBytes& bytes) {
   return protocol::profile_request(layout);
 }
 
-const Achievement* achievement_by_key(std::string_view key) {
-  static constexpr Achievement kTable[] = {
-      {"wave_breaker", "Wave Breaker!", "{n} foes felled", 0},
-      {"storm_of_blows", "Storm of Blows!", "{n} damage", 0},
-      {"giant_feller", "Giant Feller!", "{n} boss felled", 0},
-      {"gatecrasher", "Gatecrasher!", "Gate {n} broken", 0},
-      {"last_stand", "Last Stand!", "{n} foes felled on the brink", 0},
-      {"guardian_light", "Guardian Light!", "{n} health restored", 0},
-      {"shield_of_the_house", "Shield of the House!", "{n} foes felled at the house", 0},
-      {"eleventh_hour", "Eleventh Hour!", "the house held at {n}%", 0},
-      {"lone_wall", "Lone Wall!", "{n} foes felled alone", 0},
-      {"cleaving_tide", "Cleaving Tide!", "{n} foes hit by one swing", 1},
-      {"longshot", "Longshot!", "a kill from {n} yards", 3},
-      {"from_the_shadows", "From the Shadows!", "{n} damage from the shadows", 4},
-      {"mass_mercy", "Mass Mercy!", "{n} allies healed at once", 5},
-      {"spellstorm", "Spellstorm!", "{n} foes felled by one cast", 8},
-      {"steadfast", "Steadfast!", "{n} damage and healing", 0},
-  };
-  for (const auto& a : kTable)
-    if (a.key == key) return &a;
-  return nullptr;
-}
-
 }  // namespace brusk::net_ui

@@ -126,10 +126,5 @@ bool social_record_equals(const ProfileLook& a, const ProfileLook& b);
 protocol::ClientMessage save_look_request(const ProfileLook& look);
 protocol::ClientMessage save_visibility_request(const VisibilityBytes& bytes);
 
-struct Achievement {
-  std::string_view key, title, detail;
-  std::uint8_t class_id;
-};
-const Achievement* achievement_by_key(std::string_view key);
 
 }  // namespace brusk::net_ui

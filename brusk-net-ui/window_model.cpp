@@ -6,6 +6,7 @@
 
 #include "brusk-net-client/presence.h"
 #include "brusk-net-client/talk_queries.h"
+#include "brusk-protocol/server_message.h"
 #include "brusk-protocol/text.h"
 
 namespace brusk::net_ui {
@@ -410,17 +411,6 @@ std::vector<MemberGroup> member_groups(std::vector<MemberRow> members, std::stri
 
 std::string_view group_error_text(std::uint8_t code) { return protocol::talk_refusal_text(code); }
 
-std::string_view friends_error_text(std::uint8_t code) {
-  static constexpr std::string_view kTexts[] = {"Update the launcher to use Brusk Net.",
-                                                "Brusk Net needs you to sign in again.",
-                                                "Too fast: wait a moment.",
-                                                "No player has that friend code.",
-                                                "Only friends can do that.",
-                                                "That cannot be sent.",
-                                                "Brusk Net could not do that now.",
-                                                "That wasn't sent.",
-                                                "Too many reports: try again later."};
-  return code < std::size(kTexts) ? kTexts[code] : std::string_view{};
-}
+std::string_view friends_error_text(std::uint8_t code) { return protocol::refusal_text(code); }
 
 }  // namespace brusk::net_ui
