@@ -374,15 +374,28 @@ Rgb8 presence_dot(PresenceCode code) {
 
 std::vector<MemberGroup> member_groups(std::vector<MemberRow> members, std::string_view own_code) {
   const auto offline = [](const MemberRow& m) { return m.presence == PresenceCode::Offline; };
-  std::stable_sort(members.begin(), members.end(), [&](const MemberRow& a, const MemberRow& b) {
-    if (offline(a) != offline(b)) return !offline(a);
+  // Names are lowered once, not in every comparison.
+  struct Key {
+    bool offline;
+    std::uint8_t rank;
+    PresenceCode presence;
+    std::string lower;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i)
+    keys.push_back({offline(members[i]), members[i].rank, members[i].presence, protocol::unicode_lower(members[i].name), i});
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.offline != b.offline) return !a.offline;
     if (a.rank != b.rank) return a.rank < b.rank;
     if (a.presence != b.presence) return a.presence < b.presence;
-    return protocol::lower_less(a.name, b.name);
+    return a.lower < b.lower;
   });
   std::vector<MemberGroup> groups;
   std::vector<std::string> labels;
-  for (const auto& m : members) {
+  for (const auto& k : keys) {
+    const MemberRow& m = members[k.index];
     std::string label = offline(m)                       ? "Offline"
                         : !m.rank_name.empty()           ? m.rank_name
                         : m.presence == PresenceCode::InRun ? "In a brusk"
