@@ -5,7 +5,10 @@
 # fuzz-<target> in build-fuzz/fuzz. The normal build has none of this.
 option(BRUSK_FUZZ "Build the fuzz targets with sanitizers (scripts/fuzz)" OFF)
 if(BRUSK_FUZZ)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # The sanitizers' checks make g++'s uninitialised-use analysis report
+  # false alarms; the normal build keeps the warning.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    $<$<COMPILE_LANGUAGE:CXX>:-Wno-maybe-uninitialized>)
   add_link_options(-fsanitize=address,undefined)
   set(BRUSK_FUZZ_COVERAGE -fsanitize-coverage=trace-pc,trace-cmp)
   # The callbacks of the instrumented code, linked wherever it goes.

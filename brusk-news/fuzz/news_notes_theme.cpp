@@ -2,7 +2,6 @@
 // and the theme window's place: each reader gives its record (or its
 // default), never a crash; a colour or a window place that reads writes back
 // to a text that reads the same.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)brusk::account::parse_news_feed(text);
   (void)patch_notes_from_text(text, "1.2.3");
 
-  static constexpr std::array<NamedColour, 2> kReady{{{"obsidian", {66, 61, 50}}, {"moss", {50, 70, 40}}}};
-  for (auto colour : {read_backdrop_text(text, kReady), read_dust_text(text), parse_colour_code(text)}) {
+  for (auto colour :
+       {read_backdrop_text(text, brusk::color_pick::READY_BACKDROPS), read_dust_text(text), parse_colour_code(text)}) {
     if (colour && read_dust_text(colour_file_text(*colour)) != colour) std::abort();
   }
   // Written places are rounded: once written, a place reads and writes the same.
