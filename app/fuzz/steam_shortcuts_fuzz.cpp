@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (parsed->end_offset != at || (size > 0 && bytes[parsed->end_offset] != '\x08')) std::abort();
   if (!edited) return 0;
-  // What lies before the first entry and after the list's end stays.
-  if (edited->size() < size) std::abort();
-  if (size > 0 && (edited->compare(0, 11, bytes.substr(0, 11)) != 0 ||
-                   edited->compare(edited->size() - (size - parsed->end_offset), std::string::npos,
-                                   bytes.substr(parsed->end_offset)) != 0)) {
+  // The header and what lies after the list's end stay. A repointed entry
+  // may be shorter than the one it replaces, so the list may shrink.
+  const std::size_t tail = size - parsed->end_offset;
+  if (size > 0 && (edited->size() < 11 + tail || edited->compare(0, 11, bytes.substr(0, 11)) != 0 ||
+                   edited->compare(edited->size() - tail, std::string::npos, bytes.substr(parsed->end_offset)) != 0)) {
     std::abort();
   }
   // The edited list reads again.
