@@ -163,23 +163,9 @@ class MainWindow final : public AppWindow {
 
  private:
   WidgetRecordsFrame records_frame(const LauncherApp& app) {
-    WidgetRecordsFrame f;
-    look::UiContext& ctx = ui_.ctx();
-    f.frame = ctx.frame_number();
-    SDL_Window* w = ui_.sdl_window();
-    SDL_GetWindowPosition(w, &f.window_x, &f.window_y);
-    SDL_GetWindowSize(w, &f.window_width, &f.window_height);
-    f.zoom = ui_.zoom();
-    const Uint32 flags = SDL_GetWindowFlags(w);
-    f.focused = flags & SDL_WINDOW_INPUT_FOCUS;
-    f.minimized = flags & SDL_WINDOW_MINIMIZED;
-    f.maximized = flags & SDL_WINDOW_MAXIMIZED;
+    WidgetRecordsFrame f = window_records_frame(ui_);
     f.page = basics::shown_page();
     f.view = app.view();
-    ImGui::SetCurrentContext(ctx.imgui());
-    f.keyboard_focus = ctx.focus_before();
-    f.text_focus = ImGui::GetIO().WantTextInput ? ImGui::GetActiveID() : 0;
-    f.widgets = ctx.widgets();
     return f;
   }
 

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "app/widget_records.h"
 #include "look/fonts.h"
 #include "look/frames.h"
 #include "look/widgets.h"
@@ -118,6 +119,7 @@ std::expected<void, std::string> choose_steam_account(const std::vector<std::str
     SteamAccountChooser chooser =
         create_steam_tool_app(window.ctx(), window.pixels_per_point(), labels, choice);
     const look::LookKit kit = look::load_look_kit(window.ctx());
+    auto records = WidgetRecordsWriter::from_environment();
     bool confirmed = false;
     while (!confirmed && !window.close_requested()) {
       if (!window.wait_for_frame()) continue;
@@ -125,6 +127,7 @@ std::expected<void, std::string> choose_steam_account(const std::vector<std::str
         look::Area area(ctx);
         confirmed = steam_chooser_frame(area, kit, chooser, enter_in(window.frame_events()));
       });
+      if (records) records->write(window_records_frame(window));
     }
   } catch (...) {
     // A failure inside the window leaves no usable answer.

@@ -1,5 +1,9 @@
 #include "app/widget_records.h"
 
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -21,6 +25,25 @@ const char* role_name(look::WidgetRole role) {
 }
 
 }  // namespace
+
+WidgetRecordsFrame window_records_frame(look::UiWindow& window) {
+  WidgetRecordsFrame f;
+  look::UiContext& ctx = window.ctx();
+  f.frame = ctx.frame_number();
+  SDL_Window* w = window.sdl_window();
+  SDL_GetWindowPosition(w, &f.window_x, &f.window_y);
+  SDL_GetWindowSize(w, &f.window_width, &f.window_height);
+  f.zoom = window.zoom();
+  const Uint32 flags = SDL_GetWindowFlags(w);
+  f.focused = flags & SDL_WINDOW_INPUT_FOCUS;
+  f.minimized = flags & SDL_WINDOW_MINIMIZED;
+  f.maximized = flags & SDL_WINDOW_MAXIMIZED;
+  ImGui::SetCurrentContext(ctx.imgui());
+  f.keyboard_focus = ctx.focus_before();
+  f.text_focus = ImGui::GetIO().WantTextInput ? ImGui::GetActiveID() : 0;
+  f.widgets = ctx.widgets();
+  return f;
+}
 
 std::string widget_records_json(const WidgetRecordsFrame& f) {
   nlohmann::ordered_json w = nlohmann::ordered_json::array();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "look/ui.h"
+#include "look/window.h"
 
 namespace brusk::app {
 
@@ -26,6 +27,10 @@ struct WidgetRecordsFrame {
   ImGuiID text_focus = 0;          // the text field being typed into, 0 for none
   std::vector<look::WidgetRecord> widgets;
 };
+
+// The records of a window's last frame: its place, size, state, keyboard
+// and text focus and its widgets; page and view are the caller's.
+WidgetRecordsFrame window_records_frame(look::UiWindow& window);
 
 // One JSON object, the frame number aside: two frames that show the same
 // thing give the same text.
