@@ -2,6 +2,8 @@
 // The fatal message box and the tools' message box: the text always goes
 // to standard error; an SDL message box is shown as well when a display is
 // available.
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace brusk::platform {
@@ -19,6 +21,11 @@ enum class MessageLevel : int { Information = 0, Warning = 1, Error = 2 };
 // text, an OK button and the level's icon, no owner window. Returns when the
 // player closes it (at once without a display).
 void show_tool_message(MessageLevel level, std::string_view caption, std::string_view text);
+
+// The text broken at spaces into lines of at most `width` characters (a
+// longer word stands alone on its line); its own line breaks stay. SDL's
+// boxes on X11 do not wrap, and a long sentence ran off the screen.
+std::string message_box_lines(std::string_view text, std::size_t width = 72);
 
 // False without a display, and with SDL_VIDEODRIVER "dummy" or "offscreen".
 bool message_box_display_available();

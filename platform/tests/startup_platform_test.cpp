@@ -1,6 +1,7 @@
 // Process image paths, detached starts, known folders and the fatal message.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -140,6 +141,31 @@ TEST(Shell, FolderChooser) {
   fake_program(t.path, "zenity", "exit 1\n");
   fake_program(t.path, "kdialog", "echo /other\n");
   EXPECT_FALSE(choose_folder_dialog("Pick").has_value());
+}
+
+TEST(MessageBox, LongTextsAreBrokenIntoLinesAtSpaces) {
+  const struct {
+    std::string_view text;
+    std::size_t width;
+    std::string_view lines;
+  } cases[] = {
+      {"", 10, ""},
+      {"short", 10, "short"},
+      {"one two three four", 9, "one two\nthree\nfour"},
+      {"exactly ten", 11, "exactly ten"},
+      {"a wordthatistoolong b", 5, "a\nwordthatistoolong\nb"},
+      {"kept\nbreaks here", 20, "kept\nbreaks here"},
+      {"caf\xc3\xa9 caf\xc3\xa9", 9, "caf\xc3\xa9 caf\xc3\xa9"},  // characters, not bytes
+      {"two  spaces", 20, "two  spaces"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(message_box_lines(c.text, c.width), c.lines) << c.text;
+  // The tool's longest box text fits a box on any screen.
+  const std::string added = message_box_lines(
+      "Kalum Brusk Thandrels is in your Steam library. Open Steam and start it from there so friends can see you "
+      "playing. Your Steam privacy settings still apply. The shortcut icon is local to your library.");
+  std::size_t longest = 0, line = 0;
+  for (char ch : added) line = ch == '\n' ? (longest = std::max(longest, line), 0) : line + 1;
+  EXPECT_LE(std::max(longest, line), 72u);
 }
 
 TEST(MessageBox, FatalTextGoesToStandardError) {
