@@ -10,6 +10,7 @@
 #include "look/fonts.h"
 #include "look/frames.h"
 #include "look/widgets.h"
+#include "look/window_functions.h"
 #include "look/window.h"
 
 namespace brusk::app {
@@ -115,6 +116,8 @@ std::expected<void, std::string> choose_steam_account(const std::vector<std::str
   auto opened = look::UiWindow::open(options);
   if (!opened) return std::unexpected(opened.error());
   look::UiWindow& window = **opened;
+  // Not resizable, and neither minimised nor maximised: only moved or closed.
+  look::offer_only_move_and_close(window.sdl_window());
   try {
     SteamAccountChooser chooser =
         create_steam_tool_app(window.ctx(), window.pixels_per_point(), labels, choice);
