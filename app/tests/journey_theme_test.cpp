@@ -71,12 +71,13 @@ class ThemeJourney : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(service && service->running()); }
 
-  // A window tall enough for the whole Theme window body.
+  // The window takes its usual size from the display, shorter than the Theme
+  // window's body, which is scrolled (see reveal).
   static Options options(std::vector<std::string> more = {}) {
     Options o;
     o.screen_width = 1600;
     o.screen_height = 1400;
-    o.args = {"-service", "http://127.0.0.1:" + std::to_string(service->http_port) + "/", "-size", "1500x1320"};
+    o.args = {"-service", "http://127.0.0.1:" + std::to_string(service->http_port) + "/"};
     o.args.insert(o.args.end(), more.begin(), more.end());
     return o;
   }
