@@ -115,6 +115,14 @@ class GlTextureStore final : public TextureStore {
 
 // Premultiplied alpha throughout: colours and textures carry their alpha
 // in their channels, and a colour of alpha 0 adds itself.
+bool is_modifier(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
+    case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: return true;
+    default: return false;
+  }
+}
+
 // The toolkit's SDL backend reads the modifiers from SDL's state when it
 // handles a key, which after a slow frame is already past the key: a quick
 // Ctrl+A would reach the toolkit as a plain A. The key's own event says
@@ -264,8 +272,12 @@ void UiWindow::handle(const SDL_Event& e) {
   if (e.type == SDL_KEYDOWN) {
     pressed_since_frame_.push_back(e.key.keysym.sym);
   } else if (e.type == SDL_KEYUP &&
-             std::find(pressed_since_frame_.begin(), pressed_since_frame_.end(), e.key.keysym.sym) !=
-                 pressed_since_frame_.end()) {
+             (std::find(pressed_since_frame_.begin(), pressed_since_frame_.end(), e.key.keysym.sym) !=
+                  pressed_since_frame_.end() ||
+              // A modifier let go after a key it modified, both since the
+              // last frame (Ctrl+A on a slow frame): the key still counts
+              // as modified in the frame that sees it.
+              (is_modifier(e.key.keysym.sym) && !pressed_since_frame_.empty()))) {
     held_releases_.push_back(e);
     pending_events_.push_back(e);
     return;
