@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "brusk-chat-guard/names.h"
+
 namespace brusk::gatehouse {
 
 namespace {
@@ -26,7 +28,7 @@ bool check_player_name(std::string_view trimmed_name) {
     std::lock_guard guard(check_lock());
     check = current_check();
   }
-  return !check || check(trimmed_name);
+  return check ? check(trimmed_name) : chat_guard::check_player_name(trimmed_name);
 }
 
 }  // namespace brusk::gatehouse

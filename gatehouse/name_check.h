@@ -1,6 +1,6 @@
 #pragma once
-// Whether a shaped player name may be used. The blocked-name list belongs to
-// the social side; until the app hands its check in, every name is allowed.
+// Whether a shaped player name may be used: the chat guard's blocked-names
+// list, unless a test hands in a check of its own.
 #include <functional>
 #include <string_view>
 
@@ -8,7 +8,8 @@ namespace brusk::gatehouse {
 
 using PlayerNameCheck = std::function<bool(std::string_view trimmed_name)>;
 
-// Sets the check the form and its workers use (any thread may ask it).
+// Sets the check the form and its workers use (any thread may ask it); an
+// empty one goes back to the blocked-names list.
 void set_player_name_check(PlayerNameCheck check);
 bool check_player_name(std::string_view trimmed_name);
 
