@@ -1,7 +1,11 @@
 #pragma once
 // An unbounded channel with many senders and one receiver. Sending never
-// waits; the receiver takes what is queued without waiting and learns when
-// every sender is gone.
+// waits. The receiver takes what is queued without waiting, or waits until a
+// deadline for the next value; a wait also ends when the last sender goes,
+// so a worker blocked on its channel ends as soon as the other side drops
+// it. Each side can ask whether the other is still there.
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -14,6 +18,7 @@ template <class T>
 class Channel {
   struct State {
     std::mutex lock;
+    std::condition_variable changed;
     std::deque<T> queue;
     int senders = 0;
     bool receiver_gone = false;
@@ -29,15 +34,26 @@ class Channel {
     Sender& operator=(Sender&&) = delete;
     ~Sender() {
       if (!state_) return;
-      std::lock_guard guard(state_->lock);
-      --state_->senders;
+      bool last = false;
+      {
+        std::lock_guard guard(state_->lock);
+        last = --state_->senders == 0;
+      }
+      if (last) state_->changed.notify_all();
     }
     // False when the receiver is gone; the value is then dropped.
     bool send(T value) const {
-      std::lock_guard guard(state_->lock);
-      if (state_->receiver_gone) return false;
-      state_->queue.push_back(std::move(value));
+      {
+        std::lock_guard guard(state_->lock);
+        if (state_->receiver_gone) return false;
+        state_->queue.push_back(std::move(value));
+      }
+      state_->changed.notify_one();
       return true;
+    }
+    bool receiver_alive() const {
+      std::lock_guard guard(state_->lock);
+      return !state_->receiver_gone;
     }
 
    private:
@@ -84,6 +100,21 @@ class Channel {
     // Item (stored in `out`), Empty (senders remain) or Disconnected.
     Status try_receive(std::optional<T>& out) {
       std::lock_guard guard(state_->lock);
+      return take(out);
+    }
+    // Waits until a value comes (Item), the last sender goes with nothing
+    // left (Disconnected) or the deadline passes (Empty). A value already
+    // waiting is taken even when the deadline has passed.
+    template <class Clock, class Duration>
+    Status receive_until(const std::chrono::time_point<Clock, Duration>& deadline, std::optional<T>& out) {
+      std::unique_lock guard(state_->lock);
+      state_->changed.wait_until(guard, deadline,
+                                 [&] { return !state_->queue.empty() || state_->senders == 0; });
+      return take(out);
+    }
+
+   private:
+    Status take(std::optional<T>& out) {
       if (!state_->queue.empty()) {
         out.emplace(std::move(state_->queue.front()));
         state_->queue.pop_front();
@@ -91,8 +122,6 @@ class Channel {
       }
       return state_->senders == 0 ? Status::Disconnected : Status::Empty;
     }
-
-   private:
     void release() {
       if (!state_) return;
       std::lock_guard guard(state_->lock);

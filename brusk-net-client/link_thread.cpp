@@ -4,6 +4,10 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <system_error>
+#include <thread>
 
 #include "brusk-basics/activity_log.h"
 
@@ -23,8 +27,11 @@ std::span<const std::uint8_t> pass_bytes(const basics::SecretBuffer& pass) {
   return {reinterpret_cast<const std::uint8_t*>(v.data()), v.size()};
 }
 
+bool interface_gone(LinkThreadStart& s) { return s.requests.closed() || !s.events.receiver_alive(); }
+
 // Sends a fresh pass in answer to a renewal request; the frame is wiped after.
 void answer_renewal(LinkThreadStart& s, SocialLink& link) {
+  if (interface_gone(s)) return;
   auto pass = s.pass_source ? s.pass_source() : std::nullopt;
   if (!pass) return;
   ClientMessage message = FreshPass{std::string(pass->view())};
@@ -35,14 +42,22 @@ void answer_renewal(LinkThreadStart& s, SocialLink& link) {
   wipe(bytes);
 }
 
-// The connected loop; gives the reason the link ended.
-std::optional<std::string> run_link(LinkThreadStart& s, SocialLink& link, std::stop_token& stop) {
+// The connected loop; gives the reason the link ended, none when the
+// interface is gone. `held` are requests taken during the last wait.
+std::optional<std::string> run_link(LinkThreadStart& s, SocialLink& link, std::deque<ClientMessage>& held) {
   auto last_sent = Clock::now();
   bool connected_told = false;
   while (true) {
-    if (stop.stop_requested()) return std::nullopt;
     // 1. The queued requests, in order.
-    while (auto message = s.requests.try_receive()) {
+    while (true) {
+      std::optional<ClientMessage> message;
+      if (!held.empty()) {
+        message = std::move(held.front());
+        held.pop_front();
+      } else {
+        message = s.requests.try_receive();
+      }
+      if (!message) break;
       auto bytes = write_client_message(*message);
       auto sent = link.write(bytes, s.timings.write);
       if (sent == SocialLink::SendStatus::TimedOut) {
@@ -52,8 +67,8 @@ std::optional<std::string> run_link(LinkThreadStart& s, SocialLink& link, std::s
       if (sent != SocialLink::SendStatus::Sent) return std::string(kDroppedText);
       last_sent = Clock::now();
     }
-    // 2. The interface dropped its sending end.
-    if (s.requests.closed() || !s.events.receiver_alive()) return std::nullopt;
+    // 2. The interface dropped an end.
+    if (interface_gone(s)) return std::nullopt;
     // 3. Keep an idle link alive.
     if (Clock::now() - last_sent > s.keep_alive) {
       if (link.ping(s.timings.write) != SocialLink::SendStatus::Sent) return std::string(kDroppedText);
@@ -83,18 +98,26 @@ std::optional<std::string> run_link(LinkThreadStart& s, SocialLink& link, std::s
   }
 }
 
-// Waits in short slices so a stop is seen at once.
-void wait_for(std::chrono::milliseconds total, std::stop_token& stop) {
-  auto until = Clock::now() + total;
-  while (!stop.stop_requested() && Clock::now() < until)
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(20), until - Clock::now()));
+// The reconnect wait. Requests that come meanwhile are kept for the next
+// link; false when the interface went.
+bool wait_for(LinkThreadStart& s, std::chrono::milliseconds total, std::deque<ClientMessage>& held) {
+  const auto until = Clock::now() + total;
+  while (true) {
+    std::optional<ClientMessage> message;
+    switch (s.requests.receive_until(until, message)) {
+      case RequestChannel::Status::Item: held.push_back(std::move(*message)); break;
+      case RequestChannel::Status::Disconnected: return false;
+      case RequestChannel::Status::Empty: return s.events.receiver_alive();
+    }
+  }
 }
 
 }  // namespace
 
-void social_link_thread(LinkThreadStart s, std::stop_token stop) {
+void social_link_thread(LinkThreadStart s) {
   std::uint64_t delay = 2;
-  while (!stop.stop_requested()) {
+  std::deque<ClientMessage> held;
+  while (!interface_gone(s)) {
     std::string reason;
     auto pass = s.pass_source ? s.pass_source() : std::nullopt;
     if (!pass) {
@@ -105,30 +128,37 @@ void social_link_thread(LinkThreadStart s, std::stop_token stop) {
       if (!link) {
         reason = link.error();
       } else {
-        auto ended = run_link(s, **link, stop);
+        auto ended = run_link(s, **link, held);
         (*link)->close(std::chrono::milliseconds(1000));
         link->reset();
         delay = 2;
-        if (!ended) return;  // the interface is gone, or a stop was asked
+        if (!ended) return;  // the interface is gone
         reason = std::move(*ended);
       }
     }
     if (!s.events.send(LinkDisconnected{reason})) return;
     if (s.repaint) s.repaint();
     // Requests queued for a link that is gone are dropped, never resent.
+    held.clear();
     while (s.requests.try_receive()) {
     }
     if (s.requests.closed()) return;
-    wait_for(s.delay_unit * static_cast<std::int64_t>(delay), stop);
+    if (!wait_for(s, s.delay_unit * static_cast<std::int64_t>(delay), held)) return;
     delay = 2 * std::min<std::uint64_t>(delay, 30);
   }
 }
 
-std::jthread start_social_link_thread(LinkThreadStart start) {
-  return std::jthread([s = std::move(start)](std::stop_token stop) mutable {
-    pthread_setname_np(pthread_self(), "social-link");
-    social_link_thread(std::move(s), stop);
-  });
+bool spawn_social_link_thread(LinkThreadStart start) {
+  try {
+    std::thread([s = std::move(start)]() mutable {
+      pthread_setname_np(pthread_self(), "social-link");
+      social_link_thread(std::move(s));
+    }).detach();
+    return true;
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "The thread social-link could not start: %s\n", e.what());
+    return false;
+  }
 }
 
 }  // namespace brusk::net_client

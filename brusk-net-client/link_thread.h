@@ -1,32 +1,35 @@
 #pragma once
 // The "social-link" thread: opens the link, sends the queued requests,
 // forwards every server message as a link event, answers pass renewals,
-// keeps an idle link alive and reconnects after growing waits.
+// keeps an idle link alive and reconnects after growing waits. It ends as
+// soon as the interface drops either end of its channels; every wait of it
+// ends then too, and it asks its pass source for nothing afterwards.
 #include <chrono>
 #include <functional>
 #include <optional>
-#include <stop_token>
-#include <thread>
 
+#include "brusk-basics/channel.h"
 #include "brusk-basics/secret.h"
 #include "brusk-net-client/link_event.h"
-#include "brusk-net-client/queue.h"
 #include "brusk-net-client/social_link.h"
 #include "brusk-protocol/client_message.h"
 
 namespace brusk::net_client {
 
+using RequestChannel = basics::Channel<protocol::ClientMessage>;
+using LinkEventChannel = basics::Channel<LinkEvent>;
+
 struct LinkThreadStart {
   using PassSource = std::function<std::optional<basics::SecretBuffer>()>;
-  LinkThreadStart(QueueReceiver<protocol::ClientMessage> requests_, QueueSender<LinkEvent> events_,
-                  SocialAddress address_, PassSource pass_source_)
+  LinkThreadStart(RequestChannel::Receiver requests_, LinkEventChannel::Sender events_, SocialAddress address_,
+                  PassSource pass_source_)
       : requests(std::move(requests_)),
         events(std::move(events_)),
         address(std::move(address_)),
         pass_source(std::move(pass_source_)) {}
 
-  QueueReceiver<protocol::ClientMessage> requests;
-  QueueSender<LinkEvent> events;
+  RequestChannel::Receiver requests;
+  LinkEventChannel::Sender events;
   SocialAddress address;
   // A fresh social pass, or none (signed out, or the service refused).
   PassSource pass_source;
@@ -42,11 +45,11 @@ inline constexpr std::string_view kNotSignedInText = "Not signed in to Brusk Net
 inline constexpr std::string_view kDroppedText = "Brusk Net dropped the link.";
 inline constexpr std::string_view kClosedText = "Brusk Net closed the link.";
 
-// The body of the thread; returns when either channel end is gone or a stop
-// is requested.
-void social_link_thread(LinkThreadStart start, std::stop_token stop);
+// The body of the thread; returns when either channel end is gone.
+void social_link_thread(LinkThreadStart start);
 
-// Starts the body on a thread named "social-link".
-std::jthread start_social_link_thread(LinkThreadStart start);
+// Starts the body on a detached thread named "social-link"; false (with one
+// line on standard error) when no thread could be started.
+bool spawn_social_link_thread(LinkThreadStart start);
 
 }  // namespace brusk::net_client

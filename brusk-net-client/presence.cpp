@@ -58,7 +58,7 @@ std::vector<std::pair<std::uint8_t, const FriendEntry*>> search_friends(const So
   for (const auto& f : model.friend_list->friends) {
     bool match = q.empty() || protocol::unicode_lower(f.name).find(q) != std::string::npos ||
                  protocol::unicode_lower(f.code).find(q) != std::string::npos;
-    if (match) out.emplace_back(presence_group(model.friend_states, f), &f);
+    if (match) out.emplace_back(presence_group(model.presence, f), &f);
   }
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;

@@ -1,51 +1,79 @@
 #include "brusk-net-client/social_model.h"
 
 #include <algorithm>
-#include <set>
 
 namespace brusk::net_client {
 
 using namespace protocol;
 
-void apply_social_message(SocialModel& model, const ServerMessage& message, const ConversationOpen& open) {
+std::string_view social_error_text(std::uint8_t code) {
+  static constexpr std::string_view kTexts[] = {
+      "Update the launcher to use Brusk Net.",
+      "Brusk Net needs you to sign in again.",
+      "Too fast: wait a moment.",
+      "No player has that friend code.",
+      "Only friends can do that.",
+      "That cannot be sent.",
+      "Brusk Net could not do that now.",
+      "That wasn't sent.",
+      "Too many reports: try again later.",
+  };
+  return code < std::size(kTexts) ? kTexts[code] : std::string_view{};
+}
+
+void apply_social_message(SocialModel& model, const ServerMessage& message, const PlaceKey& open_place,
+                          const std::vector<std::string>& open_tab_codes) {
   if (const auto* m = std::get_if<Welcome>(&message)) {
-    model.friend_code = m->friend_code;
+    model.own_code = m->friend_code;
     model.own_name = m->own_name;
   } else if (const auto* m = std::get_if<FriendList>(&message)) {
+    model.presence.clear();
+    std::erase_if(model.looks, [&](const auto& e) {
+      return std::none_of(m->friends.begin(), m->friends.end(), [&](const FriendEntry& f) { return f.code == e.first; });
+    });
     model.friend_list = *m;
-    std::set<std::string, std::less<>> listed;
-    for (const auto& f : m->friends) listed.insert(f.code);
-    std::erase_if(model.friend_states, [&](const auto& e) { return !listed.contains(e.first); });
-    std::erase_if(model.friend_details, [&](const auto& e) { return !listed.contains(e.first); });
   } else if (const auto* m = std::get_if<FriendState>(&message)) {
-    model.friend_states[m->code] = static_cast<std::uint8_t>(m->state.value);
+    model.presence[m->code] = static_cast<std::uint8_t>(m->state.value);
   } else if (const auto* m = std::get_if<WhisperLine>(&message)) {
-    auto& lines = model.whispers[m->code];
-    StoredLine line;
-    line.sender = m->mine ? model.friend_code : m->code;
+    ChatLine line;
+    line.sender = m->mine ? model.own_code : m->code;
     line.sender_display = m->mine ? model.own_name : m->name;
     line.text = m->text;
     line.line_value = m->time;
     line.mine = m->mine;
+    auto& lines = model.conversations[m->code];
     lines.push_back(std::move(line));
-    if (lines.size() > kKeptLines) lines.erase(lines.begin(), lines.end() - kKeptLines);
-    if (!m->mine && !(open && open(m->code))) ++model.unread_whispers[m->code];
+    if (lines.size() > kConversationLines)
+      lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kConversationLines));
+    if (m->mine) return;
+    if (open_place.tag == PlaceKey::Whispers && open_place.text == m->code) return;
+    if (std::find(open_tab_codes.begin(), open_tab_codes.end(), m->code) != open_tab_codes.end()) return;
+    ++model.unread[m->code];
   } else if (const auto* m = std::get_if<Refusal>(&message)) {
-    model.refusal = m->reason.value;
+    model.error_code = static_cast<std::uint8_t>(m->reason.value);
   } else if (const auto* m = std::get_if<FriendDetail>(&message)) {
-    model.friend_details[m->code] = FriendNote{m->byte, m->text};
-    ++model.detail_changes;
+    model.looks[m->code] = FriendLook{m->byte, m->text};
   } else if (const auto* m = std::get_if<NamePairs>(&message)) {
-    model.name_pairs = m->pairs;
+    model.text_pairs = m->pairs;
   } else if (std::holds_alternative<ReportTaken>(message)) {
     model.status_text = std::string(kReportTakenText);
   } else if (const auto* m = std::get_if<StatusText>(&message)) {
     model.status_text = m->text;
   } else if (const auto* m = std::get_if<Favourites>(&message)) {
-    model.favourites = m->codes;
-    std::sort(model.favourites.begin(), model.favourites.end());
-    model.favourites.erase(std::unique(model.favourites.begin(), model.favourites.end()), model.favourites.end());
+    model.favourites = std::set<std::string>(m->codes.begin(), m->codes.end());
   }
+}
+
+const FriendEntry* find_friend(const SocialModel& model, std::string_view code) {
+  if (!model.friend_list) return nullptr;
+  for (const auto& f : model.friend_list->friends)
+    if (f.code == code) return &f;
+  return nullptr;
+}
+
+std::string friend_name_or_code(const SocialModel& model, std::string_view code) {
+  const FriendEntry* f = find_friend(model, code);
+  return f ? f->name : std::string(code);
 }
 
 }  // namespace brusk::net_client

@@ -1,15 +1,19 @@
 #pragma once
-// The app's social model as the social protocol keeps it: the player's own
-// code and name, friends with their presence and details, whisper lines and
-// their unread counts, chat channels, and the service's last words.
+// The app's own record of the player's standing on Brusk Net: own friend
+// code and name, the friend list with its requests, where each friend is
+// and how each shows, whispered conversations with their unread counts, the
+// favourites, and the service's last status sentence and error code. Only
+// the interface thread touches it; `apply_social_message` folds each server
+// message into it.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "brusk-net-client/place_key.h"
 #include "brusk-protocol/server_message.h"
 #include "brusk-protocol/social_action.h"
 
@@ -21,35 +25,51 @@ using protocol::FriendList;
 using protocol::ServerMessage;
 using protocol::StoredLine;
 using protocol::TextPair;
+// One line as a feed shows it: sender code, shown name (`sender_display`),
+// text, time (`line_value`, seconds since 1970; 0 unknown) and whether it is
+// the player's own.
+using ChatLine = protocol::StoredLine;
 
-struct FriendNote {
-  std::uint8_t byte = 0;
-  std::string text;
-  bool operator==(const FriendNote&) const = default;
+// The service's word on how a friend shows: a game class and an account
+// icon text ("class:..." or "icon:...").
+struct FriendLook {
+  std::uint8_t class_id = 0;
+  std::string icon;
+  bool operator==(const FriendLook&) const = default;
 };
+
+inline constexpr std::uint8_t kNoSocialError = 255;
+inline constexpr std::size_t kConversationLines = 200;
 
 struct SocialModel {
-  std::string friend_code;  // of the last Welcome
+  std::string own_code;
   std::string own_name;
-  std::optional<FriendList> friend_list;              // absent until the first FriendList
-  std::map<std::string, std::uint8_t> friend_states;  // 0 offline, 1 launcher, 2 game, 3 away
-  std::map<std::string, FriendNote> friend_details;
-  std::uint64_t detail_changes = 0;
-  std::map<std::string, std::vector<StoredLine>> whispers;  // by the other player's code
-  std::map<std::string, std::uint64_t> unread_whispers;
-  std::vector<ChannelInfo> channels;  // of the last ChannelList
-  std::optional<std::uint32_t> refusal;
-  std::string status_text;
-  std::vector<TextPair> name_pairs;
-  std::vector<std::string> favourites;  // sorted, no repeats
+  std::vector<TextPair> text_pairs;
+  std::optional<FriendList> friend_list;  // absent until the first list
+  std::optional<std::string> status_text;
+  // Presence updates since the last friend list: 0 offline, 1 launcher,
+  // 2 game, 3 away. A friend missing here is judged by the list entry.
+  std::map<std::string, std::uint8_t> presence;
+  std::map<std::string, FriendLook> looks;
+  std::map<std::string, std::vector<ChatLine>> conversations;  // oldest first, at most 200
+  std::map<std::string, std::uint64_t> unread;                 // a stored count is at least 1
+  std::set<std::string> favourites;
+  std::uint8_t error_code = kNoSocialError;  // 0 to 8, or none
 };
 
-// Whether the conversation with a code is in front of the player (the open
-// view or an unfolded chat box): its lines then do not count as unread.
-using ConversationOpen = std::function<bool(std::string_view code)>;
+// The sentence of a social error code; empty for none.
+std::string_view social_error_text(std::uint8_t code);
 
-// Applies the kinds the social model keeps (0-3, 5, 6, 11-13, 17); the others
-// are left to their own appliers.
-void apply_social_message(SocialModel& model, const ServerMessage& message, const ConversationOpen& open);
+// Applies the kinds the record keeps (0-3, 5, 6, 11-13, 17); every other
+// kind leaves it untouched. `open_place` is the talk state's open place and
+// `open_tab_codes` the friend codes of the unfolded chat tabs: whispers from
+// a friend shown there raise no unread count.
+void apply_social_message(SocialModel& model, const ServerMessage& message, const PlaceKey& open_place,
+                          const std::vector<std::string>& open_tab_codes);
+
+// The friend with exactly this code, or null.
+const FriendEntry* find_friend(const SocialModel& model, std::string_view code);
+// The friend's display name, or the code itself for a player who is not one.
+std::string friend_name_or_code(const SocialModel& model, std::string_view code);
 
 }  // namespace brusk::net_client

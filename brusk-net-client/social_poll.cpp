@@ -1,5 +1,7 @@
 #include "brusk-net-client/social_poll.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 
 #include "brusk-net-client/talk_queries.h"
@@ -9,102 +11,120 @@ namespace brusk::net_client {
 
 using namespace protocol;
 
-bool reads_as_sentence(std::string_view text) {
-  std::string_view t = trim_white_space(text);
-  if (t.empty() || t.size() > 300) return false;
-  char last = t.back();
-  return last == '.' || last == '!' || last == '?';
-}
-
-void add_room_line(SocialState& state, const ChannelLine& line, bool count_unread) {
-  TalkState& talk = state.talk;
-  const TalkKey key = TalkKey::chat_room(line.channel);
-  LineStore& store = talk.lines[key];
-  if (line.line_id != 0) {
-    if (std::find(store.seen_ids.begin(), store.seen_ids.end(), line.line_id) != store.seen_ids.end()) return;
-    store.seen_ids.push_back(line.line_id);
-    if (store.seen_ids.size() > kKeptLines) store.seen_ids.erase(store.seen_ids.begin());
-  }
-  StoredLine stored = make_chat_line(line.sender, line, state.model.friend_code);
-  const PlaceKey& page = talk.open_place;
-  const bool open = (page.tag == PlaceKey::Chat && page.channel == line.channel) ||
-                    (page.tag == PlaceKey::Room &&
-                     line.channel == (page.room == 0 ? ChannelKey::world() : ChannelKey::lfg()));
-  if (stored.mine) {
-    auto p = talk.pending.find(key);
-    if (p != talk.pending.end() && p->second == line.text) talk.pending.erase(p);
-  } else if (count_unread && !open) {
-    ++talk.unread[key];
-    if (mentions_name(line.text, state.model.own_name)) ++talk.mentions[key];
-  }
-  store.lines.push_back(std::move(stored));
-  store.line_ids.push_back(line.line_id);
-  trim_chat_log(store);
-}
-
 namespace {
 
-void apply_channel_news(SocialState& state, SocialInbox& inbox, const ChannelNews& news) {
-  if (const auto* list = std::get_if<ChannelList>(&news)) {
-    state.model.channels = list->channels;
-  } else if (const auto* history = std::get_if<ChannelHistory>(&news)) {
-    for (const auto& line : history->lines) add_room_line(state, line, false);
-  } else if (const auto* added = std::get_if<ChannelLineAdded>(&news)) {
-    add_room_line(state, added->line, true);
-  } else if (const auto* closed = std::get_if<ChannelClosed>(&news)) {
-    std::erase_if(state.model.channels, [&](const ChannelInfo& c) { return c.key == closed->channel; });
-    const TalkKey key = TalkKey::chat_room(closed->channel);
-    state.talk.lines.erase(key);
-    state.talk.pending.erase(key);
-    state.talk.unread.erase(key);
-    state.talk.mentions.erase(key);
-  } else if (const auto* error = std::get_if<ChannelError>(&news)) {
-    inbox.channel_error = reads_as_sentence(error->text) ? error->text : std::string(kChannelChangeFailedText);
-  }
+bool listed_and_joined(const std::vector<ChannelInfo>& channels, ChannelKey key) {
+  return std::any_of(channels.begin(), channels.end(),
+                     [&](const ChannelInfo& c) { return c.key == key && !c.invited; });
 }
 
-void apply_profile_news(SocialInbox& inbox, const ProfileNews& news) {
-  if (const auto* shown = std::get_if<ProfileShown>(&news)) {
-    inbox.profiles[shown->card.code] = clone_profile(shown->card);
-    inbox.profile_refusal.reset();
-  } else if (const auto* own = std::get_if<OwnProfileReply>(&news)) {
-    inbox.own_profile = *own;
-    inbox.profile_refusal.reset();
-  } else if (const auto* moments = std::get_if<ProfileMoments>(&news)) {
-    inbox.moments = ProfileMoments{moments->choice, copy_profile_entries(moments->moments)};
-  } else if (const auto* refusal = std::get_if<ProfileRefusal>(&news)) {
-    inbox.profile_refusal = refusal->reason.value;
-  }
+void forget_place(TalkState& talk, ChannelKey key) {
+  const TalkKey tk = TalkKey::chat_room(key);
+  talk.lines.erase(tk);
+  talk.pending.erase(tk);
+  talk.unread.erase(tk);
+  talk.mentions.erase(tk);
 }
 
 }  // namespace
 
-std::vector<ClientMessage> apply_link_event(SocialState& state, SocialInbox& inbox, const LinkEvent& event,
-                                            const ConversationOpen& open) {
-  std::vector<ClientMessage> requests;
-  if (std::holds_alternative<LinkConnected>(event)) {
-    state.talk.connected = true;
-    inbox.disconnect_reason.clear();
-    requests.push_back(channel_request(ListChannels{}));
-  } else if (const auto* down = std::get_if<LinkDisconnected>(&event)) {
-    state.talk.connected = false;
-    inbox.disconnect_reason = down->reason;
-  } else {
-    const ServerMessage& message = std::get<LinkMessage>(event).message;
-    if (const auto* talk = std::get_if<Talk>(&message)) {
-      apply_talk_event(state, talk->event);
-      apply_talk_event_aux(state.pages, talk->event);
-    } else if (const auto* channel = std::get_if<Channel>(&message)) {
-      apply_channel_news(state, inbox, channel->news);
-    } else if (const auto* profile = std::get_if<Profile>(&message)) {
-      apply_profile_news(inbox, profile->news);
-    } else if (const auto* together = std::get_if<Together>(&message)) {
-      inbox.together.push_back(together->news);
-    } else {
-      apply_social_message(state.model, message, open);
-    }
+bool is_open_place_of(const PlaceKey& open, ChannelKey key) {
+  if (open.tag == PlaceKey::Chat) return open.channel == key;
+  if (open.tag == PlaceKey::Room) {
+    if (key.kind == ChannelKey::Kind::World) return open.room == 0;
+    if (key.kind == ChannelKey::Kind::Lfg) return open.room == 1;
   }
-  return requests;
+  return false;
+}
+
+void take_room_line(SocialState& state, ChannelKey key, std::uint64_t id, ChatLine line) {
+  TalkState& talk = state.talk;
+  const TalkKey tk = TalkKey::chat_room(key);
+  LineStore& store = talk.lines[tk];
+  if (std::find(store.seen_ids.begin(), store.seen_ids.end(), id) != store.seen_ids.end()) return;
+  if (store.seen_ids.size() >= kKeptLines) store.seen_ids.erase(store.seen_ids.begin());
+  store.seen_ids.push_back(id);
+  if (line.mine) {
+    auto p = talk.pending.find(tk);
+    if (p != talk.pending.end() && p->second == line.text) talk.pending.erase(p);
+  } else if (!is_open_place_of(talk.open_place, key)) {
+    ++talk.unread[tk];
+    if (mentions_name(line.text, state.model.own_name)) ++talk.mentions[tk];
+  }
+  store.lines.push_back(std::move(line));
+  store.line_ids.push_back(id);
+  trim_chat_log(store);
+}
+
+std::string notice_from_refusal(std::string_view text) {
+  const std::string_view t = trim_white_space(text);
+  bool ok = !t.empty() && t.size() <= 160;
+  if (ok) {
+    std::size_t pos = 0;
+    ok = u_isupper(static_cast<UChar32>(next_scalar(t, pos)));
+  }
+  for (std::size_t pos = 0; ok && pos < t.size();) {
+    const char32_t c = next_scalar(t, pos);
+    ok = std::u32string_view(U"[]{}<>_\\|").find(c) == std::u32string_view::npos && c >= 0x20 &&
+         !(c >= 0x7F && c <= 0x9F);
+  }
+  return ok ? std::string(t) : std::string(kNoticeFailedText);
+}
+
+void apply_channel_news(SocialState& state, const ChannelNews& news) {
+  TalkState& talk = state.talk;
+  const std::string& own = state.model.own_code;
+  if (const auto* list = std::get_if<ChannelList>(&news)) {
+    talk.channels = list->channels;
+    // Places of channels no longer joined go with their lines; their counts
+    // and composer texts stay.
+    std::erase_if(talk.lines, [&](const auto& e) {
+      return e.first.kind == 2 && !listed_and_joined(talk.channels, e.first.room);
+    });
+  } else if (const auto* history = std::get_if<ChannelHistory>(&news)) {
+    LineStore& store = talk.lines[TalkKey::chat_room(history->channel)];
+    store = LineStore{};
+    for (const auto& line : history->lines) {
+      store.seen_ids.push_back(line.line_id);
+      store.line_ids.push_back(line.line_id);
+      store.lines.push_back(make_chat_line(line.sender, line, own));
+    }
+    trim_chat_log(store);
+  } else if (const auto* added = std::get_if<ChannelLineAdded>(&news)) {
+    const ChannelLine& line = added->line;
+    take_room_line(state, line.channel, line.line_id, make_chat_line(line.sender, line, own));
+  } else if (const auto* closed = std::get_if<ChannelClosed>(&news)) {
+    std::erase_if(talk.channels, [&](const ChannelInfo& c) { return c.key == closed->channel; });
+    forget_place(talk, closed->channel);
+  } else if (const auto* error = std::get_if<ChannelError>(&news)) {
+    talk.notice = notice_from_refusal(error->text);
+  }
+  if (talk.open_place.tag == PlaceKey::Chat && !listed_and_joined(talk.channels, talk.open_place.channel))
+    (void)open_place(state, PlaceKey::of(PlaceKey::Friends));  // no link requests for a page left behind
+}
+
+void apply_profile_news(TalkState& talk, const ProfileNews& news) {
+  if (const auto* shown = std::get_if<ProfileShown>(&news)) {
+    talk.profile_error = kNoProfileError;
+    const std::string& code = shown->card.code;
+    std::erase(talk.profile_codes, code);
+    talk.profile_codes.push_back(code);
+    talk.profile_cache[code] = clone_profile(shown->card);
+    while (talk.profile_codes.size() > kCachedProfiles) {
+      talk.profile_cache.erase(talk.profile_codes.front());
+      talk.profile_codes.erase(talk.profile_codes.begin());
+    }
+  } else if (const auto* own = std::get_if<OwnProfileReply>(&news)) {
+    talk.profile_error = kNoProfileError;
+    const bool had = talk.profile_page_record.has_value();
+    talk.profile_page_record = *own;
+    if (had && talk.profile_extra) talk.profile_extra.reset();
+  } else if (const auto* moments = std::get_if<ProfileMoments>(&news)) {
+    talk.profile_entries_byte = static_cast<std::uint8_t>(moments->choice.value);
+    talk.profile_entries = copy_profile_entries(moments->moments);
+  } else if (const auto* refusal = std::get_if<ProfileRefusal>(&news)) {
+    talk.profile_error = static_cast<std::uint8_t>(refusal->reason.value);
+  }
 }
 
 }  // namespace brusk::net_client

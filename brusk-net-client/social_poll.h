@@ -1,37 +1,40 @@
 #pragma once
-// Applies what the social link delivers to the interface's social records,
-// once per event in arrival order, on the interface thread.
-#include <map>
-#include <optional>
+// What the social poll applies to the talk state, the Brusk Net window's
+// copy of the social world: chat channel news (the second pass; the chat
+// window keeps its own copy), profile replies and room or channel lines.
+// Interface thread only.
+#include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "brusk-net-client/link_event.h"
 #include "brusk-net-client/talk_state.h"
 
 namespace brusk::net_client {
 
-// What the poll keeps beside the social state for the pages that show it.
-struct SocialInbox {
-  std::string disconnect_reason;
-  std::optional<std::string> channel_error;  // shown as given, or the fixed sentence
-  std::map<std::string, protocol::ProfileCard> profiles;  // by friend code
-  std::optional<protocol::OwnProfileReply> own_profile;
-  std::optional<protocol::ProfileMoments> moments;
-  std::optional<std::uint32_t> profile_refusal;
-  std::vector<protocol::TogetherNews> together;  // queued for the music player
-};
+inline constexpr std::string_view kNoticeFailedText = "That didn't go through. Try again in a moment.";
 
-// Applies one link event and gives the requests it calls for (the channel
-// list after every Connected).
-std::vector<ClientMessage> apply_link_event(SocialState& state, SocialInbox& inbox, const LinkEvent& event,
-                                            const ConversationOpen& open = {});
+// Server message kind 10 for the talk state: the channel list, a history,
+// one line, a channel gone, a refused request (shown as the notice line).
+// Afterwards a channel page that is no longer listed (or only as an
+// invitation) gives way to the Friends page.
+void apply_channel_news(SocialState& state, const protocol::ChannelNews& news);
 
-// A room line of a chat channel, kept under the room's key with the same
-// 200-line and 200-id limits as group channels.
-void add_room_line(SocialState& state, const protocol::ChannelLine& line, bool count_unread);
+// Server message kind 14: the page record, the 32-profile cache, the
+// moments list and the error code.
+void apply_profile_news(TalkState& talk, const protocol::ProfileNews& news);
 
-// A channel error text is shown when it reads as a sentence.
-bool reads_as_sentence(std::string_view text);
+// One new line of a chat room or chat channel into its place: repeats (by
+// id) are dropped; the player's own line removes an equal composer text;
+// another player's line counts as unread (and as a mention of `own_name`)
+// unless the place is open. At most 200 lines and 200 seen ids are kept.
+void take_room_line(SocialState& state, ChannelKey key, std::uint64_t id, ChatLine line);
+
+// Whether the open place shows this chat room or channel.
+bool is_open_place_of(const PlaceKey& open, ChannelKey key);
+
+// The refused-request text as the window's notice line shows it: trimmed,
+// 1 to 160 bytes, beginning with an upper-case letter, without [ ] { } < >
+// _ \ | or control characters; else the fixed sentence.
+std::string notice_from_refusal(std::string_view text);
 
 }  // namespace brusk::net_client

@@ -11,7 +11,7 @@ using namespace protocol;
 MemberRow member_row_for_name(const TalkState& talk, const SocialModel& model, std::string_view code) {
   MemberRow row;
   row.code = std::string(code);
-  if (code == model.friend_code) {
+  if (code == model.own_code) {
     row.name = model.own_name;
     row.presence = talk.connected ? PresenceCode::InLauncher : PresenceCode::Offline;
     return row;
@@ -20,12 +20,12 @@ MemberRow member_row_for_name(const TalkState& talk, const SocialModel& model, s
     for (const auto& f : model.friend_list->friends) {
       if (f.code != code) continue;
       row.name = f.name;
-      Presence p = friend_presence(model.friend_states, f);
+      Presence p = friend_presence(model.presence, f);
       row.presence = p.code;
       row.presence_detail = p.wave;
-      if (auto d = model.friend_details.find(f.code); d != model.friend_details.end()) {
-        row.note_text = d->second.text;
-        row.extra = d->second.byte;
+      if (auto d = model.looks.find(f.code); d != model.looks.end()) {
+        row.note_text = d->second.icon;
+        row.extra = d->second.class_id;
       }
       return row;
     }
@@ -73,8 +73,8 @@ ClientMessage answer_group_invite(TalkState& talk, std::uint64_t group_id, std::
 std::uint64_t unread_count(const TalkState& talk, const SocialModel& model, const PlaceKey& page) {
   if (page.tag == PlaceKey::Friends) return model.friend_list ? model.friend_list->requests.size() : 0;
   if (page.tag == PlaceKey::Whispers) {
-    auto it = model.unread_whispers.find(page.text);
-    return it == model.unread_whispers.end() ? 0 : it->second;
+    auto it = model.unread.find(page.text);
+    return it == model.unread.end() ? 0 : it->second;
   }
   auto key = page_talk_key(talk, page);
   if (!key) return 0;
@@ -86,7 +86,7 @@ std::vector<Notice> bell_entries(const TalkState& talk, const SocialModel& model
   std::vector<Notice> out;
   if (model.friend_list)
     for (const auto& r : model.friend_list->requests) out.push_back(FriendRequestNotice{r.first, r.second});
-  for (const auto& c : model.channels)
+  for (const auto& c : talk.channels)
     if (c.invited) out.push_back(ChatInviteNotice{c.name, c.key});
   for (const auto& i : talk.invites)
     out.push_back(GroupInvitedNotice{i.group.kind, i.group.id, i.group.name, i.inviter});

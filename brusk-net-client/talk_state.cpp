@@ -84,13 +84,6 @@ PresenceCode presence_from_status(std::uint32_t status) {
   }
 }
 
-const FriendEntry* find_friend(const SocialModel& model, std::string_view code) {
-  if (!model.friend_list) return nullptr;
-  for (const auto& f : model.friend_list->friends)
-    if (f.code == code) return &f;
-  return nullptr;
-}
-
 // ---- kinds 3, 4 and 6: group channel lines ----
 
 void cut_front(LineStore& store) {
@@ -123,7 +116,7 @@ void apply_channel_lines(SocialState& state, const ChannelLines& ev) {
     // Id 0 carries no identity: such lines are never taken for repeats.
     bool repeat = line.line_id != 0 && std::any_of(merged.begin(), merged.end(),
                                                    [&](const auto& p) { return p.first == line.line_id; });
-    if (!repeat) merged.emplace_back(line.line_id, build_stored_line(line, state.model.friend_code));
+    if (!repeat) merged.emplace_back(line.line_id, build_stored_line(line, state.model.own_code));
   }
   std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) {
     if ((a.first == 0) != (b.first == 0)) return b.first == 0;
@@ -146,7 +139,7 @@ void apply_line_added(SocialState& state, const GroupLine& line) {
   if (!place) return;
   TalkKey key = TalkKey::group_channel(line.channel_id, line.group_id, place->kind);
   const bool local_mention = mentions_name(line.text, model.own_name);
-  StoredLine stored = build_stored_line(line, model.friend_code);
+  StoredLine stored = build_stored_line(line, model.own_code);
   const bool open = talk.rail.is_group() && talk.rail.id == line.group_id &&
                     talk.rail.kind == static_cast<std::uint8_t>(place->kind) &&
                     talk.open_place.tag == PlaceKey::GroupChannel && talk.open_place.channel_id == line.channel_id;
@@ -279,17 +272,17 @@ void apply_group_members(SocialState& state, const GroupMembers& ev) {
     row.name = m.name;
     row.extra = m.class_id;
     row.rank = m.rank;
-    if (auto d = model.friend_details.find(m.code); d != model.friend_details.end()) row.note_text = d->second.text;
+    if (auto d = model.looks.find(m.code); d != model.looks.end()) row.note_text = d->second.icon;
     if (m.status.value == 4) {
       row.presence = PresenceCode::Offline;
     } else if (const FriendEntry* f = find_friend(model, m.code)) {
-      Presence p = friend_presence(model.friend_states, *f);
+      Presence p = friend_presence(model.presence, *f);
       row.presence = p.code;
       row.presence_detail = p.wave;
     } else {
       row.presence = presence_from_status(m.status.value);
     }
-    if (!own && !model.friend_code.empty() && m.code == model.friend_code) own = &m;
+    if (!own && !model.own_code.empty() && m.code == model.own_code) own = &m;
     rows.push_back(std::move(row));
   }
   place->members = std::move(rows);
@@ -510,7 +503,7 @@ std::vector<ClientMessage> open_place(SocialState& state, const PlaceKey& key) {
       if (talk.connected) requests.push_back(profile_request(ProfileByCode{normalize_friend_code(key.text)}));
       break;
     case PlaceKey::Whispers:
-      state.model.unread_whispers.erase(key.text);
+      state.model.unread.erase(key.text);
       break;
     case PlaceKey::Chat:
     case PlaceKey::Room: {

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "brusk-net-client/place_key.h"
 #include "brusk-net-client/presence.h"
 #include "brusk-net-client/social_model.h"
 #include "brusk-protocol/client_message.h"
@@ -62,37 +63,6 @@ struct TalkKeyHash {
 };
 template <class V>
 using TalkMap = std::unordered_map<TalkKey, V, TalkKeyHash>;
-
-// The page open in the Brusk Net window.
-struct PlaceKey {
-  enum Tag : std::uint8_t {
-    MyProfile = 0, PlayerProfile = 1, Friends = 2, Whispers = 3, Chat = 4, Mail = 5, Privacy = 6, News = 7,
-    Room = 8, GroupChannel = 9, GuildVault = 10, JoinOrCreate = 11
-  };
-  std::uint8_t tag = Friends;
-  std::string text;           // tags 1 and 3: a friend code
-  ChannelKey channel;         // tag 4
-  std::uint8_t room = 0;      // tag 8: 0 World, else Looking for Group
-  std::uint64_t channel_id = 0;  // tag 9
-
-  static PlaceKey of(Tag t) { return PlaceKey{t, {}, {}, 0, 0}; }
-  static PlaceKey profile(std::string code) { return PlaceKey{PlayerProfile, std::move(code), {}, 0, 0}; }
-  static PlaceKey whispers(std::string code) { return PlaceKey{Whispers, std::move(code), {}, 0, 0}; }
-  static PlaceKey chat(ChannelKey key) { return PlaceKey{Chat, {}, key, 0, 0}; }
-  static PlaceKey revavorore_room(std::uint8_t room) { return PlaceKey{Room, {}, {}, room, 0}; }
-  static PlaceKey group_channel(std::uint64_t id) { return PlaceKey{GroupChannel, {}, {}, 0, id}; }
-  bool operator==(const PlaceKey& o) const {
-    if (tag != o.tag) return false;
-    switch (tag) {
-      case PlayerProfile:
-      case Whispers: return text == o.text;
-      case Chat: return channel == o.channel;
-      case Room: return room == o.room;
-      case GroupChannel: return channel_id == o.channel_id;
-      default: return true;
-    }
-  }
-};
 
 // The selected item of the window's left rail.
 struct RailItem {
@@ -184,9 +154,16 @@ struct GroupInvitedNotice {
 using Notice = std::variant<FriendRequestNotice, ChatInviteNotice, MentionNotice, GroupInvitedNotice>;
 std::string notice_text(const Notice& notice);
 
+inline constexpr std::size_t kCachedProfiles = 32;
+inline constexpr std::uint8_t kNoProfileError = 255;
+
 struct TalkState {
   std::optional<std::string> group_refusal;
+  // The lines of every place; chat rooms and channels under `chat_room`
+  // keys, 200 lines and 200 seen ids each.
   TalkMap<LineStore> lines;
+  // The composer text of a place, kept after sending until the own line
+  // comes back.
   TalkMap<std::string> pending;
   TalkMap<std::uint64_t> unread;
   TalkMap<std::uint64_t> mentions;
@@ -198,7 +175,21 @@ struct TalkState {
   RailItem rail;
   bool notices_open = false;
   bool connected = false;
+  std::string reason;  // the last Disconnected reason, emptied on Connected
   std::unordered_map<std::string, std::string> drafts;
+  // The chat channels of the last list, in the service's order.
+  std::vector<ChannelInfo> channels;
+  std::string notice;  // the window's notice line
+  // Profiles: the page record and the editor's copy beside it, the last 32
+  // players' profiles by friend code (least recently received first in
+  // `profile_codes`), the moments list and the last profile error.
+  std::optional<protocol::OwnProfileReply> profile_page_record;
+  std::optional<protocol::ProfileCard> profile_extra;
+  std::map<std::string, protocol::ProfileCard> profile_cache;
+  std::vector<std::string> profile_codes;
+  std::vector<protocol::RecordedMoment> profile_entries;
+  std::uint8_t profile_entries_byte = 0;
+  std::uint8_t profile_error = kNoProfileError;
 };
 
 // The second record: what the group pages show, by group id.

@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -12,6 +13,7 @@
 #include "brusk-net-client/social_address.h"
 #include "brusk-net-client/social_link.h"
 #include "brusk-net-client/social_poll.h"
+#include "brusk-net-client/talk_state.h"
 #include "brusk-net-client/tests/stand_in.h"
 #include "brusk-pass/text.h"
 #include "brusk-basics/testing/free_port.h"
@@ -199,26 +201,55 @@ TEST(SocialLink, TlsChecksTheServiceCertificate) {
 
 // ---- the link thread against scripted sequences ----
 
+using Requests = RequestChannel;
+using Events = LinkEventChannel;
+
+// What the frame update does with link events, as far as these tests look.
+void apply_event(SocialState& state, const LinkEvent& e, const Requests::Sender& requests) {
+  if (std::holds_alternative<LinkConnected>(e)) {
+    state.talk.connected = true;
+    requests.send(channel_request(ListChannels{}));
+  } else if (const auto* down = std::get_if<LinkDisconnected>(&e)) {
+    state.talk.connected = false;
+    state.talk.reason = down->reason;
+  } else {
+    const ServerMessage& m = std::get<LinkMessage>(e).message;
+    if (const auto* talk = std::get_if<Talk>(&m)) {
+      apply_talk_event(state, talk->event);
+      apply_talk_event_aux(state.pages, talk->event);
+    } else if (const auto* channel = std::get_if<Channel>(&m)) {
+      apply_channel_news(state, channel->news);
+    } else {
+      apply_social_message(state.model, m, state.talk.open_place, {});
+    }
+  }
+}
+
 struct Harness {
-  QueueSender<ClientMessage> requests;
-  QueueReceiver<LinkEvent> events;
-  std::jthread thread;
+  std::optional<Requests::Sender> requests;
+  std::optional<Events::Receiver> events;
   SocialState state;
-  SocialInbox inbox;
   std::vector<LinkEvent> seen;
 
-  Harness(int port, LinkTimings timings) : Harness(make_queue<ClientMessage>(), make_queue<LinkEvent>(), port, timings) {}
-
-  Harness(std::pair<QueueSender<ClientMessage>, QueueReceiver<ClientMessage>> req,
-          std::pair<QueueSender<LinkEvent>, QueueReceiver<LinkEvent>> ev, int port, LinkTimings timings)
-      : requests(std::move(req.first)), events(std::move(ev.second)) {
-    LinkThreadStart start{std::move(req.second), std::move(ev.first), local(port), [] {
+  Harness(int port, LinkTimings timings, std::chrono::milliseconds keep_alive = milliseconds(45'000)) {
+    auto [req_send, req_recv] = Requests::make();
+    auto [ev_send, ev_recv] = Events::make();
+    LinkThreadStart start{std::move(req_recv), std::move(ev_send), local(port), [] {
                             return std::optional<basics::SecretBuffer>(basics::SecretBuffer(kPass));
                           }};
     start.timings = timings;
     start.read_wait = milliseconds(50);
     start.delay_unit = milliseconds(50);
-    thread = start_social_link_thread(std::move(start));
+    start.keep_alive = keep_alive;
+    requests.emplace(std::move(req_send));
+    events.emplace(std::move(ev_recv));
+    EXPECT_TRUE(spawn_social_link_thread(std::move(start)));
+  }
+  // Dropping both ends ends the thread, as a sign-out does.
+  ~Harness() { stop(); }
+  void stop() {
+    requests.reset();
+    events.reset();
   }
 
   // Polls like the frame update until `until` holds or the time is up.
@@ -226,8 +257,8 @@ struct Harness {
   bool pump(Pred until, milliseconds limit = milliseconds(8000)) {
     auto end = Clock::now() + limit;
     while (Clock::now() < end) {
-      while (auto e = events.try_receive()) {
-        for (auto& r : apply_link_event(state, inbox, *e)) requests.send(std::move(r));
+      while (auto e = events->try_receive()) {
+        apply_event(state, *e, *requests);
         seen.push_back(std::move(*e));
       }
       if (until()) return true;
@@ -271,7 +302,7 @@ TEST(LinkThread, ScriptedSequenceEndsInTheTalkState) {
   StandIn server({"--pass", kPass, "--record", dir.path().string(), "--script", script});
   Harness h(server.port(), quick());
   ASSERT_TRUE(h.pump([&] { return h.first_disconnect().has_value(); }));
-  h.thread.request_stop();
+  h.stop();
 
   EXPECT_EQ(h.first_disconnect(), std::string(kClosedText));
   EXPECT_FALSE(h.state.talk.connected);
@@ -283,9 +314,9 @@ TEST(LinkThread, ScriptedSequenceEndsInTheTalkState) {
   for (const auto& e : h.seen) connected += std::holds_alternative<LinkConnected>(e);
   EXPECT_EQ(connected, 1);
 
-  EXPECT_EQ(h.state.model.friend_code, "ME");
-  EXPECT_EQ(h.state.model.friend_states.at("F1"), 1);
-  ASSERT_EQ(h.state.model.channels.size(), 1u);
+  EXPECT_EQ(h.state.model.own_code, "ME");
+  EXPECT_EQ(h.state.model.presence.at("F1"), 1);
+  ASSERT_EQ(h.state.talk.channels.size(), 1u);
   ASSERT_EQ(h.state.talk.places.size(), 1u);
   EXPECT_TRUE(h.state.talk.places[0].main);
   EXPECT_TRUE(h.state.talk.places[0].channels.at(0).can_write);
@@ -310,7 +341,7 @@ TEST(LinkThread, StalledPeerEndsTheLinkAtTheSendDeadline) {
   Harness h(server.port(), quick());
   ASSERT_TRUE(h.pump([&] { return h.state.talk.connected; }));
   // Far more than the socket buffers hold, to a peer that reads nothing.
-  for (int i = 0; i < 400; ++i) h.requests.send(Whisper{"F1", std::string(60000, 'x')});
+  for (int i = 0; i < 400; ++i) h.requests->send(Whisper{"F1", std::string(60000, 'x')});
   auto start = Clock::now();
   ASSERT_TRUE(h.pump([&] { return h.first_disconnect().has_value(); }));
   EXPECT_EQ(h.first_disconnect(), std::string(link_text::kNotReached));
@@ -342,45 +373,47 @@ TEST(LinkThread, HangUpDropsTheLinkAndIdleLinksPing) {
   auto hangup = write_script(dir.path(), "a", {"send " + hex(Welcome{"ME", "nick"}), "hangup"});
   auto idle = write_script(dir.path(), "b", {"send " + hex(Welcome{"ME", "nick"})});
   StandIn server({"--record", dir.path().string(), "--script", hangup, "--script", idle});
-  auto [req_send, req_recv] = make_queue<ClientMessage>();
-  auto [ev_send, ev_recv] = make_queue<LinkEvent>();
-  LinkThreadStart start{std::move(req_recv), std::move(ev_send), local(server.port()), [] {
-                          return std::optional<basics::SecretBuffer>(basics::SecretBuffer(kPass));
-                        }};
-  start.timings = quick();
-  start.read_wait = milliseconds(20);
-  start.keep_alive = milliseconds(100);
-  start.delay_unit = milliseconds(20);
-  auto thread = start_social_link_thread(std::move(start));
-  std::vector<LinkEvent> seen;
-  auto end = Clock::now() + milliseconds(5000);
-  while (Clock::now() < end && read_text(dir.path() / "frames-1.txt").find("ping") == std::string::npos) {
-    while (auto e = ev_recv.try_receive()) seen.push_back(std::move(*e));
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  std::optional<std::string> reason;
-  for (const auto& e : seen)
-    if (auto* d = std::get_if<LinkDisconnected>(&e); d && !reason) reason = d->reason;
-  EXPECT_EQ(reason, std::string(kDroppedText));
-  EXPECT_NE(read_text(dir.path() / "frames-1.txt").find("0001\nping\n"), std::string::npos);
+  Harness h(server.port(), quick(), milliseconds(100));
+  ASSERT_TRUE(h.pump([&] { return read_text(dir.path() / "frames-1.txt").find("ping") != std::string::npos; },
+                     milliseconds(5000)));
+  EXPECT_EQ(h.first_disconnect(), std::string(kDroppedText));
+  const std::string frames = read_text(dir.path() / "frames-1.txt");
+  EXPECT_TRUE(frames.starts_with("0001\n")) << frames;
+  EXPECT_NE(frames.find("\nping\n"), std::string::npos) << frames;
 }
 
-TEST(LinkThread, NoPassMeansNotSignedIn) {
-  auto [req_send, req_recv] = make_queue<ClientMessage>();
-  auto [ev_send, ev_recv] = make_queue<LinkEvent>();
-  LinkThreadStart start{std::move(req_recv), std::move(ev_send), local(1), [] {
+TEST(LinkThread, SignedOutWaitsGrowAndAnEndedThreadAsksForNoPass) {
+  auto [req_send, req_recv] = Requests::make();
+  auto [ev_send, ev_recv] = Events::make();
+  auto asked = std::make_shared<std::atomic<int>>(0);
+  LinkThreadStart start{std::move(req_recv), std::move(ev_send), local(1), [asked] {
+                          ++*asked;
                           return std::optional<basics::SecretBuffer>();
                         }};
-  start.delay_unit = milliseconds(10);
-  auto thread = start_social_link_thread(std::move(start));
-  auto end = Clock::now() + milliseconds(3000);
-  std::optional<LinkEvent> e;
-  while (!e && Clock::now() < end) {
-    e = ev_recv.try_receive();
-    std::this_thread::sleep_for(milliseconds(5));
+  start.delay_unit = milliseconds(20);
+  ASSERT_TRUE(spawn_social_link_thread(std::move(start)));
+  // Attempts at 0, 2, 6 and 14 units: waits of 2, 4 and 8.
+  std::vector<Clock::time_point> at;
+  auto end = Clock::now() + milliseconds(5000);
+  while (at.size() < 4 && Clock::now() < end) {
+    std::optional<LinkEvent> e;
+    if (ev_recv.receive_until(Clock::now() + milliseconds(50), e) == Events::Status::Item) {
+      EXPECT_EQ(std::get<LinkDisconnected>(*e).reason, kNotSignedInText);
+      at.push_back(Clock::now());
+    }
   }
-  ASSERT_TRUE(e.has_value());
-  EXPECT_EQ(std::get<LinkDisconnected>(*e).reason, kNotSignedInText);
+  ASSERT_EQ(at.size(), 4u);
+  EXPECT_GE(at[2] - at[1], milliseconds(75));
+  EXPECT_GE(at[3] - at[2], milliseconds(155));
+  EXPECT_GE(at[3] - at[2], at[2] - at[1]);
+  // The interface goes during a wait: the thread ends at once, without
+  // asking for another pass.
+  const int before = asked->load();
+  { auto gone = std::move(req_send); }
+  std::this_thread::sleep_for(milliseconds(600));
+  EXPECT_EQ(asked->load(), before);
+  std::optional<LinkEvent> e;
+  EXPECT_EQ(ev_recv.receive_until(Clock::now() + milliseconds(2000), e), Events::Status::Disconnected);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class Talk : public ::testing::Test {
  protected:
   SocialState s;
   void SetUp() override {
-    s.model.friend_code = "ME";
+    s.model.own_code = "ME";
     s.model.own_name = "nick";
     s.talk.connected = true;
   }
@@ -104,7 +104,7 @@ TEST_F(Talk, GroupsDetailsAndMembers) {
   // Members: friends show their own presence unless the status is 4.
   s.model.friend_list = FriendList{};
   s.model.friend_list->friends.push_back(FriendEntry{"F1", "Friend", true, "run", "", 9, ""});
-  s.model.friend_details["F2"] = FriendNote{1, "note"};
+  s.model.looks["F2"] = FriendLook{1, "note"};
   GroupMembers members{7,
                        {GroupMember{"F1", "Friend", 3, 0, Choice<5>{0}, 4, 0, false},
                         GroupMember{"F1", "Friend", 3, 0, Choice<5>{4}, 4, 0, false},
@@ -323,9 +323,9 @@ TEST_F(Talk, OpeningPlaces) {
   EXPECT_EQ(s.pages.refusal_code, 255);
   EXPECT_TRUE(open_place(s, PlaceKey::group_channel(2))[0] == group_request(OpenGroupPage4{7}));
   // Whisper pages clear their unread count.
-  s.model.unread_whispers["AB"] = 3;
+  s.model.unread["AB"] = 3;
   open_place(s, PlaceKey::whispers("AB"));
-  EXPECT_FALSE(s.model.unread_whispers.contains("AB"));
+  EXPECT_FALSE(s.model.unread.contains("AB"));
 }
 
 TEST_F(Talk, GroupPagesRecord) {
@@ -366,7 +366,7 @@ TEST_F(Talk, Queries) {
   s.model.friend_list = FriendList{};
   s.model.friend_list->friends.push_back(FriendEntry{"F1", "Friend", true, "", "", 0, ""});
   s.model.friend_list->requests = {TextPair{"R1", "Req"}};
-  s.model.friend_details["F1"] = FriendNote{4, "note"};
+  s.model.looks["F1"] = FriendLook{4, "note"};
   EXPECT_EQ(member_row_for_name(s.talk, s.model, "ME").presence, PresenceCode::InLauncher);
   s.talk.connected = false;
   EXPECT_EQ(member_row_for_name(s.talk, s.model, "ME").presence, PresenceCode::Offline);
@@ -392,7 +392,7 @@ TEST_F(Talk, Queries) {
   invited.name = "Raid";
   invited.key = ChannelKey::private_channel(4);
   invited.invited = true;
-  s.model.channels = {ChannelInfo{}, invited};
+  s.talk.channels = {ChannelInfo{}, invited};
   auto bell = bell_entries(s.talk, s.model);
   ASSERT_EQ(bell.size(), 6u);
   EXPECT_EQ(notice_text(bell[0]), "Req wants to be friends.");
