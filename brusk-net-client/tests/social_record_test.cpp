@@ -1,0 +1,235 @@
+// The social record's reducer and what the poll applies to the talk state:
+// channel news (the Brusk Net window's copy), profile replies and room lines.
+#include <gtest/gtest.h>
+
+#include "brusk-net-client/social_model.h"
+#include "brusk-net-client/social_poll.h"
+#include "brusk-net-client/talk_state.h"
+
+namespace brusk::net_client {
+namespace {
+
+using namespace protocol;
+
+FriendEntry entry(std::string code, std::string name) { return FriendEntry{std::move(code), std::move(name), true, "", "", 0, ""}; }
+
+WhisperLine whisper(std::string code, std::string text, bool mine = false) {
+  return WhisperLine{std::move(code), "Ann", std::move(text), 77, mine};
+}
+
+void apply(SocialModel& m, const ServerMessage& msg, PlaceKey open = PlaceKey::of(PlaceKey::Friends),
+           std::vector<std::string> tabs = {}) {
+  apply_social_message(m, msg, open, tabs);
+}
+
+TEST(SocialRecord, StartsEmptyWithNoError) {
+  SocialModel m;
+  EXPECT_EQ(m.error_code, 255);
+  EXPECT_FALSE(m.friend_list.has_value());
+  EXPECT_FALSE(m.status_text.has_value());
+}
+
+TEST(SocialRecord, FriendListsResetPresenceAndPruneLooksOnly) {
+  SocialModel m;
+  apply(m, FriendState{"A1", Choice<4>{2}});
+  apply(m, FriendDetail{"A1", 3, "icon:x"});
+  apply(m, FriendDetail{"B2", 4, "class:y"});
+  apply(m, whisper("B2", "hi"));
+  m.favourites.insert("B2");
+  FriendList list;
+  list.friends = {entry("A1", "Ann")};
+  apply(m, list);
+  ASSERT_TRUE(m.friend_list.has_value());
+  EXPECT_TRUE(m.presence.empty());  // also for listed friends
+  EXPECT_EQ(m.looks.size(), 1u);
+  EXPECT_EQ(m.looks.at("A1"), (FriendLook{3, "icon:x"}));
+  // Former friends keep their conversations, counts and favourite marks.
+  EXPECT_TRUE(m.conversations.contains("B2"));
+  EXPECT_EQ(m.unread.at("B2"), 1u);
+  EXPECT_TRUE(m.favourites.contains("B2"));
+  apply(m, FriendState{"A1", Choice<4>{3}});
+  EXPECT_EQ(m.presence.at("A1"), 3);
+  apply(m, FriendList{});  // no friends: the list is present and empty
+  ASSERT_TRUE(m.friend_list.has_value());
+  EXPECT_TRUE(m.friend_list->friends.empty());
+  EXPECT_TRUE(m.looks.empty());
+}
+
+TEST(SocialRecord, WhispersKeep200LinesAndCountWhatIsNotInView) {
+  SocialModel m;
+  apply(m, Welcome{"ME", "nick"});
+  for (int i = 0; i < 201; ++i) apply(m, whisper("A1", std::to_string(i)));
+  ASSERT_EQ(m.conversations.at("A1").size(), 200u);
+  EXPECT_EQ(m.conversations.at("A1").front().text, "1");
+  EXPECT_EQ(m.unread.at("A1"), 201u);
+
+  apply(m, whisper("A1", "mine", true));
+  const ChatLine& own = m.conversations.at("A1").back();
+  EXPECT_EQ(own.sender, "ME");
+  EXPECT_EQ(own.sender_display, "nick");
+  EXPECT_TRUE(own.mine);
+  EXPECT_EQ(m.unread.at("A1"), 201u);
+
+  SocialModel n;
+  apply(n, whisper("A1", "x"), PlaceKey::whispers("A1"));
+  apply(n, whisper("A1", "x"), PlaceKey::of(PlaceKey::Friends), {"A1"});
+  EXPECT_FALSE(n.unread.contains("A1"));
+  apply(n, whisper("A1", "x"), PlaceKey::whispers("B2"), {"C3"});  // a folded tab is not listed
+  EXPECT_EQ(n.unread.at("A1"), 1u);
+}
+
+TEST(SocialRecord, ServiceWordsAndFavourites) {
+  SocialModel m;
+  apply(m, Refusal{Choice<9>{3}});
+  EXPECT_EQ(m.error_code, 3);
+  EXPECT_EQ(social_error_text(3), "No player has that friend code.");
+  EXPECT_EQ(social_error_text(255), "");
+  apply(m, StatusText{""});
+  EXPECT_EQ(m.status_text, std::optional<std::string>(""));
+  apply(m, ReportTaken{});
+  EXPECT_EQ(m.status_text->size(), 52u);
+  apply(m, NamePairs{{TextPair{"a", "b"}}});
+  EXPECT_EQ(m.text_pairs.size(), 1u);
+  apply(m, Favourites{{"Z", "A", "Z"}});
+  EXPECT_EQ(m.favourites, (std::set<std::string>{"A", "Z"}));
+  // Kinds the record does not keep leave it as it was.
+  const SocialModel before = m;
+  for (const ServerMessage& other : std::vector<ServerMessage>{PassRenewal{}, IdBatch{}, Channel{ChannelList{}},
+                                                               Talk{}, Together{PartyLeft{}}}) {
+    apply(m, other);
+    EXPECT_EQ(m.error_code, before.error_code);
+    EXPECT_EQ(m.status_text, before.status_text);
+    EXPECT_EQ(m.favourites, before.favourites);
+  }
+}
+
+ChannelInfo channel_info(ChannelKey key, bool invited = false) {
+  ChannelInfo c;
+  c.key = key;
+  c.name = "c";
+  c.show_button = true;
+  c.invited = invited;
+  return c;
+}
+
+ChannelLine cline(ChannelKey key, std::uint64_t id, std::string sender, std::string text) {
+  return ChannelLine{key, id, 1000 + id, std::move(sender), "Rook", std::move(text)};
+}
+
+TEST(TalkChannels, ListsHistoriesLinesAndGoneChannels) {
+  SocialState s;
+  s.model.own_code = "ME";
+  s.model.own_name = "nick";
+  const ChannelKey p7 = ChannelKey::private_channel(7);
+  const TalkKey k7 = TalkKey::chat_room(p7), kw = TalkKey::chat_room(ChannelKey::world());
+  apply_channel_news(s, ChannelList{{channel_info(ChannelKey::world()), channel_info(p7)}});
+  apply_channel_news(s, ChannelHistory{p7, {cline(p7, 1, "R1", "a"), cline(p7, 2, "ME", "b")}});
+  ASSERT_EQ(s.talk.lines.at(k7).lines.size(), 2u);
+  EXPECT_TRUE(s.talk.lines.at(k7).lines[1].mine);
+  EXPECT_FALSE(s.talk.unread.contains(k7));  // a history counts nothing
+
+  s.talk.pending[k7] = "hello";
+  apply_channel_news(s, ChannelLineAdded{cline(p7, 3, "ME", "hello")});
+  EXPECT_FALSE(s.talk.pending.contains(k7));  // the echo takes the composer text
+  apply_channel_news(s, ChannelLineAdded{cline(p7, 4, "R1", "hey @nick")});
+  apply_channel_news(s, ChannelLineAdded{cline(p7, 4, "R1", "again")});  // seen id
+  EXPECT_EQ(s.talk.lines.at(k7).lines.size(), 4u);
+  EXPECT_EQ(s.talk.unread.at(k7), 1u);
+  EXPECT_EQ(s.talk.mentions.at(k7), 1u);
+
+  // With no own code, an empty sender is nobody's own line here.
+  SocialState t;
+  apply_channel_news(t, ChannelLineAdded{cline(p7, 1, "", "x")});
+  EXPECT_FALSE(t.talk.lines.at(k7).lines[0].mine);
+
+  // A list without the channel (or with it as an invitation) drops its
+  // place, and a page showing it gives way to Friends.
+  take_room_line(s, ChannelKey::world(), 9, ChatLine{"R1", "Rook", "w", 1, false});
+  open_place(s, PlaceKey::chat(p7));
+  s.talk.unread[k7] = 2;
+  apply_channel_news(s, ChannelList{{channel_info(p7, true)}});
+  EXPECT_FALSE(s.talk.lines.contains(k7));
+  EXPECT_FALSE(s.talk.lines.contains(kw));  // the rooms' places go too
+  EXPECT_EQ(s.talk.open_place.tag, PlaceKey::Friends);
+  EXPECT_EQ(s.talk.unread.at(k7), 2u);  // counts stay with a dropped place
+
+  s.talk.pending[k7] = "x";
+  apply_channel_news(s, ChannelClosed{p7});
+  EXPECT_TRUE(s.talk.channels.empty());
+  EXPECT_FALSE(s.talk.pending.contains(k7));
+  EXPECT_FALSE(s.talk.unread.contains(k7));
+}
+
+TEST(TalkChannels, RefusalsBecomeTheNoticeLine) {
+  struct Case {
+    std::string text;
+    std::string notice;
+  };
+  const std::string fixed(kNoticeFailedText);
+  const std::vector<Case> cases = {
+      {"  That name is taken. ", "That name is taken."},
+      {"That name is taken", "That name is taken"},  // no full stop added here
+      {"", fixed},
+      {"lower case start.", fixed},
+      {"Has a {brace}.", fixed},
+      {"Has a | bar.", fixed},
+      {"Tab\there.", fixed},
+      {std::string("A") + std::string(160, 'a'), fixed},  // 161 bytes
+      {std::string("A") + std::string(159, 'a'), std::string("A") + std::string(159, 'a')},
+      {"\xC3\x89tat.", "\xC3\x89tat."},  // an upper-case letter outside ASCII
+  };
+  for (const auto& c : cases) {
+    SocialState s;
+    apply_channel_news(s, ChannelError{c.text});
+    EXPECT_EQ(s.talk.notice, c.notice) << c.text;
+  }
+}
+
+TEST(TalkRooms, RoomLinesCountUnlessTheirPlaceIsOpen) {
+  SocialState s;
+  s.model.own_name = "nick";
+  const TalkKey kw = TalkKey::chat_room(ChannelKey::world()), kl = TalkKey::chat_room(ChannelKey::lfg());
+  s.talk.open_place = PlaceKey::revavorore_room(0);
+  take_room_line(s, ChannelKey::world(), 1, ChatLine{"R1", "Rook", "hi nick", 1, false});
+  take_room_line(s, ChannelKey::lfg(), 1, ChatLine{"R1", "Rook", "@nick run?", 1, false});
+  EXPECT_FALSE(s.talk.unread.contains(kw));
+  EXPECT_EQ(s.talk.unread.at(kl), 1u);
+  EXPECT_EQ(s.talk.mentions.at(kl), 1u);
+  for (std::uint64_t id = 2; id <= 260; ++id) take_room_line(s, ChannelKey::lfg(), id, ChatLine{"R1", "Rook", "x", 1, false});
+  EXPECT_EQ(s.talk.lines.at(kl).lines.size(), 200u);
+  EXPECT_EQ(s.talk.lines.at(kl).seen_ids.size(), 200u);
+  EXPECT_EQ(s.talk.lines.at(kl).line_ids.front(), 61u);
+}
+
+TEST(TalkProfiles, TheCacheKeeps32AndErrorsClearOnProfiles) {
+  TalkState t;
+  auto shown = [&](std::string code) {
+    ProfileCard card;
+    card.code = std::move(code);
+    apply_profile_news(t, ProfileShown{card});
+  };
+  for (int i = 0; i < 32; ++i) shown("P" + std::to_string(i));
+  shown("P0");  // again: moves to the end
+  shown("P32");  // the 33rd code evicts the oldest, now P1
+  EXPECT_EQ(t.profile_cache.size(), 32u);
+  EXPECT_TRUE(t.profile_cache.contains("P0"));
+  EXPECT_FALSE(t.profile_cache.contains("P1"));
+  EXPECT_EQ(t.profile_codes.back(), "P32");
+
+  apply_profile_news(t, ProfileRefusal{Choice<6>{4}});
+  EXPECT_EQ(t.profile_error, 4);
+  apply_profile_news(t, ProfileMoments{Choice<3>{2}, {}});
+  EXPECT_EQ(t.profile_error, 4);  // entries do not clear it
+  EXPECT_EQ(t.profile_entries_byte, 2);
+  shown("P5");
+  EXPECT_EQ(t.profile_error, 255);
+
+  t.profile_extra = ProfileCard{};
+  apply_profile_news(t, OwnProfileReply{});
+  EXPECT_TRUE(t.profile_extra.has_value());  // the first page record keeps it
+  apply_profile_news(t, OwnProfileReply{});
+  EXPECT_FALSE(t.profile_extra.has_value());
+}
+
+}  // namespace
+}  // namespace brusk::net_client
