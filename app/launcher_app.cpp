@@ -15,6 +15,14 @@
 #include "app/game_start.h"
 #include "app/icon_choice.h"
 #include "app/popups.h"
+#include "app/social/chat_boxes.h"
+#include "app/social/chat_window.h"
+#include "app/social/friends_panel.h"
+#include "app/social/poll.h"
+#include "app/social/role_display_request.h"
+#include "app/social/sample_friends.h"
+#include "app/social/status.h"
+#include "app/social/workers.h"
 #include "app/trading_post/page.h"
 #include "app/ui_bits.h"
 #include "brusk-basics/activity_log.h"
@@ -181,7 +189,14 @@ void AppState::top_bar_clock(look::Area& ui) {
 
 std::vector<shell::TopBarNotice> AppState::top_bar_notices() {
   std::vector<shell::TopBarNotice> out;
-  for (auto& line : notice_lines(social.friend_requests, social.unread, social.display_names)) {
+  const auto& model = social.net.model;
+  std::vector<std::string> requests;
+  std::map<std::string, std::string> names;
+  if (model.friend_list) {
+    for (const auto& r : model.friend_list->requests) requests.push_back(r.second);
+    for (const auto& f : model.friend_list->friends) names[f.code] = f.name;
+  }
+  for (auto& line : notice_lines(requests, model.unread, names)) {
     out.push_back({std::move(line.text), line.friend_request ? shell::TopBarNotice::FriendRequest
                                                              : shell::TopBarNotice::Notice});
   }
@@ -218,18 +233,45 @@ bool AppState::can_play() { return app::can_play(play_facts()); }
 void AppState::brusk_net_shade(look::Area&, look::Rect, shell::Page) {}
 
 void AppState::start_social_workers() {
-  // The social workers come with the social side.
-  social_started = true;
+  social::WorkerStart start;
+  start.signed_in = held_sign_in_key.has_value();
+  start.service_address = service_address;
+  start.no_network = basics::no_network();
+  start.account = sign_in.account ? sign_in.account : account::process_account();
+  start.repaint = [handle = repaint] {
+    if (handle) handle->request();
+  };
+  social::start_social_workers(social, social_started, std::move(start));
+}
+
+void AppState::refresh_social_status() {
+  social.social_status = social::social_status_for(service_address, server_status.service_status(),
+                                                   held_sign_in_key.has_value(), social.link_connected);
 }
 
 void AppState::ensure_social_workers(look::Area& ui, shell::Page) {
+  if (!repaint) repaint = ui.ctx().repaint_handle();
   start_social_workers();
-  not_available(ui, "Friends");
+  refresh_social_status();
+  look::LookKit kit = look::clone_ui_art(look);
+  // The chosen picture goes to the service once per connection and change.
+  std::optional<std::string> icon;
+  if (held_sign_in_key && sign_in.account) {
+    auto& shared = *sign_in.account->session();
+    std::lock_guard guard(shared.lock);
+    if (shared.session.sign_in_key && shared.session.icon) icon = pass::account_icon_text(*shared.session.icon);
+  }
+  social::sync_account_icon(social, icon);
+  social::friends_panel(*this, ui, kit);
 }
 
-void AppState::chat_composer(look::Area&, look::Rect) {}
+void AppState::chat_composer(look::Area& ui, look::Rect spot) { social::chat_composer(*this, ui, spot); }
 
-void AppState::chat_panel(look::Area& ui, look::Rect) { not_available(ui, "Chat"); }
+void AppState::chat_panel(look::Area& ui, look::Rect chat) {
+  refresh_social_status();
+  look::LookKit kit = look::clone_ui_art(look);
+  social::chat_window(*this, ui, chat, kit);
+}
 
 void AppState::trading_post_page(look::Area& ui) {
   const look::LookKit art = look::clone_ui_art(look);
@@ -242,16 +284,13 @@ void AppState::trading_post_page(look::Area& ui) {
 
 void AppState::forget_session() {
   held_sign_in_key.reset();  // the key's bytes are wiped as it goes
-  // Field by field: a channel's sender is not assigned over, only dropped.
-  social.friend_requests.clear();
-  social.unread.clear();
-  social.display_names.reset();
-  social.brusk_net_open = false;
-  social.report_form.reset();
-  social.requests.reset();
+  // The whole social part goes: its channel ends close, so the old workers
+  // end by themselves (nothing here waits for them), and the chat settings
+  // are read again.
+  social = social::new_social_state();
   social_started = false;
   notes_checked = false;
-  (void)pass::write_social_pass(std::nullopt);
+  social::social_pass_file().retire();
 }
 
 void AppState::sign_out() {
@@ -423,7 +462,10 @@ void tidy_self_update_leftovers() {
 
 LauncherAppImpl::LauncherAppImpl(std::unique_ptr<ShellSide> s, std::unique_ptr<GameStarter> starter,
                                  std::unique_ptr<PadSource> pads)
-    : shell(std::move(s)), starter_(std::move(starter)), pads_(std::move(pads)) {
+    : shell(std::move(s)),
+      starter_(std::move(starter)),
+      pads_(std::move(pads)),
+      role_worker_(social::role_display_worker()) {
   app.starter = starter_.get();
 }
 
@@ -502,6 +544,19 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   if (options.screenshot && options.size) app.screenshot_size = options.size;
   app.pass_host = std::move(pass_host);
   app.after_update = options.after_update;
+  app.repaint = ctx.repaint_handle();
+
+  // The social part, with the chat settings read; the friends and mail
+  // pictures show sample friends, since a capture run has no network.
+  app.social = social::new_social_state();
+  app.emoji.content_location = app.game_folder.string();
+  if (preview && (*preview == "window:friends" || *preview == "window:mail")) {
+    social::seed_sample_friends(app.social);
+    if (*preview == "window:mail") {
+      (void)net_client::open_place(app.social.net, net_client::PlaceKey::of(net_client::PlaceKey::Mail));
+      app.social.brusk_net_open = true;
+    }
+  }
 
   FirstViewFacts first;
   first.known_preview = known_screen;
@@ -563,6 +618,28 @@ class WindowStartEffects final : public StartEffects {
 
 }  // namespace
 
+namespace {
+
+// Listen Together news waits for the music player, which takes it in order;
+// a party link clicked in a chat line opens the player's join box.
+void take_together_news(AppState& a) {
+  // The music player applies the news when it comes; until then it goes.
+  a.social.together_inbox.clear();
+  auto clicked = std::exchange(a.social.together_link_clicked, std::nullopt);
+  if (!clicked) return;
+  auto link = protocol::find_together_link(*clicked);
+  if (!link) return;
+  if (a.music.party_held) {
+    a.music.notice = "Leave this party first to join another.";
+    return;
+  }
+  a.music.together_join_box = "listen-together:" + link->code;
+  a.music.popout_open = true;
+  a.music.together_requests.push_back(protocol::JoinWithCode{link->code});
+}
+
+}  // namespace
+
 void LauncherAppImpl::input_hook(AppWindow& window) {
   // The focus as the last frame left it.
   const bool nothing_focused = !ImGui::IsAnyItemFocused() && !ImGui::IsAnyItemActive();
@@ -575,6 +652,7 @@ void LauncherAppImpl::update(AppWindow& window) {
   AppState& a = app;
   a.window = &window;
   look::UiContext& ctx = window.ctx();
+  a.repaint = ctx.repaint_handle();
 
   // 1. Bring the window to the front during the first frames.
   if (!a.screenshot && !foreground_done_) {
@@ -627,11 +705,18 @@ void LauncherAppImpl::update(AppWindow& window) {
       a.game_folder = *a.manage->game_folder;
       shell->load_catalogs(a.game_folder);
       a.start_file_problem_text.reset();
+      a.emoji = look::EmojiPictures{};
+      a.emoji.content_location = a.game_folder.string();
     } else if (a.manage->game_files_changed) {
       a.manage->game_files_changed = false;
       shell->load_catalogs(a.game_folder);
     }
   }
+
+  // 6. The social workers' news; Listen Together news and a party link
+  // followed in a chat line go to the music player.
+  social::poll_social(a.social);
+  take_together_news(a);
 
   // 7. The role-display claim.
   {
@@ -704,7 +789,7 @@ void LauncherAppImpl::update(AppWindow& window) {
     // The Brusk Net window comes with the social pages; its card already
     // works for the forms they leave.
     block_report_window(a.social.report_form, a.look, ctx, window.content_rect(),
-                        a.social.requests ? &*a.social.requests : nullptr);
+                        a.social.link_sender ? &*a.social.link_sender : nullptr);
   }
 
   // 12. The Mini-games request and the page everyone else reads.
@@ -758,7 +843,7 @@ void LauncherAppImpl::update(AppWindow& window) {
     f.now.sign_in_shown = a.view == kViewSignIn;
     f.now.play_after_update = a.play_after_update;
     a.play_after_update = false;
-    for (const auto& [name, n] : a.social.unread) f.now.unread += n;
+    for (const auto& [code, n] : a.social.net.model.unread) f.now.unread += n;
     if (a.mini_games.games) f.now.score = a.mini_games.games->circle.score;
     for (const auto& w : ctx.widgets()) {
       f.clicked |= w.clicked;

@@ -24,12 +24,14 @@
 #include "app/play_corner.h"
 #include "app/role_display.h"
 #include "app/server_status.h"
+#include "app/social/social_state.h"
 #include "app/ui_sounds.h"
 #include "app/start_state.h"
 #include "app/trading_post/state.h"
 #include "brusk-pass/icon.h"
 #include "crash/sending.h"
 #include "gatehouse/form.h"
+#include "look/emoji.h"
 #include "look/kit.h"
 #include "minigames/tab.h"
 #include "shell/host.h"
@@ -73,17 +75,6 @@ struct SignInSide {
   bool has_backend() const { return account != nullptr; }
 };
 
-// The social side as far as the app reads it.
-struct SocialSide {
-  std::vector<std::string> friend_requests;
-  std::map<std::string, std::uint64_t> unread;
-  std::optional<std::map<std::string, std::string>> display_names;
-  bool brusk_net_open = false;
-  std::optional<PlayerReportForm> report_form;
-  // The social link's request queue; absent until the social workers run.
-  std::optional<SocialRequests::Sender> requests;
-};
-
 // The music player as far as the app drives it.
 struct MusicSide {
   bool party_held = false;
@@ -91,6 +82,11 @@ struct MusicSide {
   bool bring_to_front = false;
   bool playing = false;
   bool paused = false;
+  // A party link followed in a chat line: the join box's text, the requests
+  // queued for the social link, and the player's notice.
+  std::string together_join_box;
+  std::vector<protocol::TogetherRequest> together_requests;
+  std::optional<std::string> notice;
 };
 
 class AppState final : public shell::ShellHost {
@@ -99,7 +95,12 @@ class AppState final : public shell::ShellHost {
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
-  SocialSide social;
+  // The social part: rebuilt whole on every sign-out.
+  social::SocialState social;
+  // The friends panel's own fields, kept for the window's life.
+  social::FriendsPanelState friends_panel;
+  // Emoji pictures from the game's content, cached by code.
+  look::EmojiPictures emoji;
   MusicSide music;
   RoleDisplayState role_display;
   SoundWatch ui_sounds;
@@ -132,7 +133,7 @@ class AppState final : public shell::ShellHost {
   bool play_pressed = false;
   bool auto_play = false;
   bool after_update = false;
-  bool social_started = false;
+  bool social_started = false;  // the social workers were started for this sign-in
   bool notes_checked = false;
   bool post_preview = false;
   bool open_mini_games = false;
@@ -149,6 +150,7 @@ class AppState final : public shell::ShellHost {
 
   // Not part of the table: what the frame hands the host for its calls.
   AppWindow* window = nullptr;
+  look::RepaintHandle repaint;
   GameStarter* starter = nullptr;
   // Mirrors "the start is idle" for the manager's launcher-update wait.
   std::shared_ptr<std::atomic<bool>> start_idle_flag = std::make_shared<std::atomic<bool>>(true);
@@ -199,6 +201,9 @@ class AppState final : public shell::ShellHost {
 
   // The sign-out steps shared by `sign_out` and a session that lost its key.
   void forget_session();
+  // The social status byte from the service address, the server-status
+  // poller, the sign-in and the link.
+  void refresh_social_status();
 };
 
 class LauncherAppImpl final : public LauncherApp {
@@ -216,7 +221,7 @@ class LauncherAppImpl final : public LauncherApp {
  private:
   std::unique_ptr<GameStarter> starter_;
   std::unique_ptr<PadSource> pads_;
-  std::unique_ptr<RoleDisplayWorker> role_worker_ = placeholder_role_display_worker();
+  std::unique_ptr<RoleDisplayWorker> role_worker_;
   std::unique_ptr<UiSoundPlayer> sounds_ = silent_ui_sounds();
   PadDelivery delivery_;
   std::uint32_t foreground_attempts_ = 0;

@@ -11,13 +11,6 @@ namespace brusk::app {
 
 namespace {
 
-class PlaceholderWorker final : public RoleDisplayWorker {
- public:
-  void start(RoleDisplayRequest request) override {
-    request.answer.send(std::unexpected(std::string("the role display is not available yet")));
-  }
-};
-
 bool is_hex32(std::string_view s) {
   if (s.size() != 32) return false;
   for (char c : s)
@@ -26,8 +19,6 @@ bool is_hex32(std::string_view s) {
 }
 
 }  // namespace
-
-std::unique_ptr<RoleDisplayWorker> placeholder_role_display_worker() { return std::make_unique<PlaceholderWorker>(); }
 
 bool claim_valid(const pass::RoleDisplayClaim& claim, std::string_view sent_nonce, std::uint64_t unix_now) {
   return pass::claim_is_current(claim, unix_now) && !sent_nonce.empty() && claim.nonce == sent_nonce;

@@ -36,9 +36,6 @@ class RoleDisplayWorker {
   virtual ~RoleDisplayWorker() = default;
   virtual void start(RoleDisplayRequest request) = 0;
 };
-// Until the social side brings the real request, the worker answers that
-// the role display is not available yet.
-std::unique_ptr<RoleDisplayWorker> placeholder_role_display_worker();
 
 struct RoleDisplayState {
   using Clock = std::chrono::steady_clock;

@@ -31,16 +31,14 @@ class Channel {
     Sender(const Sender& o) : state_(o.state_) { add(); }
     Sender(Sender&& o) noexcept : state_(std::move(o.state_)) {}
     Sender& operator=(const Sender&) = delete;
-    Sender& operator=(Sender&&) = delete;
-    ~Sender() {
-      if (!state_) return;
-      bool last = false;
-      {
-        std::lock_guard guard(state_->lock);
-        last = --state_->senders == 0;
+    Sender& operator=(Sender&& o) noexcept {
+      if (this != &o) {
+        release();
+        state_ = std::move(o.state_);
       }
-      if (last) state_->changed.notify_all();
+      return *this;
     }
+    ~Sender() { release(); }
     // False when the receiver is gone; the value is then dropped.
     bool send(T value) const {
       {
@@ -60,6 +58,16 @@ class Channel {
     void add() {
       std::lock_guard guard(state_->lock);
       ++state_->senders;
+    }
+    void release() {
+      if (!state_) return;
+      bool last = false;
+      {
+        std::lock_guard guard(state_->lock);
+        last = --state_->senders == 0;
+      }
+      if (last) state_->changed.notify_all();
+      state_.reset();
     }
     std::shared_ptr<State> state_;
   };

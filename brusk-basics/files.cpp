@@ -51,12 +51,12 @@ std::expected<void, IoError> fsync_folder(const fs::path& folder) {
 }
 
 std::expected<void, IoError> write_file_atomically(const fs::path& target, const fs::path& temporary,
-                                                   std::string_view bytes) {
+                                                   std::string_view bytes, unsigned mode) {
   if (auto r = remove_file_if_present(temporary); !r) {
     ::unlink(temporary.c_str());
     return r;
   }
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, static_cast<mode_t>(mode));
   if (fd < 0) return std::unexpected(IoError::last());
   auto fail = [&](IoError e) -> std::expected<void, IoError> {
     if (fd >= 0) ::close(fd);

@@ -18,10 +18,11 @@ std::expected<void, IoError> remove_file_if_present(const std::filesystem::path&
 
 // Writes the bytes to `temporary` (made new, never reused), flushes them to
 // disk, renames over `target`, then flushes the folder. On any failure the
-// temporary file is gone and the target is as it was.
+// temporary file is gone and the target is as it was. `mode` is the new
+// file's permission bits (0600 for a file holding a secret).
 std::expected<void, IoError> write_file_atomically(const std::filesystem::path& target,
                                                    const std::filesystem::path& temporary,
-                                                   std::string_view bytes);
+                                                   std::string_view bytes, unsigned mode = 0644);
 
 // The target with its extension replaced by "tmp" (settings.json -> settings.tmp).
 std::filesystem::path sibling_tmp_path(const std::filesystem::path& target);

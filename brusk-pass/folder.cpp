@@ -90,22 +90,22 @@ std::expected<std::optional<std::string>, IoError> read_pass_file(const fs::path
 }
 
 std::expected<void, IoError> write_pass_file(const fs::path& folder, std::string_view name,
-                                             std::string_view bytes) {
+                                             std::string_view bytes, unsigned mode) {
   if (bytes.size() > kPassFileCap) return std::unexpected(IoError::own(std::string(kTooLong)));
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return std::unexpected(IoError::from_errno(ec.value()));
   const fs::path temporary = folder / ("." + std::string(name) + "." + random_hex32() + ".tmp");
-  return basics::write_file_atomically(folder / name, temporary, bytes);
+  return basics::write_file_atomically(folder / name, temporary, bytes, mode);
 }
 
 std::expected<void, IoError> write_pass_folder_file(const fs::path& folder, std::string_view name,
-                                                    std::string_view bytes) {
+                                                    std::string_view bytes, unsigned mode) {
   const fs::path parent = folder.parent_path();
   if (basics::is_link(folder) || (!parent.empty() && basics::is_link(parent)) ||
       basics::is_link(folder / name))
     return std::unexpected(IoError::own("linked pass folder"));
-  return write_pass_file(folder, name, bytes);
+  return write_pass_file(folder, name, bytes, mode);
 }
 
 std::expected<void, IoError> remove_pass_file(const fs::path& folder, std::string_view name) {
@@ -246,7 +246,7 @@ std::optional<std::string> start_number_or_none(const fs::path& folder) {
 
 std::expected<void, IoError> write_social_pass(const fs::path& folder,
                                                std::optional<std::string_view> pass) {
-  if (pass) return write_pass_folder_file(folder, files::kSocialPass, *pass);
+  if (pass) return write_pass_folder_file(folder, files::kSocialPass, *pass, 0600);
   return remove_pass_file(folder, files::kSocialPass);
 }
 

@@ -40,16 +40,18 @@ std::expected<std::optional<std::string>, basics::IoError> read_pass_file(
 
 // Writes the file whole through "." + name + "." + 32 random digits + ".tmp"
 // and a rename; over 4096 bytes fails with "too long for the pass folder" and
-// touches nothing. Makes the folder when it is missing.
+// touches nothing. Makes the folder when it is missing. `mode`: the new
+// file's permission bits.
 std::expected<void, basics::IoError> write_pass_file(const std::filesystem::path& folder,
-                                                      std::string_view name, std::string_view bytes);
+                                                      std::string_view name, std::string_view bytes,
+                                                      unsigned mode = 0644);
 
 // The launcher's only way to write into the pass folder: refuses with
 // "linked pass folder" when the folder, its parent or an existing file of that
 // name is a link, then writes through write_pass_file.
 std::expected<void, basics::IoError> write_pass_folder_file(const std::filesystem::path& folder,
                                                              std::string_view name,
-                                                             std::string_view bytes);
+                                                             std::string_view bytes, unsigned mode = 0644);
 
 // Deletes the file; a missing file is success.
 std::expected<void, basics::IoError> remove_pass_file(const std::filesystem::path& folder,
@@ -110,7 +112,8 @@ std::optional<StartNumber> read_new_start_number(const std::filesystem::path& fo
 std::optional<std::string> start_number_or_none(const std::filesystem::path& folder);
 
 // social-pass.txt follows the signed-in player's social pass: written when
-// given a text, removed when given none. Links are refused like every other
+// given a text (only the user may read it: it is a bearer pass), removed when
+// given none. Links are refused like every other
 // pass-folder write. The folder-less form uses the run's pass folder and does
 // nothing before one is set.
 std::expected<void, basics::IoError> write_social_pass(const std::filesystem::path& folder,

@@ -25,6 +25,10 @@ namespace {
 // symbols chat and buttons use (check marks, stars, music notes).
 const ImWchar kWideRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF,
                                0x2500, 0x25FF, 0x2600, 0x27BF, 0xFFFD, 0xFFFD, 0};
+// Symbols the text faces lack, taken from DejaVu Sans: ✕ ★ ✔ ▲ ▼. Emoji
+// beyond U+FFFF cannot be atlas glyphs (16-bit characters): chat draws them
+// as pictures.
+const ImWchar kSymbolRanges[] = {0x25B2, 0x25B2, 0x25BC, 0x25BC, 0x2605, 0x2605, 0x2714, 0x2715, 0};
 // Large sizes keep to Latin-1 and punctuation so the atlas stays small.
 const ImWchar kNarrowRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2190, 0x2193, 0x2713, 0x2714, 0xFFFD, 0xFFFD, 0};
 
@@ -136,6 +140,7 @@ void install_fonts(UiContext& ctx, float pixels_per_point) {
       ImFont* font = add_font(atlas, first, px, false, ranges);
       if (!font) font = add_font(atlas, kAtkinsonFile, px, false, ranges);
       else if (with_fallback) add_font(atlas, kAtkinsonFile, px, true, ranges);
+      if (font) add_font(atlas, kSymbolsFile, px, true, kSymbolRanges);
       if (!font) {
         ImFontConfig cfg;
         cfg.SizePixels = px;

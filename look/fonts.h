@@ -30,6 +30,8 @@ FontId text_style(TextRole role);
 inline constexpr std::string_view kAtkinsonFile = "fonts/atkinson-hyperlegible-regular.ttf";
 inline constexpr std::string_view kMuseumFile = "fonts/lt-museum-stand-in.ttf";
 inline constexpr std::string_view kAlegreyaFile = "fonts/alegreya-sans-medium.ttf";
+// The symbols merged into every family: ✕ ★ ✔ ▲ ▼.
+inline constexpr std::string_view kSymbolsFile = "fonts/dejavu-sans-symbols.ttf";
 
 // Point sizes baked into the atlas; other sizes scale from the next larger.
 inline constexpr float kBakedSizes[] = {10, 12, 13, 14, 16, 18, 20, 24, 32};

@@ -53,12 +53,12 @@ TEST(Host, AccountLineAndSignOut) {
   s.app.held_sign_in_key = account::session_key_and_flags(*s.session);
   EXPECT_EQ(s.app.account_status_text(), "Thandrel");
   EXPECT_TRUE(s.app.has_account_session());
-  s.app.social.unread["arn"] = 2;
+  s.app.social.net.model.unread["arn"] = 2;
   s.app.social_started = true;
   s.app.notes_checked = true;
   s.app.sign_out();
   EXPECT_FALSE(s.app.held_sign_in_key);
-  EXPECT_TRUE(s.app.social.unread.empty());
+  EXPECT_TRUE(s.app.social.net.model.unread.empty());
   EXPECT_FALSE(s.app.social_started);
   EXPECT_FALSE(s.app.notes_checked);
   EXPECT_FALSE(account::session_key_and_flags(*s.session));

@@ -62,6 +62,9 @@ TEST(PassFolder, FolderChoiceForTheRun) {
   EXPECT_EQ(pass_folder_path(), dir.path / "run");
   ASSERT_TRUE(write_social_pass(std::string_view("social-1")));
   EXPECT_EQ(slurp(dir.path / "run" / "social-pass.txt"), "social-1");
+  // A bearer pass: only its user may read it.
+  EXPECT_EQ(fs::status(dir.path / "run" / "social-pass.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(write_social_pass(std::nullopt));
   EXPECT_FALSE(fs::exists(dir.path / "run" / "social-pass.txt"));
   EXPECT_TRUE(write_social_pass(std::nullopt));  // already gone

@@ -289,3 +289,20 @@ TEST_F(Headless, TheHostWindowIsAlwaysBehindTheOthers) {
 
 }  // namespace
 }  // namespace brusk::look
+
+namespace brusk::look {
+namespace {
+
+TEST(Fonts, SymbolsTheTextFacesLackAreInEveryFamily) {
+  auto ctx = UiContext::headless({200, 200});
+  install_fonts(*ctx);
+  for (FontFamily family : {FontFamily::Proportional, FontFamily::LtMuseum, FontFamily::AlegreyaSans}) {
+    ImFont* font = ctx->fonts().pick(FontId{14, family}).first;
+    ASSERT_NE(font, nullptr);
+    for (ImWchar c : {0x2715, 0x2605, 0x2714, 0x25B2, 0x25BC})  // ✕ ★ ✔ ▲ ▼
+      EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+  }
+}
+
+}  // namespace
+}  // namespace brusk::look

@@ -1,0 +1,425 @@
+#include "app/social/chat_lines.h"
+
+#include <imgui_internal.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "brusk-basics/text.h"
+#include "brusk-chat-guard/names.h"
+#include "brusk-chat-ui/appearance.h"
+#include "brusk-chat-ui/emoji.h"
+#include "look/fonts.h"
+#include "look/widgets.h"
+#include "shell/ui_util.h"
+
+namespace brusk::app::social {
+
+namespace palette = look::palette;
+using look::Color32;
+using look::FontId;
+using look::Rect;
+
+namespace {
+
+constexpr Color32 kOwnGreen = Color32::rgb(115, 199, 107);
+constexpr Color32 kGrey = Color32::rgb(77, 73, 67);
+constexpr std::string_view kLinkHover = "Listen Together: open this party in the music player.";
+
+struct Scalar {
+  char32_t c;
+  std::size_t at;  // byte offset
+};
+
+std::vector<Scalar> scalars_of(std::string_view text) {
+  std::vector<Scalar> out;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto n = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  while (i < n) {
+    const int32_t at = i;
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    out.push_back({c < 0 ? U'\uFFFD' : static_cast<char32_t>(c), static_cast<std::size_t>(at)});
+  }
+  return out;
+}
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+Color32 colour_of(std::string_view code, Color32 fallback) {
+  if (chat_ui::normalise_chat_colour(code).empty()) return fallback;
+  const auto c = chat_ui::parse_chat_colour(code);
+  auto byte = [](float f) { return static_cast<std::uint8_t>(std::clamp(std::lround(f * 255.0f), 0L, 255L)); };
+  return Color32::rgb(byte(c.r), byte(c.g), byte(c.b));
+}
+
+// ---- one laid-out row, cached by what it shows
+
+struct RowPiece {
+  look::GalleyPtr galley;  // text, or none for an emoji
+  std::string emoji;       // the emoji's code
+  ImVec2 at{0, 0};         // from the row's top-left
+  float size = 0;          // an emoji's side
+};
+
+struct LaidRow {
+  std::vector<RowPiece> pieces;
+  ImVec2 size{0, 0};
+  std::optional<Rect> link;  // from the row's top-left
+  std::string link_text;
+};
+
+class RowFlow {
+ public:
+  RowFlow(const look::UiContext& ctx, float width, float font_size) : ctx_(ctx), width_(std::max(width, 1.0f)) {
+    text_h_ = look::layout_text(ctx, "Hg", FontId::proportional(font_size), {})->size.y;
+    line_h_ = std::max(text_h_, font_size + 4);
+  }
+  // Words of one colour and font, each kept whole on its line.
+  void text(std::string_view text, FontId font, Color32 colour, bool link = false) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t j = text.find(' ', i);
+      j = j == std::string_view::npos ? text.size() : j;
+      while (j < text.size() && text[j] == ' ') ++j;  // the spaces stay with their word
+      auto g = look::layout_text(ctx_, text.substr(i, j - i), font, colour);
+      const ImVec2 at = place(g->size.x);
+      const float top = at.y + (line_h_ - g->size.y) / 2;
+      if (link) {
+        const Rect r = Rect::from_min_size({at.x, top}, g->size);
+        row_.link = row_.link ? Rect{row_.link->min, {std::max(row_.link->max.x, r.max.x), r.max.y}} : r;
+      }
+      row_.pieces.push_back({std::move(g), {}, {at.x, top}, 0});
+      i = j;
+    }
+  }
+  void emoji(std::string code, float size) {
+    const ImVec2 at = place(size);
+    row_.pieces.push_back({nullptr, std::move(code), {at.x, at.y + (line_h_ - size) / 2}, size});
+  }
+  LaidRow finish(std::string link_text) {
+    row_.size = {width_, y_ + line_h_};
+    row_.link_text = std::move(link_text);
+    return std::move(row_);
+  }
+
+ private:
+  ImVec2 place(float w) {
+    if (x_ > 0 && x_ + w > width_) {
+      x_ = 0;
+      y_ += line_h_;
+    }
+    const ImVec2 at{x_, y_};
+    x_ += w;
+    return at;
+  }
+  const look::UiContext& ctx_;
+  float width_;
+  float text_h_ = 0, line_h_ = 0;
+  float x_ = 0, y_ = 0;
+  LaidRow row_;
+};
+
+void flow_message(RowFlow& flow, std::string_view text, float font_size, Color32 colour) {
+  for (auto& piece : split_emoji(text)) {
+    if (piece.emoji) flow.emoji(std::move(piece.text), font_size + 4);
+    else flow.text(piece.text, FontId::proportional(font_size), colour);
+  }
+}
+
+LaidRow lay_out_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line, std::int64_t offset,
+                    float font_size, float width) {
+  const ChatPrefs& p = look.prefs;
+  RowFlow flow(ctx, width, font_size);
+  if (p.reading.timestamps && line.line_value != 0)
+    flow.text(fmt::format("[{}] ", clock_text(line.line_value, offset)), FontId::proportional(font_size - 1),
+              palette::kMuted);
+  const Color32 sender_colour = line.mine ? colour_of(p.look.name_color, kOwnGreen) : palette::kGold;
+  const Color32 message_colour = line.mine ? colour_of(p.look.message_color, palette::kParchment) : palette::kParchment;
+  flow.text(fmt::format("{}: ", line.mine ? std::string_view("You") : std::string_view(line.sender_display)),
+            FontId::proportional(font_size), sender_colour);
+  const std::string message =
+      (line.mine || !p.reading.hide_swears) ? line.text : masked_message(line.text);
+  const auto link = find_party_link(message);
+  if (!link) {
+    flow_message(flow, message, font_size, message_colour);
+    return flow.finish({});
+  }
+  const std::string_view m = message;
+  flow_message(flow, m.substr(0, link->start), font_size, message_colour);
+  const std::string link_text(m.substr(link->start, link->end - link->start));
+  flow.text(link_text, FontId::proportional(font_size), palette::kGold, true);
+  flow_message(flow, m.substr(link->end), font_size, message_colour);
+  return flow.finish(link_text);
+}
+
+// Laid-out rows of the last frames, per toolkit context and font atlas.
+struct RowCache {
+  const look::UiContext* ctx = nullptr;
+  std::uint64_t fonts = 0;
+  std::unordered_map<std::string, std::shared_ptr<const LaidRow>> rows;
+};
+
+std::shared_ptr<const LaidRow> cached_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line,
+                                          std::int64_t offset, float font_size, float width) {
+  static RowCache cache;
+  if (cache.ctx != &ctx || cache.fonts != ctx.fonts_generation()) {
+    cache.rows.clear();
+    cache.ctx = &ctx;
+    cache.fonts = ctx.fonts_generation();
+  }
+  const ChatPrefs& p = look.prefs;
+  std::string key;
+  key.reserve(line.text.size() + line.sender_display.size() + 96);
+  fmt::format_to(std::back_inserter(key), "{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|", static_cast<int>(width), font_size,
+                 line.line_value, offset, line.mine, p.reading.timestamps, p.reading.hide_swears,
+                 p.look.name_color, p.look.message_color, line.sender_display.size());
+  key += line.sender_display;
+  key += '|';
+  key += line.text;
+  if (auto it = cache.rows.find(key); it != cache.rows.end()) return it->second;
+  if (cache.rows.size() > 4096) cache.rows.clear();
+  auto row = std::make_shared<const LaidRow>(lay_out_row(ctx, look, line, offset, font_size, width));
+  cache.rows.emplace(std::move(key), row);
+  return row;
+}
+
+void paint_row(look::Area& ui, const FeedLook& look, const LaidRow& row, ImVec2 origin) {
+  look::Painter painter = ui.painter();
+  for (const auto& piece : row.pieces) {
+    const ImVec2 at{origin.x + piece.at.x, origin.y + piece.at.y};
+    if (piece.galley) painter.galley(at, *piece.galley);
+    else paint_emoji(painter, look.emoji, piece.emoji, Rect::from_min_size(at, {piece.size, piece.size}));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- rules
+
+std::int64_t local_offset_from(const std::tm& local, const std::tm& utc) {
+  std::int64_t offset = (static_cast<std::int64_t>(local.tm_hour) * 60 + local.tm_min -
+                         (static_cast<std::int64_t>(utc.tm_hour) * 60 + utc.tm_min)) *
+                        60;
+  if (local.tm_mday > utc.tm_mday) {
+    offset += (local.tm_mday >= 28 && utc.tm_mday == 1) ? -86400 : 86400;
+  } else if (local.tm_mday < utc.tm_mday) {
+    offset += (local.tm_mday == 1 && utc.tm_mday >= 28) ? 86400 : -86400;
+  }
+  return offset;
+}
+
+std::int64_t current_local_offset() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{}, utc{};
+  localtime_r(&now, &local);
+  gmtime_r(&now, &utc);
+  return local_offset_from(local, utc);
+}
+
+std::string clock_text(std::uint64_t time, std::int64_t offset) {
+  const std::int64_t t = static_cast<std::int64_t>(time % 86400) + offset % 86400;
+  const std::int64_t sod = ((t % 86400) + 86400) % 86400;
+  const std::int64_t hour = sod / 3600;
+  const std::int64_t shown = hour % 12 == 0 ? 12 : hour % 12;
+  const std::int64_t minute = sod / 60 - hour * 60;
+  return fmt::format("{}:{:02}{}", shown, minute, sod < 43200 ? "am" : "pm");
+}
+
+bool line_shown(const ChatLine& line, std::uint64_t now, bool fade, std::uint32_t fade_seconds, bool show_all) {
+  if (show_all || !fade || now == 0) return true;
+  const std::uint64_t age = line.line_value > now ? 0 : now - line.line_value;
+  return age <= fade_seconds;
+}
+
+std::string masked_message(std::string_view text) {
+  std::string out, word;
+  const auto sc = scalars_of(text);
+  for (std::size_t i = 0; i < sc.size(); ++i) {
+    const std::size_t to = i + 1 < sc.size() ? sc[i + 1].at : text.size();
+    const std::string_view ch = text.substr(sc[i].at, to - sc[i].at);
+    if (basics::is_white_space(sc[i].c)) {
+      if (!word.empty()) chat_guard::hide_swear_word(word, out);
+      out += ch;
+    } else {
+      word += ch;
+    }
+  }
+  if (!word.empty()) chat_guard::hide_swear_word(word, out);
+  return out;
+}
+
+std::optional<LinkSpan> find_party_link(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::string_view prefix : {std::string_view("listen-together:"), std::string_view("watch-together:")}) {
+    const std::size_t at = lowered.find(prefix);
+    if (at == std::string::npos) continue;
+    std::size_t digits = 0, i = at + prefix.size();
+    while (i < lowered.size() && is_hex(lowered[i])) ++i, ++digits;
+    if (digits == 32) return LinkSpan{at, i};
+  }
+  return std::nullopt;
+}
+
+std::vector<TextPiece> split_emoji(std::string_view text) {
+  std::vector<TextPiece> out;
+  const auto sc = scalars_of(text);
+  const std::size_t longest = chat_ui::longest_emoji_text();
+  auto plain = [&](std::string_view bytes) {
+    if (out.empty() || out.back().emoji) out.push_back({false, {}});
+    out.back().text += bytes;
+  };
+  std::size_t i = 0;
+  while (i < sc.size()) {
+    bool found = false;
+    if (chat_ui::may_start_emoji(sc[i].c)) {
+      for (std::size_t n = std::min<std::size_t>(8, sc.size() - i); n >= 1; --n) {
+        const std::size_t end = i + n < sc.size() ? sc[i + n].at : text.size();
+        if (end - sc[i].at > longest) continue;
+        if (auto code = chat_ui::emoji_code_for_text(text.substr(sc[i].at, end - sc[i].at))) {
+          out.push_back({true, std::string(*code)});
+          i += n;
+          found = true;
+          break;
+        }
+      }
+    }
+    if (found) continue;
+    const std::size_t end = i + 1 < sc.size() ? sc[i + 1].at : text.size();
+    plain(text.substr(sc[i].at, end - sc[i].at));
+    ++i;
+  }
+  return out;
+}
+
+std::string chat_view_text(const std::vector<ChatLine>& lines, bool times, std::int64_t offset) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const ChatLine& l = lines[i];
+    if (i > 0) out += '\n';
+    const std::string_view sender = l.mine ? std::string_view("You") : std::string_view(l.sender_display);
+    if (times && l.line_value != 0) fmt::format_to(std::back_inserter(out), "[{}] ", clock_text(l.line_value, offset));
+    fmt::format_to(std::back_inserter(out), "{}: {}", sender, l.text);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- drawing
+
+void paint_emoji(look::Painter& painter, look::EmojiPictures& emoji, std::string_view code, Rect at) {
+  if (auto picture = look::emoji_picture(emoji, painter.ctx(), code)) {
+    painter.image(picture, at, {{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
+    return;
+  }
+  // No picture in the game's content: a small gold token in its place.
+  const ImVec2 c = at.center();
+  const float r = std::min(at.width(), at.height()) * 0.38f;
+  painter.circle_filled(c, r, Color32::rgb(74, 58, 30));
+  painter.closed_line({{c.x - r, c.y}, {c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}}, 1.2f, palette::kGold);
+}
+
+void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::int64_t offset, float font_size,
+               std::size_t index) {
+  look::UiContext& ctx = ui.ctx();
+  const float width = std::max(ui.available_width(), 32.0f);
+  const auto row = cached_row(ctx, look, line, offset, font_size, width);
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImGuiID id = ImGui::GetCurrentWindow()->GetID(static_cast<int>(index));
+  const look::Response r = ui.allocate(row->size, look::Sense::Hover, id);
+  if (!r.visible) return;
+  paint_row(ui, look, *row, origin);
+  if (row->link) {
+    const Rect link = Rect::from_min_size({origin.x + row->link->min.x, origin.y + row->link->min.y},
+                                          row->link->size());
+    const look::Response click = shell::sense_rect(ui, link, ImGui::GetCurrentWindow()->GetID(static_cast<int>(index) + 1'000'000),
+                                                   look::Sense::Click);
+    ctx.record_widget({click.id, look::WidgetRole::Button, row->link_text, link, true, false, click.hovered,
+                       click.clicked, 0});
+    shell::hover_text(click, kLinkHover);
+    if (click.clicked && look.clicked_link) *look.clicked_link = row->link_text;
+  }
+}
+
+void layout_chat_text(look::Area& ui, std::string_view text, float font_size, Color32 colour, const FeedLook& look) {
+  RowFlow flow(ui.ctx(), std::max(ui.available_width(), 32.0f), font_size);
+  flow_message(flow, text, font_size, colour);
+  const LaidRow row = flow.finish({});
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const look::Response r = ui.allocate(row.size, look::Sense::Hover, ImGui::GetID(text.data(), text.data() + text.size()));
+  if (r.visible) paint_row(ui, look, row, origin);
+}
+
+void chat_feed_lines(look::Area& ui, const std::vector<ChatLine>& lines, const FeedLook& look, bool pointer_over) {
+  const auto now_signed = std::time(nullptr);
+  const std::uint64_t now = now_signed > 0 ? static_cast<std::uint64_t>(now_signed) : 0;
+  const std::int64_t offset = current_local_offset();
+  const ReadingOptions& r = look.prefs.reading;
+  const bool show_all = pointer_over || !r.fade;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!line_shown(lines[i], now, r.fade, r.fade_seconds, show_all)) continue;
+    chat_line(ui, look, lines[i], offset, r.font_size, i);
+  }
+}
+
+void chat_feed_area(look::Area& ui, const std::vector<ChatLine>& lines, std::string_view view_key, float max_height,
+                    const FeedLook& look) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const Rect rect = Rect::from_min_size(at, {std::max(ui.available_width(), 64.0f), std::max(max_height, 64.0f)});
+  shell::ChildRegion child(fmt::format("chat-feed{}", view_key), rect, true);
+  const bool over = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
+                    rect.contains(ImGui::GetIO().MousePos);
+  look::Area inside(ui.ctx());
+  chat_feed_lines(inside, lines, look, over);
+  // Keep to the bottom while the view is at its end.
+  if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1) ImGui::SetScrollHereY(1.0f);
+}
+
+std::optional<std::string> chat_entry(look::Area& ui, const look::LookKit& kit, std::string& draft,
+                                      std::string_view hint, float width, std::optional<std::string_view> hover) {
+  const auto out = look::framed_text_edit(kit, ui, draft, hint, width);
+  if (hover) shell::hover_text(out.response, *hover);
+  const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                     ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
+  if (!out.response.lost_focus || !enter) return std::nullopt;
+  ImGui::SetKeyboardFocusHere(-1);  // the box keeps the keyboard for the next line
+  const std::string_view trimmed = basics::trim_unicode_space(draft);
+  if (trimmed.empty() || trimmed.size() > kMessageLimit) return std::nullopt;
+  std::string line(trimmed);
+  draft.clear();
+  return line;
+}
+
+void chat_box_header(look::Area& ui, std::uint8_t status, std::string_view title, float width,
+                     const std::function<void(float right, float centre_y)>& right_side) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float h = 26;
+  look::Painter painter = ui.painter();
+  const Color32 dot = status == 0 ? palette::kGold : status == 1 ? kOwnGreen : kGrey;
+  const float cy = at.y + h / 2;
+  painter.circle_filled({at.x + 5, cy}, 4, dot);
+  auto g = look::layout_text(ui.ctx(), title, FontId::proportional(14), palette::kGold);
+  painter.galley({at.x + 10 + 4, cy - g->size.y / 2}, *g);
+  ImGui::Dummy({width, h});
+  if (!right_side) return;
+  // The caller's row places itself; the column goes on under the header.
+  const ImVec2 below = ImGui::GetCursorScreenPos();
+  right_side(at.x + width, cy);
+  ImGui::SetCursorScreenPos(below);
+}
+
+bool close_view_button(look::Area& ui, const look::LookKit& kit, look::EmojiPictures& emoji) {
+  const auto r = look::kit_button(ui, kit, "Close##close-view", look::emoji_picture(emoji, ui.ctx(), "274c"), 16,
+                                  FontId::proportional(12), 26, 8, 7, false, false, true);
+  shell::hover_text(r, "Close this chat view.");
+  return r.clicked;
+}
+
+}  // namespace brusk::app::social

@@ -1,0 +1,96 @@
+#pragma once
+// How every chat view shows its lines: the feed (a scroll area keyed by its
+// view, one wrapped row per line), each row's clock, sender and message with
+// emoji drawn as pictures, swear words masked on request and a Listen
+// Together party link made clickable; the message box under a feed; the
+// plain text of a view for the clipboard; and small pieces the views share.
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/social/settings.h"
+#include "app/social/social_state.h"
+#include "look/emoji.h"
+#include "look/kit.h"
+#include "look/ui.h"
+
+namespace brusk::app::social {
+
+// What drawing a feed needs besides its lines.
+struct FeedLook {
+  const ChatPrefs& prefs;
+  look::EmojiPictures& emoji;
+  const look::LookKit& kit;
+  // Where a clicked party link is left for the frame update; null: ignored.
+  std::optional<std::string>* clicked_link = nullptr;
+};
+
+// ---- rules, without drawing
+
+// Local wall-clock time minus UTC, from hours and minutes, corrected by a
+// day when the two dates differ.
+std::int64_t local_offset_from(const std::tm& local, const std::tm& utc);
+std::int64_t current_local_offset();
+// "3:07pm" for a line's time (seconds since 1970) at the offset.
+std::string clock_text(std::uint64_t time, std::int64_t local_offset);
+// Whether a line shows: always while `show_all`, else not when older than
+// `fade_seconds` (the age counts 0 for a time ahead of now).
+bool line_shown(const ChatLine& line, std::uint64_t now, bool fade, std::uint32_t fade_seconds, bool show_all);
+// Other players' words masked word by word, white space kept as it is.
+std::string masked_message(std::string_view text);
+// The first "listen-together:" (else "watch-together:") followed by exactly
+// 32 hexadecimal digits, in an ASCII-lower-cased copy: its byte span.
+struct LinkSpan {
+  std::size_t start = 0, end = 0;
+  bool operator==(const LinkSpan&) const = default;
+};
+std::optional<LinkSpan> find_party_link(std::string_view text);
+// A text cut into plain runs and emoji (tried 8 characters long, then 7,
+// down to 1, at each position).
+struct TextPiece {
+  bool emoji = false;
+  std::string text;  // the plain run, or the emoji's code
+  bool operator==(const TextPiece&) const = default;
+};
+std::vector<TextPiece> split_emoji(std::string_view text);
+// The view's plain text: "[3:07pm] You: text" lines joined by line feeds.
+std::string chat_view_text(const std::vector<ChatLine>& lines, bool times, std::int64_t local_offset);
+
+// ---- drawing
+
+// The feed of one view: a vertical scroll area at most `max_height` high,
+// named "chat-feed" with the view key, that keeps to the bottom.
+void chat_feed_area(look::Area& ui, const std::vector<ChatLine>& lines, std::string_view view_key, float max_height,
+                    const FeedLook& look);
+// The feed's rows; with fading on, old lines hide unless the pointer rests
+// over the feed.
+void chat_feed_lines(look::Area& ui, const std::vector<ChatLine>& lines, const FeedLook& look, bool pointer_over);
+// One row at the cursor, as wide as the area.
+void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::int64_t local_offset, float font_size,
+               std::size_t index);
+// Message text with emoji pictures, from the cursor.
+void layout_chat_text(look::Area& ui, std::string_view text, float font_size, look::Color32 colour,
+                      const FeedLook& look);
+// The message box: a line to send when Enter is pressed on 1 to 512 bytes
+// (trimmed); the box is then emptied and keeps the keyboard focus.
+std::optional<std::string> chat_entry(look::Area& ui, const look::LookKit& kit, std::string& draft,
+                                      std::string_view hint, float width,
+                                      std::optional<std::string_view> hover = std::nullopt);
+inline constexpr std::size_t kMessageLimit = 512;
+
+// A docked box's header: presence dot (0 gold, 1 green, 2 grey), title, and
+// the caller's content laid out from the right edge.
+void chat_box_header(look::Area& ui, std::uint8_t status, std::string_view title, float width,
+                     const std::function<void(float right, float centre_y)>& right_side);
+// "Close" for a conversation view; true when clicked.
+bool close_view_button(look::Area& ui, const look::LookKit& kit, look::EmojiPictures& emoji);
+
+// An emoji picture `size` square at `at`; a drawn mark when the game has no
+// picture for it.
+void paint_emoji(look::Painter& painter, look::EmojiPictures& emoji, std::string_view code, look::Rect at);
+
+}  // namespace brusk::app::social

@@ -1,0 +1,29 @@
+#include "app/social/social_state.h"
+
+#include <fmt/format.h>
+
+namespace brusk::app::social {
+
+SocialState new_social_state(ChatPrefs prefs) {
+  SocialState s;
+  s.prefs = std::move(prefs);
+  return s;
+}
+
+SocialState new_social_state() { return new_social_state(load_chat_settings()); }
+
+std::string channel_key_text(const ChannelKey& key) {
+  switch (key.kind) {
+    case ChannelKey::Kind::World: return "World";
+    case ChannelKey::Kind::Lfg: return "Lfg";
+    case ChannelKey::Kind::Private: return fmt::format("Private({})", key.id);
+  }
+  return "World";
+}
+
+bool send_to_link(const SocialState& social, ClientMessage message) {
+  if (!social.link_sender) return false;
+  return social.link_sender->send(std::move(message));
+}
+
+}  // namespace brusk::app::social
