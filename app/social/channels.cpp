@@ -1,3 +1,4 @@
+#include "app/social/chat_lines.h"
 #include "app/social/channels.h"
 
 #include <imgui.h>
@@ -178,7 +179,7 @@ StripChoice channel_views_strip(look::Area& ui, const look::LookKit& kit, Social
     row.before(icon_button_width(ctx, c.name, true));
     const bool selected = view.kind == ChatView::Channel && view.channel == c.key;
     const auto r = icon_button(ui, kit, fmt::format("{}##channel-{}", c.name, c.key.id),
-                               look::emoji_picture_for_text(emoji, ctx, c.picture), selected);
+                               emoji_icon_for_text(emoji, ctx, c.picture), selected);
     if (r.clicked && !choice.channel && !choice.room && !choice.conversation) choice.channel = c.key;
   }
   if (s.rooms_sender) {
@@ -195,7 +196,7 @@ StripChoice channel_views_strip(look::Area& ui, const look::LookKit& kit, Social
       if (hidden) continue;
       row.before(icon_button_width(ctx, room.label, true));
       const bool selected = view.kind == ChatView::Room && view.room == room.kind;
-      const auto r = icon_button(ui, kit, room.label, look::emoji_picture(emoji, ctx, room.icon), selected);
+      const auto r = icon_button(ui, kit, room.label, emoji_icon(emoji, ctx, room.icon), selected);
       shell::hover_text(r, room.hover);
       if (r.clicked && !choice.channel && !choice.room && !choice.conversation) choice.room = room.kind;
     }
@@ -204,7 +205,7 @@ StripChoice channel_views_strip(look::Area& ui, const look::LookKit& kit, Social
     row.before(icon_button_width(ctx, entry.text, true));
     const bool selected = view.kind == ChatView::Conversation && view.code == entry.code;
     const auto r = icon_button(ui, kit, fmt::format("{}##conversation-{}", entry.text, entry.code),
-                               look::emoji_picture(emoji, ctx, "1f4ac"), selected);
+                               emoji_icon(emoji, ctx, "1f4ac"), selected);
     shell::hover_text(r, "Switch between available chat views.");
     if (r.clicked && !choice.channel && !choice.room && !choice.conversation) choice.conversation = entry.code;
   }
@@ -218,7 +219,7 @@ std::vector<ChannelRequest> channel_row(look::Area& ui, SocialState& s, const Ch
   look::UiContext& ctx = ui.ctx();
   std::vector<ChannelRequest> out;
   const std::string suffix = fmt::format("##{}-{}", static_cast<int>(c.key.kind), c.key.id);
-  (void)look::flat_button(ui, c.name + suffix, look::emoji_picture_for_text(emoji, ctx, c.picture),
+  (void)look::flat_button(ui, c.name + suffix, emoji_icon_for_text(emoji, ctx, c.picture),
                           FontId::proportional(12));
   if (c.invited) {
     ImGui::SameLine();
@@ -270,7 +271,7 @@ void channel_picture_choice(look::Area& ui, SocialState& s, const look::LookKit&
     if (i > 0) ImGui::SameLine(0, 4);
     const std::string_view picture = kChannelPictures[i];
     const bool selected = s.channel_editor_picture == picture;
-    const look::Texture icon = look::emoji_picture_for_text(emoji, ctx, picture);
+    const look::Texture icon = emoji_icon_for_text(emoji, ctx, picture);
     look::Response r;
     if (icon) {
       r = icon_button(ui, kit, fmt::format("##channel-picture-{}", i + 1), icon, selected);

@@ -326,6 +326,35 @@ void paint_emoji(look::Painter& painter, look::EmojiPictures& emoji, std::string
   painter.closed_line({{c.x - r, c.y}, {c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}}, 1.2f, palette::kGold);
 }
 
+look::Texture emoji_icon(look::EmojiPictures& emoji, look::UiContext& ctx, std::string_view code) {
+  if (auto picture = look::emoji_picture(emoji, ctx, code)) return picture;
+  // The drawn mark, a gold diamond on a dark disc, kept in the same cache
+  // under a name no emoji code has.
+  look::Texture& mark = emoji.pictures["drawn-mark"];
+  if (!mark) {
+    look::ColorImage image;
+    image.width = image.height = 32;
+    image.source_width = image.source_height = 32;
+    image.pixels.resize(32 * 32);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const float dx = x + 0.5f - 16, dy = y + 0.5f - 16;
+        const float disc = std::clamp(12.5f - std::hypot(dx, dy), 0.0f, 1.0f);
+        const float diamond = std::clamp(7.5f - (std::abs(dx) + std::abs(dy)), 0.0f, 1.0f);
+        const float r = 74 + (255 - 74) * diamond, g = 58 + (209 - 58) * diamond, b = 30 + (89 - 30) * diamond;
+        const float a = std::max(disc, diamond);
+        image.pixels[y * 32 + x] = Color32::premultiplied(static_cast<std::uint8_t>(r * a), static_cast<std::uint8_t>(g * a),
+                                                          static_cast<std::uint8_t>(b * a), static_cast<std::uint8_t>(255 * a));
+      }
+    mark = ctx.textures().upload("emoji-drawn-mark", image, look::kLinearPlain);
+  }
+  return mark;
+}
+
+look::Texture emoji_icon_for_text(look::EmojiPictures& emoji, look::UiContext& ctx, std::string_view text) {
+  return emoji_icon(emoji, ctx, look::emoji_name_for_text(text));
+}
+
 void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::int64_t offset, float font_size,
                std::size_t index) {
   look::UiContext& ctx = ui.ctx();
@@ -416,7 +445,7 @@ void chat_box_header(look::Area& ui, std::uint8_t status, std::string_view title
 }
 
 bool close_view_button(look::Area& ui, const look::LookKit& kit, look::EmojiPictures& emoji) {
-  const auto r = look::kit_button(ui, kit, "Close##close-view", look::emoji_picture(emoji, ui.ctx(), "274c"), 16,
+  const auto r = look::kit_button(ui, kit, "Close##close-view", emoji_icon(emoji, ui.ctx(), "274c"), 16,
                                   FontId::proportional(12), 26, 8, 7, false, false, true);
   shell::hover_text(r, "Close this chat view.");
   return r.clicked;

@@ -92,5 +92,9 @@ bool close_view_button(look::Area& ui, const look::LookKit& kit, look::EmojiPict
 // An emoji picture `size` square at `at`; a drawn mark when the game has no
 // picture for it.
 void paint_emoji(look::Painter& painter, look::EmojiPictures& emoji, std::string_view code, look::Rect at);
+// The picture of an emoji for a button's icon: the game's, or the drawn mark
+// as a texture of its own, so no button loses its icon.
+look::Texture emoji_icon(look::EmojiPictures& emoji, look::UiContext& ctx, std::string_view code);
+look::Texture emoji_icon_for_text(look::EmojiPictures& emoji, look::UiContext& ctx, std::string_view text);
 
 }  // namespace brusk::app::social

@@ -1,3 +1,4 @@
+#include "app/social/chat_lines.h"
 #include "app/social/chat_options.h"
 
 #include <imgui.h>
@@ -173,7 +174,7 @@ bool chat_options_panel(look::Area& ui, const look::LookKit& kit, ChatPrefs& pre
   const Tab tabs[] = {{0, "My text", "270f"}, {1, "Reading", "1f4d6"}, {2, "Window", "1fa9f"}};
   for (std::size_t i = 0; i < std::size(tabs); ++i) {
     if (i > 0) ImGui::SameLine(0, 4);
-    const auto r = look::kit_button(ui, kit, tabs[i].label, look::emoji_picture(emoji, ctx, tabs[i].icon), 16,
+    const auto r = look::kit_button(ui, kit, tabs[i].label, emoji_icon(emoji, ctx, tabs[i].icon), 16,
                                     FontId::proportional(12), 26, 8, 7, section == tabs[i].value, false, true);
     if (r.clicked) section = tabs[i].value;
   }
@@ -194,12 +195,12 @@ bool chat_options_panel(look::Area& ui, const look::LookKit& kit, ChatPrefs& pre
   }
   if (section == 2) {
     ImGui::Dummy({0, 4});
-    const auto copy = look::kit_button(ui, kit, "Copy", look::emoji_picture(emoji, ctx, "1f4cb"), 16,
+    const auto copy = look::kit_button(ui, kit, "Copy", emoji_icon(emoji, ctx, "1f4cb"), 16,
                                        FontId::proportional(12), 26, 8, 7, false, false, true);
     shell::hover_text(copy, "Copy text from this chat view.");
     if (copy.clicked) action = kViewActionCopy;
     ImGui::SameLine(0, 6);
-    const auto clear = look::kit_button(ui, kit, "Clear recent messages", look::emoji_picture(emoji, ctx, "1f9f9"), 16,
+    const auto clear = look::kit_button(ui, kit, "Clear recent messages", emoji_icon(emoji, ctx, "1f9f9"), 16,
                                         FontId::proportional(12), 26, 8, 7, false, false, true);
     shell::hover_text(clear, "Clear this local view. Messages are not deleted from the service.");
     if (clear.clicked) action = kViewActionClear;

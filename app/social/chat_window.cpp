@@ -318,7 +318,7 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {bar_gap, spacing});
     ImGui::SetCursorScreenPos({bar_inner.min.x, bar_inner.center().y - 13});
     {
-      const auto r = look::kit_button(inside, kit, "##chat-settings", look::emoji_picture(app.emoji, ctx, "2699"), 16,
+      const auto r = look::kit_button(inside, kit, "##chat-settings", emoji_icon(app.emoji, ctx, "2699"), 16,
                                       FontId::proportional(12), 26, 8, 7, s.chat_menu_open, false, true);
       ctx.record_widget({r.id, look::WidgetRole::Button, "Chat settings", r.rect, true, s.chat_menu_open, r.hovered,
                          r.clicked, 0});

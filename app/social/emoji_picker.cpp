@@ -1,3 +1,4 @@
+#include "app/social/chat_lines.h"
 #include "app/social/emoji_picker.h"
 
 #include <imgui.h>
@@ -44,7 +45,7 @@ bool toggle_emoji_favourite(std::vector<std::string>& favourites, std::string_vi
 
 EmojiButton emoji_button(look::Area& ui, const look::LookKit& kit, look::EmojiPictures& emoji, bool open) {
   EmojiButton out;
-  out.response = look::kit_button(ui, kit, "Emoji", look::emoji_picture(emoji, ui.ctx(), "1f600"), 16,
+  out.response = look::kit_button(ui, kit, "Emoji", emoji_icon(emoji, ui.ctx(), "1f600"), 16,
                                   FontId::proportional(12), 26, 8, 7, open, false, true);
   shell::hover_text(out.response, "Find an emoji to insert in your draft.");
   out.clicked = out.response.clicked;
@@ -64,7 +65,7 @@ void emoji_category_tabs(look::Area& ui, const look::LookKit& kit, EmojiPickerSt
     if (!first && ImGui::GetItemRectMax().x + 2 + w <= right) ImGui::SameLine(0, 2);
     first = false;
     const auto r = look::kit_button(ui, kit, fmt::format("##emoji-tab-{}", tab.label),
-                                    look::emoji_picture(emoji, ctx, tab.icon), 16, FontId::proportional(12), 26, 8, 7,
+                                    emoji_icon(emoji, ctx, tab.icon), 16, FontId::proportional(12), 26, 8, 7,
                                     current == tab.label, false, true);
     ctx.record_widget({r.id, look::WidgetRole::Button, std::string(tab.label), r.rect, true, current == tab.label,
                        r.hovered, r.clicked, 0});
@@ -88,7 +89,7 @@ void emoji_grid(look::Area& ui, const std::vector<const chat_ui::EmojiEntry*>& r
     if (!r.visible) continue;  // outside the scroll area: its place only
     look::Painter painter = ui.painter();
     if (r.hovered) painter.rect_filled(r.rect, 2, look::Color32::rgb(36, 26, 14));
-    if (auto picture = look::emoji_picture(emoji, ctx, e.code))
+    if (auto picture = emoji_icon(emoji, ctx, e.code))
       painter.image(picture, r.rect.shrink(3), {{0, 0}, {1, 1}}, look::Color32::rgb(255, 255, 255));
     const std::string hover = fmt::format(":{}: {}", e.shortcode, e.name);
     ctx.record_widget({id, look::WidgetRole::Button, hover, r.rect, true, false, r.hovered, r.clicked, 0});

@@ -438,6 +438,7 @@ void friends_panel(AppState& app, look::Area& ui, const look::LookKit& kit) {
   {
     const ImVec2 at = ImGui::GetCursorScreenPos();
     look::steel_divider(kit, ui, Rect::from_min_size(at, {width, 18}));
+    ImGui::Dummy({width, 18});
   }
   (void)look::framed_text_edit(kit, ui, panel.friend_search, "Search friends", width);
   if (s.net.model.error_code != net_client::kNoSocialError) {

@@ -3,7 +3,9 @@
 //
 //   brusk-stand-in-social [--port N] [--cert FILE --key FILE] [--pass TEXT]
 //                         [--status CODE] [--stall-handshake] [--record DIR]
-//                         [--script FILE]...
+//                         [--script FILE]... [--demo]
+//                         [--room-line ROOM|SENDER|NAME|EXTRA|TEXT]...
+//                         [--rooms-status CODE [--rooms-body TEXT]]
 //   brusk-stand-in-social --make-test-authority FOLDER HOST
 //
 // Prints "ws PORT" (or "wss PORT" with a certificate) once it listens.
@@ -18,6 +20,18 @@
 //   hangup | stall | serve. Without a script a connection greets and serves.
 //   After its last step a connection records what the client sends (pings
 //   as "ping") until the client leaves.
+// --demo: a connection without a script greets the demo player and hands
+//   out demo friends, a friend request, a whisper and chat channels.
+//
+// The chat rooms answer plain HTTP on the same port (text/plain):
+//   GET  /social/world?after=N, /social/lfg?after=N: the rows after N
+//   POST /social/world "{client id}|{text}", /social/lfg "{id}|-|{text}":
+//        the line is kept and answered "ok|{line id}"
+//   POST /social/hello: 200
+// --room-line seeds a room (world or lfg; EXTRA "-" for none).
+// --rooms-status answers every rooms request with CODE and TEXT instead.
+// With --pass a rooms request must carry it as its bearer too. --record
+//   appends each rooms request, head and body, to rooms.txt.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -55,17 +69,33 @@ namespace {
 using namespace brusk::protocol;
 using Bytes = std::vector<std::uint8_t>;
 
+struct RoomRow {
+  std::uint64_t id = 0, time = 0;
+  std::string sender, name, extra, text;
+};
+
 struct Options {
   int port = 0;
   std::string cert, key, pass, record;
   int status = 101;
   bool stall_handshake = false;
+  bool demo = false;
   std::vector<std::vector<std::string>> scripts;
+  int rooms_status = 0;
+  std::string rooms_body;
+};
+
+struct Rooms {
+  std::mutex lock;
+  std::vector<RoomRow> world, lfg;
+  std::uint64_t next_id = 1;
 };
 
 Options g_options;
 SSL_CTX* g_tls = nullptr;
 std::atomic<int> g_connections{0};
+Rooms g_rooms;
+std::mutex g_record_lock;
 
 std::string hex_of(const Bytes& b) {
   static const char* d = "0123456789abcdef";
@@ -169,6 +199,7 @@ class Conn {
     out << line;
   }
   int index() const { return index_; }
+  void set_index(int index) { index_ = index; }
 
  private:
   int fd_;
@@ -218,10 +249,46 @@ std::uint64_t now_seconds() {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
+constexpr std::string_view kDemoCode = "DEMO42";
+constexpr std::string_view kDemoName = "Rook";
+
+FriendEntry demo_friend(std::string code, std::string name, bool online, std::string activity, std::uint32_t wave) {
+  FriendEntry f;
+  f.code = std::move(code);
+  f.name = std::move(name);
+  f.online = online;
+  f.activity = std::move(activity);
+  f.wave = wave;
+  return f;
+}
+
+ChannelInfo demo_channel(ChannelKey key, std::string name, std::string picture, bool show, bool owner, bool invited) {
+  return ChannelInfo{key, std::move(name), std::move(picture), show, owner, invited, {"B4N8RT", "H2LM9X"}};
+}
+
+// The demo player's world, sent right after the greeting.
+void greet_demo(Conn& c) {
+  FriendList list;
+  list.first_text = std::string(kDemoCode);
+  list.friends = {demo_friend("B4N8RT", "Brannoc", true, "run", 12), demo_friend("H2LM9X", "Hollis", true, "menu", 0),
+                  demo_friend("M5TS3K", "Mirelle", true, "", 0), demo_friend("C9VE1P", "Corvane", false, "", 0),
+                  demo_friend("T3AW6Q", "Tamsin", false, "", 0)};
+  list.requests = {TextPair{"W8RN4E", "Wren"}};
+  const std::vector<ServerMessage> hello = {
+      list,
+      FriendState{"H2LM9X", Choice<4>{1}},
+      FriendState{"M5TS3K", Choice<4>{3}},
+      FriendDetail{"B4N8RT", 1, "class:warrior"},
+      Favourites{{"H2LM9X", "C9VE1P"}},
+      WhisperLine{"H2LM9X", "Hollis", "Ready for a run tonight? \xF0\x9F\x94\xA5", now_seconds() - 120, false},
+  };
+  for (const auto& m : hello) c.send_frame(0x2, write_server_message(m));
+}
+
 // The demo service: answers the requests the launcher sends most.
 void serve(Conn& c) {
-  const std::string code = "DEMO42", name = "Rook";
-  std::uint64_t next_line = 1;
+  const std::string code(kDemoCode), name(kDemoName);
+  std::uint64_t next_line = 100;
   while (true) {
     auto frame = c.read_frame();
     if (!frame) return;
@@ -237,20 +304,33 @@ void serve(Conn& c) {
     if (opcode != 0x2) continue;
     auto m = take_client_frame(c, payload);
     if (!m) continue;
-    std::optional<ServerMessage> reply;
+    std::vector<ServerMessage> replies;
     if (auto* ch = std::get_if<ChannelRequestMessage>(&*m)) {
       if (std::holds_alternative<ListChannels>(ch->request)) {
         ChannelList list;
-        list.channels.push_back(ChannelInfo{ChannelKey::world(), "World", "1f30d", true, false, false, {}});
-        list.channels.push_back(ChannelInfo{ChannelKey::lfg(), "LFG", "2694", true, false, false, {}});
-        reply = Channel{list};
+        list.channels.push_back(demo_channel(ChannelKey::world(), "World", "\xF0\x9F\x8C\x8D", true, false, false));
+        list.channels.push_back(demo_channel(ChannelKey::lfg(), "LFG", "\xE2\x9A\x94", true, false, false));
+        if (g_options.demo) {
+          list.channels.push_back(
+              demo_channel(ChannelKey::private_channel(7), "Raiders", "\xE2\x9A\x94", true, true, false));
+          list.channels.push_back(
+              demo_channel(ChannelKey::private_channel(9), "Night watch", "\xF0\x9F\x8C\x99", true, false, true));
+        }
+        replies.push_back(Channel{list});
       } else if (auto* open = std::get_if<OpenChannel>(&ch->request)) {
-        reply = Channel{ChannelHistory{open->channel, {}}};
+        ChannelHistory history{open->channel, {}};
+        if (g_options.demo && open->channel.kind == ChannelKey::Kind::Private) {
+          history.lines.push_back(ChannelLine{open->channel, 1, now_seconds() - 600, "B4N8RT", "Brannoc",
+                                              "Gate 12 tonight, bring potions \xF0\x9F\x8E\xAF"});
+          history.lines.push_back(ChannelLine{open->channel, 2, now_seconds() - 300, "H2LM9X", "Hollis", "I'm in!"});
+        }
+        replies.push_back(Channel{history});
       } else if (auto* say = std::get_if<SayInChannel>(&ch->request)) {
-        reply = Channel{ChannelLineAdded{ChannelLine{say->channel, next_line++, now_seconds(), code, name, say->text}}};
+        replies.push_back(
+            Channel{ChannelLineAdded{ChannelLine{say->channel, next_line++, now_seconds(), code, name, say->text}}});
       }
     } else if (auto* w = std::get_if<Whisper>(&*m)) {
-      reply = WhisperLine{w->to, w->to, w->text, now_seconds(), true};
+      replies.push_back(WhisperLine{w->to, w->to, w->text, now_seconds(), true});
     } else if (auto* g = std::get_if<GroupRequestMessage>(&*m)) {
       if (auto* say = std::get_if<SayInGroup>(&g->request)) {
         GroupLine line;
@@ -261,11 +341,87 @@ void serve(Conn& c) {
         line.sender = code;
         line.sender_name = name;
         line.text = say->text;
-        reply = Talk{LineAdded{line}};
+        replies.push_back(Talk{LineAdded{line}});
       }
     }
-    if (reply && !c.send_frame(0x2, write_server_message(*reply))) return;
+    for (const auto& reply : replies)
+      if (!c.send_frame(0x2, write_server_message(reply))) return;
   }
+}
+
+// ---- the chat rooms over plain HTTP
+
+void answer_text(Conn& c, int status, std::string_view body) {
+  const std::string out = fmt::format(
+      "HTTP/1.1 {} {}\r\nContent-Type: text/plain\r\nContent-Length: {}\r\nConnection: close\r\n\r\n{}", status,
+      status == 200 ? "OK" : "Answer", body.size(), body);
+  c.write_all(out.data(), out.size());
+}
+
+void serve_rooms(Conn& c, const std::string& head) {
+  std::string body;
+  const std::string length = header_of(head, "content-length");
+  if (!length.empty()) {
+    const std::size_t n = std::min<std::size_t>(std::stoul(length), 1 << 20);
+    body.resize(n);
+    if (n && !c.read_exact(body.data(), n)) return;
+  }
+  if (!g_options.record.empty()) {
+    std::lock_guard guard(g_record_lock);
+    std::ofstream out(g_options.record + "/rooms.txt", std::ios::app | std::ios::binary);
+    out << head << body << "\n----\n";
+  }
+  if (g_options.rooms_status != 0) return answer_text(c, g_options.rooms_status, g_options.rooms_body);
+  if (!g_options.pass.empty() &&
+      header_of(head, "authorization") != "Bearer " + brusk::pass::base64url_encode(g_options.pass))
+    return answer_text(c, 401, "");
+  const std::size_t space = head.find(' '), target_end = head.find(' ', space + 1);
+  const std::string method = head.substr(0, space);
+  const std::string target = head.substr(space + 1, target_end - space - 1);
+  const std::string path = target.substr(0, target.find('?'));
+  if (path == "/social/hello") return answer_text(c, method == "POST" ? 200 : 404, "");
+  const bool lfg = path == "/social/lfg";
+  if (!lfg && path != "/social/world") return answer_text(c, 404, "");
+  std::lock_guard guard(g_rooms.lock);
+  auto& rows = lfg ? g_rooms.lfg : g_rooms.world;
+  if (method == "GET") {
+    std::uint64_t after = 0;
+    if (auto q = target.find("?after="); q != std::string::npos) after = std::stoull(target.substr(q + 7));
+    std::string out;
+    for (const auto& r : rows) {
+      if (r.id <= after) continue;
+      out += lfg ? fmt::format("row|{}|{}|{}|{}|{}|{}\n", r.id, r.time, r.sender, r.name, r.extra.empty() ? "-" : r.extra, r.text)
+                 : fmt::format("row|{}|{}|{}|{}|{}\n", r.id, r.time, r.sender, r.name, r.text);
+    }
+    return answer_text(c, 200, out);
+  }
+  if (method != "POST") return answer_text(c, 404, "");
+  // "{client id}|{text}", or for LFG "{client id}|-|{text}".
+  std::size_t bar = body.find('|');
+  if (bar == std::string::npos) return answer_text(c, 400, "error: Bad line.");
+  std::string text = body.substr(bar + 1);
+  if (lfg) {
+    if (!text.starts_with("-|")) return answer_text(c, 400, "error: Bad line.");
+    text = text.substr(2);
+  }
+  RoomRow row{g_rooms.next_id++, now_seconds(), std::string(kDemoCode), std::string(kDemoName), "", text};
+  rows.push_back(row);
+  answer_text(c, 200, fmt::format("ok|{}", row.id));
+}
+
+void seed_room_line(const std::string& spec) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (parts.size() < 4) {
+    const std::size_t bar = spec.find('|', start);
+    if (bar == std::string::npos) break;
+    parts.push_back(spec.substr(start, bar - start));
+    start = bar + 1;
+  }
+  if (parts.size() < 4) return;
+  RoomRow row{g_rooms.next_id++, now_seconds() - 60, parts[1], parts[2], parts[3] == "-" ? "" : parts[3],
+              spec.substr(start)};
+  (parts[0] == "lfg" ? g_rooms.lfg : g_rooms.world).push_back(row);
 }
 
 void run_script(Conn& c, const std::vector<std::string>& steps) {
@@ -333,7 +489,6 @@ void run_script(Conn& c, const std::vector<std::string>& steps) {
 }
 
 void handle(int fd) {
-  const int index = g_connections.fetch_add(1);
   timeval tv{10, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   SSL* ssl = nullptr;
@@ -346,13 +501,21 @@ void handle(int fd) {
       return;
     }
   }
-  Conn c(fd, ssl, index);
+  Conn c(fd, ssl, 0);
   std::string head;
   char ch;
   while (head.size() < 16384 && !head.ends_with("\r\n\r\n")) {
     if (c.read_some(&ch, 1) != 1) return;
     head += ch;
   }
+  // The chat rooms share the port; only WebSocket connections are counted.
+  const std::string line = head.substr(0, head.find("\r\n"));
+  if (line.find(" /social/world") != std::string::npos || line.find(" /social/lfg") != std::string::npos ||
+      line.find(" /social/hello") != std::string::npos) {
+    serve_rooms(c, head);
+    return;
+  }
+  c.set_index(g_connections.fetch_add(1));
   c.record("handshake", head);
   tv = timeval{0, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -375,11 +538,12 @@ void handle(int fd) {
       accept_value(key));
   if (!c.write_all(reply.data(), reply.size())) return;
   if (g_options.scripts.empty()) {
-    c.send_frame(0x2, write_server_message(Welcome{"DEMO42", "Rook"}));
+    c.send_frame(0x2, write_server_message(Welcome{std::string(kDemoCode), std::string(kDemoName)}));
+    if (g_options.demo) greet_demo(c);
     serve(c);
     return;
   }
-  const auto& script = g_options.scripts[std::min<std::size_t>(static_cast<std::size_t>(index), g_options.scripts.size() - 1)];
+  const auto& script = g_options.scripts[std::min<std::size_t>(static_cast<std::size_t>(c.index()), g_options.scripts.size() - 1)];
   run_script(c, script);
 }
 
@@ -471,6 +635,10 @@ int main(int argc, char** argv) {
     else if (a == "--stall-handshake") g_options.stall_handshake = true;
     else if (a == "--record") g_options.record = next();
     else if (a == "--script") g_options.scripts.push_back(read_lines(next()));
+    else if (a == "--demo") g_options.demo = true;
+    else if (a == "--room-line") seed_room_line(next());
+    else if (a == "--rooms-status") g_options.rooms_status = std::stoi(next());
+    else if (a == "--rooms-body") g_options.rooms_body = next();
     else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       return 2;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "brusk-basics/hex.h"
+#include "tools/stand-in/role_display.h"
 #include "tools/stand-in/server.h"
 
 namespace brusk::stand_in {
@@ -64,6 +65,19 @@ std::string text_of(const json& doc, const char* key) {
 json pass_answer() { return json{{"pass", "stand-in-pass." + random_hex(16)}}; }
 
 Response account_op(const std::string& op, const Request& req) {
+  if (op == "account/role-display") {
+    // The sign-in key comes as the bearer.
+    const std::string* auth = req.header("authorization");
+    std::string email;
+    {
+      std::lock_guard guard(state().lock);
+      if (auth && auth->starts_with("Bearer ")) {
+        if (auto it = state().keys.find(auth->substr(7)); it != state().keys.end()) email = it->second;
+      }
+    }
+    if (email.empty()) return error_word(401, "bad-proof");
+    return role_display_answer(email, req.body);
+  }
   auto doc = json::parse(req.body, nullptr, false);
   if (doc.is_discarded()) return error_word(400, "bad-request");
   if (op == "features") return json_response(200, state().features);

@@ -3,6 +3,7 @@
 //
 //   brusk-stand-in [--port N] [--tls-port N --cert FILE --key FILE]
 //                  [--demo-account email:password[:name]]... [--demo-leaderboard]
+//                  [--role-display KEYID:SEED:ROLE]
 //   brusk-stand-in --make-test-authority FOLDER HOST
 //
 // Prints "http PORT" and, with TLS, "https PORT" on standard output once it
@@ -17,6 +18,7 @@
 
 #include "tools/stand-in/crash_intake.h"
 #include "tools/stand-in/leaderboard.h"
+#include "tools/stand-in/role_display.h"
 #include "tools/stand-in/server.h"
 #include "tools/stand-in/service_status.h"
 #include "tools/stand-in/update_feed.h"
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     else if (a == "--key") key = next();
     else if (a == "--demo-account") demo.push_back(next());
     else if (a == "--demo-leaderboard") demo_leaderboard = true;
+    else if (a == "--role-display") set_role_display(next());
     else {
       std::fprintf(stderr, "stand-in: unknown option %s\n", a.c_str());
       return 2;

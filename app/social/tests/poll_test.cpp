@@ -1,0 +1,266 @@
+// The social poll: room events and the hand-over of room lines, link
+// events in arrival order, the chat window's copy of the channels, and what
+// goes to the reducer, the talk state and the Listen Together inbox.
+#include <gtest/gtest.h>
+
+#include "app/social/poll.h"
+#include "app/social/workers.h"
+
+namespace brusk::app::social {
+namespace {
+
+using namespace protocol;
+using namespace std::chrono_literals;
+using net_client::LinkConnected;
+using net_client::LinkDisconnected;
+using net_client::LinkMessage;
+
+RoomLine line(std::uint64_t id, std::string sender = "B1", std::string text = "hi") {
+  return RoomLine{id, 1000 + id, std::move(sender), "Brannoc", std::nullopt, std::move(text)};
+}
+
+struct Linked {
+  SocialState s;
+  std::optional<RoomCommands::Receiver> commands;
+  std::optional<RoomEvents::Sender> room_events;
+  std::optional<net_client::RequestChannel::Receiver> requests;
+  std::optional<net_client::LinkEventChannel::Sender> link_events;
+  Linked() {
+    auto [cs, cr] = RoomCommands::make();
+    auto [es, er] = RoomEvents::make();
+    auto [rs, rr] = net_client::RequestChannel::make();
+    auto [ls, lr] = net_client::LinkEventChannel::make();
+    s.rooms_sender.emplace(std::move(cs));
+    s.rooms_receiver.emplace(std::move(er));
+    s.link_sender.emplace(std::move(rs));
+    s.link_receiver.emplace(std::move(lr));
+    commands.emplace(std::move(cr));
+    room_events.emplace(std::move(es));
+    requests.emplace(std::move(rr));
+    link_events.emplace(std::move(ls));
+    s.room_views = new_social_worker_state();
+  }
+  std::vector<ClientMessage> sent() {
+    std::vector<ClientMessage> out;
+    while (auto m = requests->try_receive()) out.push_back(std::move(*m));
+    return out;
+  }
+};
+
+TEST(SocialPoll, RoomLinesMergeByIdAndKeepTheNewest200) {
+  Linked l;
+  l.room_events->send(RoomLinesEvent{{line(5), line(3), line(5), line(4)}, kWorldRoom});
+  l.room_events->send(RoomLinesEvent{{line(4), line(1)}, kWorldRoom});
+  l.room_events->send(RoomNoticeEvent{RoomNotice::clear(), kWorldRoom});
+  poll_social(l.s);
+  const auto& view = l.s.room_views.at(kWorldRoom);
+  ASSERT_EQ(view.lines.size(), 4u);
+  EXPECT_EQ(view.lines.front().id, 1u);
+  EXPECT_EQ(view.lines.back().id, 5u);
+  EXPECT_EQ(view.notice, RoomNotice::clear());
+
+  std::vector<RoomLine> many;
+  for (std::uint64_t id = 1000; id < 1250; ++id) many.push_back(line(id));
+  Linked m;
+  m.room_events->send(RoomLinesEvent{many, kLfgRoom});
+  poll_social(m.s);
+  ASSERT_EQ(m.s.room_views.at(kLfgRoom).lines.size(), 200u);
+  EXPECT_EQ(m.s.room_views.at(kLfgRoom).lines.front().id, 1050u);
+  // Only those 200 reach the talk state.
+  const auto& place = m.s.net.talk.lines.at(net_client::TalkKey::chat_room(ChannelKey::lfg()));
+  EXPECT_EQ(place.lines.size(), 200u);
+  EXPECT_EQ(place.line_ids.front(), 1050u);
+  EXPECT_EQ(m.s.room_line_marks[kLfgRoom], 1249u);
+
+  // A room the views do not hold takes nothing.
+  m.s.room_views.erase(kWorldRoom);
+  m.room_events->send(RoomLinesEvent{{line(1)}, kWorldRoom});
+  poll_social(m.s);
+  EXPECT_FALSE(m.s.room_views.contains(kWorldRoom));
+}
+
+TEST(SocialPoll, SentAndFailedLinesSettleTheRoomsSendState) {
+  Linked l;
+  l.s.room_pending[kWorldRoom] = "first";
+  l.s.room_drafts[kWorldRoom] = "";
+  l.room_events->send(LineFailedEvent{"first", "Play once to unlock chat.", kWorldRoom});
+  poll_social(l.s);
+  EXPECT_FALSE(l.s.room_pending.contains(kWorldRoom));
+  EXPECT_EQ(l.s.room_drafts.at(kWorldRoom), "first");  // back into an empty draft
+  EXPECT_EQ(l.s.room_errors.at(kWorldRoom), "Play once to unlock chat.");
+
+  l.s.room_drafts[kLfgRoom] = "typed since";
+  l.room_events->send(LineFailedEvent{"old", "Brusk Net does not answer.", kLfgRoom});
+  poll_social(l.s);
+  EXPECT_EQ(l.s.room_drafts.at(kLfgRoom), "typed since");  // the new draft stays
+  l.room_events->send(LineSentEvent{"next", 9, kLfgRoom});
+  poll_social(l.s);
+  EXPECT_FALSE(l.s.room_errors.contains(kLfgRoom));
+}
+
+TEST(SocialPoll, HandedOverRoomLinesCountAndClearDrafts) {
+  Linked l;
+  l.s.net.model.own_code = "ME";
+  l.s.net.model.own_name = "nick";
+  const auto world = net_client::TalkKey::chat_room(ChannelKey::world());
+  const auto lfg = net_client::TalkKey::chat_room(ChannelKey::lfg());
+  l.s.net.talk.pending[world] = "my words";
+  l.s.net.talk.open_place = net_client::PlaceKey::revavorore_room(0);
+  l.room_events->send(RoomLinesEvent{{line(1, "ME", "other words"), line(2, "ME", "my words"), line(3, "B1", "hey nick")},
+                                     kWorldRoom});
+  l.room_events->send(RoomLinesEvent{{line(1, "B1", "@nick join?")}, kLfgRoom});
+  poll_social(l.s);
+  EXPECT_FALSE(l.s.net.talk.pending.contains(world));
+  EXPECT_FALSE(l.s.net.talk.unread.contains(world));  // the World page is open
+  EXPECT_EQ(l.s.net.talk.unread.at(lfg), 1u);
+  EXPECT_EQ(l.s.net.talk.mentions.at(lfg), 1u);
+  EXPECT_TRUE(l.s.net.talk.lines.at(world).lines[1].mine);
+  // A second run hands over nothing new.
+  poll_social(l.s);
+  EXPECT_EQ(l.s.net.talk.lines.at(world).lines.size(), 3u);
+}
+
+TEST(SocialPoll, LinkEventsApplyInArrivalOrder) {
+  Linked l;
+  l.s.last_icon_sent = "class:warrior";
+  l.link_events->send(LinkConnected{});
+  l.link_events->send(LinkMessage{Welcome{"ME", "nick"}});
+  poll_social(l.s);
+  EXPECT_TRUE(l.s.link_connected);
+  EXPECT_TRUE(l.s.net.talk.connected);
+  EXPECT_FALSE(l.s.last_icon_sent.has_value());
+  EXPECT_EQ(l.s.net.model.own_code, "ME");
+  const auto sent = l.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(write_client_message(sent[0]), (std::vector<std::uint8_t>{0x0A, 0x00}));
+
+  l.link_events->send(LinkDisconnected{"Brusk Net dropped the link."});
+  poll_social(l.s);
+  EXPECT_FALSE(l.s.link_connected);
+  EXPECT_EQ(l.s.link_reason, "Brusk Net dropped the link.");
+  EXPECT_EQ(l.s.net.talk.reason, "Brusk Net dropped the link.");
+  l.link_events->send(LinkConnected{});
+  poll_social(l.s);
+  EXPECT_TRUE(l.s.net.talk.reason.empty());
+  EXPECT_EQ(l.s.link_reason, "Brusk Net dropped the link.");  // kept for the status line
+
+  // Twenty Listen Together messages, in order, none to the reducer.
+  for (std::uint32_t i = 0; i < 20; ++i) l.link_events->send(LinkMessage{Together{PartyRefusal{Choice<9>{i % 9}}}});
+  poll_social(l.s);
+  ASSERT_EQ(l.s.together_inbox.size(), 20u);
+  EXPECT_EQ(std::get<PartyRefusal>(l.s.together_inbox[19]).reason.value, 1u);
+
+  // An empty run changes nothing.
+  const auto before = l.s.together_inbox.size();
+  poll_social(l.s);
+  EXPECT_EQ(l.s.together_inbox.size(), before);
+}
+
+TEST(SocialPoll, WithoutALinkOnlyRoomsAreApplied) {
+  Linked l;
+  l.s.link_sender.reset();
+  l.link_events->send(LinkConnected{});
+  l.room_events->send(RoomNoticeEvent{RoomNotice::sign_in(), kLfgRoom});
+  poll_social(l.s);
+  EXPECT_EQ(l.s.room_views.at(kLfgRoom).notice, RoomNotice::sign_in());
+  EXPECT_FALSE(l.s.link_connected);
+}
+
+TEST(SocialPoll, WhispersFromAnOpenTabAreNotUnread) {
+  Linked l;
+  l.s.chat_tabs = {ChatTab{"A1", "", false}, ChatTab{"B2", "", true}};
+  l.link_events->send(LinkMessage{WhisperLine{"A1", "Ann", "x", 1, false}});
+  l.link_events->send(LinkMessage{WhisperLine{"B2", "Bo", "y", 1, false}});
+  poll_social(l.s);
+  EXPECT_FALSE(l.s.net.model.unread.contains("A1"));
+  EXPECT_EQ(l.s.net.model.unread.at("B2"), 1u);  // folded
+}
+
+ChannelInfo channel(ChannelKey key, bool show = true, bool invited = false) {
+  return ChannelInfo{key, "c", "x", show, false, invited, {}};
+}
+ChannelLine cline(ChannelKey key, std::uint64_t id, std::string sender, std::string text) {
+  return ChannelLine{key, id, 100 + id, std::move(sender), "Rook", std::move(text)};
+}
+
+TEST(SocialPoll, TheChatWindowKeepsItsOwnChannelCopy) {
+  SocialState s;
+  s.net.model.own_code = "ME";
+  const ChannelKey p7 = ChannelKey::private_channel(7), p8 = ChannelKey::private_channel(8);
+  const auto now = MonoClock::now();
+  s.chosen_channel = p7;
+  apply_channel_news_to_window(s, ChannelList{{channel(p7), channel(p8, true, true)}}, now);
+  EXPECT_EQ(s.chosen_channel, p7);
+  apply_channel_news_to_window(s, ChannelHistory{p8, {cline(p8, 1, "X", "a")}}, now);
+  apply_channel_news_to_window(s, ChannelList{{channel(p7, false), channel(p8, true, true)}}, now);
+  EXPECT_FALSE(s.chosen_channel.has_value());  // its button went
+  EXPECT_EQ(find_by_key(s.channel_lines, p8), nullptr);  // only an invitation now
+
+  // Single lines: seen ids, 20 kept, and the echo of the player's own line.
+  entry_by_key(s.channel_drafts, p7) = "hello";
+  for (std::uint64_t id = 1; id <= 25; ++id) apply_channel_news_to_window(s, ChannelLineAdded{cline(p7, id, "X", "x")}, now);
+  apply_channel_news_to_window(s, ChannelLineAdded{cline(p7, 25, "X", "different text")}, now);
+  EXPECT_EQ(find_by_key(s.channel_lines, p7)->size(), 20u);
+  EXPECT_EQ(find_by_key(s.channel_seen_ids, p7)->size(), 20u);
+  apply_channel_news_to_window(s, ChannelLineAdded{cline(p7, 26, "ME", "hello there")}, now);
+  EXPECT_NE(find_by_key(s.channel_drafts, p7), nullptr);  // a different text stays
+  apply_channel_news_to_window(s, ChannelLineAdded{cline(p7, 27, "ME", "hello")}, now);
+  EXPECT_EQ(find_by_key(s.channel_drafts, p7), nullptr);
+  EXPECT_TRUE(find_by_key(s.channel_lines, p7)->back().mine);
+
+  // With no own code, an empty sender counts as the player's own here.
+  SocialState t;
+  apply_channel_news_to_window(t, ChannelLineAdded{cline(p7, 1, "", "x")}, now);
+  EXPECT_TRUE(find_by_key(t.channel_lines, p7)->back().mine);
+
+  s.chosen_channel = p7;
+  apply_channel_news_to_window(s, ChannelClosed{p7}, now);
+  EXPECT_FALSE(s.chosen_channel.has_value());
+  EXPECT_EQ(find_by_key(s.channel_lines, p7), nullptr);
+}
+
+TEST(SocialPoll, ChannelRefusalsShowWithin15Seconds) {
+  struct Case {
+    std::optional<std::chrono::seconds> asked_ago;
+    std::string text;
+    std::optional<std::string> shown;
+  };
+  const std::string fixed(kChannelChangeFailed);
+  const std::vector<Case> cases = {
+      {14s, "That name is taken", "That name is taken."},
+      {14s, "  Too many channels!  ", "Too many channels!"},
+      {14s, "", fixed},
+      {14s, "lower case", fixed},
+      {15s, "That name is taken.", std::nullopt},
+      {std::nullopt, "That name is taken.", std::nullopt},
+      {-5s, "That name is taken.", "That name is taken."},  // a request time ahead of now
+  };
+  for (const auto& c : cases) {
+    SocialState s;
+    const auto now = MonoClock::now();
+    if (c.asked_ago) s.channel_request_time = now - *c.asked_ago;
+    apply_channel_news_to_window(s, ChannelError{c.text}, now);
+    EXPECT_FALSE(s.channel_request_time.has_value());
+    if (c.shown) {
+      EXPECT_TRUE(s.channels_window_open) << c.text;
+      EXPECT_EQ(s.channel_status_text, *c.shown);
+    } else {
+      EXPECT_FALSE(s.channels_window_open) << c.text;
+    }
+  }
+}
+
+TEST(SocialPoll, AChannelMessageReachesTheWindowTheRecordAndTheTalkState) {
+  Linked l;
+  const ChannelKey p7 = ChannelKey::private_channel(7);
+  l.link_events->send(LinkMessage{Channel{ChannelList{{channel(p7), channel(ChannelKey::world())}}}});
+  l.link_events->send(LinkMessage{Channel{ChannelLineAdded{cline(p7, 1, "X", "hi")}}});
+  poll_social(l.s);
+  EXPECT_EQ(l.s.channel_list.size(), 2u);
+  EXPECT_EQ(l.s.net.talk.channels.size(), 2u);
+  EXPECT_EQ(find_by_key(l.s.channel_lines, p7)->size(), 1u);
+  EXPECT_EQ(l.s.net.talk.lines.at(net_client::TalkKey::chat_room(p7)).lines.size(), 1u);
+}
+
+}  // namespace
+}  // namespace brusk::app::social
