@@ -32,8 +32,8 @@ void send_request(SocialState& s, ClientMessage message, MonoClock::time_point n
 
 }  // namespace
 
-void send_channel_request(SocialState& s, ChannelRequest request, MonoClock::time_point now) {
-  if (stamps_channel_change(request)) s.channel_request_time = now;
+void send_channel_request(SocialState& s, ChannelRequest request, MonoClock::time_point now, bool always) {
+  if (always || stamps_channel_change(request)) s.channel_request_time = now;
   send_to_link(s, channel_request(std::move(request)));
 }
 

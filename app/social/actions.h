@@ -15,7 +15,9 @@ void flush_social_actions(SocialState& social, std::vector<protocol::SocialActio
                           MonoClock::time_point now = MonoClock::now());
 
 // Sends one channel request, stamping the time of the last channel change
-// for every request but List and Open.
-void send_channel_request(SocialState& social, protocol::ChannelRequest request, MonoClock::time_point now);
+// for every request but List and Open; the chat window stamps every request
+// it sends (`always`), opening a channel included.
+void send_channel_request(SocialState& social, protocol::ChannelRequest request, MonoClock::time_point now,
+                          bool always = false);
 
 }  // namespace brusk::app::social

@@ -98,7 +98,10 @@ void chat_composer(AppState& app, look::Area& ui, Rect area) {
     look::Painter painter = ui.painter();
     for (const auto& shape : look::inset_panel_shape(kit, rect, {0.04f, 0.03f, 0.02f, 1}, {0.5f, 0.39f, 0.19f, 1}, 8))
       painter.add(shape);
-    const Rect inner = rect.shrink(12);
+    // A folded box is only its header: it keeps its 12-point sides but takes
+    // just 2 points above and below, so the header's buttons stay whole.
+    const Rect inner = tab.folded ? Rect{{rect.min.x + 12, rect.min.y + 2}, {rect.max.x - 12, rect.max.y - 2}}
+                                  : rect.shrink(12);
     BoxResult result;
     {
       shell::ChildRegion child(fmt::format("chat-box-{}", tab.code), inner);

@@ -287,6 +287,9 @@ std::vector<TextPiece> split_emoji(std::string_view text) {
         if (auto code = chat_ui::emoji_code_for_text(text.substr(sc[i].at, end - sc[i].at))) {
           out.push_back({true, std::string(*code)});
           i += n;
+          // The table leaves the emoji presentation selector out of most
+          // codes; it belongs to the picture, not to the text after it.
+          if (i < sc.size() && sc[i].c == U'\uFE0F') ++i;
           found = true;
           break;
         }

@@ -255,7 +255,7 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
         std::string& draft = entry_by_key(s.channel_drafts, view.channel);
         const std::string_view hint = s.link_connected ? "Write to channel" : "Not connected";
         if (auto sent = chat_entry(inside, kit, draft, hint, width)) {
-          if (s.link_connected) send_channel_request(s, protocol::SayInChannel{view.channel, *sent}, MonoClock::now());
+          if (s.link_connected) send_channel_request(s, protocol::SayInChannel{view.channel, *sent}, MonoClock::now(), true);
           // The box keeps the line until the service's echo of it comes back.
           entry_by_key(s.channel_drafts, view.channel) = std::move(*sent);
         }
@@ -342,7 +342,7 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
           channel_views_strip(inside, kit, s, app.emoji, view, conversation_entries(s), column.max.x);
       if (choice.channel) {
         s.chosen_channel = *choice.channel;
-        send_channel_request(s, protocol::OpenChannel{*choice.channel, 0}, MonoClock::now());
+        send_channel_request(s, protocol::OpenChannel{*choice.channel, 0}, MonoClock::now(), true);
       } else if (choice.conversation) {
         open_chat_tab(s, *choice.conversation);
       } else if (choice.room) {
@@ -435,7 +435,7 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
             ctx.request_repaint();
           }
         }
-        for (auto& r : requests) send_channel_request(s, std::move(r), MonoClock::now());
+        for (auto& r : requests) send_channel_request(s, std::move(r), MonoClock::now(), true);
       }
       ImGui::End();
       s.channels_window_open = open;

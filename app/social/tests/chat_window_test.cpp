@@ -1,0 +1,358 @@
+// The chat surfaces drawn in a toolkit context of their own, driven by the
+// context's pointer and keys: what they show, what a click or Enter changes,
+// and the exact bytes of every message they send.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/launcher_app.h"
+#include "app/social/chat_boxes.h"
+#include "app/social/chat_window.h"
+#include "app/social/friends_panel.h"
+#include "app/social/sample_friends.h"
+#include "app/social/workers.h"
+#include "brusk-basics/hex.h"
+#include "brusk-basics/testing/temp_folder.h"
+#include "look/fonts.h"
+
+namespace brusk::app::social {
+namespace {
+
+using namespace protocol;
+namespace fs = std::filesystem;
+
+constexpr int kEnter = 13, kEscape = 27, kBackspace = 8;
+
+struct Screen {
+  std::unique_ptr<look::UiContext> ctx = look::UiContext::headless({1280, 760});
+  double time = 0;
+  Screen() {
+    look::install_fonts(*ctx);
+    ImGui::SetCurrentContext(ctx->imgui());
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = kEnter;
+    io.KeyMap[ImGuiKey_Escape] = kEscape;
+    io.KeyMap[ImGuiKey_Backspace] = kBackspace;
+  }
+  std::function<void(look::Area&)> draw;
+
+  void frame(ImVec2 mouse = {-1, -1}, bool down = false, std::vector<int> keys = {}, std::string text = {}) {
+    ImGui::SetCurrentContext(ctx->imgui());
+    ImGuiIO& io = ImGui::GetIO();
+    for (bool& k : io.KeysDown) k = false;
+    for (int k : keys) io.KeysDown[k] = true;
+    if (!text.empty()) io.AddInputCharactersUTF8(text.c_str());
+    time += 1.0 / 60;
+    ctx->begin_headless_frame(time, mouse, down);
+    look::Area area(*ctx);
+    draw(area);
+    ctx->end_frame();
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) frame();
+  }
+  const look::WidgetRecord* widget(std::string_view label) const {
+    for (const auto& r : ctx->widgets())
+      if (r.label == label) return &r;
+    return nullptr;
+  }
+  std::vector<const look::WidgetRecord*> all(std::string_view label) const {
+    std::vector<const look::WidgetRecord*> out;
+    for (const auto& r : ctx->widgets())
+      if (r.label == label) out.push_back(&r);
+    return out;
+  }
+  void click_at(ImVec2 at) {
+    for (bool down : {false, false, true, false}) frame(at, down);
+  }
+  void click(std::string_view label) {
+    settle();
+    const auto* w = widget(label);
+    ASSERT_NE(w, nullptr) << label;
+    click_at(w->rect.center());
+  }
+  void right_click(std::string_view label) {
+    settle();
+    const auto* w = widget(label);
+    ASSERT_NE(w, nullptr) << label;
+    ImGui::SetCurrentContext(ctx->imgui());
+    frame(w->rect.center());
+    ImGui::GetIO().MouseDown[1] = true;
+    frame(w->rect.center());
+    ImGui::GetIO().MouseDown[1] = false;
+    frame(w->rect.center());
+  }
+  // Clicks into a text field found by its hint, types and presses Enter.
+  void type_and_enter(std::string_view hint, const std::string& text) {
+    click(hint);
+    frame({-1, -1}, false, {}, text);
+    frame({-1, -1}, false, {kEnter});
+    frame();
+    frame();
+  }
+};
+
+struct Link {
+  std::optional<net_client::RequestChannel::Receiver> requests;
+  std::optional<RoomCommands::Receiver> commands;
+  explicit Link(SocialState& s, bool rooms = true) {
+    auto [ls, lr] = net_client::RequestChannel::make();
+    s.link_sender.emplace(std::move(ls));
+    requests.emplace(std::move(lr));
+    if (rooms) {
+      auto [cs, cr] = RoomCommands::make();
+      auto [es, er] = RoomEvents::make();
+      s.rooms_sender.emplace(std::move(cs));
+      s.rooms_receiver.emplace(std::move(er));
+      commands.emplace(std::move(cr));
+      s.room_views = new_social_worker_state();
+    }
+  }
+  std::vector<std::string> sent() {
+    std::vector<std::string> out;
+    while (auto m = requests->try_receive()) out.push_back(basics::hex_lower(write_client_message(*m)));
+    return out;
+  }
+};
+
+const look::Rect kChatRect{{340, 390}, {970, 740}};
+
+struct ChatScreen : Screen {
+  AppState app;
+  basics::testing::TempDir dir;
+  basics::testing::ScopedEnv root{"BRUSK_USER_ROOT", dir.path.string()};
+  ChatScreen() {
+    draw = [this](look::Area& ui) { chat_window(app, ui, kChatRect, app.look); };
+  }
+};
+
+TEST(ChatWindow, TheWorldRoomTakesALineAndRefusesASecondWhileSending) {
+  ChatScreen c;
+  Link link(c.app.social);
+  c.settle();
+  for (const char* label : {"+ Channels", "World", "LFG", "Chat settings", "Emoji"})
+    EXPECT_NE(c.widget(label), nullptr) << label;
+  EXPECT_TRUE(c.widget("World")->selected);
+  // Until the rooms thread answers, the room says it is connecting.
+  EXPECT_NE(c.widget("Connecting\xE2\x80\xA6"), nullptr);
+  c.app.social.room_views[kWorldRoom].notice = RoomNotice::clear();
+  c.type_and_enter("Write to World", "hello there");
+  EXPECT_EQ(link.commands->try_receive(), (RoomCommand{"hello there", kWorldRoom}));
+  EXPECT_EQ(c.app.social.room_pending.at(kWorldRoom), "hello there");
+  c.type_and_enter("Sending\xE2\x80\xA6", "second");
+  EXPECT_FALSE(link.commands->try_receive().has_value());
+  EXPECT_EQ(c.app.social.room_drafts.at(kWorldRoom), "second");
+  EXPECT_EQ(c.app.social.room_errors.at(kWorldRoom), "Sending the last line\xE2\x80\xA6");
+
+  // LFG, then a private channel: the channel is opened with line 0.
+  c.click("LFG");
+  EXPECT_EQ(c.app.social.room_view, kLfgRoom);
+  c.app.social.channel_list = {ChannelInfo{ChannelKey::private_channel(7), "Raiders", "\xE2\x9A\x94", true, true, false, {}}};
+  c.click("Raiders");
+  EXPECT_EQ(c.app.social.chosen_channel, ChannelKey::private_channel(7));
+  EXPECT_EQ(link.sent(), (std::vector<std::string>{"0a070207" "00"}));
+  EXPECT_TRUE(c.app.social.channel_request_time.has_value());
+  c.app.social.link_connected = true;
+  c.type_and_enter("Write to channel", "gate at nine");
+  EXPECT_EQ(link.sent(), (std::vector<std::string>{"0a080207" "0c" + basics::hex_lower(std::string("gate at nine"))}));
+  // The box keeps the line until the service's echo comes back.
+  EXPECT_EQ(*find_by_key(c.app.social.channel_drafts, ChannelKey::private_channel(7)), "gate at nine");
+}
+
+TEST(ChatWindow, AConversationSendsWhispersAndCloses) {
+  ChatScreen c;
+  Link link(c.app.social);
+  open_chat_tab(c.app.social, "A1");
+  c.type_and_enter("Not connected: messages can't be sent", "are you there");
+  EXPECT_TRUE(link.sent().empty());
+  EXPECT_EQ(c.app.social.chat_tabs.back().draft, "are you there");  // kept while offline
+  c.app.social.link_connected = true;
+  c.app.social.net.model.own_code = "ME";
+  c.app.social.net.model.error_code = 6;
+  c.click_at({5, 5});  // the box lets go of its text before it is emptied here
+  c.app.social.chat_tabs.back().draft.clear();
+  c.type_and_enter("Write a message", "on my way");
+  EXPECT_EQ(link.sent(), (std::vector<std::string>{"0502" + basics::hex_lower(std::string("A1")) + "09" +
+                                                   basics::hex_lower(std::string("on my way"))}));
+  EXPECT_EQ(c.app.social.net.model.error_code, 255);
+  c.click("Close");
+  EXPECT_TRUE(c.app.social.chat_tabs.empty());
+  c.settle();
+  // With no tab left and no room shown: Recent chats.
+  EXPECT_EQ(c.app.social.room_view, kNoRoomView);
+  EXPECT_NE(c.widget("No chats yet."), nullptr);
+}
+
+TEST(ChatWindow, TheEmojiPickerInsertsIntoTheDraftAndKeepsFavourites) {
+  ChatScreen c;
+  Link link(c.app.social);
+  c.app.social.room_views[kWorldRoom].notice = RoomNotice::clear();
+  c.click("Emoji");
+  ASSERT_TRUE(c.app.social.emoji_picker_open);
+  c.settle();
+  EXPECT_NE(c.widget("Smileys & Emotion"), nullptr);
+  c.click(":grinning: grinning face");
+  EXPECT_EQ(c.app.social.room_drafts[kWorldRoom], "\xF0\x9F\x98\x80");
+  c.right_click(":grinning: grinning face");
+  EXPECT_EQ(c.app.social.prefs.emoji_favorites, (std::vector<std::string>{"1f600"}));
+  EXPECT_TRUE(fs::exists(c.dir.path / "Launcher" / "launcher-chat.json"));
+  c.click("Favorites");
+  c.settle();
+  EXPECT_NE(c.widget(":grinning: grinning face"), nullptr);
+  // Escape closes it.
+  c.frame({-1, -1}, false, {kEscape});
+  EXPECT_FALSE(c.app.social.emoji_picker_open);
+}
+
+TEST(ChatWindow, OptionsChangeTheSettingsAndSaveThem) {
+  ChatScreen c;
+  c.click("Chat settings");
+  ASSERT_TRUE(c.app.social.chat_menu_open);
+  c.settle();
+  // Reading first, its rows in order.
+  std::vector<float> ys;
+  for (const char* title : {"Text size", "Show time beside messages", "Fade old messages", "Time before fading",
+                            "Hide swear words"}) {
+    const auto* w = c.widget(title);
+    ASSERT_NE(w, nullptr) << title;
+    ys.push_back(w->rect.min.y);
+  }
+  EXPECT_TRUE(std::is_sorted(ys.begin(), ys.end()));
+  EXPECT_EQ(c.widget("Name color"), nullptr);
+  c.settle();
+  c.click_at(c.all("+").at(0)->rect.center());
+  EXPECT_EQ(c.app.social.prefs.reading.font_size, 14);
+  const fs::path file = c.dir.path / "Launcher" / "launcher-chat.json";
+  EXPECT_EQ(load_chat_settings(file).reading.font_size, 14);
+  c.click("My text");
+  c.click("Name Sky");
+  EXPECT_EQ(c.app.social.prefs.look.name_color, "80cfff");
+  EXPECT_EQ(load_chat_settings(file).look.name_color, "80cfff");
+  c.click("Window");
+  c.settle();
+  EXPECT_NE(c.widget("Background strength"), nullptr);
+  EXPECT_NE(c.widget("Clear recent messages"), nullptr);
+  c.click("60%");
+  EXPECT_EQ(c.app.social.prefs.window.opacity, 0.8f);
+  // A frame that changes nothing writes nothing.
+  fs::remove(file);
+  c.settle();
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(ChatWindow, TheChannelsWindowAnswersInvitationsAndEdits) {
+  ChatScreen c;
+  Link link(c.app.social);
+  c.app.social.link_connected = true;
+  c.app.social.channel_list = {ChannelInfo{ChannelKey::world(), "World", "x", true, false, false, {}},
+                               ChannelInfo{ChannelKey::private_channel(9), "Night watch", "x", true, false, true, {}}};
+  c.app.social.channel_status_text = "old";
+  c.click("+ Channels");
+  EXPECT_TRUE(c.app.social.channels_window_open);
+  EXPECT_TRUE(c.app.social.channel_status_text.empty());
+  c.settle();
+  EXPECT_EQ(c.widget("Leave"), nullptr);  // not for World
+  c.click("Accept");
+  EXPECT_EQ(link.sent(), (std::vector<std::string>{"0a04020901"}));
+  c.click("Show button");
+  EXPECT_EQ(link.sent(), (std::vector<std::string>{"0a060000"}));  // World's button off
+  // A new channel: the button waits for a valid name.
+  c.settle();
+  EXPECT_FALSE(c.widget("Create and invite")->enabled);
+  c.type_and_enter("Channel name", "  Raiders ");
+  c.click("Create and invite");
+  EXPECT_EQ(link.sent(), (std::vector<std::string>{"0a0107" + basics::hex_lower(std::string("Raiders")) + "04" +
+                                                   basics::hex_lower(std::string(kSpeechBalloon)) + "00"}));
+  c.frame({-1, -1}, false, {kEscape});
+  EXPECT_FALSE(c.app.social.channels_window_open);
+}
+
+struct FriendsScreen : Screen {
+  AppState app;
+  FriendsScreen() {
+    draw = [this](look::Area& ui) {
+      ImGui::SetCursorScreenPos({1000, 120});
+      ImGui::BeginChild("column", {240, 480}, false, ImGuiWindowFlags_NoBackground);
+      look::Area inside(*ctx);
+      friends_panel(app, inside, app.look);
+      ImGui::EndChild();
+      (void)ui;
+    };
+  }
+};
+
+TEST(FriendsPanel, SampleFriendsByGroupWithTheirActions) {
+  FriendsScreen f;
+  seed_sample_friends(f.app.social);
+  Link link(f.app.social, false);
+  f.app.social.net.model.friend_list->requests = {TextPair{"w8rn4e", "Wren"}};
+  f.settle();
+  std::vector<std::string> order;
+  for (const auto& r : f.ctx->widgets())
+    if (r.label.find("\xE2\x80\x94") != std::string::npos) order.push_back(r.label);
+  EXPECT_EQ(order, (std::vector<std::string>{"REQUESTS \xE2\x80\x94 1", "FAVORITES \xE2\x80\x94 2", "IN A BRUSK \xE2\x80\x94 1",
+                                             "ONLINE \xE2\x80\x94 1", "OFFLINE \xE2\x80\x94 1"}));
+  EXPECT_NE(f.widget("K7Q2WD"), nullptr);  // the own code while connected
+  f.click("Accept");
+  EXPECT_EQ(link.sent(), (std::vector<std::string>{"0301" "06" + basics::hex_lower(std::string("W8RN4E"))}));
+  f.click("Favorite Corvane");
+  EXPECT_FALSE(f.app.social.net.model.favourites.contains("C9VE1P"));
+  EXPECT_EQ(link.sent(), (std::vector<std::string>{"0305" "06" + basics::hex_lower(std::string("C9VE1P"))}));
+  f.click("Brannoc");
+  ASSERT_EQ(f.app.social.chat_tabs.size(), 1u);
+  EXPECT_EQ(f.app.social.chat_tabs[0].code, "B4N8RT");
+  f.right_click("Mirelle");
+  f.click("Remove friend");
+  EXPECT_EQ(link.sent(), (std::vector<std::string>{"0303" "06" + basics::hex_lower(std::string("M5TS3K"))}));
+  f.click("Add a friend");
+  EXPECT_TRUE(f.app.friends_panel.add_box_open);
+  f.type_and_enter("Friend code", " q9zz1a ");
+  EXPECT_EQ(link.sent(), (std::vector<std::string>{"0300" "06" + basics::hex_lower(std::string("Q9ZZ1A"))}));
+  EXPECT_FALSE(f.app.friends_panel.add_box_open);
+  f.click("Open Brusk Net");
+  EXPECT_TRUE(f.app.social.brusk_net_open);
+}
+
+TEST(FriendsPanel, AnEmptyListSaysSoAndAnErrorShowsInRed) {
+  FriendsScreen f;
+  f.app.social.net.model.friend_list = FriendList{};
+  f.app.social.net.model.error_code = 3;
+  f.settle();
+  EXPECT_NE(f.widget("No friends yet."), nullptr);
+  EXPECT_NE(f.widget("No player has that friend code."), nullptr);
+  EXPECT_EQ(f.widget("K7Q2WD"), nullptr);
+}
+
+TEST(ChatBoxes, BoxesFoldCloseAndSendWhispers) {
+  Screen s;
+  AppState app;
+  Link link(app.social, false);
+  app.social.link_connected = true;
+  s.draw = [&](look::Area& ui) { chat_composer(app, ui, {{20, 100}, {960, 740}}); };
+  open_chat_tab(app.social, "A1");
+  open_chat_tab(app.social, "B2");
+  s.settle();
+  EXPECT_EQ(s.all("Write a message").size(), 2u);
+  s.type_and_enter("Write a message", "hi");
+  const auto sent = link.sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].substr(0, 2), "05");
+  s.settle();
+  const auto folds = s.all("_");
+  ASSERT_EQ(folds.size(), 2u);
+  s.click_at(folds[0]->rect.center());
+  const int folded = app.social.chat_tabs[0].folded + app.social.chat_tabs[1].folded;
+  EXPECT_EQ(folded, 1);
+  s.settle();
+  EXPECT_EQ(s.all("Write a message").size(), 1u);
+  const auto closes = s.all("x");
+  ASSERT_EQ(closes.size(), 2u);
+  s.click_at(closes[0]->rect.center());
+  EXPECT_EQ(app.social.chat_tabs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace brusk::app::social
