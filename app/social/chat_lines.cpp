@@ -364,9 +364,9 @@ void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::
   const float width = std::max(ui.available_width(), 32.0f);
   const auto row = cached_row(ctx, look, line, offset, font_size, width);
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const ImGuiID id = ImGui::GetCurrentWindow()->GetID(static_cast<int>(index));
-  const look::Response r = ui.allocate(row->size, look::Sense::Hover, id);
-  if (!r.visible) return;
+  // The row only takes its place: the pointer belongs to its party link.
+  ImGui::Dummy(row->size);
+  if (!ImGui::IsItemVisible()) return;
   paint_row(ui, look, *row, origin);
   if (row->link) {
     const Rect link = Rect::from_min_size({origin.x + row->link->min.x, origin.y + row->link->min.y},
@@ -385,8 +385,8 @@ void layout_chat_text(look::Area& ui, std::string_view text, float font_size, Co
   flow_message(flow, text, font_size, colour);
   const LaidRow row = flow.finish({});
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  const look::Response r = ui.allocate(row.size, look::Sense::Hover, ImGui::GetID(text.data(), text.data() + text.size()));
-  if (r.visible) paint_row(ui, look, row, origin);
+  ImGui::Dummy(row.size);
+  if (ImGui::IsItemVisible()) paint_row(ui, look, row, origin);
 }
 
 void chat_feed_lines(look::Area& ui, const std::vector<ChatLine>& lines, const FeedLook& look, bool pointer_over) {

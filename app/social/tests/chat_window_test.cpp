@@ -78,12 +78,13 @@ struct Screen {
     settle();
     const auto* w = widget(label);
     ASSERT_NE(w, nullptr) << label;
+    const ImVec2 at = w->rect.center();  // the record goes with the next frame
     ImGui::SetCurrentContext(ctx->imgui());
-    frame(w->rect.center());
+    frame(at);
     ImGui::GetIO().MouseDown[1] = true;
-    frame(w->rect.center());
+    frame(at);
     ImGui::GetIO().MouseDown[1] = false;
-    frame(w->rect.center());
+    frame(at);
   }
   // Clicks into a text field found by its hint, types and presses Enter.
   void type_and_enter(std::string_view hint, const std::string& text) {
@@ -160,6 +161,25 @@ TEST(ChatWindow, TheWorldRoomTakesALineAndRefusesASecondWhileSending) {
   EXPECT_EQ(link.sent(), (std::vector<std::string>{"0a080207" "0c" + basics::hex_lower(std::string("gate at nine"))}));
   // The box keeps the line until the service's echo comes back.
   EXPECT_EQ(*find_by_key(c.app.social.channel_drafts, ChannelKey::private_channel(7)), "gate at nine");
+}
+
+TEST(ChatWindow, RoomLinesShowTheirSenderAndAClickableParty) {
+  ChatScreen c;
+  Link link(c.app.social);
+  c.app.social.net.model.own_code = "ME";
+  auto& view = c.app.social.room_views[kWorldRoom];
+  view.notice = RoomNotice::clear();
+  const std::string party = "listen-together:" + std::string(32, 'c');
+  view.lines = {RoomLine{1, 1'700'000'000, "B1", "Brannoc", std::nullopt, "join " + party + " now \xF0\x9F\x98\x80"},
+                RoomLine{2, 1'700'000'100, "ME", "Rook", std::nullopt, "on my way"}};
+  c.click(party);
+  EXPECT_EQ(c.app.social.together_link_clicked, party);
+  // Copy puts the room's text on the clipboard, the player's own line as "You".
+  c.app.social.prefs.reading.timestamps = false;
+  c.click("Chat settings");
+  c.click("Window");
+  c.click("Copy");
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), "Brannoc: join " + party + " now \xF0\x9F\x98\x80\nYou: on my way");
 }
 
 TEST(ChatWindow, AConversationSendsWhispersAndCloses) {
