@@ -41,7 +41,9 @@ TEST(EmojiTable, TheEmbeddedTableHasItsLinesCategoriesAndUniqueKeys) {
     EXPECT_LE(e.shortcode.size(), 75u);
     EXPECT_EQ(e.shortcode.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string_view::npos);
     // U+FE0F stays only in joined sequences.
-    if (e.code.find("fe0f") != std::string_view::npos) EXPECT_NE(e.code.find("200d"), std::string_view::npos) << e.code;
+    if (e.code.find("fe0f") != std::string_view::npos) {
+      EXPECT_NE(e.code.find("200d"), std::string_view::npos) << e.code;
+    }
     longest_code = std::max<std::size_t>(longest_code, std::count(e.code.begin(), e.code.end(), '-') + 1);
     auto text = emoji_text_for_code(e.code);
     ASSERT_TRUE(text.has_value()) << e.code;
