@@ -1,0 +1,287 @@
+// Journeys through Brusk Net and chat in the real launcher window, with real
+// X input, against both stand-ins: the services (sign-in, social passes) and
+// Brusk Net on port 8792 (the social link and the chat rooms). Brusk Net on
+// this PC always listens on 8792, so the journey waits for the port to be
+// free and holds it for its length. Screenshots go to <build>/journeys/.
+// Every click waits for what it does to show before the next input: a busy
+// launcher reads all the input queued meanwhile in one frame, and a button
+// released with the pointer already on the next control is no click.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stb_image.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "app/tests/journey.h"
+#include "brusk-basics/hex.h"
+#include "brusk-protocol/client_message.h"
+#include "tools/stand-in/stand_in_process.h"
+
+extern char** environ;
+
+namespace brusk::app::journey {
+namespace {
+
+constexpr const char* kMail = "rook@example.invalid";
+constexpr const char* kPassword = "demo-password-1";
+const std::string kParty = "listen-together:0123456789abcdef0123456789abcdef";
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool port_free(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Brusk Net's stand-in on 8792, ended with the journey.
+class BruskNet {
+ public:
+  explicit BruskNet(std::vector<std::string> args) {
+    const auto until = std::chrono::steady_clock::now() + 180s;
+    while (!port_free(8792) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(250ms);
+    args.insert(args.begin(), {BRUSK_STAND_IN_SOCIAL, "--port", "8792"});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    FILE* out = ::fdopen(fds[0], "r");
+    char line[64] = {};
+    listening_ = out && std::fgets(line, sizeof line, out) && std::string(line).starts_with("ws 8792");
+    if (out) std::fclose(out);
+  }
+  ~BruskNet() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool listening() const { return listening_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool listening_ = false;
+};
+
+std::set<std::string> thread_names(pid_t pid) {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", ec)) {
+    std::string name = slurp(entry.path() / "comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    out.insert(name);
+  }
+  return out;
+}
+
+// The colours of a picture (5 bits a channel): a blank or one-colour picture
+// has a handful.
+std::size_t colours_of(const fs::path& png) {
+  int w = 0, h = 0, n = 0;
+  unsigned char* px = stbi_load(png.c_str(), &w, &h, &n, 4);
+  if (!px) return 0;
+  std::set<std::uint32_t> seen;
+  for (std::size_t i = 0; i < std::size_t(w) * h; i += 3)
+    seen.insert(std::uint32_t(px[i * 4] >> 3) << 10 | std::uint32_t(px[i * 4 + 1] >> 3) << 5 | (px[i * 4 + 2] >> 3));
+  stbi_image_free(px);
+  return seen.size();
+}
+
+// The widget with this label lowest on the screen (the chat's own "Close"
+// rather than the window's caption button).
+std::optional<Widget> lowest(const Frame& f, std::string_view label) {
+  std::optional<Widget> out;
+  for (const auto& w : f.widgets)
+    if (w.label == label && (!out || w.y > out->y)) out = w;
+  return out;
+}
+
+// The On/Off toggle on the row of an option's title.
+std::optional<Widget> toggle_of(const Frame& f, std::string_view title) {
+  const Widget* t = f.find(title);
+  if (!t) return std::nullopt;
+  for (const auto& w : f.widgets)
+    if ((w.label == "On" || w.label == "Off") && std::abs((w.y + w.h / 2) - (t->y + t->h / 2)) < 12) return w;
+  return std::nullopt;
+}
+
+class JourneySocial : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    services = new stand_in::StandInProcess(stand_in_program().string(),
+                                            {"--port", "0", "--demo-account", std::string(kMail) + ":" + kPassword + ":Rook"});
+  }
+  static void TearDownTestSuite() {
+    delete services;
+    services = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(services && services->running()); }
+  static std::string service() { return "http://127.0.0.1:" + std::to_string(services->http_port) + "/"; }
+  static stand_in::StandInProcess* services;
+};
+stand_in::StandInProcess* JourneySocial::services = nullptr;
+
+void shot(Journey& j, std::string_view name) {
+  const fs::path png = j.screenshot(name);
+  EXPECT_GT(colours_of(png), 200u) << png;
+}
+
+TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
+  const fs::path record = fs::temp_directory_path() / ("brusk-journey-social-" + std::to_string(::getpid()));
+  fs::create_directories(record);
+  BruskNet net({"--demo", "--record", record.string(), "--room-line",
+                "world|B4N8RT|Brannoc|-|Wave 12 cleared! " + kParty, "--room-line",
+                "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run"});
+  ASSERT_TRUE(net.listening()) << "port 8792 stayed taken";
+
+  Options o;
+  o.args = {"-service", service()};
+  Journey j(o);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
+  j.type_into("email", kMail);
+  j.type_into("password", kPassword);
+  j.click(" Sign in ");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Account"); }, 30s)) << j.frame().labels();
+
+  // The friends panel fills and the World room shows its lines.
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Hollis") && f.find("Online") && f.find(kParty); }, 30s))
+      << j.frame().labels();
+  const auto threads = thread_names(j.pid());
+  EXPECT_TRUE(threads.contains("social-link"));
+  EXPECT_TRUE(threads.contains("social-rooms"));
+  const fs::path pass_file = j.user_root() / "pass" / "social-pass.txt";
+  EXPECT_TRUE(fs::exists(pass_file));
+  EXPECT_EQ(fs::status(pass_file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  shot(j, "room");
+
+  // A World line typed in the chat window reaches the rooms as their POST.
+  j.type_into("Write to World", "hello from the launcher");
+  j.key("Return");
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return slurp(record / "rooms.txt").find("POST /social/world ") != std::string::npos; }));
+  const std::string rooms = slurp(record / "rooms.txt");
+  const std::string post = rooms.substr(rooms.find("POST /social/world "));
+  const std::string request = post.substr(0, post.find("\n----\n"));
+  EXPECT_TRUE(request.starts_with("POST /social/world HTTP/1.1\r\n")) << request;
+  EXPECT_NE(request.find("\r\nAccept: text/plain\r\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("\r\nContent-Type: text/plain\r\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("\r\nAuthorization: Bearer "), std::string::npos) << request;
+  const std::string body = request.substr(request.find("\r\n\r\n") + 4);
+  EXPECT_EQ(body.size(), 32u + 1 + 23);
+  EXPECT_TRUE(body.ends_with("|hello from the launcher")) << body;
+  EXPECT_NE(rooms.find("GET /social/world?after=0 HTTP/1.1\r\n"), std::string::npos);
+
+  // A friend's row opens the conversation in the chat window.
+  j.click("Hollis");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Write a message") != nullptr; })) << j.frame().labels();
+  shot(j, "conversation");
+  auto close = lowest(j.frame(), "Close");
+  ASSERT_TRUE(close.has_value());
+  const auto [cx, cy] = j.frame().centre_of(*close);
+  j.click_at(cx, cy);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Write a message") == nullptr; }));
+  shot(j, "recent-chats");
+
+  // The options: a change is saved in launcher-chat.json.
+  j.click("Chat settings");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Hide swear words") != nullptr; })) << j.frame().labels();
+  shot(j, "options");
+  auto toggle = toggle_of(j.frame(), "Hide swear words");
+  ASSERT_TRUE(toggle.has_value()) << j.frame().labels();
+  const auto [tx, ty] = j.frame().centre_of(*toggle);
+  j.click_at(tx, ty);
+  const fs::path settings = j.user_root() / "Launcher" / "launcher-chat.json";
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return slurp(settings).find("\"hide_swears\": false") != std::string::npos; }))
+      << slurp(settings);
+  j.click("Chat settings");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Hide swear words") == nullptr; }))
+      << "the options stayed open";
+
+  // The emoji picker, and the Chat channels window.
+  j.click("World");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Write to World") != nullptr; })) << j.frame().labels();
+  j.click("Emoji");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Smileys & Emotion") != nullptr; })) << j.frame().labels();
+  shot(j, "emoji-picker");
+  j.key("Escape");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Smileys & Emotion") == nullptr; }));
+  j.click("+ Channels");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Create and invite") != nullptr; })) << j.frame().labels();
+  shot(j, "chat-channels");
+  j.key("Escape");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Create and invite") == nullptr; }));
+
+  // On another page the conversation is a docked box; a whisper typed there
+  // reaches the link.
+  j.click("Hollis");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Write a message") != nullptr; })) << j.frame().labels();
+  j.click("Patch Notes");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.page == 1 && f.find("Write a message"); })) << j.frame().labels();
+  shot(j, "docked-boxes");
+  j.type_into("Write a message", "on my way");
+  j.key("Return");
+  const std::string whisper = basics::hex_lower(protocol::write_client_message(protocol::Whisper{"H2LM9X", "on my way"}));
+  auto whisper_sent = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(record, ec))
+      if (e.path().filename().string().starts_with("frames-") && slurp(e.path()).find(whisper) != std::string::npos)
+        return true;
+    return false;
+  };
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return whisper_sent(); }));
+  j.click("Home");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.page == 0; }));
+  shot(j, "friends-panel");
+
+  // Sign-out ends both social threads and removes the pass file.
+  j.click("Account");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Sign out") != nullptr; })) << j.frame().labels();
+  j.click("Sign out");
+  ASSERT_TRUE(j.wait_until([&](const Frame&) {
+    const auto names = thread_names(j.pid());
+    return !names.contains("social-link") && !names.contains("social-rooms");
+  })) << "threads still running";
+  EXPECT_FALSE(fs::exists(pass_file));
+  fs::remove_all(record);
+}
+
+TEST_F(JourneySocial, TheFriendsWindowCapture) {
+  Options o;
+  const fs::path dir = fs::temp_directory_path() / ("brusk-friends-capture-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  o.args = {"-preview", "window:friends", "-screenshot", (dir / "friends.png").string()};
+  Journey j(o);
+  ASSERT_EQ(j.wait_exit(60s), std::optional<int>(0)) << j.output();
+  EXPECT_GT(colours_of(dir / "friends.png"), 200u);
+  fs::copy_file(dir / "friends.png", fs::path(BRUSK_JOURNEY_DIR) / "JourneySocial.window-friends.png",
+                fs::copy_options::overwrite_existing);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace brusk::app::journey
