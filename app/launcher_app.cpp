@@ -52,10 +52,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void not_available(look::Area& ui, std::string_view what) {
-  label(ui, fmt::format("{}: not available yet.", what), look::FontId::proportional(12), palette::kMuted);
-}
-
 std::optional<std::string> read_small_text(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
