@@ -98,7 +98,7 @@ TEST(RoleDisplayRequest, TheStandInsClaimComesBackForTheNonceSent) {
                                    std::make_shared<look::RepaintSignal>()});
   std::optional<RoleDisplayAnswer> answer;
   ASSERT_EQ(receiver.receive_until(std::chrono::steady_clock::now() + 20s, answer), RoleDisplayChannel::Status::Item);
-  ASSERT_TRUE(answer->has_value());
+  ASSERT_TRUE(answer->has_value()) << answer->error();
   EXPECT_EQ((*answer)->role, pass::DisplayRole::Dev);
 }
 
