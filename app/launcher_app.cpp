@@ -549,10 +549,12 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   if (preview && (*preview == "window:friends" || *preview == "window:mail")) {
     social::seed_sample_friends(app.social);
     if (*preview == "window:mail") {
+      (void)net_client::open_place_by_id(app.social.net, 0, net_client::RailItem::Home);
       (void)net_client::open_place(app.social.net, net_client::PlaceKey::of(net_client::PlaceKey::Mail));
       app.social.brusk_net_open = true;
     }
   }
+  if (preview && *preview == "window:guild-records") social::seed_guild_records_preview(app.social);
 
   FirstViewFacts first;
   first.known_preview = known_screen;
@@ -782,8 +784,7 @@ void LauncherAppImpl::update(AppWindow& window) {
 
   // 11. The Brusk Net window and the block and report card above it.
   if (a.social.brusk_net_open) {
-    // The Brusk Net window comes with the social pages; its card already
-    // works for the forms they leave.
+    social::brusk_net_frame(a, ctx, window.content_rect());
     block_report_window(a.social.report_form, a.look, ctx, window.content_rect(),
                         a.social.link_sender ? &*a.social.link_sender : nullptr);
   }

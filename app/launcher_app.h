@@ -24,6 +24,7 @@
 #include "app/play_corner.h"
 #include "app/role_display.h"
 #include "app/server_status.h"
+#include "app/social/brusk_net.h"
 #include "app/social/social_state.h"
 #include "app/ui_sounds.h"
 #include "app/start_state.h"
@@ -99,6 +100,7 @@ class AppState final : public shell::ShellHost {
   social::SocialState social;
   // The friends panel's own fields, kept for the window's life.
   social::FriendsPanelState friends_panel;
+  social::BruskNetWindow brusk_net;
   // Emoji pictures from the game's content, cached by code.
   look::EmojiPictures emoji;
   MusicSide music;

@@ -21,7 +21,8 @@
 //   After its last step a connection records what the client sends (pings
 //   as "ping") until the client leaves.
 // --demo: a connection without a script greets the demo player and hands
-//   out demo friends, a friend request, a whisper and chat channels.
+//   out demo friends, a friend request, a whisper and chat channels, a
+//   guild and an allegiance with their pages, and the player's profile.
 //
 // The chat rooms answer plain HTTP on the same port (text/plain):
 //   GET  /social/world?after=N, /social/lfg?after=N: the rows after N
@@ -63,6 +64,7 @@
 #include "brusk-pass/text.h"
 #include "brusk-protocol/client_message.h"
 #include "brusk-protocol/server_message.h"
+#include "tools/stand-in-social/guild.h"
 
 namespace {
 
@@ -289,6 +291,11 @@ void greet_demo(Conn& c) {
 void serve(Conn& c) {
   const std::string code(kDemoCode), name(kDemoName);
   std::uint64_t next_line = 100;
+  // The demo player's guild and profile, kept for this connection.
+  brusk::stand_in_social::DemoGuild guild(code, name, now_seconds());
+  if (g_options.demo)
+    for (const auto& m : guild.greeting())
+      if (!c.send_frame(0x2, write_server_message(m))) return;
   while (true) {
     auto frame = c.read_frame();
     if (!frame) return;
@@ -344,6 +351,8 @@ void serve(Conn& c) {
         replies.push_back(Talk{LineAdded{line}});
       }
     }
+    if (g_options.demo)
+      for (auto& reply : guild.answer(*m, now_seconds())) replies.push_back(std::move(reply));
     for (const auto& reply : replies)
       if (!c.send_frame(0x2, write_server_message(reply))) return;
   }

@@ -1,0 +1,299 @@
+// Journeys through the Brusk Net window in the real launcher with real X
+// input, against both stand-ins: the services stand-in signs the player in,
+// the social stand-in plays Brusk Net with the demo friends and a small
+// guild. The journey opens the window, a guild's party board and joins a
+// post, writes in a guild channel, opens a member's profile and saves the
+// own profile, and looks at every page; the social stand-in records the
+// frames it received. Brusk Net on this PC is always port 8792, so these
+// run one at a time.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stb_image.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "app/tests/journey.h"
+#include "app/tests/program_run.h"
+#include "brusk-basics/hex.h"
+#include "brusk-protocol/client_message.h"
+#include "brusk-basics/testing/temp_folder.h"
+#include "tools/stand-in/stand_in_process.h"
+
+extern char** environ;
+
+namespace brusk::app::journey {
+namespace {
+
+constexpr const char* kMail = "demo@example.invalid";
+constexpr const char* kPassword = "demo-password-1";
+
+bool port_free(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// The social stand-in on port 8792 with the demo world, recording frames.
+class SocialService {
+ public:
+  explicit SocialService(const fs::path& record) {
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (!port_free(8792) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(200ms);
+    std::vector<std::string> args = {BRUSK_STAND_IN_SOCIAL, "--port", "8792", "--demo", "--record", record.string(),
+                                     "--room-line", "world|B4N8RT|Brannoc|-|Wave 12 cleared!"};
+    std::vector<char*> argv;
+    for (auto& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    FILE* out = ::fdopen(fds[0], "r");
+    char line[64] = {};
+    listening_ = out && std::fgets(line, sizeof line, out) && std::string(line).starts_with("ws 8792");
+    if (out) std::fclose(out);
+  }
+  ~SocialService() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool listening() const { return listening_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool listening_ = false;
+};
+
+// Every client frame the social stand-in recorded, hexadecimal, one a line,
+// in the order they came (one connection at a time).
+std::vector<std::string> frames_in(const fs::path& record) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(record, ec))
+    if (e.path().filename().string().starts_with("frames-")) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> out;
+  for (const auto& f : files) {
+    std::ifstream in(f);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
+std::string hex_of(const protocol::ClientMessage& m) { return basics::hex_lower(protocol::write_client_message(m)); }
+
+bool was_sent(const fs::path& record, const std::string& hex) {
+  const auto all = frames_in(record);
+  return std::find(all.begin(), all.end(), hex) != all.end();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+// How many colours a screenshot holds in a rectangle (not blank).
+std::size_t colours(const fs::path& png, int x0, int y0, int x1, int y1) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* p = stbi_load(png.c_str(), &w, &h, &n, 4);
+  if (!p) return 0;
+  const std::size_t c = testing_support::colours_in(p, w, x0, y0, std::min(x1, w), std::min(y1, h));
+  stbi_image_free(p);
+  return c;
+}
+
+TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
+  basics::testing::TempDir record_dir("brusk-net-journey");
+  const fs::path record = record_dir.path / "record";
+  fs::create_directories(record);
+  SocialService social(record);
+  ASSERT_TRUE(social.listening()) << "the social stand-in did not start on 8792";
+  stand_in::StandInProcess services(stand_in_program().string(),
+                                    {"--port", "0", "--demo-account", std::string(kMail) + ":" + kPassword + ":Demo"});
+  ASSERT_TRUE(services.running());
+  Options o;
+  o.args = {"-service", "http://127.0.0.1:" + std::to_string(services.http_port) + "/"};
+  Journey j(o);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
+  j.type_into("email", kMail);
+  j.type_into("password", kPassword);
+  j.click(" Sign in ");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Open Brusk Net") != nullptr; }, 60s)) << j.frame().labels();
+
+  // The window opens on Home's Friends page.
+  j.click("Open Brusk Net");
+  j.need("Close Brusk Net");
+  j.need("Emberwatch", 30s);
+  const auto shot = [&](std::string_view name) {
+    j.wait_until([](const Frame&) { return false; }, 400ms);
+    const fs::path p = j.screenshot(name);
+    EXPECT_GT(colours(p, 0, 0, 1600, 1000), 60u) << name;
+    return p;
+  };
+  shot("friends");
+  j.click("Whispers");
+  shot("whispers");
+
+  // A guild, its looking-for-group channel and a post's Join: the stand-in
+  // receives exactly what opening them queues (the guild's pages came with
+  // the greeting, so its plate asks for nothing; the board asks for its
+  // posts) and one JoinParty; then the card offers Leave.
+  const std::size_t mark = frames_in(record).size();
+  j.click("Emberwatch");
+  j.need("party-board");
+  shot("guild-general");
+  j.click("party-board");
+  j.need("Join post 12");
+  shot("board");
+  j.click("Join post 12");
+  j.need("Leave post 12", 20s);
+  {
+    const auto all = frames_in(record);
+    const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
+    const std::vector<std::string> expected = {hex_of(protocol::group_request(protocol::OpenGroupPage3{41})),
+                                               hex_of(protocol::group_request(protocol::JoinPartyPost{41, 12, 0}))};
+    EXPECT_EQ(sent, expected) << joined(all);
+  }
+  shot("board-joined");
+  j.click("Post a party");
+  j.need("Cancel");
+  shot("post-editor");
+  j.click("Cancel");
+
+  // Rules, then a line in the general channel.
+  j.click("rules");
+  j.need("Accept the rules");
+  shot("rules");
+  j.click("Accept the rules");
+  j.wait_until([](const Frame& f) { return f.find("Accept the rules") == nullptr; });
+  EXPECT_TRUE(was_sent(record, hex_of(protocol::group_request(protocol::AcceptGroupRules{41})))) << joined(frames_in(record));
+  j.click("general");
+  j.type_into("Write a line...", "hello guild");
+  j.key("Return");
+  const std::string line = hex_of(protocol::group_request(protocol::SayInGroup{41, 1, "hello guild", 0, false}));
+  EXPECT_TRUE(j.wait_until([&](const Frame&) { return was_sent(record, line); })) << joined(frames_in(record));
+  shot("general-line");
+  j.click("events");
+  j.need("New event");
+  shot("events");
+  j.click("New event");
+  j.need("Cancel");
+  shot("event-editor");
+  j.click("Cancel");
+  j.click("heroes");
+  j.need("Applaud moment 300");
+  shot("hero-moments");
+  j.click("Guild Vault");
+  shot("vault");
+
+  // A member's card, then their profile.
+  j.click("Member Brannoc");
+  j.need("Profile");
+  shot("player-card");
+  j.click("Profile");
+  j.need("Block", 20s);
+  shot("other-profile");
+
+  // The bell and its notices.
+  j.click("Notices");
+  j.need("Accept", 10s);
+  shot("notices");
+  j.click("Notices");
+
+  // Revavorore's World room.
+  j.click("Revavorore");
+  j.need("World");
+  j.click("World");
+  shot("world");
+
+  // The own profile and its editor: a showcase moved, then Save.
+  j.click("Brusk Net Home");
+  j.click("My profile");
+  j.need("Edit profile", 20s);
+  shot("own-profile");
+  j.click("Edit profile");
+  j.need("Save", 20s);
+  shot("editor");
+  j.click("\xE2\x96\xBC");
+  // Save stands at the editor's foot: scroll the editor down to it.
+  // (the talk column lies between the place column and the member list)
+  const Widget column_row = j.need("My profile");
+  const Widget member = j.need("Member Brannoc");
+  const Widget close = j.need("Close Brusk Net");
+  {
+    const auto [lx, ly] = j.frame().centre_of(column_row);
+    const auto [rx, ry] = j.frame().centre_of(member);
+    j.move_to((lx + rx) / 2, ly + 250);
+  }
+  for (int i = 0; i < 6; ++i) {
+    j.scroll(5);
+    j.wait_until([](const Frame&) { return false; }, 300ms);
+    const Widget* save = j.frame().find("Save");
+    if (save && save->y + save->h < close.y + 560) break;
+  }
+  j.click("Save");
+  // Save sends the changed look (a profile request, inner kind 2).
+  EXPECT_TRUE(j.wait_until([&](const Frame&) {
+    for (const auto& l : frames_in(record))
+      if (l.starts_with("0f02")) return true;
+    return false;
+  })) << joined(frames_in(record));
+  j.wait_until([](const Frame& f) { return f.find("Edit profile") != nullptr; });
+  shot("profile-saved");
+
+  // Close: the window is gone.
+  j.click("Close Brusk Net");
+  EXPECT_TRUE(j.wait_until([](const Frame& f) { return f.find("Close Brusk Net") == nullptr; }));
+}
+
+// The two previews draw the window without services.
+TEST(JourneyBruskNet, MailAndGuildRecordsCaptures) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  basics::testing::TempDir t;
+  const fs::path out = testing_support::capture_folder(t.path);
+  for (const char* screen : {"window:mail", "window:guild-records"}) {
+    std::string file = screen;
+    for (char& c : file) c = c == ':' ? '-' : c;
+    const fs::path picture = out / (file + ".png");
+    fs::remove(picture);
+    const auto run = testing_support::run_program(
+        BRUSK_LAUNCHER_PROGRAM,
+        {"-preview", screen, "-screenshot", picture.string(), "-size", "1280x760", "-root", t.path.string()},
+        testing_support::capture_env(t.path, display),
+        {.cwd = t.path, .scratch = t.path, .time_limit = std::chrono::seconds(120), .merged_output = true});
+    ASSERT_EQ(run.code, 0) << screen << run.out;
+    // The window's middle holds its columns and text.
+    EXPECT_GT(colours(picture, 300, 200, 980, 560), 60u) << screen;
+    fs::create_directories(BRUSK_JOURNEY_DIR);
+    fs::copy_file(picture, fs::path(BRUSK_JOURNEY_DIR) / ("JourneyBruskNet." + file + ".png"),
+                  fs::copy_options::overwrite_existing);
+  }
+}
+
+}  // namespace
+}  // namespace brusk::app::journey
