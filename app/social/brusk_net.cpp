@@ -204,12 +204,27 @@ void draw_bell(AppState& app, look::Area& ui, look::Painter& p, const net_ui::Wi
 void draw_notices(AppState& app, look::UiContext& ctx, const net_ui::WindowRects& r,
                   const std::vector<net_client::Notice>& notices, std::vector<SocialAction>& actions) {
   SocialState& social = app.social;
-  const float rows = static_cast<float>(std::max<std::size_t>(notices.size(), 1));
-  const float h = rows * 34 + 40;
-  const Rect box = Rect::from_min_size({r.bell.right() + 8, r.bell.bottom() - h}, {280, h});
+  constexpr float kWidth = 280, kPad = 12, kButtonsH = 30;
+  // A long label wraps inside the pop-up and its buttons go under it, so the
+  // pop-up grows with its rows (one row's height when there are none).
+  const FontId font = FontId::proportional(14);
+  std::vector<look::GalleyPtr> labels;
+  float h = 2 * kPad;
+  for (const auto& notice : notices) {
+    std::string joined;
+    for (const auto& l : shell::wrap_text(ctx, net_client::notice_text(notice), font, kWidth - 2 * kPad)) {
+      if (!joined.empty()) joined += '\n';
+      joined += l;
+    }
+    labels.push_back(look::layout_text(ctx, joined, font, kParchment));
+    h += labels.back()->size.y + 8;
+    if (!std::holds_alternative<net_client::MentionNotice>(notice)) h += kButtonsH;
+  }
+  h = std::max(h, 34.0f + 40);
+  const Rect box = Rect::from_min_size({r.bell.right() + 8, r.bell.bottom() - h}, {kWidth, h});
   ImGui::SetNextWindowPos(box.min);
   ImGui::SetNextWindowSize(box.size());
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {12, 12});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kPad, kPad});
   ImGui::Begin("brusk-net-notices", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBackground);
@@ -221,31 +236,32 @@ void draw_notices(AppState& app, look::UiContext& ctx, const net_ui::WindowRects
   for (std::size_t i = 0; i < notices.size(); ++i) {
     const auto& notice = notices[i];
     ImGui::PushID(static_cast<int>(i));
-    const auto text = look::layout_text(ui.ctx(), net_client::notice_text(notice), FontId::proportional(14), kParchment);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const auto label = ui.allocate(text->size, look::Sense::Click, ImGui::GetID("label"));
-    ui.painter().galley(at, *text);
+    const auto label = ui.allocate(labels[i]->size, look::Sense::Click, ImGui::GetID("label"));
+    ui.painter().galley(at, *labels[i]);
     const bool reminder = std::holds_alternative<net_client::MentionNotice>(notice);
     if (!reminder) {
-      ImGui::SameLine();
       // Answers wait for the link: a guild invitation leaves the list at once.
       const bool was = ui.enabled();
       ui.set_enabled(was && connected);
-      const bool accept = look::text_button(ui, app.look, "Accept").clicked;
+      const auto accept = look::text_button(ui, app.look, "Accept");
+      shell::also_named(ctx, accept, look::WidgetRole::Button, fmt::format("Accept notice {}", i + 1));
       ImGui::SameLine();
-      const bool decline = look::text_button(ui, app.look, "Decline").clicked;
+      const auto decline = look::text_button(ui, app.look, "Decline");
+      shell::also_named(ctx, decline, look::WidgetRole::Button, fmt::format("Decline notice {}", i + 1));
       ui.set_enabled(was);
-      if (accept || decline) {
+      if (accept.clicked || decline.clicked) {
+        const bool yes = accept.clicked;
         if (const auto* f = std::get_if<net_client::FriendRequestNotice>(&notice)) {
           social.net.model.error_code = net_client::kNoSocialError;
           actions.push_back(protocol::SendRequest{protocol::FriendAction{
-              static_cast<std::uint8_t>(accept ? 1 : 2), protocol::normalize_friend_code(f->code)}});
+              static_cast<std::uint8_t>(yes ? 1 : 2), protocol::normalize_friend_code(f->code)}});
         } else if (const auto* c = std::get_if<net_client::ChatInviteNotice>(&notice)) {
           actions.push_back(protocol::SendRequest{
-              protocol::channel_request(protocol::AnswerChannelInvite{c->channel, accept})});
+              protocol::channel_request(protocol::AnswerChannelInvite{c->channel, yes})});
         } else if (const auto* g = std::get_if<net_client::GroupInvitedNotice>(&notice)) {
           actions.push_back(protocol::SendRequest{
-              net_client::answer_group_invite(social.net.talk, g->group_id, accept ? 1 : 0)});
+              net_client::answer_group_invite(social.net.talk, g->group_id, yes ? 1 : 0)});
         }
       }
     } else if (label.clicked) {

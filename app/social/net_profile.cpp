@@ -178,7 +178,7 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
   section("Motto", "Up to 80 letters. No links or personal details.");
   ImGui::SameLine();
   const std::string before = draft.look.motto;
-  look::framed_text_edit(kit, ui, draft.look.motto, "", std::min(ui.available_width(), 420.0f));
+  look::framed_text_edit(kit, ui, draft.look.motto, "Your motto", std::min(ui.available_width(), 420.0f));
   std::size_t letters = 0;
   for (std::size_t pos = 0; pos < draft.look.motto.size(); ++letters) protocol::next_scalar(draft.look.motto, pos);
   if (letters > 80) draft.look.motto = before;
@@ -195,9 +195,13 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(kShowTip).c_str());
     if (ticked) {
       ImGui::SameLine();
-      if (look::text_button(ui, kit, "\xE2\x96\xB2").clicked) move_profile_block(draft.look, kind, true);
+      const auto up = look::text_button(ui, kit, "\xE2\x96\xB2");
+      shell::also_named(ui.ctx(), up, look::WidgetRole::Button, fmt::format("Move {} up", kBlockLabels[kind]));
+      if (up.clicked) move_profile_block(draft.look, kind, true);
       ImGui::SameLine();
-      if (look::text_button(ui, kit, "\xE2\x96\xBC").clicked) move_profile_block(draft.look, kind, false);
+      const auto down = look::text_button(ui, kit, "\xE2\x96\xBC");
+      shell::also_named(ui.ctx(), down, look::WidgetRole::Button, fmt::format("Move {} down", kBlockLabels[kind]));
+      if (down.clicked) move_profile_block(draft.look, kind, false);
     }
     ImGui::PopID();
   }

@@ -220,7 +220,7 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
 
   // The bell and its notices.
   j.click("Notices");
-  j.need("Accept", 10s);
+  j.need("Accept notice 1", 10s);
   shot("notices");
   j.click("Notices");
 
@@ -238,7 +238,8 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   j.click("Edit profile");
   j.need("Save", 20s);
   shot("editor");
-  j.click("\xE2\x96\xBC");
+  j.type_into("Your motto", " Always.");
+  j.click("Move Hero of the Brusk down");
   // Save stands at the editor's foot: scroll the editor down to it.
   // (the talk column lies between the place column and the member list)
   const Widget column_row = j.need("My profile");
@@ -256,10 +257,12 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
     if (save && save->y + save->h < close.y + 560) break;
   }
   j.click("Save");
-  // Save sends the changed look (a profile request, inner kind 2).
+  // Save sends the changed look (a profile request, inner kind 2) with the
+  // new motto.
+  const std::string motto = basics::hex_lower(std::string_view("Hold the gate. Always."));
   EXPECT_TRUE(j.wait_until([&](const Frame&) {
     for (const auto& l : frames_in(record))
-      if (l.starts_with("0f02")) return true;
+      if (l.starts_with("0f02") && l.find(motto) != std::string::npos) return true;
     return false;
   })) << joined(frames_in(record));
   j.wait_until([](const Frame& f) { return f.find("Edit profile") != nullptr; });
