@@ -619,7 +619,11 @@ void draw_members(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painte
   } else if (model.friend_list) {
     for (const auto& f : model.friend_list->friends) members.push_back(net_client::member_row_for_name(talk, model, f.code));
   }
-  const auto groups = net_ui::member_groups(std::move(members), model.own_code);
+  // The groups are sorted and worded again only when the rows changed: a
+  // guild of hundreds is the same from one frame to the next.
+  if (!w.member_cache || w.member_cache->rows != members || w.member_cache->own_code != model.own_code)
+    w.member_cache = BruskNetWindow::MemberCache{members, model.own_code, net_ui::member_groups(members, model.own_code)};
+  const auto& groups = w.member_cache->groups;
   std::optional<std::string> clicked;
   {
     shell::ChildRegion region("##net-members", to_rect(r.members).shrink(6), true);
@@ -629,6 +633,12 @@ void draw_members(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painte
         shell::add_space(4);
         shell::label(ui, g.heading, FontId::proportional(n.heading_size), kMuted);
         for (const auto& row : g.rows) {
+          // Rows scrolled out of sight only take their place.
+          const ImVec2 size{std::max(ui.available_width(), 1.0f), n.member_h};
+          if (!ImGui::IsRectVisible(size)) {
+            ImGui::Dummy(size);
+            continue;
+          }
           ImGui::PushID(row.key.c_str());
           const auto res = ui.allocate({std::max(ui.available_width(), 1.0f), n.member_h}, look::Sense::Click, ImGui::GetID("m"));
           ui.ctx().record_widget({res.id, look::WidgetRole::Button, fmt::format("Member {}", row.display_name), res.rect,

@@ -39,6 +39,12 @@ struct BruskNetWindow {
   net_ui::RevavororePicture revavorore;
   net_ui::CrestTextures crests;
   std::vector<news::NewsItem> news;
+  struct MemberCache {
+    std::vector<net_client::MemberRow> rows;
+    std::string own_code;
+    std::vector<net_ui::MemberGroup> groups;
+  };
+  std::optional<MemberCache> member_cache;  // the last member list and its groups
   std::optional<std::optional<std::filesystem::file_time_type>> news_seen;  // none: never looked
 };
 
