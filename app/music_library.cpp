@@ -46,21 +46,6 @@ void flow(float width, float right, bool& first) {
   first = false;
 }
 
-void play_the_category_start(MusicPlayer& p) {
-  music::start_current_or_category(p);
-}
-
-void transport_play_or_pause(MusicPlayer& p) {
-  if (p.music_on() && p.playing) {
-    p.paused = !p.paused;
-    if (p.output) p.output->mixer().songs.set_paused(p.paused);
-    return;
-  }
-  p.music = true;
-  music::save_music_settings(p);
-  play_the_category_start(p);
-}
-
 void title_row(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, float right) {
   const float top = ImGui::GetCursorScreenPos().y;
   const look::Response t = shell::label(ui, "Music library", FontId::proportional(20), palette::kGold);
@@ -110,7 +95,7 @@ void transport_row(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, Mus
                                           "Pause the song.")
                        : music_kit_button(ui, kit, "Play", "Play", icon_or(art, ctx, art.play, "25b6"), false,
                                           "Play the song.");
-  if (r.clicked) transport_play_or_pause(p);
+  if (r.clicked) music::play_or_pause(p);
   ImGui::SameLine();
   if (music_kit_button(ui, kit, "Next", "Next", icon_or(art, ctx, art.next, "23ed"), false,
                        "The next song in this category.")
@@ -125,7 +110,7 @@ void transport_row(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, Mus
     p.music = !on;
     music::save_music_settings(p);
     if (!on) {
-      play_the_category_start(p);
+      music::start_current_or_category(p);
     } else {
       music::stop_music(p);
     }

@@ -124,17 +124,6 @@ ImVec2 clamp_into(Rect page, ImVec2 at, ImVec2 size) {
           std::clamp(at.y, page.min.y, std::max(page.min.y, page.max.y - size.y))};
 }
 
-void play_or_pause(MusicPlayer& p) {
-  if (p.music_on() && p.playing) {
-    p.paused = !p.paused;
-    if (p.output) p.output->mixer().songs.set_paused(p.paused);
-    return;
-  }
-  p.music = true;
-  music::save_music_settings(p);
-  music::start_current_or_category(p);
-}
-
 // A window over the pages exactly as big as what it holds (no margin that
 // would take the pointer from what lies beside it), in front of the pages.
 class MusicArea {
@@ -232,14 +221,14 @@ void player_card(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, Music
       if (p.party) {
         music::together_toggle_pause(p);
       } else {
-        play_or_pause(p);
+        music::play_or_pause(p);
       }
     }
     ImGui::SameLine();
     if (music_kit_button(ui, kit, "", "Next song", or_emoji(art, ctx, art.next, "23ed"), false,
                          "Skip to the next song.")
             .clicked) {
-      if (!p.music_on()) play_or_pause(p);
+      if (!p.music_on()) music::play_or_pause(p);
       music::step_song(p, 1);
     }
     ImGui::SameLine();

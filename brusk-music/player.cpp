@@ -310,6 +310,17 @@ void start_current_or_category(MusicPlayer& p) {
   if (auto t = category_start_song(p.tracks, current_category(p), p.category_settings())) play_song(p, *t);
 }
 
+void play_or_pause(MusicPlayer& p) {
+  if (p.music_on() && p.playing) {
+    p.paused = !p.paused;
+    if (p.output) p.output->mixer().songs.set_paused(p.paused);
+    return;
+  }
+  p.music = true;
+  save_music_settings(p);
+  start_current_or_category(p);
+}
+
 std::optional<std::chrono::milliseconds> music_tick(MusicPlayer& p) {
   if (p.start_music) {
     p.start_music = false;

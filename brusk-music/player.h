@@ -149,6 +149,9 @@ double song_position(const MusicPlayer& player);
 std::optional<std::string> current_category(const MusicPlayer& player);
 // Plays the current song, or the category's start song (Play and Music on).
 void start_current_or_category(MusicPlayer& player);
+// The Play or Pause button outside a party: pauses or resumes a song that
+// plays; otherwise switches music on (saved) and starts a song.
+void play_or_pause(MusicPlayer& player);
 // Switches music off: stops the sink, clears playing and paused.
 void stop_music(MusicPlayer& player);
 // Once a frame without a party; asks for the next frame within the time
@@ -166,6 +169,14 @@ void together_toggle_pause(MusicPlayer& player);
 void together_seek(MusicPlayer& player, double seconds);
 void leave_together(MusicPlayer& player);
 std::optional<std::chrono::milliseconds> together_tick(MusicPlayer& player);
+// The frame's Listen Together step: copies the link's connected flag (a
+// lost link ends a party here at once), applies the news of server message
+// kind 16 in arrival order, opens an invite followed from a chat line, and
+// hands every queued request to `send` as a client message (dropped when
+// there is no sender).
+void listen_together_step(MusicPlayer& player, bool connected, std::vector<protocol::TogetherNews> news,
+                          std::optional<std::string> followed_invite,
+                          const std::function<void(protocol::ClientMessage)>& send);
 // The catalog title of a song id, empty when the catalog lacks it.
 std::string catalog_title(const MusicPlayer& player, std::string_view id);
 

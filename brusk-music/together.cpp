@@ -243,4 +243,27 @@ std::optional<std::chrono::milliseconds> together_tick(MusicPlayer& p) {
   return repaint;
 }
 
+void listen_together_step(MusicPlayer& p, bool connected, std::vector<protocol::TogetherNews> news,
+                          std::optional<std::string> followed_invite,
+                          const std::function<void(protocol::ClientMessage)>& send) {
+  p.connected = connected;
+  if (!connected && p.party) apply_together_event(p, together_event::Left{false});
+  for (auto& n : news) apply_together_event(p, together_event_from(protocol::Together{std::move(n)}));
+  if (followed_invite) {
+    if (auto link = protocol::find_together_link(*followed_invite); link && link->kind == 0) {
+      if (p.party) {
+        p.together_notice = "Leave this party first to join another.";
+      } else {
+        p.invite_box = "listen-together:" + link->code;
+        p.section_open = true;
+        p.library_open = true;
+        p.window_focus = true;
+        p.outbox.push_back(protocol::JoinWithCode{link->code});
+      }
+    }
+  }
+  for (auto& r : std::exchange(p.outbox, {}))
+    if (send) send(protocol::together_request(std::move(r)));
+}
+
 }  // namespace brusk::music

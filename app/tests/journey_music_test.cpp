@@ -38,6 +38,15 @@ class JourneyMusic : public ::testing::Test {
     return o;
   }
 
+  static void sign_in(Journey& j) {
+    ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
+    j.type_into("email", kMail);
+    j.type_into("password", kPassword);
+    j.click(" Sign in ");
+    ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Account"); }, 30s))
+        << j.frame().labels();
+  }
+
   static std::string settings(const Journey& j) {
     std::ifstream in(j.user_root() / "Launcher" / "launcher-music.txt", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -59,11 +68,7 @@ stand_in::StandInProcess* JourneyMusic::service = nullptr;
 
 TEST_F(JourneyMusic, SignInPlayPauseSkipAndVolume) {
   Journey j(signed_out());
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
-  j.type_into("email", kMail);
-  j.type_into("password", kPassword);
-  j.click(" Sign in ");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Account"); }, 30s)) << j.frame().labels();
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   // The built-in music started by itself and was saved as switched on.
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return line_of(settings(j), "music") == "1"; }, 10s)) << settings(j);
@@ -125,11 +130,7 @@ TEST_F(JourneyMusic, SignInPlayPauseSkipAndVolume) {
 
 TEST_F(JourneyMusic, LibraryFavouriteAndPlaylist) {
   Journey j(signed_out());
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
-  j.type_into("email", kMail);
-  j.type_into("password", kPassword);
-  j.click(" Sign in ");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Account"); }, 30s)) << j.frame().labels();
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   j.click("Library");
   j.need("Music library");

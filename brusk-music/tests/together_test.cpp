@@ -160,5 +160,44 @@ TEST_F(PartyFixture, EventsNoticesAndLeaving) {
   EXPECT_FALSE(p.playing);
 }
 
+TEST_F(PartyFixture, TheFrameStepCarriesNewsAndRequests) {
+  MusicPlayer& p = *player;
+  std::vector<std::string> wire;
+  auto send = [&](protocol::ClientMessage m) {
+    const auto bytes = protocol::write_client_message(m);
+    wire.push_back(basics::hex_lower(std::span<const std::uint8_t>(bytes)));
+  };
+  // Without a link only the section's line shows; a followed invite opens the
+  // library with the code in the box and looks it up.
+  listen_together_step(p, true, {}, "come: LISTEN-TOGETHER:" + std::string(32, 'A') + " now", send);
+  EXPECT_TRUE(p.library_open && p.section_open);
+  EXPECT_EQ(p.invite_box, "listen-together:" + std::string(32, 'a'));
+  EXPECT_EQ(wire, std::vector<std::string>{"1102" "20" + basics::hex_lower(std::string(32, 'a'))});
+
+  // A party state as the service sends it: the host, with an invite.
+  protocol::PartyState s;
+  s.host_number = s.own_number = 3;
+  s.listeners = {{3, "Rook"}};
+  s.last = protocol::PartyLast{"0123456789abcdef0123456789abcdef", 9};
+  wire.clear();
+  p.current_track = 0;
+  listen_together_step(p, true, {s}, std::nullopt, send);
+  ASSERT_TRUE(p.party);
+  EXPECT_FALSE(p.library_open);
+  EXPECT_EQ(p.party->invite->code, "0123456789abcdef0123456789abcdef");
+  // The host starts the remembered solo song for everyone (it was not playing: position 0).
+  EXPECT_EQ(wire, std::vector<std::string>{"1105" + text_hex("main_menu_v3") + "0001e807" + text_hex("Before the Gates")});
+  // A second invite inside a party is refused here.
+  listen_together_step(p, true, {}, "listen-together:" + std::string(32, 'b'), send);
+  EXPECT_EQ(p.together_notice, "Leave this party first to join another.");
+  // The link drops: the party ends here; requests without a sender are dropped.
+  wire.clear();
+  p.outbox.push_back(protocol::NewInvite{});
+  listen_together_step(p, false, {}, std::nullopt, nullptr);
+  EXPECT_FALSE(p.party);
+  EXPECT_TRUE(p.outbox.empty());
+  EXPECT_TRUE(wire.empty());
+}
+
 }  // namespace
 }  // namespace brusk::music

@@ -12,6 +12,8 @@
 // --stall-handshake: reads the upgrade request and never answers.
 // --record: writes each connection's request head (handshake-N.txt) and the
 //   client frames it receives, one hexadecimal line each (frames-N.txt).
+// Serving (without a script, or after "serve") includes a Listen Together
+//   party service with a scripted second listener (party.h).
 // --script: the steps of a connection after the upgrade; the k-th
 //   connection runs the k-th script (the last one repeats). Steps, one a line:
 //   send HEX | send-text TEXT | send-size N | expect HEX | sleep MS | close |
@@ -49,6 +51,7 @@
 #include "brusk-pass/text.h"
 #include "brusk-protocol/client_message.h"
 #include "brusk-protocol/server_message.h"
+#include "tools/stand-in-social/party.h"
 
 namespace {
 
@@ -222,7 +225,14 @@ std::uint64_t now_seconds() {
 void serve(Conn& c) {
   const std::string code = "DEMO42", name = "Rook";
   std::uint64_t next_line = 1;
+  brusk::stand_in_social::PartyService party(name);
   while (true) {
+    // The party's scripted listener acts while the client is quiet.
+    if (!c.readable(100)) {
+      for (const auto& m : party.tick(std::chrono::steady_clock::now()))
+        if (!c.send_frame(0x2, write_server_message(m))) return;
+      continue;
+    }
     auto frame = c.read_frame();
     if (!frame) return;
     auto [opcode, payload] = *frame;
@@ -238,6 +248,11 @@ void serve(Conn& c) {
     auto m = take_client_frame(c, payload);
     if (!m) continue;
     std::optional<ServerMessage> reply;
+    if (auto* t = std::get_if<TogetherRequestMessage>(&*m)) {
+      for (const auto& r : party.on_request(t->request, std::chrono::steady_clock::now()))
+        if (!c.send_frame(0x2, write_server_message(r))) return;
+      continue;
+    }
     if (auto* ch = std::get_if<ChannelRequestMessage>(&*m)) {
       if (std::holds_alternative<ListChannels>(ch->request)) {
         ChannelList list;
