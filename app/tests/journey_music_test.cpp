@@ -20,6 +20,13 @@ constexpr const char* kPassword = "music-password-1";
 constexpr const char* kOpenTip = "Music player: open it.";
 constexpr const char* kMinimiseTip = "Music player: minimise it into this button. Music keeps playing.";
 
+// A screenshot, checked not blank: a one-colour picture packs into a few
+// kilobytes.
+void shot(Journey& j, std::string_view name) {
+  const fs::path png = j.screenshot(name);
+  EXPECT_GT(fs::file_size(png), 60'000u) << png;
+}
+
 class JourneyMusic : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -79,7 +86,7 @@ TEST_F(JourneyMusic, SignInPlayPauseSkipAndVolume) {
   const double at_start = value_of(j.frame(), "Song position");
   ASSERT_TRUE(j.wait_until([&](const Frame& f) { return value_of(f, "Song position") > at_start + 0.004; }, 10s))
       << value_of(j.frame(), "Song position");
-  j.screenshot("player-playing");
+  shot(j, "player-playing");
 
   // Pause holds the position; Play goes on.
   j.click("Pause");
@@ -87,7 +94,7 @@ TEST_F(JourneyMusic, SignInPlayPauseSkipAndVolume) {
   const double paused_at = value_of(j.frame(), "Song position");
   std::this_thread::sleep_for(1500ms);
   EXPECT_NEAR(value_of(j.frame(), "Song position"), paused_at, 0.002);
-  j.screenshot("player-paused");
+  shot(j, "player-paused");
   j.click("Play");
   j.need("Pause");
   ASSERT_TRUE(j.wait_until([&](const Frame& f) { return value_of(f, "Song position") > paused_at + 0.004; }, 10s));
@@ -98,7 +105,7 @@ TEST_F(JourneyMusic, SignInPlayPauseSkipAndVolume) {
     const std::string now = line_of(settings(j), "choice");
     return !now.empty() && now != first_song;
   }, 10s)) << settings(j);
-  j.screenshot("player-next-song");
+  shot(j, "player-next-song");
 
   // The volume: a click at a quarter of the bar, saved when the button is let go.
   const Frame f = j.frame();
@@ -112,7 +119,7 @@ TEST_F(JourneyMusic, SignInPlayPauseSkipAndVolume) {
       << value_of(j.frame(), "Volume");
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return !line_of(settings(j), "volume").empty(); }, 10s));
   EXPECT_NEAR(std::stod(line_of(settings(j), "volume")), 0.25, 0.03);
-  j.screenshot("player-volume");
+  shot(j, "player-volume");
 
   // Mute and unmute.
   j.click("Mute");
@@ -123,7 +130,7 @@ TEST_F(JourneyMusic, SignInPlayPauseSkipAndVolume) {
   // The music button minimises the card and opens it again.
   j.click(kMinimiseTip);
   ASSERT_TRUE(j.wait_until([](const Frame& g) { return g.find(kOpenTip) && !g.find("Next song"); }, 10s));
-  j.screenshot("player-minimised");
+  shot(j, "player-minimised");
   j.click(kOpenTip);
   j.need("Next song");
 }
@@ -135,7 +142,7 @@ TEST_F(JourneyMusic, LibraryFavouriteAndPlaylist) {
   j.click("Library");
   j.need("Music library");
   j.need("Rust Harvest");
-  j.screenshot("library");
+  shot(j, "library");
 
   // A song's star, then the Favorites chip lists it.
   j.click("Favourite Rust Harvest");
@@ -144,7 +151,7 @@ TEST_F(JourneyMusic, LibraryFavouriteAndPlaylist) {
   j.click("Favorites");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Rust Harvest") && !f.find("Hold the Green"); }, 10s))
       << j.frame().labels();
-  j.screenshot("library-favorites");
+  shot(j, "library-favorites");
 
   // A new playlist becomes the category.
   j.click("+ New playlist");
@@ -153,7 +160,7 @@ TEST_F(JourneyMusic, LibraryFavouriteAndPlaylist) {
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return line_of(settings(j), "category") == "playlist:Road trip"; }, 10s))
       << settings(j);
   j.need("This playlist is empty.");
-  j.screenshot("library-new-playlist");
+  shot(j, "library-new-playlist");
 
   // All songs, then a song goes into the playlist through its "+" menu.
   j.click("All songs");
@@ -165,7 +172,7 @@ TEST_F(JourneyMusic, LibraryFavouriteAndPlaylist) {
   // Clicking a song plays it.
   j.click("Before the Gates");
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return line_of(settings(j), "choice") == "main_menu_v3"; }, 10s));
-  j.screenshot("library-playing");
+  shot(j, "library-playing");
   // Escape over the library closes it (the window's own Close shares its label).
   j.hover("Music library");
   j.key("Escape");
