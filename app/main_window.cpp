@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/app_window.h"
+#include "app/frame_stats.h"
 #include "app/widget_records.h"
 #include "brusk-basics/process_flags.h"
 #include "crash/machine.h"
@@ -149,6 +150,7 @@ class MainWindow final : public AppWindow {
       capture_next_ = false;
       auto shot = ui_.frame([&](look::UiContext&) { app.update(*this); }, capture);
       if (records_) records_->write(records_frame(app));
+      if (frame_stats_) frame_stats_->note(ui_.frames_drawn(), ui_.frames_shown());
       if (capture) {
         if (shot) {
           shot_ = std::move(shot);
@@ -171,6 +173,7 @@ class MainWindow final : public AppWindow {
 
   look::UiWindow& ui_;
   std::optional<WidgetRecordsWriter> records_ = WidgetRecordsWriter::from_environment();
+  std::optional<FrameStatsWriter> frame_stats_ = FrameStatsWriter::from_environment();
   shell::SdlWindowControl control_;
   bool capture_next_ = false;
   std::optional<look::RgbaPicture> shot_;

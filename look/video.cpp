@@ -378,7 +378,7 @@ std::optional<std::uint64_t> wait_for_replay(VideoSlot& slot, std::uint64_t curr
 void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom, RepaintHandle repaint,
                        VideoSlotPtr slot, bool synced, std::uint64_t first_run) {
   auto repaint_now = [&] {
-    if (repaint) repaint->request();
+    if (repaint) repaint->request_ambient();
   };
   [&] {
     std::span<const std::uint8_t> bytes;
@@ -697,7 +697,7 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
       ctx.textures().replace(panel.frame_texture, fit_max_texture_side(ctx, std::move(*frame)), kLinearPlain);
     }
   }
-  if (wanted) ctx.request_repaint_after(33ms);
+  if (wanted) ctx.request_ambient_repaint(33ms);
   // 12.
   if (panel.clip == LivingClip::SteelDividerLiving) {
     if (panel.frame_texture && !living_panel_played(panel)) return panel.frame_texture;
