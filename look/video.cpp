@@ -346,24 +346,39 @@ bool seen_recently(const VideoSlot& slot, Clock::time_point now) {
   return slot.seen_at > now || now - slot.seen_at <= 250ms;
 }
 
-// Waits for the deadline while the panel looks; sleeps without limit while
-// it does not. False when told to stop.
-bool wait_until_due(VideoSlot& slot, Clock::time_point& deadline) {
+// How long a decoder whose panel is no longer drawn waits before it ends
+// and gives back its memory; the panel starts a fresh one when it is drawn
+// again.
+constexpr auto kParkAfter = 2s;
+
+enum class Due { Now, Stop, Park };
+
+// Waits for the deadline while the panel looks. While it does not, sleeps;
+// a decoder that may start over (one not kept in step with a run count)
+// parks after kParkAfter.
+Due wait_until_due(VideoSlot& slot, Clock::time_point& deadline, bool may_park) {
   std::unique_lock lock(slot.mutex);
   for (;;) {
-    if (slot.stop || slot.seek_request) break;
+    if (slot.stop) return Due::Stop;
+    if (slot.seek_request) return Due::Now;
     const auto now = Clock::now();
     if (slot.active && seen_recently(slot, now)) {
-      if (deadline <= now) break;
+      if (deadline <= now) return Due::Now;
       auto remaining = std::min<Clock::duration>(deadline - now, 250ms);
       auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining);
       slot.wake.wait_for(lock, ms);
+    } else if (may_park) {
+      if (slot.seen_at <= now && now - slot.seen_at >= kParkAfter) {
+        slot.parked = true;
+        return Due::Park;
+      }
+      slot.wake.wait_until(lock, std::max(slot.seen_at, now) + kParkAfter);
+      deadline = Clock::now();
     } else {
       slot.wake.wait(lock);
       deadline = Clock::now();  // carry on from here, no catching up
     }
   }
-  return !slot.stop;
 }
 
 std::optional<std::uint64_t> wait_for_replay(VideoSlot& slot, std::uint64_t current) {
@@ -380,18 +395,20 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
   auto repaint_now = [&] {
     if (repaint) repaint->request_ambient();
   };
-  [&] {
+  const bool may_park = !synced && clip != LivingClip::SteelDividerLiving;
+  // True when the decoder parked (its panel went unseen), false when it ended.
+  const bool parked = [&] {
     std::span<const std::uint8_t> bytes;
     if (clip == LivingClip::Custom) {
-      if (!custom || custom->clip.empty() || custom->clip.size() > kMaxCustomClipBytes) return;
+      if (!custom || custom->clip.empty() || custom->clip.size() > kMaxCustomClipBytes) return false;
       bytes = custom->clip;
     } else {
       auto found = clip_mp4(clip);
-      if (!found || found->empty()) return;
+      if (!found || found->empty()) return false;
       bytes = *found;
     }
     ClipReader reader;
-    if (!reader.open(bytes)) return;
+    if (!reader.open(bytes)) return false;
     std::optional<std::uint64_t> known_duration = reader.duration();
     if (known_duration && *known_duration != 0) {
       std::lock_guard lock(slot->mutex);
@@ -422,7 +439,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
     std::int64_t previous = 0;
 
     for (;;) {
-      if (!wait_until_due(*slot, deadline)) return;
+      if (const Due due = wait_until_due(*slot, deadline, may_park); due != Due::Now) return due == Due::Park;
       float rate;
       std::optional<std::int64_t> seek;
       {
@@ -432,7 +449,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
         slot->seek_request.reset();
       }
       if (seek) {
-        if (!reader.seek(std::max<std::int64_t>(*seek, 0))) return;
+        if (!reader.seek(std::max<std::int64_t>(*seek, 0))) return false;
         deadline = Clock::now();
         has_previous = false;
       }
@@ -443,7 +460,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
           wanted = slot->wanted_run;
         }
         if (wanted != current_run) {
-          if (!reader.seek(0)) return;
+          if (!reader.seek(0)) return false;
           deadline = Clock::now();
           has_previous = false;
           current_run = wanted;
@@ -451,9 +468,9 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
       }
 
       Sample sample = reader.read();
-      if (sample.kind == Sample::Error) return;
+      if (sample.kind == Sample::Error) return false;
       if (sample.kind == Sample::EndOfStream) {
-        if (!has_previous) return;  // a pass without a single frame: nothing to show
+        if (!has_previous) return false;  // a pass without a single frame: nothing to show
         if (keeps_duration && !known_duration && previous >= 0) known_duration = std::uint64_t(previous + step_ticks);
         if (synced) {
           {
@@ -462,11 +479,11 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
           }
           repaint_now();
           auto next = wait_for_replay(*slot, current_run);
-          if (!next) return;
+          if (!next) return false;
           current_run = *next;
           deadline = Clock::now();
         }
-        if (!reader.seek(0)) return;
+        if (!reader.seek(0)) return false;
         deadline += step;
         has_previous = false;
         continue;
@@ -475,7 +492,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
       // Pacing by the clip's own timestamps, scaled by the rate.
       if (has_previous) {
         const std::int64_t d = sample.timestamp - previous;
-        if (d < 1 || d > kTicks) return;
+        if (d < 1 || d > kTicks) return false;
         const double r = std::min(double(rate), 4.0);
         step_ticks = std::int64_t(double(d) / r);
         step = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(std::int64_t(double(d) * 100 / r)));
@@ -497,14 +514,16 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
         still_swap_and_light_key(image, still ? &*still : nullptr, sample.timestamp, known_duration);
       } else if (clip == LivingClip::Custom && custom->stacked_alpha) {
         auto split = unstack_alpha(image, custom->outline);
-        if (!split) return;
+        if (!split) return false;
         image = std::move(*split);
       }
 
-      if (!seek && !wait_until_due(*slot, deadline)) return;
+      if (!seek) {
+        if (const Due due = wait_until_due(*slot, deadline, may_park); due != Due::Now) return due == Due::Park;
+      }
       {
         std::lock_guard lock(slot->mutex);
-        if (slot->stop) return;
+        if (slot->stop) return false;
         if (synced && slot->wanted_run != current_run) continue;  // restarts at the next turn
         slot->frame = std::move(image);
         slot->frame_time = sample.timestamp;
@@ -515,7 +534,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
   }();
   {
     std::lock_guard lock(slot->mutex);
-    slot->ended = true;
+    if (!parked) slot->ended = true;
     slot->frame.reset();
   }
   slot->wake.notify_all();
@@ -633,6 +652,19 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
     panel.run = minutes >= double(std::numeric_limits<std::uint64_t>::max()) ? std::numeric_limits<std::uint64_t>::max()
                                                                               : std::uint64_t(std::max(0.0, minutes));
     panel.synced = true;
+  }
+  // A decoder that parked while the panel was not drawn is done with; the
+  // panel starts a fresh one below.
+  if (panel.decoder) {
+    bool parked;
+    {
+      std::lock_guard lock(panel.decoder->mutex);
+      parked = panel.decoder->parked;
+    }
+    if (parked) {
+      release_video_slot(panel.decoder);
+      panel.started = false;
+    }
   }
   // 4-6. Start the decoder when frames are wanted (or for a seek).
   const bool wanted = shown && !panel.paused && (!panel.synced || panel.run);

@@ -218,6 +218,7 @@ UiWindow::~UiWindow() {
     ImGui::SetCurrentContext(imgui_);
     if (gl_) SDL_GL_MakeCurrent(window_, gl_);
     ctx_.reset();  // textures go with the GL context still current
+    if (font_texture_) glDeleteTextures(1, &font_texture_);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(imgui_);
@@ -240,6 +241,31 @@ void UiWindow::set_zoom(float zoom) {
   zoom_ = zoom;
   if (!ctx_->fonts().empty()) install_fonts(*ctx_, pixels_per_point());
   ctx_->request_repaint();
+}
+
+// The glyph atlas as one coverage byte a texel, read as (a, a, a, a): the
+// premultiplied white every text draw is tinted from. The atlas's own copy
+// of the pixels is dropped once the texture has them; a new font set builds
+// it again.
+void UiWindow::upload_font_texture() {
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+  if (!font_texture_) glGenTextures(1, &font_texture_);
+  glBindTexture(GL_TEXTURE_2D, font_texture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const GLint coverage_everywhere[] = {GL_RED, GL_RED, GL_RED, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, coverage_everywhere);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  atlas->SetTexID(reinterpret_cast<ImTextureID>(std::uintptr_t(font_texture_)));
+  atlas->ClearTexData();
+  uploaded_fonts_ = ctx_->fonts_generation();
 }
 
 bool UiWindow::can_be_seen() const {
@@ -371,11 +397,19 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   frame_events_.swap(pending_events_);
   pending_events_.clear();
   had_input_ = false;
-  if (uploaded_fonts_ != ctx_->fonts_generation()) {
+  if (!device_objects_made_) {
+    // The backend's shaders, with a throwaway atlas for the font texture it
+    // insists on making: ours is uploaded below, one byte a texel.
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* fonts = io.Fonts;
+    ImFontAtlas stand_in;
+    io.Fonts = &stand_in;
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-    uploaded_fonts_ = ctx_->fonts_generation();
+    io.Fonts = fonts;
+    device_objects_made_ = true;
   }
+  if (uploaded_fonts_ != ctx_->fonts_generation() || !font_texture_) upload_font_texture();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGuiIO& io = ImGui::GetIO();

@@ -89,6 +89,9 @@ class UiWindow {
   bool close_requested_ = false;
   bool had_input_ = true;
   std::uint64_t uploaded_fonts_ = 0;
+  bool device_objects_made_ = false;
+  unsigned font_texture_ = 0;  // GL texture name
+  void upload_font_texture();
   std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
   std::vector<SDL_Event> pending_events_, frame_events_;
   // The pointer as this window's own events report it, in window pixels.
