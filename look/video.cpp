@@ -1,10 +1,7 @@
 #include "look/video.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <pthread.h>
@@ -16,6 +13,7 @@ extern "C" {
 #include <thread>
 
 #include "assets/embedded.h"
+#include "look/av_library.h"
 #include "look/textures.h"
 
 namespace brusk::look {
@@ -23,6 +21,9 @@ namespace brusk::look {
 namespace {
 
 using Clock = VideoSlot::Clock;
+
+// Only called once av_library() gave the library (ClipReader::open).
+const AvLibrary& ff() { return *av_library(); }
 using namespace std::chrono_literals;
 
 constexpr std::string_view kClipNames[] = {
@@ -204,67 +205,69 @@ struct Sample {
 class ClipReader {
  public:
   ~ClipReader() {
-    sws_freeContext(sws_);
-    av_frame_free(&frame_);
-    av_frame_free(&bgra_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&codec_);
-    if (format_) avformat_close_input(&format_);
+    if (!av_library()) return;  // nothing was made
+    ff().sws_freeContext(sws_);
+    ff().av_frame_free(&frame_);
+    ff().av_frame_free(&bgra_);
+    ff().av_packet_free(&packet_);
+    ff().avcodec_free_context(&codec_);
+    if (format_) ff().avformat_close_input(&format_);
     if (avio_) {
-      av_freep(&avio_->buffer);
-      avio_context_free(&avio_);
+      ff().av_freep(&avio_->buffer);
+      ff().avio_context_free(&avio_);
     }
   }
 
   bool open(std::span<const std::uint8_t> bytes) {
+    if (!av_library()) return false;
     input_.bytes = bytes;
     constexpr int kBuffer = 64 * 1024;
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBuffer));
+    auto* buffer = static_cast<std::uint8_t*>(ff().av_malloc(kBuffer));
     if (!buffer) return false;
-    avio_ = avio_alloc_context(buffer, kBuffer, 0, &input_, read_packet, nullptr, seek_input);
+    avio_ = ff().avio_alloc_context(buffer, kBuffer, 0, &input_, read_packet, nullptr, seek_input);
     if (!avio_) {
-      av_free(buffer);
+      ff().av_free(buffer);
       return false;
     }
-    format_ = avformat_alloc_context();
+    format_ = ff().avformat_alloc_context();
     if (!format_) return false;
     format_->pb = avio_;
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) {
+    if (ff().avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) {
       format_ = nullptr;  // freed by FFmpeg on failure
       return false;
     }
-    if (avformat_find_stream_info(format_, nullptr) < 0) return false;
+    if (ff().avformat_find_stream_info(format_, nullptr) < 0) return false;
     const AVCodec* decoder = nullptr;
-    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    stream_ = ff().av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (stream_ < 0 || !decoder) return false;
     for (unsigned i = 0; i < format_->nb_streams; ++i)
       format_->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     AVStream* st = format_->streams[stream_];
-    codec_ = avcodec_alloc_context3(decoder);
-    if (!codec_ || avcodec_parameters_to_context(codec_, st->codecpar) < 0) return false;
+    codec_ = ff().avcodec_alloc_context3(decoder);
+    if (!codec_ || ff().avcodec_parameters_to_context(codec_, st->codecpar) < 0) return false;
     codec_->thread_count = 1;
-    if (avcodec_open2(codec_, decoder, nullptr) < 0) return false;
+    if (ff().avcodec_open2(codec_, decoder, nullptr) < 0) return false;
     time_base_ = st->time_base;
     start_ = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
-    frame_ = av_frame_alloc();
-    bgra_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    frame_ = ff().av_frame_alloc();
+    bgra_ = ff().av_frame_alloc();
+    packet_ = ff().av_packet_alloc();
     return frame_ && bgra_ && packet_;
   }
 
   std::optional<std::uint64_t> duration() const {
     if (format_->duration > 0) return std::uint64_t(format_->duration) * (kTicks / AV_TIME_BASE);
     AVStream* st = format_->streams[stream_];
-    if (st->duration > 0) return std::uint64_t(av_rescale_q(st->duration, time_base_, kTickBase));
+    if (st->duration > 0) return std::uint64_t(ff().av_rescale_q(st->duration, time_base_, kTickBase));
     return std::nullopt;
   }
 
   bool seek(std::int64_t ticks) {
     ticks = std::max<std::int64_t>(ticks, 0);
-    const std::int64_t target = av_rescale_q(ticks, kTickBase, time_base_) + start_;
-    if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    avcodec_flush_buffers(codec_);
+    const std::int64_t target = ff().av_rescale_q(ticks, kTickBase, time_base_) + start_;
+    if (ff().av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    ff().avcodec_flush_buffers(codec_);
     draining_ = false;
     skip_before_ = ticks > 0 ? std::optional(ticks) : std::nullopt;
     return true;
@@ -273,14 +276,14 @@ class ClipReader {
   Sample read() {
     int empty = 0;
     for (;;) {
-      int r = avcodec_receive_frame(codec_, frame_);
+      int r = ff().avcodec_receive_frame(codec_, frame_);
       if (r == 0) {
         std::int64_t pts = frame_->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) pts = frame_->pts;
         if (pts == AV_NOPTS_VALUE) pts = start_;
-        const std::int64_t ts = av_rescale_q(pts - start_, time_base_, kTickBase);
+        const std::int64_t ts = ff().av_rescale_q(pts - start_, time_base_, kTickBase);
         if (skip_before_ && ts < *skip_before_) {
-          av_frame_unref(frame_);
+          ff().av_frame_unref(frame_);
           continue;  // decoding forward from the key frame to the asked position
         }
         skip_before_.reset();
@@ -288,22 +291,22 @@ class ClipReader {
         if (!convert(s.image)) return {};
         s.kind = Sample::Frame;
         s.timestamp = ts;
-        av_frame_unref(frame_);
+        ff().av_frame_unref(frame_);
         return s;
       }
       if (r == AVERROR_EOF) return {Sample::EndOfStream, {}, 0};
       if (r != AVERROR(EAGAIN) || draining_) return {};
       if (++empty > 120) return {};  // a stream that never yields a picture
-      r = av_read_frame(format_, packet_);
-      if (r == AVERROR_EOF || (r < 0 && avio_feof(avio_))) {
+      r = ff().av_read_frame(format_, packet_);
+      if (r == AVERROR_EOF || (r < 0 && ff().avio_feof(avio_))) {
         draining_ = true;
-        if (avcodec_send_packet(codec_, nullptr) < 0) return {Sample::EndOfStream, {}, 0};
+        if (ff().avcodec_send_packet(codec_, nullptr) < 0) return {Sample::EndOfStream, {}, 0};
         continue;
       }
       if (r < 0) return {};
       const bool ours = packet_->stream_index == stream_;
-      if (ours) r = avcodec_send_packet(codec_, packet_);
-      av_packet_unref(packet_);
+      if (ours) r = ff().avcodec_send_packet(codec_, packet_);
+      ff().av_packet_unref(packet_);
       if (ours && r < 0 && r != AVERROR(EAGAIN)) return {};
     }
   }
@@ -312,14 +315,14 @@ class ClipReader {
   bool convert(ColorImage& out) {
     const int w = frame_->width, h = frame_->height;
     if (w < 1 || h < 1 || w > 4096 || h > 4096 || std::int64_t(w) * h > 8'847'360) return false;
-    sws_ = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame_->format), w, h, AV_PIX_FMT_BGRA, SWS_POINT,
+    sws_ = ff().sws_getCachedContext(sws_, w, h, AVPixelFormat(frame_->format), w, h, AV_PIX_FMT_BGRA, SWS_POINT,
                                 nullptr, nullptr, nullptr);
     if (!sws_) return false;
     const int pitch = w * 4;
     buffer_.resize(std::size_t(pitch) * h);
     std::uint8_t* dst[4] = {buffer_.data(), nullptr, nullptr, nullptr};
     int dst_lines[4] = {pitch, 0, 0, 0};
-    if (sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, dst_lines) != h) return false;
+    if (ff().sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, dst_lines) != h) return false;
     auto image = bgrx_to_image(buffer_.data(), pitch, buffer_, std::uint32_t(w), std::uint32_t(h));
     if (!image) return false;
     out = std::move(*image);
