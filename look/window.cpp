@@ -287,6 +287,10 @@ void UiWindow::handle(const SDL_Event& e) {
     return;
   }
   had_input_ = true;
+  // Presses, releases, typing and the window's own changes are drawn at
+  // once: a press and its release must not fall into one frame. Only pointer
+  // motion waits for the display's next refresh.
+  if (e.type != SDL_MOUSEMOTION) urgent_input_ = true;
   if (e.type == SDL_QUIT) close_requested_ = true;
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
       e.window.windowID == SDL_GetWindowID(window_))
@@ -363,7 +367,7 @@ bool UiWindow::wait_for_frame(std::chrono::milliseconds longest) {
     const auto earliest = last_frame_ + frame_interval_;
     auto due = ctx_->repaint_handle()->due();
     if (had_input_ || close_requested_ || (due && *due <= now)) {
-      if (close_requested_ || now >= earliest) return true;
+      if (close_requested_ || urgent_input_ || now >= earliest) return true;
       due = earliest;
     }
     auto wait = due ? std::chrono::ceil<std::chrono::milliseconds>(*due - now) : longest;
@@ -397,6 +401,7 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   frame_events_.swap(pending_events_);
   pending_events_.clear();
   had_input_ = false;
+  urgent_input_ = false;
   if (!device_objects_made_) {
     // The backend's shaders, with a throwaway atlas for the font texture it
     // insists on making: ours is uploaded below, one byte a texel.

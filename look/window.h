@@ -88,6 +88,7 @@ class UiWindow {
   std::uint32_t wake_event_ = 0;
   bool close_requested_ = false;
   bool had_input_ = true;
+  bool urgent_input_ = false;
   std::uint64_t uploaded_fonts_ = 0;
   bool device_objects_made_ = false;
   unsigned font_texture_ = 0;  // GL texture name
