@@ -150,9 +150,9 @@ void view_controls(ClassFrame& f, Rect row) {
                                               6, 7, false, false, true);
     ui.set_enabled(was);
     if (reason) {
-      hover_text(r, *reason);
+      hover_text(ui.ctx(), r, *reason);
     } else {
-      hover_text(r, page.view_message ? *page.view_message
+      hover_text(ui.ctx(), r, page.view_message ? *page.view_message
                                       : std::string("Open this ability in the game's engine, in its own window: Front, "
                                                     "Side or Top-down sets the camera, the wheel zooms, a double click "
                                                     "recenters."));
@@ -191,7 +191,7 @@ void view_controls(ClassFrame& f, Rect row) {
                        {c.x + std::cos(a) * 2 * rr, c.y + std::sin(a) * 2 * rr}, 1.5f, icon);
       }
     }
-    hover_text(r, page.view_night ? "Night: the 3D view opens in the dark (click for day)."
+    hover_text(ui.ctx(), r, page.view_night ? "Night: the 3D view opens in the dark (click for day)."
                                   : "Day: the 3D view opens in daylight (click for night).");
     if (r.clicked) page.view_night = !page.view_night;
   });
