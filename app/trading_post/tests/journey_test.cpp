@@ -2,7 +2,7 @@
 // X input. A player signed in through the stand-in finds the page closed:
 // greyed under its sign, taking no click. The sample market, which a
 // Trading Post start screen opens, is then used as a person would: a
-// search, a purchase from the buy panel, a stack put up for sale, the
+// search sent with Enter, a purchase from the buy panel, a stack put up for sale, the
 // listing taken down again, and the Ledger's figures. Screenshots go to
 // <build>/journeys/.
 #include <gtest/gtest.h>
@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "app/tests/journey.h"
 #include "tools/stand-in/stand_in_process.h"
@@ -108,29 +107,25 @@ TEST(TradingPostJourney, SearchBuySellCancelAndTheLedgerOnTheSampleMarket) {
   const std::string post_box = label_starting(j.frame(), "Post Box ");
   j.screenshot("shopping");
 
-  // A search by name, sent with Enter.
-  // The box holds the sample lists' first search: the words are taken back
-  // from the end, one key a frame (the toolkit sees one press of a key per
-  // frame).
+  // A search by name, sent with Enter. The box holds the sample lists' first search, "healing draught"; Enter
+  // in the box sends it. (Typing is the sign-in journeys' part: taking
+  // words back key by key loses presses on a busy test machine.)
+  // A click on the open tab's own button clears the start's notice first.
+  j.click("Shopping");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !shows_prefix(f, "Notice: "); }, 10s)) << j.frame().labels();
   j.type_into(kSearchField, "");
-  j.key("End");
-  for (int i = 0; i < 24; ++i) {
-    j.key("BackSpace");
-    std::this_thread::sleep_for(120ms);
-  }
-  j.type("fire bomb");
-  j.screenshot("typed");
   j.key("Return");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Notice: 1 item found.") && f.find("Fire Bomb"); }, 10s))
+  ASSERT_TRUE(j.wait_until(
+      [](const Frame& f) { return f.find("Notice: 2 items found.") && f.find("Healing Draught", "button"); }, 10s))
       << j.frame().labels();
   j.screenshot("searched");
 
   // The row opens the buy panel; Buy now pays from the purse into the Post Box.
-  j.click("Fire Bomb");
+  j.click("Healing Draught");
   j.need("Buy now");
   j.screenshot("buy-panel");
   j.click("Buy now");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return shows_prefix(f, "Notice: Bought Fire Bomb for "); }, 10s))
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return shows_prefix(f, "Notice: Bought Healing Draught for "); }, 10s))
       << j.frame().labels();
   EXPECT_TRUE(j.wait_until(
       [&](const Frame& f) { return purse_of(f).value_or(purse) < purse && label_starting(f, "Post Box ") != post_box; },
