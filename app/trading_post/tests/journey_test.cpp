@@ -49,6 +49,20 @@ std::optional<std::uint64_t> purse_of(const Frame& f) {
   return any ? std::optional(n) : std::nullopt;
 }
 
+// The music player's card opens over the pages at the start and takes the
+// clicks under it (the search field among them); a player minimises it into
+// the top bar's music button.
+constexpr const char* kMusicCardOpen = "Music player: minimise it into this button. Music keeps playing.";
+constexpr const char* kMusicCardShut = "Music player: open it.";
+
+void minimise_the_music_card(Journey& j) {
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find(kMusicCardOpen) || f.find(kMusicCardShut); }, 20s))
+      << j.frame().labels();
+  if (!j.frame().find(kMusicCardShut)) j.click(kMusicCardOpen);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find(kMusicCardShut) && !f.find("Volume", "slider"); }, 10s))
+      << j.frame().labels();
+}
+
 bool tab_open(const Frame& f, std::string_view tab) {
   const Widget* w = f.find(tab, "button");
   return f.page == 4 && w && w->selected;
@@ -70,6 +84,7 @@ TEST(TradingPostJourney, SignedInPlayerFindsItClosedAndItTakesNoClick) {
   j.click("Trading Post");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.page == 4 && f.find("Not yet open"); }, 10s))
       << j.frame().labels();
+  ASSERT_NO_FATAL_FAILURE(minimise_the_music_card(j));
   j.move_to(20, 990);
   j.screenshot("closed");
   // The screen under the sign is the closed market's: its controls are
@@ -103,6 +118,7 @@ TEST(TradingPostJourney, SearchBuySellCancelAndTheLedgerOnTheSampleMarket) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return tab_open(f, "Shopping") && f.find(kSearchField); }, 30s))
       << j.frame().labels();
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return purse_of(f).has_value(); }, 10s)) << j.frame().labels();
+  ASSERT_NO_FATAL_FAILURE(minimise_the_music_card(j));
   const std::uint64_t purse = *purse_of(j.frame());
   const std::string post_box = label_starting(j.frame(), "Post Box ");
   j.screenshot("shopping");
