@@ -263,6 +263,11 @@ class UiContext {
   float animate_bool(ImGuiID id, bool on, float seconds);
 
   void record_widget(WidgetRecord record) { widgets_.push_back(std::move(record)); }
+  // Gives the control just recorded a label of its own, for rows of alike
+  // buttons that a driving program must tell apart.
+  void relabel_last_widget(std::string label) {
+    if (!widgets_.empty()) widgets_.back().label = std::move(label);
+  }
   // Notes the item just added (a control or a text field) as a Tab stop
   // of the current window, in drawing order. Tab from a focused control
   // moves along these; the toolkit itself only tabs out of text fields.
