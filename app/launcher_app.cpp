@@ -305,13 +305,29 @@ void AppState::sign_out() {
 void AppState::toggle_settings() { view = toggled_settings(view); }
 
 void AppState::request_music_player() {
-  if (!music.party_held) music.popout_open = true;
-  music.bring_to_front = true;
+  if (!music) return;
+  if (!music->party) music->player_open = true;
+  music->player_focus = true;
 }
 
-void AppState::music_button(look::Area&) {}
+void AppState::music_button(look::Area& ui) {
+  if (music) draw_music_button(ui, look, *music, music_art);
+}
 
-void AppState::music_popout_window(look::Area&, look::Rect) {}
+void AppState::music_popout_window(look::Area& ui, look::Rect page) {
+  // A pop-up (Settings, Report a bug, the sign-in screen, ...) covers the
+  // launcher: the music windows step aside until it closes; music plays on.
+  if (music && view == kViewNone) draw_music_windows(ui, look, *music, music_art, page);
+}
+
+void AppState::build_music_player() {
+  music::StartOptions o;
+  if (!game_folder.empty()) o.game_folder = game_folder;
+  o.launcher_folder = basics::launcher_folder();
+  o.capture_run = basics::capture_run();
+  o.hub = audio;
+  music = music::start_music_player(std::move(o));
+}
 
 void AppState::open_bug_report() { view = kViewReportBug; }
 
@@ -536,6 +552,9 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
     app.preview_bar = update::UpdateBarView{true, 48'234'496, 104'857'600, "Updating", 0.46f, 0.8f, false};
   }
   app.test_window = preview && *preview == "test-window";
+  app.build_music_player();
+  if (preview && *preview == "window:music") app.music->player_open = true;
+  made->use_clip_player(app.audio);
   app.screenshot = options.screenshot;
   if (options.screenshot && options.size) app.screenshot_size = options.size;
   app.pass_host = std::move(pass_host);
@@ -588,9 +607,15 @@ class WindowStartEffects final : public StartEffects {
  public:
   WindowStartEffects(AppState& app, AppWindow& window) : app_(app), window_(window) {}
   void game_started() override {
-    app_.music.party_held = false;
-    app_.music.playing = false;
-    app_.music.paused = false;
+    // The party is left and the music stops; the music setting stays, so it
+    // does not come back by itself.
+    if (!app_.music) return;
+    music::MusicPlayer& m = *app_.music;
+    if (m.party) {
+      m.outbox.push_back(protocol::LeaveTogetherParty{});
+      music::leave_together(m);
+    }
+    music::stop_music(m);
   }
   void minimise() override { window_.minimise(); }
   void restore_and_focus() override {
@@ -613,28 +638,6 @@ class WindowStartEffects final : public StartEffects {
   AppState& app_;
   AppWindow& window_;
 };
-
-}  // namespace
-
-namespace {
-
-// Listen Together news waits for the music player, which takes it in order;
-// a party link clicked in a chat line opens the player's join box.
-void take_together_news(AppState& a) {
-  // The music player applies the news when it comes; until then it goes.
-  a.social.together_inbox.clear();
-  auto clicked = std::exchange(a.social.together_link_clicked, std::nullopt);
-  if (!clicked) return;
-  auto link = protocol::find_together_link(*clicked);
-  if (!link) return;
-  if (a.music.party_held) {
-    a.music.notice = "Leave this party first to join another.";
-    return;
-  }
-  a.music.together_join_box = "listen-together:" + link->code;
-  a.music.popout_open = true;
-  a.music.together_requests.push_back(protocol::JoinWithCode{link->code});
-}
 
 }  // namespace
 
@@ -705,16 +708,33 @@ void LauncherAppImpl::update(AppWindow& window) {
       a.start_file_problem_text.reset();
       a.emoji = look::EmojiPictures{};
       a.emoji.content_location = a.game_folder.string();
+      // The music player follows the game folder; a party is left first.
+      if (a.music && a.music->party && a.social.link_sender)
+        a.social.link_sender->send(protocol::together_request(protocol::LeaveTogetherParty{}));
+      a.build_music_player();
     } else if (a.manage->game_files_changed) {
       a.manage->game_files_changed = false;
       shell->load_catalogs(a.game_folder);
     }
   }
 
-  // 6. The social workers' news; Listen Together news and a party link
-  // followed in a chat line go to the music player.
+  // 6. The social workers' news, then the music: Listen Together news and a
+  // party link followed in a chat line go to the player, whose requests go
+  // out on the link; then its tick, or the party's while one is held.
   social::poll_social(a.social);
-  take_together_news(a);
+  if (a.music) {
+    auto* link = a.social.link_sender ? &*a.social.link_sender : nullptr;
+    music::listen_together_step(*a.music, a.social.link_connected, std::exchange(a.social.together_inbox, {}),
+                                std::exchange(a.social.together_link_clicked, std::nullopt),
+                                [link](protocol::ClientMessage m) {
+                                  if (link) link->send(std::move(m));
+                                });
+    auto repaint = a.music->party ? music::together_tick(*a.music) : music::music_tick(*a.music);
+    if (repaint) ctx.request_repaint_after(*repaint);
+  } else {
+    a.social.together_inbox.clear();
+    a.social.together_link_clicked.reset();
+  }
 
   // 7. The role-display claim.
   {
@@ -847,7 +867,11 @@ void LauncherAppImpl::update(AppWindow& window) {
       if (w.hovered) f.hovered.push_back({w.id, w.role == look::WidgetRole::Button, w.enabled});
     }
     f.time = ctx.time();
-    const float volume = a.screenshot ? 0.0f : 0.6f;
+    if (a.music && a.music->party) f.now.listeners = a.music->party->listeners.size();
+    // Silent in a screenshot run and while the music is muted; else at the
+    // music's volume.
+    float volume = a.music ? a.music->shown_volume() : 0.6f;
+    if (a.screenshot || (a.music && a.music->muted)) volume = 0.0f;
     for (int clip : interface_sound_clips(a.ui_sounds, f)) {
       if (volume > 0) sounds_->play(clip, volume);
     }

@@ -19,6 +19,7 @@
 #include "app/block_report.h"
 #include "app/gamepad.h"
 #include "app/host_texts.h"
+#include "app/music_windows.h"
 #include "app/neighbours.h"
 #include "app/play.h"
 #include "app/play_corner.h"
@@ -29,6 +30,7 @@
 #include "app/ui_sounds.h"
 #include "app/start_state.h"
 #include "app/trading_post/state.h"
+#include "brusk-music/player.h"
 #include "brusk-pass/icon.h"
 #include "crash/sending.h"
 #include "gatehouse/form.h"
@@ -76,19 +78,6 @@ struct SignInSide {
   bool has_backend() const { return account != nullptr; }
 };
 
-// The music player as far as the app drives it.
-struct MusicSide {
-  bool party_held = false;
-  bool popout_open = false;
-  bool bring_to_front = false;
-  bool playing = false;
-  bool paused = false;
-  // A party link followed in a chat line: the join box's text, the requests
-  // queued for the social link, and the player's notice.
-  std::string together_join_box;
-  std::vector<protocol::TogetherRequest> together_requests;
-  std::optional<std::string> notice;
-};
 
 class AppState final : public shell::ShellHost {
  public:
@@ -103,7 +92,12 @@ class AppState final : public shell::ShellHost {
   social::BruskNetWindow brusk_net;
   // Emoji pictures from the game's content, cached by code.
   look::EmojiPictures emoji;
-  MusicSide music;
+  // The music player (built when the window opens, again for a new game
+  // folder), the one sound device it shares with the interface clips, and
+  // its views' pictures.
+  std::unique_ptr<music::MusicPlayer> music;
+  std::shared_ptr<music::AudioHub> audio = std::make_shared<music::AudioHub>();
+  MusicArt music_art;
   RoleDisplayState role_display;
   SoundWatch ui_sounds;
   look::LookKit look;
@@ -206,6 +200,8 @@ class AppState final : public shell::ShellHost {
   // The social status byte from the service address, the server-status
   // poller, the sign-in and the link.
   void refresh_social_status();
+  // A music player for the game folder in use.
+  void build_music_player();
 };
 
 class LauncherAppImpl final : public LauncherApp {
@@ -215,6 +211,8 @@ class LauncherAppImpl final : public LauncherApp {
   void input_hook(AppWindow& window) override;
   void update(AppWindow& window) override;
   std::uint8_t view() const override { return app.view; }
+  // The interface clips on the sound device the music uses.
+  void use_clip_player(std::shared_ptr<music::AudioHub> hub) { sounds_ = clip_player(std::move(hub)); }
 
   std::unique_ptr<ShellSide> shell;
   AppState app;

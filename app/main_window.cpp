@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "app/app_window.h"
+#include "app/frame_stats.h"
 #include "app/widget_records.h"
 #include "brusk-basics/process_flags.h"
 #include "crash/machine.h"
@@ -149,6 +150,7 @@ class MainWindow final : public AppWindow {
       capture_next_ = false;
       auto shot = ui_.frame([&](look::UiContext&) { app.update(*this); }, capture);
       if (records_) records_->write(records_frame(app));
+      if (frame_stats_) frame_stats_->note(ui_.frames_drawn(), ui_.frames_shown());
       if (capture) {
         if (shot) {
           shot_ = std::move(shot);
@@ -156,8 +158,10 @@ class MainWindow final : public AppWindow {
           capture_next_ = true;  // nothing to read yet (a minimised window): try again
         }
       }
-      if (exit_code_) return *exit_code_;
-      if (close_requested()) return 0;
+      if (exit_code_ || close_requested()) {
+        if (frame_stats_) frame_stats_->note(ui_.frames_drawn(), ui_.frames_shown(), true);
+        return exit_code_.value_or(0);
+      }
     }
   }
 
@@ -171,6 +175,7 @@ class MainWindow final : public AppWindow {
 
   look::UiWindow& ui_;
   std::optional<WidgetRecordsWriter> records_ = WidgetRecordsWriter::from_environment();
+  std::optional<FrameStatsWriter> frame_stats_ = FrameStatsWriter::from_environment();
   shell::SdlWindowControl control_;
   bool capture_next_ = false;
   std::optional<look::RgbaPicture> shot_;
@@ -217,6 +222,8 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
     wo.x = static_cast<int>(std::lround(plan.x * k));
     wo.y = static_cast<int>(std::lround(plan.y * k));
   }
+  // The pictures of the first frames decode while the window opens.
+  look::decode_look_kit_ahead();
   const auto icon = look::program_icon();
   if (icon) wo.icon = &*icon;
   auto opened = look::UiWindow::open(wo);

@@ -637,8 +637,8 @@ void draw_play_corner(AppState& app, look::Area& ui) {
 
   for (CornerAction a : actions) apply_corner_action(app, a);
 
-  if (plan.bar == BarMode::Starting) ctx.request_repaint_after(std::chrono::milliseconds(33));
-  else if (plan.loading) ctx.request_repaint_after(std::chrono::milliseconds(50));
+  if (plan.bar == BarMode::Starting) ctx.request_ambient_repaint();
+  else if (plan.loading) ctx.request_ambient_repaint(std::chrono::milliseconds(50));
   else ctx.request_repaint_after(std::chrono::seconds(1));
 }
 

@@ -1,5 +1,9 @@
 #include "app/ui_sounds.h"
 
+#include <fmt/format.h>
+
+#include "assets/embedded.h"
+
 namespace brusk::app {
 
 std::vector<int> interface_sound_clips(SoundWatch& w, const SoundFrame& f) {
@@ -58,5 +62,36 @@ class Silent final : public UiSoundPlayer {
 }  // namespace
 
 std::unique_ptr<UiSoundPlayer> silent_ui_sounds() { return std::make_unique<Silent>(); }
+
+namespace {
+class ClipPlayer final : public UiSoundPlayer {
+ public:
+  explicit ClipPlayer(std::shared_ptr<music::AudioHub> hub) : hub_(std::move(hub)) {}
+  void play(int clip, float volume) override {
+    if (!(volume > 0) || failed_ || clip < 0 || clip > 10) return;
+    if (!output_) {
+      output_ = hub_ ? hub_->device() : nullptr;
+      if (!output_) {
+        failed_ = true;  // no retry for the rest of the run
+        return;
+      }
+    }
+    auto bytes = assets::find(fmt::format("music/clips/ui-{:02}.mp3", clip));
+    if (!bytes) return;
+    auto frames = music::decode_clip(*bytes, volume);
+    if (!frames) return;  // a clip that does not decode is skipped
+    output_->mixer().clips.add(std::move(*frames));
+  }
+
+ private:
+  std::shared_ptr<music::AudioHub> hub_;
+  std::shared_ptr<music::AudioDevice> output_;
+  bool failed_ = false;
+};
+}  // namespace
+
+std::unique_ptr<UiSoundPlayer> clip_player(std::shared_ptr<music::AudioHub> hub) {
+  return std::make_unique<ClipPlayer>(std::move(hub));
+}
 
 }  // namespace brusk::app

@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "brusk-music/audio.h"
+
 namespace brusk::app {
 
 struct SoundWatchValues {
@@ -51,7 +53,12 @@ class UiSoundPlayer {
   virtual ~UiSoundPlayer() = default;
   virtual void play(int clip, float volume) = 0;
 };
-// Until the music player's sound output exists, nothing is heard.
+// Nothing is heard (tests, and programs without a sound device).
 std::unique_ptr<UiSoundPlayer> silent_ui_sounds();
+
+// The eleven clips carried in the program, played on the sound device the
+// music shares. The device is opened by the first clip with a volume above
+// 0; when it cannot open, no clip plays again in this run.
+std::unique_ptr<UiSoundPlayer> clip_player(std::shared_ptr<music::AudioHub> hub);
 
 }  // namespace brusk::app

@@ -17,6 +17,8 @@ struct LayoutInputs {
   // The program the layout is for. None (the launcher's case) lays out every
   // element; a name leaves out elements whose `only` names another program.
   std::optional<std::string> program;
+
+  bool operator==(const LayoutInputs&) const = default;
 };
 
 LayoutInputs& inputs_number(LayoutInputs& inputs, std::string_view name, float value);

@@ -145,7 +145,7 @@ ClockStepInputs scene_step_inputs(SignInScene& scene, look::Area& area, look::Re
 
 void after_scene_step(SignInScene& scene, look::Area& area) {
   hand_clock_to_panels(scene);
-  if (scene.clock.running) area.ctx().request_repaint_after(std::chrono::milliseconds(33));
+  if (scene.clock.running) area.ctx().request_ambient_repaint();
 }
 
 ClockStep advance_scene_clock(SignInScene& scene, look::Area& area, look::Rect rect) {

@@ -155,17 +155,6 @@ void install_fonts(UiContext& ctx, float pixels_per_point) {
   fresh.families[std::size_t(FontFamily::Monospace)] = fresh.families[std::size_t(FontFamily::Proportional)];
   atlas->Build();
 
-  // Premultiply the atlas: white glyph texels with coverage a become
-  // (a, a, a, a), so tinted text blends like every other premultiplied draw.
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  atlas->GetTexDataAsRGBA32(&pixels, &w, &h);
-  for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i) {
-    unsigned char* p = pixels + 4 * i;
-    p[0] = std::uint8_t(unsigned(p[0]) * p[3] / 255);
-    p[1] = std::uint8_t(unsigned(p[1]) * p[3] / 255);
-    p[2] = std::uint8_t(unsigned(p[2]) * p[3] / 255);
-  }
   // Body text is ImGui's default font (the text edit uses it), scaled back
   // from the baked pixels to points.
   ImFont* body = fresh.pick(text_style(TextRole::Body)).first;

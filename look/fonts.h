@@ -40,7 +40,8 @@ inline constexpr float kBakedSizes[] = {10, 12, 13, 14, 16, 18, 20, 24, 32};
 // four families (proportional and monospace: Atkinson Hyperlegible;
 // lt-museum and alegreya-sans each falling back to it) baked at
 // `pixels_per_point`, and the dark parchment-and-gold look. The atlas is
-// rebuilt only when the scale changed. The atlas pixels are premultiplied.
+// rebuilt only when the scale changed. Windows draw its coverage as
+// premultiplied white.
 void install_fonts(UiContext& ctx, float pixels_per_point = 1.0f);
 
 // Extra letter spacing of 0.14 x size, one run, no wrapping.

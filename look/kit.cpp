@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "assets/embedded.h"
+#include "look/textures.h"
+#include "look/video.h"
 
 namespace brusk::look {
 
@@ -54,6 +56,17 @@ std::optional<std::array<ColorImage, 4>> cut_gold_caps(const RgbaPicture& pic) {
 }
 
 LookKit load_look_kit(UiContext& ctx) { return load_look_kit(ctx, KitSources::embedded()); }
+
+void decode_look_kit_ahead() {
+  std::vector<std::span<const std::uint8_t>> pngs;
+  for (std::string_view file : {kit_files::kHollowmereBar, kit_files::kSteelDivider, kit_files::kWroughtMetal,
+                                kit_files::kTradingPost, kit_files::kTradingPostScales, kit_files::kMatchingRail})
+    if (auto b = assets::find(file)) pngs.push_back(*b);
+  for (LivingClip clip : {LivingClip::PlayInstallLight, LivingClip::HomePortraitLiving, LivingClip::WelcomeAmbient,
+                          LivingClip::WelcomeChildren, LivingClip::TradingPostLivingPanel})
+    if (auto b = clip_still_png(clip)) pngs.push_back(*b);
+  decode_pngs_ahead(std::move(pngs));
+}
 
 LookKit load_look_kit(UiContext& ctx, const KitSources& sources) {
   LookKit kit;

@@ -3,6 +3,7 @@
 // through these, shrunk first to the driver's largest texture side.
 #include <cstdint>
 #include <span>
+#include <vector>
 #include <string>
 
 #include "look/picture.h"
@@ -20,6 +21,12 @@ Texture load_texture_owned_name(UiContext& ctx, std::string name, ColorImage ima
 // Decode, then upload with linear filters, clamp and linear mipmaps; null
 // when the bytes do not decode.
 Texture texture_from_png(UiContext& ctx, std::string_view name, std::span<const std::uint8_t> png);
+
+// Starts decoding these PNGs (embedded, living as long as the program) on a
+// worker thread, so a window that is still opening does not wait for them
+// later: texture_from_png takes a picture decoded ahead instead of decoding
+// it again, and waits for one still being decoded. Each is taken once.
+void decode_pngs_ahead(std::vector<std::span<const std::uint8_t>> pngs);
 Texture texture_from_tga(UiContext& ctx, std::string_view name, std::span<const std::uint8_t> tga);
 
 // A kit TGA with the caller's sampling; with `require_strip` the picture

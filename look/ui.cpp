@@ -86,26 +86,76 @@ std::pair<ImFont*, float> FontSet::pick(FontId id) const {
 
 // ---------------------------------------------------------------- repaint
 
-void RepaintSignal::request_after(std::chrono::milliseconds delay) {
-  auto when = Clock::now() + delay;
+void RepaintSignal::wake_if_sooner(std::optional<Clock::time_point> before) {
   std::function<void()> waker;
   {
     std::lock_guard lock(mutex_);
-    if (due_ && *due_ <= when) return;
-    due_ = when;
+    const auto now_due = due_locked();
+    if (!now_due || (before && *before <= *now_due)) return;
     waker = waker_;
   }
   if (waker) waker();
 }
 
+std::optional<RepaintSignal::Clock::time_point> RepaintSignal::due_locked() const {
+  std::optional<Clock::time_point> d = due_;
+  if (ambient_due_ && visible_ && (!d || *ambient_due_ < *d)) d = ambient_due_;
+  return d;
+}
+
+void RepaintSignal::request_after(std::chrono::milliseconds delay) {
+  const auto when = Clock::now() + delay;
+  std::optional<Clock::time_point> before;
+  {
+    std::lock_guard lock(mutex_);
+    before = due_locked();
+    if (due_ && *due_ <= when) return;
+    due_ = when;
+  }
+  wake_if_sooner(before);
+}
+
+void RepaintSignal::request_ambient(std::chrono::milliseconds delay) {
+  const auto now = Clock::now();
+  std::optional<Clock::time_point> before;
+  {
+    std::lock_guard lock(mutex_);
+    before = due_locked();
+    const auto slot = last_frame_ + std::chrono::microseconds(1'000'000 / kAmbientFramesPerSecond);
+    const auto when = std::max(now + delay, slot);
+    if (ambient_due_ && *ambient_due_ <= when) return;
+    ambient_due_ = when;
+  }
+  wake_if_sooner(before);
+}
+
 std::optional<RepaintSignal::Clock::time_point> RepaintSignal::due() const {
   std::lock_guard lock(mutex_);
-  return due_;
+  return due_locked();
 }
 
 void RepaintSignal::take_due(Clock::time_point now) {
   std::lock_guard lock(mutex_);
+  last_frame_ = now;
   if (due_ && *due_ <= now) due_.reset();
+  // A frame drawn for any reason also shows the ambient motion due by now.
+  if (ambient_due_ && *ambient_due_ <= now) ambient_due_.reset();
+}
+
+void RepaintSignal::set_visible(bool visible) {
+  std::optional<Clock::time_point> before;
+  {
+    std::lock_guard lock(mutex_);
+    if (visible_ == visible) return;
+    before = due_locked();
+    visible_ = visible;
+  }
+  wake_if_sooner(before);
+}
+
+bool RepaintSignal::visible() const {
+  std::lock_guard lock(mutex_);
+  return visible_;
 }
 
 void RepaintSignal::set_waker(std::function<void()> waker) {

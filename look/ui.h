@@ -146,21 +146,41 @@ using GalleyPtr = std::shared_ptr<const Galley>;
 
 // Repaint requests, shared with worker threads (decoders ask for a repaint
 // after each frame). Thread-safe.
+//
+// Two kinds of request, and the one rule for how often each draws:
+// - what answers the player (a hover, a press, a fade after input, a page
+//   change) asks with `request` or `request_after` and is drawn as soon as
+//   the display can show it;
+// - ambient motion (the frame's sparks, the backdrop's drift, video clips,
+//   torches) asks with `request_ambient` and is drawn at most
+//   `kAmbientFramesPerSecond` times a second, and not at all while the
+//   window cannot be seen (minimised, hidden or covered): such requests wait
+//   until it can.
 class RepaintSignal {
  public:
   using Clock = std::chrono::steady_clock;
+  static constexpr int kAmbientFramesPerSecond = 30;
   void request() { request_after(std::chrono::milliseconds(0)); }
   void request_after(std::chrono::milliseconds delay);
-  // The earliest requested time, if any.
+  // Ambient motion: the next ambient frame, no sooner than `delay` from now.
+  void request_ambient(std::chrono::milliseconds delay = std::chrono::milliseconds(0));
+  // The earliest time a frame is due, if any.
   std::optional<Clock::time_point> due() const;
-  // Forgets requests that are due at or before `now` (a frame is drawn).
+  // A frame is drawn at `now`: forgets the requests due by then.
   void take_due(Clock::time_point now);
+  // Whether the window can be seen; ambient requests wait while it cannot.
+  void set_visible(bool visible);
+  bool visible() const;
   // Called (on any thread) when a new request may end a sleeping wait.
   void set_waker(std::function<void()> waker);
 
  private:
+  void wake_if_sooner(std::optional<Clock::time_point> before);
+  std::optional<Clock::time_point> due_locked() const;
   mutable std::mutex mutex_;
-  std::optional<Clock::time_point> due_;
+  std::optional<Clock::time_point> due_, ambient_due_;
+  Clock::time_point last_frame_{};
+  bool visible_ = true;
   std::function<void()> waker_;
 };
 using RepaintHandle = std::shared_ptr<RepaintSignal>;
@@ -216,6 +236,10 @@ class UiContext {
   RepaintHandle repaint_handle() const { return repaint_; }
   void request_repaint() { repaint_->request(); }
   void request_repaint_after(std::chrono::milliseconds d) { repaint_->request_after(d); }
+  // Ambient motion's next frame (see RepaintSignal).
+  void request_ambient_repaint(std::chrono::milliseconds d = std::chrono::milliseconds(0)) {
+    repaint_->request_ambient(d);
+  }
 
   double time() const { return input_.time; }
   float dt() const { return dt_; }
@@ -239,6 +263,11 @@ class UiContext {
   float animate_bool(ImGuiID id, bool on, float seconds);
 
   void record_widget(WidgetRecord record) { widgets_.push_back(std::move(record)); }
+  // Gives the control just recorded a label of its own, for rows of alike
+  // buttons that a driving program must tell apart.
+  void relabel_last_widget(std::string label) {
+    if (!widgets_.empty()) widgets_.back().label = std::move(label);
+  }
   // Notes the item just added (a control or a text field) as a Tab stop
   // of the current window, in drawing order. Tab from a focused control
   // moves along these; the toolkit itself only tabs out of text fields.

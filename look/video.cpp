@@ -1,10 +1,7 @@
 #include "look/video.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
 }
 
 #include <pthread.h>
@@ -16,6 +13,7 @@ extern "C" {
 #include <thread>
 
 #include "assets/embedded.h"
+#include "look/av_library.h"
 #include "look/textures.h"
 
 namespace brusk::look {
@@ -23,6 +21,9 @@ namespace brusk::look {
 namespace {
 
 using Clock = VideoSlot::Clock;
+
+// Only called once av_library() gave the library (ClipReader::open).
+const AvLibrary& ff() { return *av_library(); }
 using namespace std::chrono_literals;
 
 constexpr std::string_view kClipNames[] = {
@@ -204,67 +205,69 @@ struct Sample {
 class ClipReader {
  public:
   ~ClipReader() {
-    sws_freeContext(sws_);
-    av_frame_free(&frame_);
-    av_frame_free(&bgra_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&codec_);
-    if (format_) avformat_close_input(&format_);
+    if (!av_library()) return;  // nothing was made
+    ff().sws_freeContext(sws_);
+    ff().av_frame_free(&frame_);
+    ff().av_frame_free(&bgra_);
+    ff().av_packet_free(&packet_);
+    ff().avcodec_free_context(&codec_);
+    if (format_) ff().avformat_close_input(&format_);
     if (avio_) {
-      av_freep(&avio_->buffer);
-      avio_context_free(&avio_);
+      ff().av_freep(&avio_->buffer);
+      ff().avio_context_free(&avio_);
     }
   }
 
   bool open(std::span<const std::uint8_t> bytes) {
+    if (!av_library()) return false;
     input_.bytes = bytes;
     constexpr int kBuffer = 64 * 1024;
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(kBuffer));
+    auto* buffer = static_cast<std::uint8_t*>(ff().av_malloc(kBuffer));
     if (!buffer) return false;
-    avio_ = avio_alloc_context(buffer, kBuffer, 0, &input_, read_packet, nullptr, seek_input);
+    avio_ = ff().avio_alloc_context(buffer, kBuffer, 0, &input_, read_packet, nullptr, seek_input);
     if (!avio_) {
-      av_free(buffer);
+      ff().av_free(buffer);
       return false;
     }
-    format_ = avformat_alloc_context();
+    format_ = ff().avformat_alloc_context();
     if (!format_) return false;
     format_->pb = avio_;
     format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) {
+    if (ff().avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) {
       format_ = nullptr;  // freed by FFmpeg on failure
       return false;
     }
-    if (avformat_find_stream_info(format_, nullptr) < 0) return false;
+    if (ff().avformat_find_stream_info(format_, nullptr) < 0) return false;
     const AVCodec* decoder = nullptr;
-    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    stream_ = ff().av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (stream_ < 0 || !decoder) return false;
     for (unsigned i = 0; i < format_->nb_streams; ++i)
       format_->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     AVStream* st = format_->streams[stream_];
-    codec_ = avcodec_alloc_context3(decoder);
-    if (!codec_ || avcodec_parameters_to_context(codec_, st->codecpar) < 0) return false;
+    codec_ = ff().avcodec_alloc_context3(decoder);
+    if (!codec_ || ff().avcodec_parameters_to_context(codec_, st->codecpar) < 0) return false;
     codec_->thread_count = 1;
-    if (avcodec_open2(codec_, decoder, nullptr) < 0) return false;
+    if (ff().avcodec_open2(codec_, decoder, nullptr) < 0) return false;
     time_base_ = st->time_base;
     start_ = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
-    frame_ = av_frame_alloc();
-    bgra_ = av_frame_alloc();
-    packet_ = av_packet_alloc();
+    frame_ = ff().av_frame_alloc();
+    bgra_ = ff().av_frame_alloc();
+    packet_ = ff().av_packet_alloc();
     return frame_ && bgra_ && packet_;
   }
 
   std::optional<std::uint64_t> duration() const {
     if (format_->duration > 0) return std::uint64_t(format_->duration) * (kTicks / AV_TIME_BASE);
     AVStream* st = format_->streams[stream_];
-    if (st->duration > 0) return std::uint64_t(av_rescale_q(st->duration, time_base_, kTickBase));
+    if (st->duration > 0) return std::uint64_t(ff().av_rescale_q(st->duration, time_base_, kTickBase));
     return std::nullopt;
   }
 
   bool seek(std::int64_t ticks) {
     ticks = std::max<std::int64_t>(ticks, 0);
-    const std::int64_t target = av_rescale_q(ticks, kTickBase, time_base_) + start_;
-    if (av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    avcodec_flush_buffers(codec_);
+    const std::int64_t target = ff().av_rescale_q(ticks, kTickBase, time_base_) + start_;
+    if (ff().av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    ff().avcodec_flush_buffers(codec_);
     draining_ = false;
     skip_before_ = ticks > 0 ? std::optional(ticks) : std::nullopt;
     return true;
@@ -273,14 +276,14 @@ class ClipReader {
   Sample read() {
     int empty = 0;
     for (;;) {
-      int r = avcodec_receive_frame(codec_, frame_);
+      int r = ff().avcodec_receive_frame(codec_, frame_);
       if (r == 0) {
         std::int64_t pts = frame_->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE) pts = frame_->pts;
         if (pts == AV_NOPTS_VALUE) pts = start_;
-        const std::int64_t ts = av_rescale_q(pts - start_, time_base_, kTickBase);
+        const std::int64_t ts = ff().av_rescale_q(pts - start_, time_base_, kTickBase);
         if (skip_before_ && ts < *skip_before_) {
-          av_frame_unref(frame_);
+          ff().av_frame_unref(frame_);
           continue;  // decoding forward from the key frame to the asked position
         }
         skip_before_.reset();
@@ -288,22 +291,22 @@ class ClipReader {
         if (!convert(s.image)) return {};
         s.kind = Sample::Frame;
         s.timestamp = ts;
-        av_frame_unref(frame_);
+        ff().av_frame_unref(frame_);
         return s;
       }
       if (r == AVERROR_EOF) return {Sample::EndOfStream, {}, 0};
       if (r != AVERROR(EAGAIN) || draining_) return {};
       if (++empty > 120) return {};  // a stream that never yields a picture
-      r = av_read_frame(format_, packet_);
-      if (r == AVERROR_EOF || (r < 0 && avio_feof(avio_))) {
+      r = ff().av_read_frame(format_, packet_);
+      if (r == AVERROR_EOF || (r < 0 && ff().avio_feof(avio_))) {
         draining_ = true;
-        if (avcodec_send_packet(codec_, nullptr) < 0) return {Sample::EndOfStream, {}, 0};
+        if (ff().avcodec_send_packet(codec_, nullptr) < 0) return {Sample::EndOfStream, {}, 0};
         continue;
       }
       if (r < 0) return {};
       const bool ours = packet_->stream_index == stream_;
-      if (ours) r = avcodec_send_packet(codec_, packet_);
-      av_packet_unref(packet_);
+      if (ours) r = ff().avcodec_send_packet(codec_, packet_);
+      ff().av_packet_unref(packet_);
       if (ours && r < 0 && r != AVERROR(EAGAIN)) return {};
     }
   }
@@ -312,14 +315,14 @@ class ClipReader {
   bool convert(ColorImage& out) {
     const int w = frame_->width, h = frame_->height;
     if (w < 1 || h < 1 || w > 4096 || h > 4096 || std::int64_t(w) * h > 8'847'360) return false;
-    sws_ = sws_getCachedContext(sws_, w, h, AVPixelFormat(frame_->format), w, h, AV_PIX_FMT_BGRA, SWS_POINT,
+    sws_ = ff().sws_getCachedContext(sws_, w, h, AVPixelFormat(frame_->format), w, h, AV_PIX_FMT_BGRA, SWS_POINT,
                                 nullptr, nullptr, nullptr);
     if (!sws_) return false;
     const int pitch = w * 4;
     buffer_.resize(std::size_t(pitch) * h);
     std::uint8_t* dst[4] = {buffer_.data(), nullptr, nullptr, nullptr};
     int dst_lines[4] = {pitch, 0, 0, 0};
-    if (sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, dst_lines) != h) return false;
+    if (ff().sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, dst_lines) != h) return false;
     auto image = bgrx_to_image(buffer_.data(), pitch, buffer_, std::uint32_t(w), std::uint32_t(h));
     if (!image) return false;
     out = std::move(*image);
@@ -346,24 +349,39 @@ bool seen_recently(const VideoSlot& slot, Clock::time_point now) {
   return slot.seen_at > now || now - slot.seen_at <= 250ms;
 }
 
-// Waits for the deadline while the panel looks; sleeps without limit while
-// it does not. False when told to stop.
-bool wait_until_due(VideoSlot& slot, Clock::time_point& deadline) {
+// How long a decoder whose panel is no longer drawn waits before it ends
+// and gives back its memory; the panel starts a fresh one when it is drawn
+// again.
+constexpr auto kParkAfter = 2s;
+
+enum class Due { Now, Stop, Park };
+
+// Waits for the deadline while the panel looks. While it does not, sleeps;
+// a decoder that may start over (one not kept in step with a run count)
+// parks after kParkAfter.
+Due wait_until_due(VideoSlot& slot, Clock::time_point& deadline, bool may_park) {
   std::unique_lock lock(slot.mutex);
   for (;;) {
-    if (slot.stop || slot.seek_request) break;
+    if (slot.stop) return Due::Stop;
+    if (slot.seek_request) return Due::Now;
     const auto now = Clock::now();
     if (slot.active && seen_recently(slot, now)) {
-      if (deadline <= now) break;
+      if (deadline <= now) return Due::Now;
       auto remaining = std::min<Clock::duration>(deadline - now, 250ms);
       auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining);
       slot.wake.wait_for(lock, ms);
+    } else if (may_park) {
+      if (slot.seen_at <= now && now - slot.seen_at >= kParkAfter) {
+        slot.parked = true;
+        return Due::Park;
+      }
+      slot.wake.wait_until(lock, std::max(slot.seen_at, now) + kParkAfter);
+      deadline = Clock::now();
     } else {
       slot.wake.wait(lock);
       deadline = Clock::now();  // carry on from here, no catching up
     }
   }
-  return !slot.stop;
 }
 
 std::optional<std::uint64_t> wait_for_replay(VideoSlot& slot, std::uint64_t current) {
@@ -378,20 +396,22 @@ std::optional<std::uint64_t> wait_for_replay(VideoSlot& slot, std::uint64_t curr
 void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom, RepaintHandle repaint,
                        VideoSlotPtr slot, bool synced, std::uint64_t first_run) {
   auto repaint_now = [&] {
-    if (repaint) repaint->request();
+    if (repaint) repaint->request_ambient();
   };
-  [&] {
+  const bool may_park = !synced && clip != LivingClip::SteelDividerLiving;
+  // True when the decoder parked (its panel went unseen), false when it ended.
+  const bool parked = [&] {
     std::span<const std::uint8_t> bytes;
     if (clip == LivingClip::Custom) {
-      if (!custom || custom->clip.empty() || custom->clip.size() > kMaxCustomClipBytes) return;
+      if (!custom || custom->clip.empty() || custom->clip.size() > kMaxCustomClipBytes) return false;
       bytes = custom->clip;
     } else {
       auto found = clip_mp4(clip);
-      if (!found || found->empty()) return;
+      if (!found || found->empty()) return false;
       bytes = *found;
     }
     ClipReader reader;
-    if (!reader.open(bytes)) return;
+    if (!reader.open(bytes)) return false;
     std::optional<std::uint64_t> known_duration = reader.duration();
     if (known_duration && *known_duration != 0) {
       std::lock_guard lock(slot->mutex);
@@ -422,7 +442,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
     std::int64_t previous = 0;
 
     for (;;) {
-      if (!wait_until_due(*slot, deadline)) return;
+      if (const Due due = wait_until_due(*slot, deadline, may_park); due != Due::Now) return due == Due::Park;
       float rate;
       std::optional<std::int64_t> seek;
       {
@@ -432,7 +452,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
         slot->seek_request.reset();
       }
       if (seek) {
-        if (!reader.seek(std::max<std::int64_t>(*seek, 0))) return;
+        if (!reader.seek(std::max<std::int64_t>(*seek, 0))) return false;
         deadline = Clock::now();
         has_previous = false;
       }
@@ -443,7 +463,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
           wanted = slot->wanted_run;
         }
         if (wanted != current_run) {
-          if (!reader.seek(0)) return;
+          if (!reader.seek(0)) return false;
           deadline = Clock::now();
           has_previous = false;
           current_run = wanted;
@@ -451,9 +471,9 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
       }
 
       Sample sample = reader.read();
-      if (sample.kind == Sample::Error) return;
+      if (sample.kind == Sample::Error) return false;
       if (sample.kind == Sample::EndOfStream) {
-        if (!has_previous) return;  // a pass without a single frame: nothing to show
+        if (!has_previous) return false;  // a pass without a single frame: nothing to show
         if (keeps_duration && !known_duration && previous >= 0) known_duration = std::uint64_t(previous + step_ticks);
         if (synced) {
           {
@@ -462,11 +482,11 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
           }
           repaint_now();
           auto next = wait_for_replay(*slot, current_run);
-          if (!next) return;
+          if (!next) return false;
           current_run = *next;
           deadline = Clock::now();
         }
-        if (!reader.seek(0)) return;
+        if (!reader.seek(0)) return false;
         deadline += step;
         has_previous = false;
         continue;
@@ -475,7 +495,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
       // Pacing by the clip's own timestamps, scaled by the rate.
       if (has_previous) {
         const std::int64_t d = sample.timestamp - previous;
-        if (d < 1 || d > kTicks) return;
+        if (d < 1 || d > kTicks) return false;
         const double r = std::min(double(rate), 4.0);
         step_ticks = std::int64_t(double(d) / r);
         step = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(std::int64_t(double(d) * 100 / r)));
@@ -497,14 +517,16 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
         still_swap_and_light_key(image, still ? &*still : nullptr, sample.timestamp, known_duration);
       } else if (clip == LivingClip::Custom && custom->stacked_alpha) {
         auto split = unstack_alpha(image, custom->outline);
-        if (!split) return;
+        if (!split) return false;
         image = std::move(*split);
       }
 
-      if (!seek && !wait_until_due(*slot, deadline)) return;
+      if (!seek) {
+        if (const Due due = wait_until_due(*slot, deadline, may_park); due != Due::Now) return due == Due::Park;
+      }
       {
         std::lock_guard lock(slot->mutex);
-        if (slot->stop) return;
+        if (slot->stop) return false;
         if (synced && slot->wanted_run != current_run) continue;  // restarts at the next turn
         slot->frame = std::move(image);
         slot->frame_time = sample.timestamp;
@@ -515,7 +537,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
   }();
   {
     std::lock_guard lock(slot->mutex);
-    slot->ended = true;
+    if (!parked) slot->ended = true;
     slot->frame.reset();
   }
   slot->wake.notify_all();
@@ -634,6 +656,19 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
                                                                               : std::uint64_t(std::max(0.0, minutes));
     panel.synced = true;
   }
+  // A decoder that parked while the panel was not drawn is done with; the
+  // panel starts a fresh one below.
+  if (panel.decoder) {
+    bool parked;
+    {
+      std::lock_guard lock(panel.decoder->mutex);
+      parked = panel.decoder->parked;
+    }
+    if (parked) {
+      release_video_slot(panel.decoder);
+      panel.started = false;
+    }
+  }
   // 4-6. Start the decoder when frames are wanted (or for a seek).
   const bool wanted = shown && !panel.paused && (!panel.synced || panel.run);
   const bool seek_start = shown && !panel.started && panel.seek_request && !panel.synced;
@@ -697,7 +732,7 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
       ctx.textures().replace(panel.frame_texture, fit_max_texture_side(ctx, std::move(*frame)), kLinearPlain);
     }
   }
-  if (wanted) ctx.request_repaint_after(33ms);
+  if (wanted) ctx.request_ambient_repaint(33ms);
   // 12.
   if (panel.clip == LivingClip::SteelDividerLiving) {
     if (panel.frame_texture && !living_panel_played(panel)) return panel.frame_texture;

@@ -71,6 +71,8 @@ struct VideoSlot {
   bool active = true;
   bool stop = false;
   bool ended = false;
+  // The decoder ended because its panel went unseen; a new one may start.
+  bool parked = false;
 };
 using VideoSlotPtr = std::shared_ptr<VideoSlot>;
 

@@ -159,7 +159,7 @@ Response kit_button(Area& area, const LookKit& kit, std::string_view full_label,
           if (alpha <= 0) continue;
           painter.circle_filled(p, 0.7f + 0.8f * s, straight_alpha(Color32::rgb(255, 222, 140), alpha));
         }
-      ctx.request_repaint();  // the sparks twinkle with the clock
+      ctx.request_ambient_repaint();  // the sparks twinkle with the clock
     } else {
       static constexpr float kOct[8][2] = {{0.0747207f, 0.1692592f}, {0.9240573f, 0.1692592f}, {0.9589735f, 0.3118518f},
                                            {0.9589735f, 0.6896297f}, {0.9240573f, 0.8266667f}, {0.0747207f, 0.8266667f},

@@ -14,7 +14,7 @@
 
 #include "brusk-basics/files.h"
 #include "look/fonts.h"
-#include "look/server_pointer.h"
+#include "look/x11.h"
 
 namespace brusk::look {
 
@@ -195,6 +195,11 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const Windo
   if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->gl_) || !ImGui_ImplOpenGL3_Init("#version 330 core"))
     return std::unexpected(std::string("the drawing toolkit did not start on this graphics driver"));
   w->ctx_ = std::make_unique<UiContext>(w->imgui_, std::make_unique<GlTextureStore>());
+  watch_x_visibility(w->window_);
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(w->window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24)
+    w->frame_interval_ = std::chrono::microseconds(1'000'000 / mode.refresh_rate);
   w->wake_event_ = SDL_RegisterEvents(1);
   if (w->wake_event_ != std::uint32_t(-1)) {
     const std::uint32_t type = w->wake_event_;
@@ -213,6 +218,7 @@ UiWindow::~UiWindow() {
     ImGui::SetCurrentContext(imgui_);
     if (gl_) SDL_GL_MakeCurrent(window_, gl_);
     ctx_.reset();  // textures go with the GL context still current
+    if (font_texture_) glDeleteTextures(1, &font_texture_);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(imgui_);
@@ -237,9 +243,54 @@ void UiWindow::set_zoom(float zoom) {
   ctx_->request_repaint();
 }
 
+// The glyph atlas as one coverage byte a texel, read as (a, a, a, a): the
+// premultiplied white every text draw is tinted from. The atlas's own copy
+// of the pixels is dropped once the texture has them; a new font set builds
+// it again.
+void UiWindow::upload_font_texture() {
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+  if (!font_texture_) glGenTextures(1, &font_texture_);
+  glBindTexture(GL_TEXTURE_2D, font_texture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const GLint coverage_everywhere[] = {GL_RED, GL_RED, GL_RED, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, coverage_everywhere);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+  atlas->SetTexID(reinterpret_cast<ImTextureID>(std::uintptr_t(font_texture_)));
+  atlas->ClearTexData();
+  uploaded_fonts_ = ctx_->fonts_generation();
+}
+
+bool UiWindow::can_be_seen() const {
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  return !covered_ && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+}
+
+void UiWindow::note_visibility() { ctx_->repaint_handle()->set_visible(can_be_seen()); }
+
 void UiWindow::handle(const SDL_Event& e) {
   if (wake_event_ != std::uint32_t(-1) && e.type == wake_event_) return;
+  // The window system's own events come only for the covered state.
+  if (e.type == SDL_SYSWMEVENT) {
+    if (auto covered = x_fully_covered(e, window_); covered && *covered != covered_) {
+      covered_ = *covered;
+      note_visibility();
+      had_input_ |= !covered_;  // uncovered: show what changed meanwhile
+    }
+    return;
+  }
   had_input_ = true;
+  // Presses, releases, typing and the window's own changes are drawn at
+  // once: a press and its release must not fall into one frame. Only pointer
+  // motion waits for the display's next refresh.
+  if (e.type != SDL_MOUSEMOTION) urgent_input_ = true;
   if (e.type == SDL_QUIT) close_requested_ = true;
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
       e.window.windowID == SDL_GetWindowID(window_))
@@ -263,6 +314,7 @@ void UiWindow::handle(const SDL_Event& e) {
       if (e.window.windowID == own_id) {
         if (e.window.event == SDL_WINDOWEVENT_ENTER) pointer_inside_ = true;
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointer_inside_ = false;
+        note_visibility();
       }
       break;
     default:
@@ -309,10 +361,15 @@ bool UiWindow::wait_for_frame(std::chrono::milliseconds longest) {
   using Clock = RepaintSignal::Clock;
   pump_events();
   for (;;) {
-    if (had_input_ || close_requested_) return true;
     const auto now = Clock::now();
+    // Nothing sooner than the display can show it: the rest of the interval
+    // is waited out (events arriving meanwhile are taken in).
+    const auto earliest = last_frame_ + frame_interval_;
     auto due = ctx_->repaint_handle()->due();
-    if (due && *due <= now) return true;
+    if (had_input_ || close_requested_ || (due && *due <= now)) {
+      if (close_requested_ || urgent_input_ || now >= earliest) return true;
+      due = earliest;
+    }
     auto wait = due ? std::chrono::ceil<std::chrono::milliseconds>(*due - now) : longest;
     wait = std::min(wait, longest);
     SDL_Event e;
@@ -325,18 +382,39 @@ bool UiWindow::wait_for_frame(std::chrono::milliseconds longest) {
   }
 }
 
+// The frame has seen the presses: the releases held back now count, and
+// the next frame shows them.
+void UiWindow::release_held_keys() {
+  pressed_since_frame_.clear();
+  if (held_releases_.empty()) return;
+  for (const SDL_Event& e : held_releases_) process_event(e);
+  held_releases_.clear();
+  had_input_ = true;
+}
+
 std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   ImGui::SetCurrentContext(imgui_);
   SDL_GL_MakeCurrent(window_, gl_);
   pump_events();
+  last_frame_ = std::chrono::steady_clock::now();
+  ++frames_drawn_;
   frame_events_.swap(pending_events_);
   pending_events_.clear();
   had_input_ = false;
-  if (uploaded_fonts_ != ctx_->fonts_generation()) {
+  urgent_input_ = false;
+  if (!device_objects_made_) {
+    // The backend's shaders, with a throwaway atlas for the font texture it
+    // insists on making: ours is uploaded below, one byte a texel.
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* fonts = io.Fonts;
+    ImFontAtlas stand_in;
+    io.Fonts = &stand_in;
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
-    uploaded_fonts_ = ctx_->fonts_generation();
+    io.Fonts = fonts;
+    device_objects_made_ = true;
   }
+  if (uploaded_fonts_ != ctx_->fonts_generation() || !font_texture_) upload_font_texture();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   ImGuiIO& io = ImGui::GetIO();
@@ -361,6 +439,14 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   if (draw) draw(*ctx_);
   ctx_->end_frame();
 
+  // A window nobody can see runs its frame (the pages' logic lives in it)
+  // but hands nothing to the driver.
+  if (!can_be_seen() && !capture) {
+    ctx_->textures().collect_garbage();
+    release_held_keys();
+    return std::nullopt;
+  }
+  ++frames_shown_;
   int fw = 0, fh = 0;
   SDL_GL_GetDrawableSize(window_, &fw, &fh);
   glViewport(0, 0, fw, fh);
@@ -394,14 +480,7 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   }
   SDL_GL_SwapWindow(window_);
   ctx_->textures().collect_garbage();
-  // The frame has seen the presses: the releases held back now count, and
-  // the next frame shows them.
-  pressed_since_frame_.clear();
-  if (!held_releases_.empty()) {
-    for (const SDL_Event& e : held_releases_) process_event(e);
-    held_releases_.clear();
-    had_input_ = true;
-  }
+  release_held_keys();
   return shot;
 }
 

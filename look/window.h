@@ -88,7 +88,11 @@ class UiWindow {
   std::uint32_t wake_event_ = 0;
   bool close_requested_ = false;
   bool had_input_ = true;
+  bool urgent_input_ = false;
   std::uint64_t uploaded_fonts_ = 0;
+  bool device_objects_made_ = false;
+  unsigned font_texture_ = 0;  // GL texture name
+  void upload_font_texture();
   std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
   std::vector<SDL_Event> pending_events_, frame_events_;
   // The pointer as this window's own events report it, in window pixels.
@@ -104,6 +108,22 @@ class UiWindow {
   // saw the press has been drawn.
   std::vector<SDL_Keycode> pressed_since_frame_;
   std::vector<SDL_Event> held_releases_;
+  // Whether anything of the window can be seen, and the shortest time
+  // between two frames (the display's refresh; nothing is gained by
+  // drawing faster, and where vsync does nothing the loop would spin).
+  bool covered_ = false;
+  bool can_be_seen() const;
+  void note_visibility();
+  void release_held_keys();
+  std::chrono::microseconds frame_interval_{16'667};
+  std::chrono::steady_clock::time_point last_frame_{};
+  std::uint64_t frames_drawn_ = 0, frames_shown_ = 0;
+
+ public:
+  // Frames drawn since the window opened, and those of them that were put
+  // on the screen (a window that cannot be seen runs its frames unseen).
+  std::uint64_t frames_drawn() const { return frames_drawn_; }
+  std::uint64_t frames_shown() const { return frames_shown_; }
 };
 
 // Writes a picture as an 8-bit RGBA PNG, whole through a temporary file.

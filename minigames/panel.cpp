@@ -163,6 +163,7 @@ std::optional<Box> minigame_panel(look::Area& ui, MiniGames& g, const GameFrameI
     give_runner_shapes(g.runner, *g.runner_pictures);
   }
   draw_runner_lane(painter, g, input.now);
+  record_runner(ctx, g);
 
   const std::optional<Header> strip = current_strip(g);
   if (strip) draw_strip(painter, ctx, g, *strip, *g.pictures, inactive, facts);
@@ -183,12 +184,12 @@ std::optional<Box> minigame_panel(look::Area& ui, MiniGames& g, const GameFrameI
     paint_game_overlay(painter, *g.pictures, page, input.area.min_x, input.area.max_x, g.circle,
                        g.choice != GameChoice::RunnerOnly, g.runner.hero_centre_x, view, box,
                        OverlayPointer{facts.hover_pointer});
-    record_play(ctx, g, page);
+    record_play(ctx, g, page, view);
   }
   return result;
 }
 
-void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout& page) {
+void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout& page, const LeaderboardView& board) {
   // What the player sees, for accessibility and for whoever drives the page:
   // the plates with their numbers, and each shown target with the seconds
   // left to its hit moment.
@@ -196,6 +197,11 @@ void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout&
                      false, false, false, double(g.circle.score)});
   ctx.record_widget({ImGui::GetID("mini-games-combo"), look::WidgetRole::Label, "Combo", to_rect(page.combo_plate), true,
                      false, false, false, double(shown_combo(g.circle))});
+  if (page.board_shown)
+    for (const ScoreRow& row : board.rows)
+      ctx.record_widget({ImGui::GetID(fmt::format("mini-games-board-{}-{}", row.name, row.own).c_str()),
+                         look::WidgetRole::Label, fmt::format("Leaderboard: {}", row.name), to_rect(page.board), true,
+                         row.own, false, false, double(row.score)});
   if (g.choice == GameChoice::RunnerOnly) return;
   const double lifetime = kLifetime[std::min<std::uint64_t>(g.circle.difficulty, 3)];
   for (const CircleTarget& t : g.circle.targets) {
@@ -207,6 +213,29 @@ void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout&
     ctx.record_widget({ImGui::GetID(fmt::format("mini-games-target-{}-{}", label, t.age).c_str()), look::WidgetRole::Button,
                        label, look::Rect::from_center_size(c, {2 * r, 2 * r}), !t.held, false, false, false,
                        t.age - lifetime});
+  }
+}
+
+void record_runner(look::UiContext& ctx, const MiniGames& g) {
+  if (!g.lane.present || !g.runner_active) return;
+  const Runner& r = g.runner;
+  ctx.record_widget({ImGui::GetID("mini-games-runner-hero"), look::WidgetRole::Label, "Runner hero", to_rect(g.lane.hero),
+                     true, false, false, false, r.jump_height});
+  const float h = g.lane.hero.height(), L = g.lane.right - g.lane.left;
+  const double world = r.hero_height / r.track_width;
+  const double speed = kRunSpeed[std::min<std::uint64_t>(r.difficulty, 2)];
+  const double hero_front = r.hero_x + r.hit_half_width;
+  for (std::size_t i = 0; i < r.obstacles.size(); ++i) {
+    const RunnerObstacle& o = r.obstacles[i];
+    double size = 0.23, product = 0.1794;
+    if (o.kind < r.obstacle_kinds.size()) {
+      size = r.obstacle_kinds[o.kind].height;
+      product = r.obstacle_kinds[o.kind].height * r.obstacle_kinds[o.kind].aspect;
+    }
+    const float x = g.lane.left + float(o.x) * L;
+    const Rect rect{{x, g.lane.ground - float(size) * h}, {x + float(product * world) * L, g.lane.ground}};
+    ctx.record_widget({ImGui::GetID(fmt::format("mini-games-obstacle-{}", i).c_str()), look::WidgetRole::Label,
+                       "Obstacle", rect, !o.passed, false, false, false, (o.x - hero_front) / speed});
   }
 }
 

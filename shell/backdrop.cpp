@@ -146,7 +146,7 @@ void paint_backdrop(look::Area& ui, const ShellState& state, look::Rect inner) {
   painter.mesh(white_uv(backdrop_tiles(inner, T, color_pick::backdrop_shades(state.theme.backdrop))));
   painter.mesh(white_uv(backdrop_vignette(inner)));
   painter.mesh(white_uv(backdrop_dust(inner, T, state.theme.dust)));
-  if (look::window_showing(ui.ctx())) ui.ctx().request_repaint_after(std::chrono::milliseconds(50));
+  if (look::window_showing(ui.ctx())) ui.ctx().request_ambient_repaint(std::chrono::milliseconds(50));
 }
 
 }  // namespace brusk::shell

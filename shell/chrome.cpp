@@ -110,7 +110,7 @@ void window_frame(look::Area& ui, const look::LookKit& kit, Rect rect, float& ph
   if (path.rect.width() >= 40 && path.rect.height() >= 40 && painter.is_visible(path.rect)) {
     if (look::window_showing(ctx)) {
       phase = advance_spark_phase(phase, ctx.dt());
-      ctx.request_repaint();
+      ctx.request_ambient_repaint();
     }
     const auto pts = closed_octagon(path.rect, path.cut, 2.5f);
     const float P = path_length(pts);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -85,6 +86,43 @@ void note(RowsOut& out, const look::Response& r, std::size_t index) {
   if (r.hovered) out.hovered = std::pair{r.rect, index};
 }
 
+// What the two boxes' rows are drawn from.
+struct AbilityRowsInputs {
+  const std::array<cw::ClassAbility, 5>& abilities;
+  const std::array<look::Texture, 5>& icons;
+  std::size_t chosen = 0;
+  Color32 colour;
+  float row_icon = 0;
+};
+
+// The Starting attack box's one row: never lit on hover, no glow.
+void starting_attack_row(look::Area& ui, const AbilityRowsInputs& in, std::optional<std::size_t> starting,
+                         RowsOut& out) {
+  if (!starting) return;
+  note(out,
+       ability_row(ui, in.abilities[*starting], in.icons[*starting], *starting == in.chosen, false, in.colour,
+                   std::nullopt, in.row_icon, *starting),
+       *starting);
+}
+
+// The Abilities box's rows, in the kit's order; a later row's click or
+// hover replaces an earlier one's.
+void kit_ability_rows(look::Area& ui, const AbilityRowsInputs& in, std::span<const std::size_t> kit, RowsOut& out) {
+  for (const std::size_t i : kit)
+    note(out, ability_row(ui, in.abilities[i], in.icons[i], i == in.chosen, true, in.colour, in.colour, in.row_icon, i),
+         i);
+}
+
+// "3D view", drawn greyed and not answering when it cannot open.
+look::Response view_3d_button(look::Area& ui, const look::LookKit& kit, bool enabled) {
+  const bool was = ui.enabled();
+  ui.set_enabled(was && enabled);
+  const look::Response r =
+      look::kit_button(ui, kit, "3D view", nullptr, 16, look::FontId::proportional(12), 22, 6, 7, false, false, true);
+  ui.set_enabled(was);
+  return r;
+}
+
 // A vertical scroll area over a box's body.
 template <class F>
 void box_body(look::Area& ui, Rect body, std::string_view id, F&& draw) {
@@ -144,15 +182,11 @@ void view_controls(ClassFrame& f, Rect row) {
   const float centre_y = row.center().y;
   RightToLeftRow controls(ui.ctx(), "meet-classes-view-controls", row.max.x, centre_y, 6);
   controls.item("view", [&] {
-    const bool was = ui.enabled();
-    ui.set_enabled(was && !reason);
-    const look::Response r = look::kit_button(ui, f.kit, "3D view", nullptr, 16, look::FontId::proportional(12), 22,
-                                              6, 7, false, false, true);
-    ui.set_enabled(was);
+    const look::Response r = view_3d_button(ui, f.kit, !reason);
     if (reason) {
-      hover_text(r, *reason);
+      hover_text(ui.ctx(), r, *reason);
     } else {
-      hover_text(r, page.view_message ? *page.view_message
+      hover_text(ui.ctx(), r, page.view_message ? *page.view_message
                                       : std::string("Open this ability in the game's engine, in its own window: Front, "
                                                     "Side or Top-down sets the camera, the wheel zooms, a double click "
                                                     "recenters."));
@@ -191,7 +225,7 @@ void view_controls(ClassFrame& f, Rect row) {
                        {c.x + std::cos(a) * 2 * rr, c.y + std::sin(a) * 2 * rr}, 1.5f, icon);
       }
     }
-    hover_text(r, page.view_night ? "Night: the 3D view opens in the dark (click for day)."
+    hover_text(ui.ctx(), r, page.view_night ? "Night: the 3D view opens in the dark (click for day)."
                                   : "Day: the 3D view opens in daylight (click for night).");
     if (r.clicked) page.view_night = !page.view_night;
   });
@@ -389,25 +423,17 @@ void draw_ability_boxes(ClassFrame& f) {
   look::paint_ornate_frame(f.kit, f.painter, kit_box, 1);
   box_hover_glow(page, f.ui, f.kit.wrought_metal, f.painter, 0, kit_box, f.colour);
   box_title(f.kit, f.painter, to_rect(kit_parts.title), to_rect(kit_parts.rule), "Abilities");
-  box_body(f.ui, to_rect(kit_parts.body), fmt::format("meet-classes-abilities-{}", f.cls), [&](look::Area& inside) {
-    for (const std::size_t i : kit_rows)
-      note(out, ability_row(inside, abilities[i], icons[i], i == page.chosen_ability, true, f.colour, f.colour,
-                            n.row_icon, i),
-           i);
-  });
+  const AbilityRowsInputs rows{abilities, icons, page.chosen_ability, f.colour, n.row_icon};
+  box_body(f.ui, to_rect(kit_parts.body), fmt::format("meet-classes-abilities-{}", f.cls),
+           [&](look::Area& inside) { kit_ability_rows(inside, rows, kit_rows, out); });
 
   preview(f, preview_frame, icons);
 
   look::paint_ornate_frame(f.kit, f.painter, starter_box, 1);
   box_hover_glow(page, f.ui, f.kit.wrought_metal, f.painter, 2, starter_box, f.colour);
   box_title(f.kit, f.painter, to_rect(starter_parts.title), to_rect(starter_parts.rule), "Starting attack");
-  box_body(f.ui, to_rect(starter_parts.body), fmt::format("meet-classes-starter-{}", f.cls), [&](look::Area& inside) {
-    if (!starting) return;
-    note(out,
-         ability_row(inside, abilities[*starting], icons[*starting], *starting == page.chosen_ability, false, f.colour,
-                     std::nullopt, n.row_icon, *starting),
-         *starting);
-  });
+  box_body(f.ui, to_rect(starter_parts.body), fmt::format("meet-classes-starter-{}", f.cls),
+           [&](look::Area& inside) { starting_attack_row(inside, rows, starting, out); });
 
   if (out.hovered) {
     page.hovered_ability = out.hovered->second;

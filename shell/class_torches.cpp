@@ -166,7 +166,7 @@ void paint_wall_torches(ClassesPage& page, look::Painter& painter, look::UiConte
   painter.mesh(flames);
   for (int t = 0; t < 2; ++t) painter.image(pictures[std::size_t(t * 2 + 1)], place(kTorches[t]), {{0, 0}, {1, 1}}, white);
   painter.mesh(glows);
-  ctx.request_repaint_after(std::chrono::milliseconds(33));
+  ctx.request_ambient_repaint();
 }
 
 }  // namespace brusk::shell

@@ -233,7 +233,7 @@ void classes_wall(ClassesPage& page, look::Area& ui, const look::LookKit& kit, R
     paint_class_card(page, card_painter, col.card, k, clip, frame.hero_shown, frame.glow, t - frame.started, t);
   }
   if (page.hero_panel || std::any_of(page.idle_panels.begin(), page.idle_panels.end(), [](const auto& p) { return p.has_value(); }))
-    ctx.request_repaint();
+    ctx.request_ambient_repaint();
 }
 
 // ---------------------------------------------------------------- the opened class
@@ -283,7 +283,7 @@ void class_page(ClassesPage& page, look::Area& ui, const look::LookKit& kit, Rec
   std::optional<std::pair<look::Texture, Rect>> clip;
   if (frame.texture) clip = std::pair{frame.texture, frame.uv};
   paint_class_card(page, painter, card, cls, clip, frame.hero_shown, frame.glow, t - frame.started, t);
-  if (page.hero_panel || frame.glow > 0.001f || page.idle_panels[cls]) ctx.request_repaint();
+  if (page.hero_panel || frame.glow > 0.001f || page.idle_panels[cls]) ctx.request_ambient_repaint();
 
   // The class switcher: Back, then the four other classes.
   std::optional<std::size_t> pending;  // 5: Back

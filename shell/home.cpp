@@ -320,10 +320,13 @@ std::array<float, 4> update_card_hover(ShellState& state, look::Area& ui, const 
   const float dt = state.hover_clock ? float(now - *state.hover_clock) : 0.0f;
   state.hover_clock = now;
   step_hover_levels(state.hover_levels, state.hover_target, dt);
-  bool moving = state.hover_target.has_value();
+  // Redrawn only while a level is still on its way to where the pointer
+  // wants it; a card resting lit costs nothing.
+  bool moving = false;
   std::array<float, 4> eased{};
   for (std::size_t i = 0; i < 4; ++i) {
-    moving |= state.hover_levels[i] > 0;
+    const float goal = state.hover_target && *state.hover_target == int(i) ? 1.0f : 0.0f;
+    moving |= state.hover_levels[i] != goal;
     eased[i] = eased_level(state.hover_levels[i]);
   }
   if (moving) ctx.request_repaint_after(std::chrono::milliseconds(33));

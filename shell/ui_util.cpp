@@ -47,6 +47,12 @@ void hover_text(const look::Response& r, std::string_view text) {
   if (r.hovered && !text.empty()) ImGui::SetTooltip("%.*s", int(text.size()), text.data());
 }
 
+void hover_text(look::UiContext& ctx, const look::Response& r, std::string_view text) {
+  hover_text(r, text);
+  if (r.hovered && !text.empty())
+    ctx.record_widget({0, look::WidgetRole::Label, std::string(text), r.rect, true, false, true, false, 0});
+}
+
 ChildRegion::ChildRegion(std::string_view id, Rect rect, bool scroll, bool to_top, std::optional<Rect> input_rect) {
   ImGui::SetCursorScreenPos(rect.min);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});

@@ -28,6 +28,9 @@ look::Response sense_rect(look::Area& ui, Rect rect, ImGuiID id, look::Sense sen
 
 // The toolkit's hover text for the response (shown while hovered).
 void hover_text(const look::Response& r, std::string_view text);
+// The same, also recorded as a label over the control while it shows, for
+// hover texts that report an outcome (programs driving the launcher read it).
+void hover_text(look::UiContext& ctx, const look::Response& r, std::string_view text);
 
 // A child region exactly over `rect`, clipped to it (and to its parent),
 // without background or padding, laid out top-down. `scroll` makes it a

@@ -1,5 +1,7 @@
 #include "app/social/workers.h"
 
+#include <cstdlib>
+
 #include "account/transport.h"
 #include "brusk-net-client/social_address.h"
 #include "brusk-pass/folder.h"
@@ -36,6 +38,21 @@ std::map<RoomKind, RoomView> new_social_worker_state() {
 
 namespace {
 
+// BRUSK_SOCIAL_PORT moves Brusk Net on this PC off 8792, so tests that share
+// a machine each reach their own (or none); it never touches a secure link.
+std::optional<std::uint16_t> this_pc_port_override() {
+  const char* text = std::getenv("BRUSK_SOCIAL_PORT");
+  if (!text || !*text) return std::nullopt;
+  std::uint32_t value = 0;
+  for (const char* c = text; *c; ++c) {
+    if (*c < '0' || *c > '9') return std::nullopt;
+    value = value * 10 + std::uint32_t(*c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  if (value == 0) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
 std::shared_ptr<SSL_CTX> link_tls_config(std::string_view) {
   auto config = account::account_tls_config();
   if (!config) return nullptr;
@@ -47,11 +64,13 @@ std::shared_ptr<SSL_CTX> link_tls_config(std::string_view) {
 void start_social_workers(SocialState& s, bool& workers_started, WorkerStart w) {
   if (workers_started || !w.signed_in) return;
   workers_started = true;
-  const auto address = net_client::parse_social_address(w.service_address);
+  auto address = net_client::parse_social_address(w.service_address);
   if (!address) {
     s.link_reason = std::string(kNoBruskNetAddress);
     return;  // the rooms refuse the same address
   }
+  if (!address->secure)
+    if (auto port = this_pc_port_override()) address->port = *port;
   if (w.no_network) {
     s.link_reason = std::string(kOfflineCapture);
   } else {

@@ -297,6 +297,9 @@ Journey::Journey(Options options) {
       {"SDL_AUDIODRIVER", "dummy"},
       {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
       {"USER", "journey"},
+      // Brusk Net on this PC is another test's (port 8792): a journey
+      // reaches none unless it names its own.
+      {"BRUSK_SOCIAL_PORT", "1"},
   };
   for (const auto& [k, v] : options.env) env[k] = v;
   std::vector<std::string> argv{launcher_program().string()};

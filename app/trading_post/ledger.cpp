@@ -89,7 +89,8 @@ void trading_post_settings_panel(look::Area& ui, const look::LookKit& kit, float
     r.space(4);
     r.item("field", [&] {
       if (auto typed = stored_number_field(ui, kit, "tp-undercut", std::to_string(s.undercut), "5", 64,
-                                           "How far under the cheapest other seller a new listing is priced."))
+                                           "How far under the cheapest other seller a new listing is priced.",
+                                           "Undercut by"))
         if (*typed) set_undercut(s, **typed);
     });
     r.item("%", [&] {
@@ -145,7 +146,8 @@ void trading_post_settings_panel(look::Area& ui, const look::LookKit& kit, float
     r.space(4);
     r.item("field", [&] {
       if (auto typed = stored_number_field(ui, kit, "tp-ahead", std::to_string(s.ahead), "1", 48,
-                                           "How many cheaper listings by others make one of yours count as undercut."))
+                                           "How many cheaper listings by others make one of yours count as undercut.",
+                                           "Undercut when at least"))
         if (*typed) set_ahead(s, **typed);
     });
     r.space(4);
@@ -157,10 +159,11 @@ void trading_post_settings_panel(look::Area& ui, const look::LookKit& kit, float
     r.item("caption", [&] { tp_hint_text(ui, "Open on"); });
     for (std::uint8_t t = 0; t < 4; ++t)
       r.item(tab_word(t), [&] {
-        if (tp_text_button(ui, kit, std::string(tab_word(t)) + "##open-on", s.first_tab == t,
-                           "The tab the Trading Post opens on.")
-                .clicked)
-          s.first_tab = t;
+        const bool clicked = tp_text_button(ui, kit, std::string(tab_word(t)) + "##open-on", s.first_tab == t,
+                                            "The tab the Trading Post opens on.")
+                                 .clicked;
+        ui.ctx().relabel_last_widget(fmt::format("Open on {}", tab_word(t)));
+        if (clicked) s.first_tab = t;
       });
   });
 }
@@ -213,7 +216,8 @@ void ledger_tab(TradingPostState& state, look::Area& ui, const look::LookKit& ki
         ImGui::SameLine();
         typed = tp_number_field(a, kit, amount, "Gold", 90,
                                 "Gold from your purse here to your Post Box. Collect it at any Post Box in the world and it "
-                                "goes into your bank. There is a daily limit.");
+                                "goes into your bank. There is a daily limit.",
+                                "Take Gold home");
         ImGui::SameLine();
         const bool valid = valid_send_amount(typed, purse.purse);
         auto r = hinted_button(a, kit, "Send", true, valid ? "Send it to your Post Box." : "Type an amount your purse holds.");

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "app/trading_post/tabs.h"
+#include "brusk-basics/civil.h"
 #include "app/trading_post/ui/widgets.h"
 #include "layout/lookup.h"
 #include "look/frames.h"
@@ -75,15 +76,19 @@ void header(TradingPostState& state, look::Area& ui, const look::LookKit& kit, R
   const PurseAndPostBox purse = market.purse_and_post_box();
   const auto terms = market.market_terms();
   float R = head.max.x;
-  auto hover_area = [&](std::string_view id, Rect rect, std::string_view text) {
+  // Each figure is recorded as a label with its value, so a program that
+  // drives the launcher can read it.
+  auto hover_area = [&](std::string_view id, Rect rect, std::string_view text, std::string_view figure) {
     const auto r = shell::sense_rect(ui, rect, ui.make_id(id), look::Sense::Hover);
     hover(r, text);
+    record(ui, r, look::WidgetRole::Label, figure);
   };
   if (terms) {
     const std::string listings = fmt::format("Listings {} / {}", terms->own_listing_count, terms->listing_limit);
     const float w = look::layout_text(ui.ctx(), listings, body_font(15), colours::kParchment)->size.x;
     paint_cell_text(p, {{R - w, head.min.y}, {R, head.max.y}}, listings, body_font(15), colours::kParchment, 2);
-    hover_area("tp-head-listings", {{R - w, head.min.y}, {R, head.max.y}}, "Your open listings. At most 10 at a time.");
+    hover_area("tp-head-listings", {{R - w, head.min.y}, {R, head.max.y}}, "Your open listings. At most 10 at a time.",
+               listings);
     R -= w + 22;
   }
   const std::string count = std::to_string(purse.post_box);
@@ -93,13 +98,15 @@ void header(TradingPostState& state, look::Area& ui, const look::LookKit& kit, R
     p.image(icon, Rect::from_min_size({R - w - 24, head.center().y - 9}, {18, 18}), {{0, 0}, {1, 1}},
             Color32::rgb(255, 255, 255));
   hover_area("tp-head-post-box", {{R - w - 24, head.min.y}, {R, head.max.y}},
-             "Waiting in your Post Box: bought items, sale Gold and returned items. Collect at any Post Box in the world.");
+             "Waiting in your Post Box: bought items, sale Gold and returned items. Collect at any Post Box in the world.",
+             "Post Box " + count);
   R -= w + 24 + 22;
   const Rect gold{{R - 120, head.min.y}, {R, head.max.y}};
   gold_amount(p, stall.icon_cache, gold, purse.purse, 2, colours::kGold);
   hover_area("tp-head-gold", gold,
              market.is_live() ? "Your Gold at the Trading Post (your purse): what you buy and list with here."
-                              : "Your Gold.");
+                              : "Your Gold.",
+             "Gold " + basics::group_thousands(purse.purse));
 }
 
 // The tab strip; the tab asked for, if any. The strip's right edge is
@@ -311,8 +318,11 @@ void trading_post_tab(TradingPostState& state, look::Area& ui, const look::LookK
   const auto asked = tab_strip(state, ui, kit, rects.foot, buttons_right);
   if (stall.notice) {
     look::Painter np = ui.painter();
-    paint_cell_text(np, {{buttons_right + 16, rects.foot.min.y}, {page.max.x, page.max.y}}, *stall.notice, body_font(),
-                    stall.notice_is_error ? colours::kRed : colours::kMuted, 2);
+    const Rect line{{buttons_right + 16, rects.foot.min.y}, {page.max.x, page.max.y}};
+    paint_cell_text(np, line, *stall.notice, body_font(), stall.notice_is_error ? colours::kRed : colours::kMuted, 2);
+    ui.ctx().record_widget({ui.make_id("tp-notice"), look::WidgetRole::Label,
+                            (stall.notice_is_error ? "Refused: " : "Notice: ") + *stall.notice, line, ui.enabled(),
+                            false, false, false, 0});
   }
   if (asked) change_tab(state, *asked);
   save_settings_if_changed(state);
@@ -341,6 +351,8 @@ void trading_post_page(TradingPostState& state, look::Area& ui, const look::Look
   paint_sign(ui, kit, page);
   if (page.contains(ImGui::GetIO().MousePos) && ImGui::IsWindowHovered(ImGuiHoveredFlags_ChildWindows))
     ImGui::SetTooltip("Not yet open");
+  ui.ctx().record_widget({ui.make_id("tp-closed"), look::WidgetRole::Label, "Not yet open", page, false, false, false,
+                          false, 0});
   ImGui::SetCursorScreenPos(at);
 }
 

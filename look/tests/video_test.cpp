@@ -335,6 +335,44 @@ TEST_F(LivingPanels, PlaysIntoOneFrameTextureAndFallsBackToTheStill) {
   EXPECT_EQ(step(panel, Rect::from_min_size({2000, 2000}, {10, 10})), panel.frame_texture);
 }
 
+// A panel that is no longer drawn lets its decoder end (its memory goes
+// with it); drawn again, it starts a fresh one and frames come again.
+TEST_F(LivingPanels, AnUnseenDecoderEndsAndADrawnPanelStartsAnother) {
+  auto clip = std::make_shared<CustomClip>(*clip_of(file_bytes("data/counter.mp4")));
+  LivingPanel panel{std::shared_ptr<const CustomClip>(clip)};
+  auto until = Clock::now() + 5s;
+  while (!panel.frame_texture && Clock::now() < until) {
+    step(panel);
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(panel.frame_texture);
+  const VideoSlotPtr first = panel.decoder;
+  ASSERT_TRUE(first);
+  until = Clock::now() + 10s;
+  bool parked = false;
+  while (!parked && Clock::now() < until) {
+    std::this_thread::sleep_for(50ms);
+    std::lock_guard lock(first->mutex);
+    parked = first->parked;
+  }
+  ASSERT_TRUE(parked) << "the decoder kept running with nobody looking";
+  {
+    std::lock_guard lock(first->mutex);
+    EXPECT_FALSE(first->ended);
+    EXPECT_FALSE(first->frame);
+  }
+  const double shown_before = panel.position;
+  step(panel);
+  ASSERT_TRUE(panel.decoder);
+  EXPECT_NE(panel.decoder, first);
+  until = Clock::now() + 5s;
+  while (panel.position == shown_before && Clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+    step(panel);
+  }
+  EXPECT_NE(panel.position, shown_before) << "no frame from the fresh decoder";
+}
+
 TEST_F(LivingPanels, EndedDecoderLeavesTheStillForGood) {
   auto clip = std::make_shared<CustomClip>(*clip_of({1, 2, 3}));
   clip->still = file_bytes("data/grey2.png");

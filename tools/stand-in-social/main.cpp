@@ -14,6 +14,8 @@
 // --stall-handshake: reads the upgrade request and never answers.
 // --record: writes each connection's request head (handshake-N.txt) and the
 //   client frames it receives, one hexadecimal line each (frames-N.txt).
+// Serving (without a script, or after "serve") includes a Listen Together
+//   party service with a scripted second listener (party.h).
 // --script: the steps of a connection after the upgrade; the k-th
 //   connection runs the k-th script (the last one repeats). Steps, one a line:
 //   send HEX | send-text TEXT | send-size N | expect HEX | sleep MS | close |
@@ -65,6 +67,7 @@
 #include "brusk-protocol/client_message.h"
 #include "brusk-protocol/server_message.h"
 #include "tools/stand-in-social/guild.h"
+#include "tools/stand-in-social/party.h"
 
 namespace {
 
@@ -291,12 +294,19 @@ void greet_demo(Conn& c) {
 void serve(Conn& c) {
   const std::string code(kDemoCode), name(kDemoName);
   std::uint64_t next_line = 100;
+  brusk::stand_in_social::PartyService party(name);
   // The demo player's guild and profile, kept for this connection.
   brusk::stand_in_social::DemoGuild guild(code, name, now_seconds());
   if (g_options.demo)
     for (const auto& m : guild.greeting())
       if (!c.send_frame(0x2, write_server_message(m))) return;
   while (true) {
+    // The party's scripted listener acts while the client is quiet.
+    if (!c.readable(100)) {
+      for (const auto& m : party.tick(std::chrono::steady_clock::now()))
+        if (!c.send_frame(0x2, write_server_message(m))) return;
+      continue;
+    }
     auto frame = c.read_frame();
     if (!frame) return;
     auto [opcode, payload] = *frame;
@@ -311,6 +321,11 @@ void serve(Conn& c) {
     if (opcode != 0x2) continue;
     auto m = take_client_frame(c, payload);
     if (!m) continue;
+    if (auto* t = std::get_if<TogetherRequestMessage>(&*m)) {
+      for (const auto& r : party.on_request(t->request, std::chrono::steady_clock::now()))
+        if (!c.send_frame(0x2, write_server_message(r))) return;
+      continue;
+    }
     std::vector<ServerMessage> replies;
     if (auto* ch = std::get_if<ChannelRequestMessage>(&*m)) {
       if (std::holds_alternative<ListChannels>(ch->request)) {

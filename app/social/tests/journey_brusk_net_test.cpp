@@ -4,8 +4,8 @@
 // guild. The journey opens the window, a guild's party board and joins a
 // post, writes in a guild channel, opens a member's profile and saves the
 // own profile, and looks at every page; the social stand-in records the
-// frames it received. Brusk Net on this PC is always port 8792, so these
-// run one at a time.
+// frames it received. The stand-in listens on a free port that the launcher
+// is told through BRUSK_SOCIAL_PORT.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -35,26 +35,12 @@ namespace {
 constexpr const char* kMail = "demo@example.invalid";
 constexpr const char* kPassword = "demo-password-1";
 
-bool port_free(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// The social stand-in on port 8792 with the demo world, recording frames.
+// The social stand-in on a free loopback port with the demo world,
+// recording frames; the launcher reaches it through BRUSK_SOCIAL_PORT.
 class SocialService {
  public:
   explicit SocialService(const fs::path& record) {
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!port_free(8792) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(200ms);
-    std::vector<std::string> args = {BRUSK_STAND_IN_SOCIAL, "--port", "8792", "--demo", "--record", record.string(),
+    std::vector<std::string> args = {BRUSK_STAND_IN_SOCIAL, "--port", "0", "--demo", "--record", record.string(),
                                      "--room-line", "world|B4N8RT|Brannoc|-|Wave 12 cleared!"};
     std::vector<char*> argv;
     for (auto& s : args) argv.push_back(s.data());
@@ -70,7 +56,7 @@ class SocialService {
     ::close(fds[1]);
     FILE* out = ::fdopen(fds[0], "r");
     char line[64] = {};
-    listening_ = out && std::fgets(line, sizeof line, out) && std::string(line).starts_with("ws 8792");
+    if (out && std::fgets(line, sizeof line, out) && std::string(line).starts_with("ws ")) port_ = std::atoi(line + 3);
     if (out) std::fclose(out);
   }
   ~SocialService() {
@@ -79,11 +65,11 @@ class SocialService {
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  bool listening() const { return listening_; }
+  int port() const { return port_; }
 
  private:
   pid_t pid_ = -1;
-  bool listening_ = false;
+  int port_ = 0;
 };
 
 // Every client frame the social stand-in recorded, hexadecimal, one a line,
@@ -131,12 +117,13 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   const fs::path record = record_dir.path / "record";
   fs::create_directories(record);
   SocialService social(record);
-  ASSERT_TRUE(social.listening()) << "the social stand-in did not start on 8792";
+  ASSERT_GT(social.port(), 0) << "the social stand-in did not start";
   stand_in::StandInProcess services(stand_in_program().string(),
                                     {"--port", "0", "--demo-account", std::string(kMail) + ":" + kPassword + ":Demo"});
   ASSERT_TRUE(services.running());
   Options o;
   o.args = {"-service", "http://127.0.0.1:" + std::to_string(services.http_port) + "/"};
+  o.env["BRUSK_SOCIAL_PORT"] = std::to_string(social.port());
   Journey j(o);
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
   j.type_into("email", kMail);

@@ -162,6 +162,7 @@ TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
 
   Options o;
   o.args = {"-service", service()};
+  o.env["BRUSK_SOCIAL_PORT"] = "8792";
   Journey j(o);
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
   j.type_into("email", kMail);

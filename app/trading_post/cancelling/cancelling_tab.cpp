@@ -35,10 +35,11 @@ struct TableAnswers {
 };
 
 void row_cancel_button(look::Area& ui, const look::LookKit& kit, bool enabled, const MarketListing& listing,
-                       TableAnswers& answers) {
+                       std::string_view name, TableAnswers& answers) {
   ImGui::PushID(listing.listing_id.c_str());
   auto r = hinted_button(ui, kit, "Cancel", enabled,
                          enabled ? kTakeDownHover : std::string_view("Someone has bid, so it can't be cancelled."));
+  ui.ctx().relabel_last_widget(fmt::format("Cancel {}", name));
   if (r.clicked) answers.take_down = listing.listing_id;
   ImGui::PopID();
 }
@@ -90,7 +91,7 @@ TableAnswers own_listings_table(look::Area& ui, const look::LookKit& kit, Rect r
       const Rect cancel_cell = cells[6];
       const float w = std::min(cancel_cell.width(), 84.0f);
       at_place({cancel_cell.center().x - w / 2, cancel_cell.center().y - 13}, [&] {
-        row_cancel_button(a, kit, l.current_bid == 0, l, answers);
+        row_cancel_button(a, kit, l.current_bid == 0, l, catalog.item_name_of(l.item), answers);
       });
       if ((r.clicked || row.double_clicked) && !answers.take_down) answers.clicked_row = pos;
     }

@@ -312,7 +312,8 @@ void selling_tab(TradingPostState& state, look::Area& ui, const look::LookKit& k
       look::Area group = ui;
       group.set_enabled(ui.enabled() && !gear);
       ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {gap, 4});
-      tp_number_field(group, kit, s.quantity_text, "1", 56, "How many to put up in this listing (up to 20).");
+      tp_number_field(group, kit, s.quantity_text, "1", 56, "How many to put up in this listing (up to 20).",
+                      "Quantity");
       ImGui::SameLine();
       auto max = hinted_button(group, kit, "Max", true, "As many as you have, up to 20.");
       if (max.clicked) s.quantity_text = std::to_string(std::min<std::uint16_t>(stack.quantity, kMostInOneListing));
@@ -323,7 +324,8 @@ void selling_tab(TradingPostState& state, look::Area& ui, const look::LookKit& k
     first.item("price", [&] {
       tp_number_field(ui, kit, s.price_text, "Gold", 96,
                       "The price for one. Filled in just under the cheapest other seller (your undercut is set on the "
-                      "Ledger tab).");
+                      "Ledger tab).",
+                      "Buy now, each");
     });
     first.space(10);
     if (stall.settings.show_start) {
@@ -333,7 +335,8 @@ void selling_tab(TradingPostState& state, look::Area& ui, const look::LookKit& k
         area.set_enabled(ui.enabled() && bidding);
         tp_number_field(area, kit, s.first_bid_text, "Gold", 96,
                         bidding ? "The first bid's lowest amount, for the whole listing."
-                                : "Bidding opens before launch. In the beta every listing is buy-now only.");
+                                : "Bidding opens before launch. In the beta every listing is buy-now only.",
+                        "Start");
       });
     }
     const FormValues form = form_values(s, stack, stall.settings.show_start, bidding);

@@ -114,12 +114,14 @@ void extended_search_controls(look::Area& ui, const look::LookKit& kit, IconCach
     combo("##tp-class", f.klass, "Any class", 5, class_name);
   });
   row("Level", [&] {
-    if (auto v = stored_number_field(ui, kit, "tp-level-low", std::to_string(f.level_low), "1", 60, "Lowest level needed."))
+    if (auto v = stored_number_field(ui, kit, "tp-level-low", std::to_string(f.level_low), "1", 60, "Lowest level needed.",
+                                   "Lowest level"))
       f.level_low = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(v->value_or(1), 1, 60));
     ImGui::SameLine();
     tp_hint_text(ui, "to");
     ImGui::SameLine();
-    if (auto v = stored_number_field(ui, kit, "tp-level-high", std::to_string(f.level_high), "60", 60, "Highest level needed."))
+    if (auto v = stored_number_field(ui, kit, "tp-level-high", std::to_string(f.level_high), "60", 60, "Highest level needed.",
+                                   "Highest level"))
       f.level_high = static_cast<std::uint8_t>(std::clamp<std::uint32_t>(v->value_or(60), 1, 60));
   });
   row("Lowest rarity", [&] {
@@ -138,17 +140,19 @@ void extended_search_controls(look::Area& ui, const look::LookKit& kit, IconCach
   });
   row("Price for one", [&] {
     auto shown = [](std::uint32_t v) { return v == 0 ? std::string() : std::to_string(v); };
-    if (auto v = stored_number_field(ui, kit, "tp-price-low", shown(f.price_low), "Any", 90, "Lowest buy-now for one, in Gold."))
+    if (auto v = stored_number_field(ui, kit, "tp-price-low", shown(f.price_low), "Any", 90, "Lowest buy-now for one, in Gold.",
+                                   "Lowest price"))
       f.price_low = v->value_or(0);
     ImGui::SameLine();
     tp_hint_text(ui, "to");
     ImGui::SameLine();
-    if (auto v = stored_number_field(ui, kit, "tp-price-high", shown(f.price_high), "Any", 90, "Highest buy-now for one, in Gold."))
+    if (auto v = stored_number_field(ui, kit, "tp-price-high", shown(f.price_high), "Any", 90, "Highest buy-now for one, in Gold.",
+                                   "Highest price"))
       f.price_high = v->value_or(0);
   });
   row("How many", [&] {
     if (auto v = stored_number_field(ui, kit, "tp-qty", std::to_string(f.qty), "1", 60,
-                             "How many you want. The buy panel picks the cheapest that many."))
+                             "How many you want. The buy panel picks the cheapest that many.", "How many"))
       f.qty = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(v->value_or(1), 1, 20));
   });
   // Search, Add to list, Reset.

@@ -197,15 +197,19 @@ TEST(TradingPostPage, UndercutScanAndCancelNext) {
   EXPECT_EQ(d.notice(), "Healing Draught taken down. It waits in your Post Box.");
   EXPECT_EQ(d.state.cancelling.listings.size(), 3u);
   EXPECT_EQ(sample_of(d).post_box, 4u);
-  // A row's own Cancel takes its listing down.
-  d.click("Cancel");
+  // A row's own Cancel takes its listing down, and only that one.
+  d.click("Cancel Band of the Lantern");
+  EXPECT_EQ(d.notice(), "Band of the Lantern taken down. It waits in your Post Box.");
   EXPECT_EQ(d.state.cancelling.listings.size(), 2u);
+  d.frames(2);
+  EXPECT_EQ(d.widget("Mine: Band of the Lantern"), nullptr);
+  EXPECT_NE(d.widget("Mine: Gatewarden Blade"), nullptr);
   // The filter narrows the rows.
   d.click("Part of a name", look::WidgetRole::TextEdit);
   d.type("crate");
   d.frames(2);
   EXPECT_NE(d.widget("Mine: Wooden Crate"), nullptr);
-  EXPECT_EQ(d.widget("Mine: Band of the Lantern"), nullptr);
+  EXPECT_EQ(d.widget("Mine: Gatewarden Blade"), nullptr);
 }
 
 TEST(TradingPostPage, LedgerFiguresAndSettings) {
@@ -225,7 +229,7 @@ TEST(TradingPostPage, LedgerFiguresAndSettings) {
   d.click("Gold", look::WidgetRole::Button);
   EXPECT_FALSE(d.state.market->settings.undercut_pct);
   d.click("48 h");
-  d.click("Ledger");  // the settings panel's, drawn before the tab strip
+  d.click("Open on Ledger");
   EXPECT_EQ(d.state.market->settings.hours, 48);
   EXPECT_EQ(d.state.market->settings.first_tab, kLedger);
   const std::string after = write_settings_text(d.state.market->settings, d.state.shopping.lists, d.state.shopping.recents);
@@ -263,11 +267,11 @@ TEST(TradingPostPage, KeepGoldAndSendHomeOnALiveMarket) {
   d.click("Send");
   EXPECT_EQ(d.notice(), "Type an amount your purse holds.");
   EXPECT_TRUE(d.state.market->notice_is_error);
-  d.click("Gold", look::WidgetRole::TextEdit);
+  d.click("Take Gold home", look::WidgetRole::TextEdit);
   d.type("50x1");
   d.click("Send");
   EXPECT_EQ(d.notice(), "Type an amount your purse holds.");  // 501 is more than the purse
-  d.click("Gold", look::WidgetRole::TextEdit);
+  d.click("Take Gold home", look::WidgetRole::TextEdit);
   for (int i = 0; i < 4; ++i) d.press(42);
   d.type("500");
   d.click("Send");

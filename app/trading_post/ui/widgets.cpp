@@ -243,8 +243,10 @@ void sync_edit_state(ImGuiID id, const std::string& text) {
 }  // namespace
 
 std::optional<std::uint32_t> tp_number_field(look::Area& ui, const look::LookKit& kit, std::string& text,
-                                             std::string_view hint, float width, std::string_view hover_text) {
+                                             std::string_view hint, float width, std::string_view hover_text,
+                                             std::string_view label) {
   auto out = look::framed_text_edit(kit, ui, text, hint, width);
+  if (!label.empty()) ui.ctx().relabel_last_widget(std::string(label));
   if (out.changed) {
     const std::string typed = text;
     keep_typed_digits(text);
@@ -262,7 +264,8 @@ std::string& kept_text(std::string_view key) {
 std::optional<std::optional<std::uint32_t>> stored_number_field(look::Area& ui, const look::LookKit& kit,
                                                                  std::string_view key, const std::string& shown,
                                                                  std::string_view hint, float width,
-                                                                 std::string_view hover_text) {
+                                                                 std::string_view hover_text,
+                                                                 std::string_view label) {
   std::string& text = kept_text(key);
   // The id framed_text_edit gives the field.
   ImGui::PushID(&text);
@@ -270,7 +273,7 @@ std::optional<std::optional<std::uint32_t>> stored_number_field(look::Area& ui, 
   ImGui::PopID();
   if (ImGui::GetActiveID() != id) text = shown;
   const std::string before = text;
-  auto typed = tp_number_field(ui, kit, text, hint, width, hover_text);
+  auto typed = tp_number_field(ui, kit, text, hint, width, hover_text, label);
   if (text == before) return std::nullopt;
   return typed;
 }

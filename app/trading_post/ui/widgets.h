@@ -94,8 +94,11 @@ look::Response tp_chip_toggle(look::Area& ui, const look::LookKit& kit, bool& fl
                               std::string_view hover);
 // Keeps digits only, at most 7, in a frame where the player changed it.
 void keep_typed_digits(std::string& text);
+// `label` names the field for programs that drive the launcher (the hint
+// when empty).
 std::optional<std::uint32_t> tp_number_field(look::Area& ui, const look::LookKit& kit, std::string& text,
-                                             std::string_view hint, float width, std::string_view hover);
+                                             std::string_view hint, float width, std::string_view hover,
+                                             std::string_view label = {});
 look::Response tp_hint_text(look::Area& ui, std::string_view text);
 // A text the toolkit keeps for the current window under a fixed key, for
 // fields whose text lives nowhere else.
@@ -106,7 +109,8 @@ std::string& kept_text(std::string_view key);
 std::optional<std::optional<std::uint32_t>> stored_number_field(look::Area& ui, const look::LookKit& kit,
                                                                  std::string_view key, const std::string& shown,
                                                                  std::string_view hint, float width,
-                                                                 std::string_view hover_text);
+                                                                 std::string_view hover_text,
+                                                                 std::string_view label = {});
 // A text button with a hover text shown whether it is enabled or not.
 look::Response hinted_button(look::Area& ui, const look::LookKit& kit, std::string_view label, bool enabled,
                              std::string_view hover);

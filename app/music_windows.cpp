@@ -1,0 +1,423 @@
+#include "app/music_windows.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "assets/embedded.h"
+#include "look/fonts.h"
+#include "look/frames.h"
+#include "look/textures.h"
+#include "look/widgets.h"
+#include "shell/ui_util.h"
+
+namespace brusk::app {
+
+namespace palette = look::palette;
+using look::Color32;
+using look::FontId;
+using look::Rect;
+using music::MusicPlayer;
+
+// ---------------------------------------------------------------- shared
+
+void load_music_icons(look::UiContext& ctx, MusicArt& art) {
+  if (art.loaded) return;
+  art.loaded = true;
+  const std::pair<const char*, look::Texture*> icons[] = {
+      {"play", &art.play},   {"music", &art.music}, {"volume", &art.volume},
+      {"mute", &art.mute},   {"close", &art.close}, {"pause", &art.pause},
+      {"next", &art.next},   {"previous", &art.previous}, {"favourite", &art.favourite}};
+  for (auto [name, slot] : icons) {
+    auto bytes = assets::find(fmt::format("music/icons/{}.png", name));
+    if (!bytes) continue;
+    *slot = look::texture_from_png(ctx, fmt::format("music-control-{}", name), *bytes);
+  }
+}
+
+look::Response music_kit_button(look::Area& ui, const look::LookKit& kit, std::string_view label, std::string_view name,
+                                const look::Texture& icon, bool selected, std::string_view tooltip) {
+  const std::string full = label.empty() ? fmt::format("##music-{}", name) : std::string(label);
+  look::Response r = look::kit_button(ui, kit, full, icon, 16, FontId::proportional(12), 26, 8, 7, selected, false, true);
+  if (label.empty()) {
+    ui.ctx().record_widget({r.id, look::WidgetRole::Button, std::string(name), r.rect, r.enabled, selected, r.hovered,
+                            r.clicked, 0});
+  }
+  shell::hover_text(r, tooltip);
+  return r;
+}
+
+std::optional<float> music_bar(look::Area& ui, const look::LookKit& kit, float width, float value, bool enabled,
+                               std::string_view hover, std::string_view label) {
+  look::UiContext& ctx = ui.ctx();
+  const ImGuiID id = ui.make_id(fmt::format("music-bar-{}", label));
+  look::Response r = ui.allocate({width, 14}, enabled ? look::Sense::ClickAndDrag : look::Sense::Hover, id);
+  const float v = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
+  ctx.record_widget({id, look::WidgetRole::Slider, std::string(label), r.rect, enabled, false, r.hovered, r.clicked, v});
+  look::Painter p = ui.painter();
+  for (const auto& s : look::dark_panel_shape(kit, r.rect, look::kDimGold)) p.add(s);
+  const float left = r.rect.min.x + 4, right = r.rect.max.x - 4, track = right - left;
+  if (v > 0) {
+    p.mesh(look::gradient_rect_mesh(kit.white, {{left, r.rect.min.y + 4}, {left + track * v, r.rect.max.y - 4}},
+                                    palette::kGold, palette::kBronze));
+  }
+  const bool active = r.hovered || r.pressed;
+  if (enabled) {
+    const float grow = active ? 2.0f : 0.0f;
+    const Rect knob = Rect::from_center_size({left + track * v, r.rect.center().y}, {6 + grow, r.rect.height() + 6 + grow});
+    p.rect_filled(knob, 1, palette::kGold);
+    p.rect_stroke(knob, 1, 1, Color32::rgb(0, 0, 0));
+    if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  }
+  shell::hover_text(r, hover);
+  if (enabled && r.pressed) {
+    const ImVec2 m = ImGui::GetIO().MousePos;
+    if (ImGui::IsMousePosValid(&m)) return std::clamp((m.x - left) / std::max(track, 1.0f), 0.0f, 1.0f);
+  }
+  return std::nullopt;
+}
+
+double current_length(const MusicPlayer& p) {
+  if (!p.current_track || *p.current_track >= p.tracks.size()) return 0;
+  return music::usable_length(p.tracks[*p.current_track].seconds);
+}
+
+std::string position_hover_text(const MusicPlayer& p) {
+  std::string title = "No song playing";
+  if (p.current_track && *p.current_track < p.tracks.size()) title = p.tracks[*p.current_track].title;
+  return fmt::format("{}\n{} / {} \u2014 click or drag to jump.", title, music::clock_text(music::song_position(p)),
+                     music::clock_text(current_length(p)));
+}
+
+namespace {
+
+look::Texture or_emoji(MusicArt& art, look::UiContext& ctx, const look::Texture& icon, std::string_view code) {
+  if (icon) return icon;
+  return look::emoji_picture(art.emoji, ctx, code);
+}
+
+// The frame of the player and library cards: the ornate card, and the
+// rectangle inside its border.
+Rect card_content(Rect w) {
+  const float s = (14.0f / 41.0f) * std::min({1.0f, w.width() / 85.02439f, w.height() / 86.04878f});
+  return {{w.min.x + 26 * 0.55f * s + 6, w.min.y + 41 * 0.8f * s + 6},
+          {w.max.x - 26 * 0.55f * s - 6, w.max.y - 35 * 0.7f * s - 6}};
+}
+
+void paint_card_border(const look::LookKit& kit, look::UiContext& ctx, Rect w) {
+  if (!kit.wrought_metal) return;
+  look::Painter over(ctx, ImGui::GetWindowDrawList(), w.expand(2, 2));
+  over.mesh(look::nine_slice_mesh(kit.wrought_metal, w, look::frame_slices(0), Color32::rgb(255, 255, 255)));
+}
+
+bool escape_over(Rect w) {
+  return w.contains(ImGui::GetIO().MousePos) && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) &&
+         !ImGui::GetIO().WantTextInput;
+}
+
+ImVec2 clamp_into(Rect page, ImVec2 at, ImVec2 size) {
+  return {std::clamp(at.x, page.min.x, std::max(page.min.x, page.max.x - size.x)),
+          std::clamp(at.y, page.min.y, std::max(page.min.y, page.max.y - size.y))};
+}
+
+// A window over the pages exactly as big as what it holds (no margin that
+// would take the pointer from what lies beside it), in front of the pages.
+class MusicArea {
+ public:
+  MusicArea(std::string_view id, ImVec2 top_left) {
+    ImGui::SetNextWindowPos(top_left);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
+    const std::string name(id);
+    ImGui::Begin(name.c_str(), nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing);
+    ImGui::PopStyleVar(2);
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+  }
+  ~MusicArea() {
+    ImGui::End();
+  }
+  MusicArea(const MusicArea&) = delete;
+  MusicArea& operator=(const MusicArea&) = delete;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- the button
+
+void draw_music_button(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art) {
+  look::UiContext& ctx = ui.ctx();
+  load_music_icons(ctx, art);
+  const char* tip = p.player_open ? "Music player: minimise it into this button. Music keeps playing."
+                                  : "Music player: open it.";
+  const ImGuiID id = ui.make_id("music-top-bar-button");
+  look::Response r = ui.allocate({34, 30}, look::Sense::Click, id);
+  ctx.record_widget({id, look::WidgetRole::Button, tip, r.rect, true, p.player_open, r.hovered, r.clicked, 0});
+  const bool hot = r.hovered || r.has_focus;
+  look::Painter painter = ui.painter();
+  look::paint_button_plate(kit, painter, r.rect, p.player_open, hot, r.pressed);
+  const Rect in = r.rect.shrink(6);
+  if (art.music) {
+    const float side = std::min(in.width(), in.height());
+    painter.image(art.music, Rect::from_center_size(in.center(), {side, side}), {{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
+  } else {
+    const Color32 c = hot ? palette::kParchment : palette::kGold;
+    const float s = std::min(in.width(), in.height()) / 2;
+    const ImVec2 m = in.center();
+    painter.line_segment({m.x - 0.55f * s, m.y - 0.6f * s}, {m.x - 0.55f * s, m.y + 0.55f * s}, 2, c);
+    painter.line_segment({m.x + 0.65f * s, m.y - 0.85f * s}, {m.x + 0.65f * s, m.y + 0.3f * s}, 2, c);
+    painter.line_segment({m.x - 0.55f * s, m.y - 0.6f * s}, {m.x + 0.65f * s, m.y - 0.85f * s}, 3, c);
+    painter.circle_filled({m.x - 0.83f * s, m.y + 0.55f * s}, 0.32f * s, c);
+    painter.circle_filled({m.x + 0.37f * s, m.y + 0.3f * s}, 0.32f * s, c);
+  }
+  shell::hover_text(r, tip);
+  if (r.clicked) {
+    p.player_open = !p.player_open;
+    p.player_focus = p.player_open;
+  }
+}
+
+// ---------------------------------------------------------------- the player card
+
+void player_card(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, bool& close,
+                 float& needed_height) {
+  look::UiContext& ctx = ui.ctx();
+  const Rect W{ImGui::GetCursorScreenPos(), {ImGui::GetCursorScreenPos().x + p.player_width,
+                                              ImGui::GetCursorScreenPos().y + p.player_height}};
+  {
+    look::Painter painter(ctx, ImGui::GetWindowDrawList(), W.expand(2, 2));
+    look::paint_ornate_frame(kit, painter, W, 0);
+  }
+  const Rect C = card_content(W);
+  ImGui::SetCursorScreenPos(C.min);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {4, 8});
+  ImGui::BeginGroup();
+  // Title row.
+  {
+    const float top = ImGui::GetCursorScreenPos().y;
+    auto title = look::layout_text(ctx, "Music", FontId::proportional(20), palette::kGold);
+    ImGui::SetCursorScreenPos({C.min.x, top + (28 - title->size.y) / 2});
+    shell::label(ui, "Music", FontId::proportional(20), palette::kGold);
+    ImGui::SetCursorScreenPos({C.max.x - 39, top + 1});
+    if (music_kit_button(ui, kit, "", "Minimise the music player",
+                         or_emoji(art, ctx, art.close, "274c"), false,
+                         "Minimise the music player into the top bar's music button. Music keeps playing.")
+            .clicked)
+      close = true;
+    ImGui::SetCursorScreenPos({C.min.x, top + 28 + 8});
+  }
+  // Transport row.
+  {
+    const bool showing_pause = p.playing && !p.paused;
+    const auto r = showing_pause
+                       ? music_kit_button(ui, kit, "", "Pause", or_emoji(art, ctx, art.pause, "23f8"), false, "Pause")
+                       : music_kit_button(ui, kit, "", "Play", or_emoji(art, ctx, art.play, "25b6"), false, "Play");
+    if (r.clicked) {
+      if (p.party) {
+        music::together_toggle_pause(p);
+      } else {
+        music::play_or_pause(p);
+      }
+    }
+    ImGui::SameLine();
+    if (music_kit_button(ui, kit, "", "Next song", or_emoji(art, ctx, art.next, "23ed"), false,
+                         "Skip to the next song.")
+            .clicked) {
+      if (!p.music_on()) music::play_or_pause(p);
+      music::step_song(p, 1);
+    }
+    ImGui::SameLine();
+    const double L = current_length(p);
+    const double P = music::song_position(p);
+    const float avail = std::max(40.0f, C.max.x - ImGui::GetCursorScreenPos().x);
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6);
+    if (auto f = music_bar(ui, kit, avail, L > 0 ? float(P / L) : 0.0f, L > 0 && p.playing, position_hover_text(p),
+                           "Song position")) {
+      if (p.party) {
+        music::together_seek(p, L * *f);
+      } else {
+        music::seek_song(p, L * *f);
+      }
+    }
+  }
+  // Volume row.
+  {
+    const float top = ImGui::GetCursorScreenPos().y;
+    ImGui::SetCursorScreenPos({C.min.x, top + 5});
+    shell::label(ui, "Volume", FontId::proportional(14), palette::kParchment);
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x + 4, top + 6});
+    const float width = std::max(C.width() - 200, 60.0f);
+    if (auto v = music_bar(ui, kit, width, p.shown_volume(), true, "Volume: click or drag the knob.", "Volume"))
+      music::set_music_volume(p, *v);
+    ImGui::SameLine();
+    ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x + 4, top});
+    if (p.muted) {
+      if (music_kit_button(ui, kit, "Unmute", "Unmute", or_emoji(art, ctx, art.mute, "1f507"), true,
+                           "Muted: the launcher's music is silent. Click to hear it again.")
+              .clicked)
+        music::set_music_muted(p, false);
+    } else if (music_kit_button(ui, kit, "Mute", "Mute", or_emoji(art, ctx, art.volume, "1f50a"), false,
+                                "Mute the launcher's music (the song keeps going, silently).")
+                   .clicked) {
+      music::set_music_muted(p, true);
+    }
+    ImGui::SameLine();
+    if (music_kit_button(ui, kit, "Library", "Library", or_emoji(art, ctx, art.music, "1f3b6"), p.library_open,
+                         "Music library: every song, your playlists, categories and Listen Together.")
+            .clicked) {
+      if (!p.party) p.library_open = true;
+      p.window_focus = true;
+    }
+  }
+  ImGui::EndGroup();
+  ImGui::PopStyleVar();
+  const float rows_bottom = ImGui::GetItemRectMax().y;
+  paint_card_border(kit, ctx, W);
+  if (W.contains(ImGui::GetIO().MousePos)) {
+    for (int b = 0; b < 3; ++b)
+      if (ImGui::IsMouseReleased(b) && p.volume) {
+        music::save_music_settings(p);
+        break;
+      }
+  }
+  needed_height = std::ceil((W.max.y - C.max.y) + (rows_bottom - W.min.y) + 6);
+}
+
+// ---------------------------------------------------------------- the windows
+
+namespace {
+
+// Drags a framed window by `strip`; gives whether it moved.
+bool drag_window(look::Area& ui, Rect strip, std::string_view id, std::optional<music::Point>& pos, Rect page,
+                 ImVec2 size, bool background) {
+  const look::Response drag = shell::sense_rect(ui, strip, ui.make_id(id), look::Sense::ClickAndDrag, background);
+  if (drag.pressed && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0)) {
+    const ImVec2 d = ImGui::GetIO().MouseDelta;
+    const ImVec2 at = clamp_into(page, {strip.min.x + d.x, strip.min.y + d.y}, size);
+    (void)at;
+    const ImVec2 cur = pos ? ImVec2{pos->first, pos->second} : strip.min;
+    const ImVec2 moved = clamp_into(page, {cur.x + d.x, cur.y + d.y}, size);
+    pos = music::Point{moved.x, moved.y};
+    return true;
+  }
+  return false;
+}
+
+void player_window(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect page) {
+  look::UiContext& ctx = ui.ctx();
+  const ImVec2 size{p.player_width, p.player_height};
+  if (!p.player_placed_pos) {
+    ImVec2 at;
+    if (p.player_last_pos) {
+      at = {p.player_last_pos->first, p.player_last_pos->second};
+    } else {
+      // Centred above the main window, clamped into the monitor's cell: here
+      // the page area stands for both, so it opens at the top of the pages.
+      at = {page.center().x - size.x / 2, page.min.y - size.y - 8};
+      const float L = page.min.x, T = page.min.y;
+      at.x = std::clamp(at.x, L, std::max(L, L + page.width() - size.x));
+      at.y = std::max(at.y, T);
+    }
+    p.player_placed_pos = music::Point{at.x, at.y};
+  }
+  const bool focus = std::exchange(p.player_focus, false);
+  (void)focus;  // the framed area always stands in front of the pages
+  bool close = false;
+  float needed = p.player_height;
+  const ImVec2 at{p.player_placed_pos->first, p.player_placed_pos->second};
+  {
+    MusicArea area("music-player-window", at);
+    const Rect W = Rect::from_min_size(at, size);
+    // The card's own background moves the window; controls on it win.
+    drag_window(ui, W, "music-player-drag", p.player_placed_pos, page, size, true);
+    if (escape_over(W)) close = true;
+    if (!close) {
+      ImGui::SetCursorScreenPos(at);
+      player_card(ui, kit, p, art, close, needed);
+    }
+    p.player_last_pos = p.player_placed_pos;
+    ctx.request_repaint_after(std::chrono::milliseconds(250));
+  }
+  if (!close && std::abs(needed - p.player_height) > 1) {
+    p.player_height = needed;
+    ctx.request_repaint();
+  }
+  if (close) {
+    p.player_open = false;
+    p.player_placed_pos.reset();
+  }
+}
+
+// A framed window over the pages with a title strip and a scrolling body.
+void framed_window(look::Area& ui, const look::LookKit& kit, std::string_view id, std::optional<music::Point>& pos,
+                   ImVec2 wanted, ImVec2 least, Rect page, const std::function<void(Rect body)>& body) {
+  look::UiContext& ctx = ui.ctx();
+  const ImVec2 size{std::max(std::min(wanted.x, page.width()), std::min(least.x, page.width())),
+                    std::max(std::min(wanted.y, page.height()), std::min(least.y, page.height()))};
+  if (!pos) {
+    const ImVec2 c = page.center();
+    pos = music::Point{c.x - size.x / 2, c.y - size.y / 2};
+  }
+  const ImVec2 at = clamp_into(page, {pos->first, pos->second}, size);
+  pos = music::Point{at.x, at.y};
+  MusicArea area(id, at);
+  const Rect W = Rect::from_min_size(at, size);
+  {
+    look::Painter painter(ctx, ImGui::GetWindowDrawList(), W.expand(2, 2));
+    look::paint_ornate_frame(kit, painter, W, 0);
+  }
+  ImGui::SetCursorScreenPos(at);
+  ImGui::Dummy(size);
+  const Rect C = card_content(W);
+  // The strip along the top border moves the window.
+  drag_window(ui, {{W.min.x, W.min.y}, {W.max.x, C.min.y}}, fmt::format("{}-drag", id), pos, page, size, false);
+  {
+    shell::ChildRegion scroll(fmt::format("{}-body", id), C, true);
+    body(C);
+  }
+  paint_card_border(kit, ctx, W);
+  ctx.request_repaint_after(std::chrono::milliseconds(250));
+}
+
+}  // namespace
+
+void draw_music_windows(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect page) {
+  load_music_icons(ui.ctx(), art);
+  // The player first: the library or party window, opened from it, stands
+  // in front.
+  if (p.player_open) player_window(ui, kit, p, art, page);
+  if (p.party) {
+    bool focus = false;
+    if (p.focus_party_window) {
+      p.focus_party_window = false;
+      focus = true;
+    } else {
+      focus = std::exchange(p.window_focus, false);
+    }
+    (void)focus;
+    framed_window(ui, kit, "music-party-window", p.party_pos, {512, 640}, {380, 360}, page, [&](Rect) {
+      look::Area body(ui.ctx());
+      listen_together_window(body, kit, p, art);
+    });
+  } else if (p.library_open) {
+    p.window_focus = false;
+    bool close = false;
+    framed_window(ui, kit, "music-library-window", p.library_pos, {502, 600}, {360, 300}, page, [&](Rect C) {
+      if (escape_over(C)) {
+        close = true;
+        return;
+      }
+      look::Area body(ui.ctx());
+      music_library(body, kit, p, art);
+    });
+    if (close) p.library_open = false;
+  }
+}
+
+}  // namespace brusk::app
