@@ -7,11 +7,9 @@
 // frames it received. The stand-in listens on a free port that the launcher
 // is told through BRUSK_SOCIAL_PORT.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stb_image.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +128,13 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   j.type_into("password", kPassword);
   j.click(" Sign in ");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Open Brusk Net") != nullptr; }, 60s)) << j.frame().labels();
+
+  // The music player's card opens over the pages at the start: minimise it
+  // so it takes no clicks meant for the window.
+  if (j.wait_until([](const Frame& f) { return f.find("Minimise the music player") != nullptr; }, 5s)) {
+    j.click("Minimise the music player");
+    j.wait_until([](const Frame& f) { return f.find("Minimise the music player") == nullptr; });
+  }
 
   // The window opens on Home's Friends page.
   j.click("Open Brusk Net");
