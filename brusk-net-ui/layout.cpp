@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "assets/embedded.h"
+#include "layout/lookup.h"
 
 namespace brusk::net_ui {
 namespace {
@@ -156,44 +157,6 @@ std::pair<float, float> brusk_net_window_size(float width, float height) {
   return clamp_window_size(brusk_net_screen(), width, height);
 }
 
-namespace {
-bool same_key(const LayoutKey& a, const LayoutKey& b) {
-  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.generation == b.generation &&
-         a.members_hidden == b.members_hidden && a.composer_hidden == b.composer_hidden;
-}
-}  // namespace
-
-std::shared_ptr<const layout::LaidOut> NetLayoutCache::get(const LayoutKey& key,
-                                                           const std::function<layout::LaidOut()>& solve) {
-  {
-    std::lock_guard lock(lock_);
-    for (const auto& e : entries_)
-      if (same_key(e.key, key)) return e.laid_out;
-  }
-  auto laid_out = std::make_shared<const layout::LaidOut>(solve());
-  std::lock_guard lock(lock_);
-  ++solves_;
-  std::erase_if(entries_, [&](const Entry& e) { return e.key.generation != key.generation; });
-  if (entries_.size() >= kKept) entries_.erase(entries_.begin());
-  entries_.push_back({key, laid_out});
-  return laid_out;
-}
-
-std::size_t NetLayoutCache::size() const {
-  std::lock_guard lock(lock_);
-  return entries_.size();
-}
-
-std::uint64_t NetLayoutCache::solves() const {
-  std::lock_guard lock(lock_);
-  return solves_;
-}
-
-NetLayoutCache& net_layout_cache() {
-  static NetLayoutCache cache;
-  return cache;
-}
-
 WindowRects rects_from(const layout::LaidOut& laid_out, NetRect window) {
   const auto rect = [&](std::string_view id) {
     const auto* e = laid_out.find(id);
@@ -219,23 +182,19 @@ WindowRects rects_from(const layout::LaidOut& laid_out, NetRect window) {
 
 WindowRects window_rects(NetRect window, bool members_hidden, bool composer_hidden) {
   register_brusk_net_files();
-  const LayoutKey key{window.x, window.y, window.width, window.height, layout::layout_source_generation(),
-                      members_hidden, composer_hidden};
-  const auto laid_out = net_layout_cache().get(key, [&]() -> layout::LaidOut {
-    std::shared_ptr<const layout::Screen> screen;
-    if (auto cached = layout::cached_screen("brusk-net")) {
-      screen = *cached;
-    } else {
-      screen = built_in_brusk_net();
-    }
-    if (!screen) return {};
-    layout::LayoutInputs inputs;
-    if (members_hidden) layout::inputs_flag(inputs, "members");
-    if (composer_hidden) layout::inputs_flag(inputs, "composer");
-    auto solved = layout::solve_screen(*screen, layout::Room{window.x, window.y, window.width, window.height}, inputs);
-    return solved ? std::move(*solved) : layout::LaidOut{};
-  });
-  return rects_from(*laid_out, window);
+  layout::LayoutInputs inputs;
+  if (members_hidden) layout::inputs_flag(inputs, "members");
+  if (composer_hidden) layout::inputs_flag(inputs, "composer");
+  // The launcher's memo of recent solves: a window that neither moves nor
+  // changes its flags is not solved again, and a reloaded screen (a new
+  // generation) never takes an old answer.
+  if (auto laid = layout::lay_out_sheet("brusk-net", {window.x, window.y, window.right(), window.bottom()}, inputs))
+    return rects_from(*laid, window);
+  // The registered files did not load or solve: the built-in screen.
+  const auto screen = built_in_brusk_net();
+  if (!screen) return rects_from(layout::LaidOut{}, window);
+  auto solved = layout::solve_screen(*screen, layout::Room{window.x, window.y, window.width, window.height}, inputs);
+  return rects_from(solved ? *solved : layout::LaidOut{}, window);
 }
 
 NetRect first_window_rect(const NetNumbers& n, NetRect screen) {

@@ -2,7 +2,7 @@
 // The Brusk Net window's layout: its three embedded layout files, the 33
 // numbers of its sheet (worked out once per layout source generation, with
 // the built-in files as fallback), the clamp of the window's size and the
-// solved layouts of the last eight window rectangles.
+// solved layout of a window rectangle.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -67,38 +67,9 @@ struct WindowRects {
       lines, composer, members;
 };
 
-struct LayoutKey {
-  float x = 0, y = 0, width = 0, height = 0;
-  std::uint64_t generation = 0;
-  bool members_hidden = false;
-  bool composer_hidden = false;
-};
-
-// The last eight solved layouts, each keyed by the window rectangle (exact
-// float equality), the layout generation and the two flags.
-class NetLayoutCache {
- public:
-  static constexpr std::size_t kKept = 8;
-  std::shared_ptr<const layout::LaidOut> get(const LayoutKey& key,
-                                             const std::function<layout::LaidOut()>& solve);
-  std::size_t size() const;
-  // How many solves this cache ran (tests and benchmarks watch it).
-  std::uint64_t solves() const;
-
- private:
-  struct Entry {
-    LayoutKey key;
-    std::shared_ptr<const layout::LaidOut> laid_out;
-  };
-  mutable std::mutex lock_;
-  std::vector<Entry> entries_;
-  std::uint64_t solves_ = 0;
-};
-
-NetLayoutCache& net_layout_cache();
-
-// Lays the window out in the rectangle through the process-wide cache: the
-// registered screen, else the built-in one; empty when neither solves.
+// Lays the window out in the rectangle through the launcher's memo of recent
+// solves: the registered screen, else the built-in one; empty when neither
+// solves.
 WindowRects window_rects(NetRect window, bool members_hidden, bool composer_hidden);
 WindowRects rects_from(const layout::LaidOut& laid_out, NetRect window);
 

@@ -94,29 +94,6 @@ TEST(NetLayout, WindowSolvesIntoFourParts) {
   EXPECT_FLOAT_EQ(hidden.lines.height, r.lines.height + 44);
 }
 
-TEST(NetLayout, CacheKeepsEightAndSolvesOnlyOnAMiss) {
-  NetLayoutCache cache;
-  int solved = 0;
-  const auto solve = [&] {
-    ++solved;
-    return layout::LaidOut{};
-  };
-  const LayoutKey a{0, 0, 980, 620, 1, false, false};
-  const auto first = cache.get(a, solve);
-  EXPECT_EQ(cache.get(a, solve), first);
-  EXPECT_EQ(solved, 1);
-  LayoutKey flagged = a;
-  flagged.members_hidden = true;
-  cache.get(flagged, solve);
-  EXPECT_EQ(solved, 2);
-  for (int i = 0; i < 10; ++i) cache.get(LayoutKey{0, 0, 700.0f + i, 620, 1, false, false}, solve);
-  EXPECT_EQ(cache.size(), 8u);
-  // Another generation drops every entry of the old one.
-  cache.get(LayoutKey{0, 0, 980, 620, 2, false, false}, solve);
-  EXPECT_EQ(cache.size(), 1u);
-  EXPECT_EQ(cache.solves(), 13u);
-}
-
 TEST(NetLayout, WindowOpensCentredAndStaysReachable) {
   const NetNumbers n = brusk_net_screen();
   EXPECT_EQ(first_window_rect(n, {0, 0, 1280, 800}), (NetRect{150, 90, 980, 620}));
