@@ -286,6 +286,7 @@ void apply_corner_action(AppState& app, CornerAction action) {
         app.window->close(0);
       }
       break;
+    case CornerAction::StopGame:
     case CornerAction::CancelStart:
       if (app.cancel) app.cancel->store(true);
       break;
@@ -334,7 +335,8 @@ std::vector<Answer> answers_for(BarMode mode) {
   switch (mode) {
     case BarMode::CloseQuestion: return {{"Keep playing", CornerAction::KeepPlaying, {}}, {"Close the game", CornerAction::CloseGame, {}}};
     case BarMode::Starting: return {{"Cancel start", CornerAction::CancelStart, {}}};
-    case BarMode::Running: return {{"Close the game", CornerAction::CloseGame, {}}};
+    // Only the close question closes the launcher with the game.
+    case BarMode::Running: return {{"Close the game", CornerAction::StopGame, {}}};
     case BarMode::Notice: return {{"OK", CornerAction::DismissNotice, {}}};
     case BarMode::UpdatePrompt: return {{"Update now", CornerAction::UpdateNow, {}}, {"Later", CornerAction::Later, {}}};
     case BarMode::SignIn:

@@ -122,7 +122,8 @@ std::vector<look::Spark> ember_sparks(look::Rect bar, float fill, double time);
 
 enum class CornerAction : std::uint8_t {
   KeepPlaying,
-  CloseGame,
+  CloseGame,  // the close question's: the launcher closes with the game
+  StopGame,   // the running game's own button: the game ends, the launcher stays
   CancelStart,
   MiniGames,
   Play,

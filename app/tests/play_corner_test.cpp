@@ -505,10 +505,11 @@ TEST(PlayCornerDrawn, CloseQuestionAndRunningGame) {
   d.click(app, "Keep playing");
   EXPECT_FALSE(app.close_confirm);
   EXPECT_FALSE(app.cancel->load());
-  // Running: "Close the game" stops the game through the start thread.
+  // Running: "Close the game" stops the game through the start thread; the
+  // launcher stays open (only the close question closes it too).
   d.click(app, "Close the game");
   EXPECT_TRUE(app.cancel->load());
-  EXPECT_TRUE(app.closing);
+  EXPECT_FALSE(app.closing);
   const auto* play = d.widget("PLAY");
   ASSERT_NE(play, nullptr);
   EXPECT_FALSE(play->enabled);
