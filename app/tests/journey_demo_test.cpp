@@ -6,9 +6,11 @@
 // ends it, and the person signs out. The demo keys are made for the journey
 // (the stand-in makes them in the journey's folder); this test build trusts
 // them through its test-only environment, as the demo build of scripts/run
-// trusts them through its build settings.
+// trusts them through its build settings (and the journey can run on that
+// launcher, below).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -67,7 +69,11 @@ void close_the_game(Journey& j) {
 
 TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   basics::testing::TempDir keys_root{"brusk-journey-demo-keys"};
-  const fs::path keys = keys_root.path / "keys";
+  // BRUSK_DEMO_KEYS (with BRUSK_LAUNCHER_PROGRAM) runs the journey on the
+  // launcher scripts/run built to trust that folder's keys:
+  //   BRUSK_DEMO_KEYS=build-demo/demo-keys BRUSK_LAUNCHER_PROGRAM=build-demo/app/brusk-launcher
+  const char* demo_keys = std::getenv("BRUSK_DEMO_KEYS");
+  const fs::path keys = demo_keys ? fs::absolute(demo_keys) : keys_root.path / "keys";
   const std::uint16_t world_port = basics::testing::free_loopback_port();
   // About seven seconds for the 6.8 MB package: time to see it move and pause it.
   stand_in::StandInProcess world(stand_in_program().string(),
