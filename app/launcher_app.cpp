@@ -37,6 +37,7 @@
 #include "look/widgets.h"
 #include "package/keys.h"
 #include "platform/process.h"
+#include "shell/ui_util.h"
 
 namespace brusk::app {
 
@@ -177,7 +178,7 @@ void AppState::top_bar_clock(look::Area& ui) {
   localtime_r(&t, &local);
   const ClockFace c = clock_face(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
   const auto r = look::flat_button(ui, c.label, {}, look::FontId::museum(13));
-  if (r.hovered) ImGui::SetTooltip("Local time on this PC.");
+  shell::hover_text(r, "Local time on this PC.");
   ui.ctx().request_repaint_after(std::chrono::seconds(20));
 }
 
@@ -231,7 +232,13 @@ void AppState::ensure_social_workers(look::Area& ui, shell::Page) {
 
 void AppState::chat_composer(look::Area&, look::Rect) {}
 
-void AppState::chat_panel(look::Area& ui, look::Rect) { not_available(ui, "Chat"); }
+void AppState::chat_panel(look::Area& ui, look::Rect r) {
+  // Inside the chat card's frame, never over its neighbours.
+  ImGui::PushClipRect(r.min, r.max, true);
+  ImGui::SetCursorScreenPos({r.min.x + 18, r.min.y + 16});
+  not_available(ui, "Chat");
+  ImGui::PopClipRect();
+}
 
 void AppState::trading_post_page(look::Area& ui) {
   const look::LookKit art = look::clone_ui_art(look);
@@ -458,6 +465,7 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   std::optional<fs::path> manager_folder = basics::game_folder_or(options.root_folder, settings.gameFolder);
   const fs::path install_folder = update::ManageState::default_install_folder(settings, basics::launcher_folder());
   std::string feed = options.update_source ? *options.update_source : update::built_in_feed_address();
+  if (!update::feed_is_set(feed)) feed.clear();
 
   auto start_idle = std::make_shared<std::atomic<bool>>(true);
   update::ManageHooks hooks = update::process_manage_hooks();
