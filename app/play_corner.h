@@ -66,6 +66,7 @@ struct CornerFacts {
   bool paused_job = false;
   bool progress_view = false;  // the manager's view (not the preview's)
   bool has_offer = false;
+  bool no_feed = false;  // this build names no download feed
   bool launcher_too_old = false;
   bool update_prompt = false;  // an update is offered and not put off
   bool repair_due = false;
