@@ -131,7 +131,7 @@ std::expected<std::string, std::string> ed25519_sign(const std::array<std::uint8
 
 // The package policy of the demo release.
 constexpr std::string_view kPolicy = R"({"schemaVersion": 1,
-  "rootFiles": ["version.txt", "release.txt", "package-policy.json", "start-plan.signed"],
+  "rootFiles": ["version.txt", "release.txt", "package-policy.json", "start-plan.signed", "CHANGELOG.md"],
   "rules": [{"prefix": "bin/", "extensions": [".exe"]}, {"prefix": "game/", "extensions": [".txt", ".bin"]}],
   "requiredPaths": ["bin/KalumBruskThandrels.exe"]})";
 
@@ -235,6 +235,11 @@ std::expected<std::map<std::string, std::string>, std::string> release_files(con
   files["game/fake-behaviour.txt"] = options.behaviour;
   files["version.txt"] = options.version + "\n";
   files["release.txt"] = options.release + "\n";
+  files["CHANGELOG.md"] = fmt::format(
+      "# {}\n\n## The demo world\n- The launcher installs this release from the demo world's update feed.\n"
+      "- PLAY starts a small stand-in game with its play pass and a signed world sign-in.\n\n"
+      "## Known limits\n- The stand-in game shows a window of its own and nothing else.\n",
+      options.version);
   // Made from a fixed seed: every build of the release has the same bytes.
   std::mt19937_64 random(0x6b616c756dULL);
   const std::size_t banks = 3;

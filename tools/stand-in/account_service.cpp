@@ -209,6 +209,11 @@ Response account_op(const std::string& op, const Request& req) {
 
 }  // namespace
 
+void set_service_news(std::string news_json) {
+  std::lock_guard guard(state().lock);
+  state().news = std::move(news_json);
+}
+
 void sign_world_grants_with(GrantSigner signer) {
   std::lock_guard guard(state().lock);
   state().grant_signer = std::move(signer);

@@ -62,6 +62,16 @@ bool publish_demo_world(const std::string& key_folder, std::uint16_t world_port,
   put_feed_file("files/launcher.exe", launcher);
   put_feed_file("feed/current.json", notice->notice);
   put_feed_file("feed/current.json.sig", notice->signature);
+  // The demo world's news: the Welcome card with a post to open, and the
+  // Trading Post's own card.
+  set_service_news(R"({"items":[)"
+                   R"({"id":"demo-welcome","date":"2026-12-01","tag":"Demo","title":"Welcome to the demo world",)"
+                   R"("text":"Everything here runs on this PC: sign in, install the demo game and press PLAY.",)"
+                   R"("body":"The demo world plays the maker's services on 127.0.0.1. Install fetches a signed )"
+                   R"(release of a small stand-in game; PLAY starts it with its play pass and a signed world )"
+                   R"(sign-in; Close the game ends it.","picture":null,"link":null},)"
+                   R"({"id":"trading-post","date":"2026-12-01","tag":"Feature","title":"Trading Post",)"
+                   R"("text":"Buy and sell with other players.","picture":null,"link":null}]})");
   sign_world_grants_with([keys = *keys](const std::string& account, const std::string& start,
                                         const std::string& service_id) -> std::optional<std::string> {
     auto grant = dw::world_grant(keys, {account, start, service_id, static_cast<std::uint64_t>(std::time(nullptr))});
