@@ -572,13 +572,9 @@ TEST(PlayCorner, PreviewPicturesShowTheCorner) {
     ASSERT_NE(pixels, nullptr) << screen;
     EXPECT_EQ(w, 1280) << screen;
     EXPECT_EQ(h, 760) << screen;
-    // The corner: the right 300 points of the bottom strip. "starting" and
-    // "failed" open on the sign-in screen (a capture run has no session),
-    // which covers it.
-    const bool launcher_shown = std::string_view(screen) != "starting" && std::string_view(screen) != "failed";
-    if (launcher_shown) {
-      EXPECT_GT(testing_support::colours_in(pixels, w, w - 300, h - 130, w - 20, h - 20), 12u) << screen;
-    }
+    // The corner: the right 300 points of the bottom strip ("starting" and
+    // "failed" show the signed-in launcher their start state belongs to).
+    EXPECT_GT(testing_support::colours_in(pixels, w, w - 300, h - 130, w - 20, h - 20), 12u) << screen;
     stbi_image_free(pixels);
   }
 }

@@ -1,0 +1,94 @@
+// Every preview name the program knows draws what its name says: a capture
+// of each, at the two window sizes the pictures are made at, differs from
+// plain Home where the name asks for more than Home (the sign-in form, a
+// pop-up, a page, the play corner's bar).
+#include <stb_image.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tests/program_run.h"
+#include "brusk-basics/testing/temp_folder.h"
+
+namespace brusk::app {
+namespace {
+
+namespace fs = std::filesystem;
+using basics::testing::TempDir;
+
+struct Picture {
+  int w = 0, h = 0;
+  std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels{nullptr, &stbi_image_free};
+};
+
+Picture capture(const fs::path& scratch, const fs::path& out_dir, const std::string& screen, const std::string& size,
+                const char* display) {
+  std::string file = screen + "-" + size;
+  for (char& c : file) c = c == ':' ? '_' : c;
+  const fs::path picture = out_dir / (file + ".png");
+  fs::remove(picture);
+  const auto run = testing_support::run_program(
+      BRUSK_LAUNCHER_PROGRAM, {"-preview", screen, "-screenshot", picture.string(), "-size", size},
+      testing_support::capture_env(scratch, display),
+      {.cwd = scratch, .scratch = scratch, .time_limit = std::chrono::seconds(90), .merged_output = true});
+  EXPECT_EQ(run.code, 0) << screen << " " << size << "\n" << run.out;
+  Picture p;
+  int n = 0;
+  p.pixels.reset(stbi_load(picture.c_str(), &p.w, &p.h, &n, 4));
+  return p;
+}
+
+// The share of pixels whose colour differs by more than a faint flicker.
+double differing_share(const Picture& a, const Picture& b) {
+  if (!a.pixels || !b.pixels || a.w != b.w || a.h != b.h) return 1;
+  std::size_t differ = 0;
+  const std::size_t count = static_cast<std::size_t>(a.w) * a.h;
+  for (std::size_t i = 0; i < count; ++i) {
+    const stbi_uc* p = a.pixels.get() + i * 4;
+    const stbi_uc* q = b.pixels.get() + i * 4;
+    for (int c = 0; c < 3; ++c) {
+      if (std::abs(int(p[c]) - int(q[c])) > 40) {
+        ++differ;
+        break;
+      }
+    }
+  }
+  return double(differ) / double(count);
+}
+
+void every_name_draws_what_it_says(const std::string& size) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  // Every name the program knows; "home" and "window" ask for Home itself.
+  const std::vector<std::string> more_than_home{
+      "home:signed-in", "sign-in",        "sign-in-knock",  "sign-up",         "sign-up:0.5",
+      "sign-up:1",      "window:theme",   "window:music",   "window:mail",     "window:friends",
+      "window:settings", "window:guild-records", "updating", "test-window",   "post",
+      "post:selling",   "failed",         "starting"};
+  TempDir t;
+  const fs::path out_dir = testing_support::capture_folder(t.path);
+  {
+    const Picture home = capture(t.path, out_dir, "home", size, display);
+    ASSERT_TRUE(home.pixels) << size;
+    const Picture window = capture(t.path, out_dir, "window", size, display);
+    // Home again: only the living pictures (the Welcome clip's lights) and
+    // the dust move.
+    EXPECT_LT(differing_share(home, window), 0.08) << size;
+    for (const std::string& screen : more_than_home) {
+      const Picture shown = capture(t.path, out_dir, screen, size, display);
+      ASSERT_TRUE(shown.pixels) << screen << " " << size;
+      EXPECT_EQ(shown.w, home.w) << screen;
+      EXPECT_EQ(shown.h, home.h) << screen;
+      EXPECT_GT(differing_share(home, shown), 0.01) << screen << " at " << size << " looks like plain Home";
+    }
+  }
+}
+
+TEST(PreviewScreens, EveryNameDrawsWhatItSaysAt1280x760) { every_name_draws_what_it_says("1280x760"); }
+TEST(PreviewScreens, EveryNameDrawsWhatItSaysAt1000x640) { every_name_draws_what_it_says("1000x640"); }
+
+}  // namespace
+}  // namespace brusk::app
