@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -43,10 +44,12 @@ Picture capture(const fs::path& scratch, const fs::path& out_dir, const std::str
 }
 
 // The share of pixels whose colour differs by more than a faint flicker.
-double differing_share(const Picture& a, const Picture& b) {
+// Only the top `rows` rows when given (the top bar, where a signed-in
+// launcher differs).
+double differing_share(const Picture& a, const Picture& b, int rows = 0) {
   if (!a.pixels || !b.pixels || a.w != b.w || a.h != b.h) return 1;
   std::size_t differ = 0;
-  const std::size_t count = static_cast<std::size_t>(a.w) * a.h;
+  const std::size_t count = static_cast<std::size_t>(a.w) * (rows > 0 ? std::min(rows, a.h) : a.h);
   for (std::size_t i = 0; i < count; ++i) {
     const stbi_uc* p = a.pixels.get() + i * 4;
     const stbi_uc* q = b.pixels.get() + i * 4;
@@ -72,8 +75,9 @@ TEST_P(PreviewScreens, DrawsMoreThanHome) {
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   const Shown& p = GetParam();
   // Their windows (the music player's pop-out, the Brusk Net window, the
-  // developer's test window) are not built yet: today they show Home.
-  for (const char* later : {"window:music", "window:mail", "window:guild-records", "test-window"})
+  // friends panel, the developer's test window) are not built yet: today
+  // they show Home.
+  for (const char* later : {"window:music", "window:mail", "window:guild-records", "window:friends", "test-window"})
     if (p.screen == later) GTEST_SKIP() << p.screen << ": its window is not built yet";
   TempDir t;
   const fs::path out_dir = testing_support::capture_folder(t.path);
@@ -86,6 +90,9 @@ TEST_P(PreviewScreens, DrawsMoreThanHome) {
     // Home itself: only the living pictures (the Welcome clip's lights)
     // and the dust move.
     EXPECT_LT(differing_share(home, shown), 0.08) << p.size;
+  } else if (p.screen == "home:signed-in") {
+    // The account menu in place of Sign in and Create account.
+    EXPECT_GT(differing_share(home, shown, home.h / 10), 0.01) << p.size;
   } else {
     EXPECT_GT(differing_share(home, shown), 0.01) << p.screen << " at " << p.size << " looks like plain Home";
   }
