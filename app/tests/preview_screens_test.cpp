@@ -26,15 +26,17 @@ struct Picture {
   std::unique_ptr<stbi_uc, decltype(&stbi_image_free)> pixels{nullptr, &stbi_image_free};
 };
 
+// With `records`, the launcher also writes the widgets it drew there.
 Picture capture(const fs::path& scratch, const fs::path& out_dir, const std::string& screen, const std::string& size,
-                const char* display) {
+                const char* display, const fs::path& records = {}) {
   std::string file = screen + "-" + size;
   for (char& c : file) c = c == ':' ? '_' : c;
   const fs::path picture = out_dir / (file + ".png");
   fs::remove(picture);
+  auto env = testing_support::capture_env(scratch, display);
+  if (!records.empty()) env["BRUSK_WIDGET_RECORDS"] = records.string();
   const auto run = testing_support::run_program(
-      BRUSK_LAUNCHER_PROGRAM, {"-preview", screen, "-screenshot", picture.string(), "-size", size},
-      testing_support::capture_env(scratch, display),
+      BRUSK_LAUNCHER_PROGRAM, {"-preview", screen, "-screenshot", picture.string(), "-size", size}, env,
       {.cwd = scratch, .scratch = scratch, .time_limit = std::chrono::seconds(90), .merged_output = true});
   EXPECT_EQ(run.code, 0) << screen << " " << size << "\n" << run.out;
   Picture p;
@@ -74,15 +76,18 @@ TEST_P(PreviewScreens, DrawsMoreThanHome) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   const Shown& p = GetParam();
-  // Their windows (the music player's pop-out, the Brusk Net window, the
-  // friends panel, the developer's test window) are not built yet: today
-  // they show Home.
-  for (const char* later : {"window:music", "window:mail", "window:guild-records", "window:friends", "test-window"})
+  // Their windows (the Brusk Net window, the friends panel) are not built
+  // yet: today they show Home.
+  for (const char* later : {"window:mail", "window:guild-records", "window:friends"})
     if (p.screen == later) GTEST_SKIP() << p.screen << ": its window is not built yet";
+  // Nothing says what the developer's test window draws: the name only
+  // sets its flag, and the launcher shows Home.
+  if (p.screen == "test-window") GTEST_SKIP() << p.screen << ": what it draws is not described";
   TempDir t;
   const fs::path out_dir = testing_support::capture_folder(t.path);
   const Picture home = capture(t.path, out_dir, "home", p.size, display);
-  const Picture shown = capture(t.path, out_dir, p.screen, p.size, display);
+  const fs::path records = t.path / "widgets.json";
+  const Picture shown = capture(t.path, out_dir, p.screen, p.size, display, records);
   ASSERT_TRUE(home.pixels && shown.pixels) << p.screen << " " << p.size;
   EXPECT_EQ(shown.w, home.w) << p.screen;
   EXPECT_EQ(shown.h, home.h) << p.screen;
@@ -90,6 +95,13 @@ TEST_P(PreviewScreens, DrawsMoreThanHome) {
     // Home itself: only the living pictures (the Welcome clip's lights)
     // and the dust move.
     EXPECT_LT(differing_share(home, shown), 0.08) << p.size;
+  } else if (p.screen == "window:music") {
+    // The player window stands open from the start, on Home too: the preview
+    // shows Home with the player's own controls.
+    EXPECT_LT(differing_share(home, shown), 0.08) << p.size;
+    const std::string drawn = testing_support::detail::file_text(records);
+    for (const char* label : {"Minimise the music player", "Next song", "Volume", "Library"})
+      EXPECT_NE(drawn.find('"' + std::string(label) + '"'), std::string::npos) << label << " at " << p.size;
   } else if (p.screen == "home:signed-in") {
     // The account menu in place of Sign in and Create account.
     EXPECT_GT(differing_share(home, shown, home.h / 10), 0.01) << p.size;
