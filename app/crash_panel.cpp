@@ -10,6 +10,7 @@
 #include "app/ui_bits.h"
 #include "look/fonts.h"
 #include "look/widgets.h"
+#include "shell/ui_util.h"
 #include "start/plan.h"
 
 namespace brusk::app {
@@ -21,9 +22,7 @@ namespace {
 
 constexpr float kReportAreaMaxHeight = 300;
 
-void hover_text(const look::Response& r, std::string_view text) {
-  if (r.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
-}
+using shell::hover_text;
 
 // The report's JSON in a scroll area that shrinks to its text, at most 300
 // points high. The text's height is known once it was laid out, so the area

@@ -9,7 +9,9 @@
 
 #include <fmt/format.h>
 
+#include "account/account_api.h"
 #include "account/account_setup.h"
+#include "account/key_store.h"
 #include "account/service_settings.h"
 #include "app/end_of_frame.h"
 #include "app/game_start.h"
@@ -43,6 +45,7 @@
 #include "look/widgets.h"
 #include "package/keys.h"
 #include "platform/process.h"
+#include "shell/ui_util.h"
 
 namespace brusk::app {
 
@@ -179,7 +182,7 @@ void AppState::top_bar_clock(look::Area& ui) {
   localtime_r(&t, &local);
   const ClockFace c = clock_face(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
   const auto r = look::flat_button(ui, c.label, {}, look::FontId::museum(13));
-  if (r.hovered) ImGui::SetTooltip("Local time on this PC.");
+  shell::hover_text(r, "Local time on this PC.");
   ui.ctx().request_repaint_after(std::chrono::seconds(20));
 }
 
@@ -494,6 +497,7 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   std::optional<fs::path> manager_folder = basics::game_folder_or(options.root_folder, settings.gameFolder);
   const fs::path install_folder = update::ManageState::default_install_folder(settings, basics::launcher_folder());
   std::string feed = options.update_source ? *options.update_source : update::built_in_feed_address();
+  if (!update::feed_is_set(feed)) feed.clear();
 
   auto start_idle = std::make_shared<std::atomic<bool>>(true);
   update::ManageHooks hooks = update::process_manage_hooks();
@@ -538,12 +542,26 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   app.look = look::clone_ui_art(kit);
   app.account_icons = load_account_icons(ctx);
 
-  // A preview shows its screen without the player's account.
-  if (!known_screen) app.sign_in.account = account::process_account();
+  // A preview shows its screen over a preview account that holds no key and
+  // reaches no service, so the form draws as a player sees it; the start
+  // state previews show the signed-in launcher they belong to.
+  const bool start_preview = preview && (*preview == "failed" || *preview == "starting");
+  if (known_screen || start_preview) {
+    app.sign_in.account = std::make_shared<account::Account>(
+        std::string(basics::kLauncherVersion), account::new_account_session(account::memory_key_store()),
+        account::new_silent_client());
+  } else {
+    app.sign_in.account = account::process_account();
+  }
+  if (start_preview) app.pretend_signed_in = true;
   // A sign-in brings the game's unlocks to the account.
   app.sign_in.form = gatehouse::new_sign_in_form(
       app.sign_in.account ? std::optional<account::AccountHandle>(app.sign_in.account) : std::nullopt,
       collection_unlocks_files());
+  if (known_screen) {
+    app.sign_in.form->email.set("zarnet@example.com");
+    app.sign_in.form->password.set("emberlights42");
+  }
   app.crash = crash::new_crash_send_state(app.game_folder, options.crash_intake);
   bool session = false;
   if (app.sign_in.account) session = account::session_key_and_flags(*app.sign_in.account->session()).has_value();
@@ -576,7 +594,7 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   if (preview && *preview == "window:guild-records") social::seed_guild_records_preview(app.social);
 
   FirstViewFacts first;
-  first.known_preview = known_screen;
+  first.known_preview = known_screen || start_preview;
   if (known_screen) {
     const auto sign_up = layout::parse_sign_up_screen(preview);
     first.sign_in_preview = *preview == "sign-in" || *preview == "sign-in-knock" ||

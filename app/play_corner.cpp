@@ -196,6 +196,7 @@ CornerFacts corner_facts(AppState& app) {
     f.paused_job = m->paused_job.has_value();
     f.progress_view = m->update_progress_view().has_value();
     f.has_offer = m->offer.has_value();
+    f.no_feed = m->feed_address.empty();
     const update::ProgressNotice notice = m->manage_progress_notice();
     f.launcher_too_old = notice.too_old.has_value();
     f.update_prompt = notice.update_prompt;
@@ -262,7 +263,10 @@ std::vector<SaysLine> says_lines(const AppState& app, BarMode mode) {
     case BarMode::ErrorStatus:
     case BarMode::Status: status_line(); break;
     case BarMode::SignIn: out.push_back({std::string(kSignInToPlay), 14, palette::kParchment, {}}); break;
-    case BarMode::NoService: out.push_back({std::string(kNoDownloadService), 12, palette::kAlarmRed, {}}); break;
+    case BarMode::NoService:
+      out.push_back({std::string(app.manage && app.manage->feed_address.empty() ? update::kNoFeed : kNoDownloadService),
+                     12, palette::kAlarmRed, {}});
+      break;
     case BarMode::Checking: out.push_back({std::string(kCheckingFiles), 14, palette::kMuted, {}}); break;
     case BarMode::KeyNotSaved: out.push_back({std::string(kKeyNotSavedNotice), 12, palette::kMuted, {}}); break;
   }
@@ -286,6 +290,7 @@ void apply_corner_action(AppState& app, CornerAction action) {
         app.window->close(0);
       }
       break;
+    case CornerAction::StopGame:
     case CornerAction::CancelStart:
       if (app.cancel) app.cancel->store(true);
       break;
@@ -334,7 +339,8 @@ std::vector<Answer> answers_for(BarMode mode) {
   switch (mode) {
     case BarMode::CloseQuestion: return {{"Keep playing", CornerAction::KeepPlaying, {}}, {"Close the game", CornerAction::CloseGame, {}}};
     case BarMode::Starting: return {{"Cancel start", CornerAction::CancelStart, {}}};
-    case BarMode::Running: return {{"Close the game", CornerAction::CloseGame, {}}};
+    // Only the close question closes the launcher with the game.
+    case BarMode::Running: return {{"Close the game", CornerAction::StopGame, {}}};
     case BarMode::Notice: return {{"OK", CornerAction::DismissNotice, {}}};
     case BarMode::UpdatePrompt: return {{"Update now", CornerAction::UpdateNow, {}}, {"Later", CornerAction::Later, {}}};
     case BarMode::SignIn:
@@ -572,7 +578,7 @@ void draw_play_corner(AppState& app, look::Area& ui) {
     drawn["play"] = r.rect.height();
     switch (plan.main) {
       case MainButton::Install:
-        if (!facts.has_offer) shell::hover_text(r, kNoDownloadService);
+        if (!facts.has_offer) shell::hover_text(r, facts.no_feed ? update::kNoFeed : kNoDownloadService);
         else if (!facts.signed_in) shell::hover_text(r, kInstallSignedOut);
         if (r.clicked) actions.push_back(CornerAction::Install);
         break;

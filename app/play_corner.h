@@ -66,6 +66,7 @@ struct CornerFacts {
   bool paused_job = false;
   bool progress_view = false;  // the manager's view (not the preview's)
   bool has_offer = false;
+  bool no_feed = false;  // this build names no download feed
   bool launcher_too_old = false;
   bool update_prompt = false;  // an update is offered and not put off
   bool repair_due = false;
@@ -122,7 +123,8 @@ std::vector<look::Spark> ember_sparks(look::Rect bar, float fill, double time);
 
 enum class CornerAction : std::uint8_t {
   KeepPlaying,
-  CloseGame,
+  CloseGame,  // the close question's: the launcher closes with the game
+  StopGame,   // the running game's own button: the game ends, the launcher stays
   CancelStart,
   MiniGames,
   Play,

@@ -29,6 +29,7 @@
 #include "look/widgets.h"
 #include "platform/process.h"
 #include "platform/shell.h"
+#include "shell/ui_util.h"
 #include "update/apply.h"
 
 namespace brusk::app {
@@ -49,9 +50,7 @@ constexpr CommunityLink kCommunityLinks[] = {
     {"X", "https://x.com/kalumbrusk", "Follow Kalum Brusk Thandrels on X"},
 };
 
-void hover_text(const look::Response& r, std::string_view text) {
-  if (r.hovered) ImGui::SetTooltip("%.*s", static_cast<int>(text.size()), text.data());
-}
+using shell::hover_text;
 
 void report(update::ManageState& manage, std::string text, bool error) {
   manage.status = std::move(text);
@@ -252,10 +251,7 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
     if (r.clicked) manage->start_update_job(update::UpdateJob::CheckFiles);
     ImGui::SameLine();
   }
-  if (look::text_button(ui, kit, "Check for updates").clicked && manage) {
-    manage->update_put_off = false;
-    manage->start_update_job(update::UpdateJob::Check);
-  }
+  if (look::text_button(ui, kit, "Check for updates").clicked && manage) manage->check_for_updates();
   ui.set_enabled(was_enabled);
 
   vertical_gap(section_gap);

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "brusk-pass/folder.h"
@@ -53,7 +54,15 @@ std::vector<TokenKey> key_list_from_hex(std::string_view id, std::string_view he
   return {std::move(key)};
 }
 
-std::vector<TokenKey> token_key_list() { return key_list_from_hex("live-1", BRUSK_TOKEN_KEY_LIVE_1); }
+std::vector<TokenKey> token_key_list() {
+  auto keys = key_list_from_hex("live-1", BRUSK_TOKEN_KEY_LIVE_1);
+#ifdef BRUSK_TEST_KEYS_FROM_ENV
+  // Test builds only, which have no key of the service: a test's own key.
+  if (const char* test_key = std::getenv("BRUSK_TEST_TOKEN_KEY_LIVE_1"); keys.empty() && test_key != nullptr)
+    keys = key_list_from_hex("live-1", test_key);
+#endif
+  return keys;
+}
 
 bool ed25519_verify(std::span<const std::uint8_t, 32> public_key, std::string_view message,
                     std::span<const std::uint8_t> signature) {

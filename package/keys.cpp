@@ -1,6 +1,10 @@
 #include "package/keys.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -181,6 +185,16 @@ std::expected<std::vector<TrustedKey>, std::string> built_in_trusted_keys() {
 
 std::vector<TrustedKey> load_trusted_keys() {
   auto keys = built_in_trusted_keys();
+#ifdef BRUSK_TEST_KEYS_FROM_ENV
+  // Test builds only, whose list is the placeholder one: the keys of a
+  // test's own list too. A list that does not read adds nothing.
+  if (const char* extra = std::getenv("BRUSK_TEST_TRUSTED_KEY_LIST"); keys && extra != nullptr) {
+    std::ifstream in(extra, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (auto more = check_key_list(text)) keys->insert(keys->end(), more->begin(), more->end());
+    else std::fprintf(stderr, "BRUSK_TEST_TRUSTED_KEY_LIST: %s\n", more.error().c_str());
+  }
+#endif
   if (!keys) {
     std::string quoted;
     for (char c : keys.error()) {

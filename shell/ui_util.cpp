@@ -44,7 +44,38 @@ look::Response sense_rect(look::Area& ui, Rect rect, ImGuiID id, look::Sense sen
 }
 
 void hover_text(const look::Response& r, std::string_view text) {
-  if (r.hovered && !text.empty()) ImGui::SetTooltip("%.*s", int(text.size()), text.data());
+  if (r.hovered && !text.empty()) hover_text_beside(r.rect, text);
+}
+
+Rect hover_text_place(Rect control, ImVec2 text_size, ImVec2 padding, ImVec2 window) {
+  constexpr float kMargin = 6, kGap = 6;
+  const ImVec2 size{text_size.x + 2 * padding.x, text_size.y + 2 * padding.y};
+  // Under the control when it fits, else over it, else beside it: never on it.
+  float y = control.max.y + kGap;
+  if (y + size.y > window.y - kMargin) y = control.min.y - kGap - size.y;
+  float x = control.min.x;
+  if (y < kMargin) {
+    y = std::clamp(control.min.y, kMargin, std::max(kMargin, window.y - kMargin - size.y));
+    x = control.max.x + kGap;
+    if (x + size.x > window.x - kMargin) x = control.min.x - kGap - size.x;
+  }
+  x = std::clamp(x, kMargin, std::max(kMargin, window.x - kMargin - size.x));
+  return Rect::from_min_size({x, y}, size);
+}
+
+void hover_text_beside(Rect control, std::string_view text) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 window = ImGui::GetIO().DisplaySize;
+  // Long texts wrap rather than run off the window.
+  const float wrap = std::max(80.0f, std::min(420.0f, window.x - 12 - 2 * style.WindowPadding.x));
+  const ImVec2 text_size = ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, wrap);
+  const Rect place = hover_text_place(control, text_size, style.WindowPadding, window);
+  ImGui::SetNextWindowPos(place.min);
+  ImGui::BeginTooltip();
+  ImGui::PushTextWrapPos(ImGui::GetCursorPos().x + wrap);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::EndTooltip();
 }
 
 void hover_text(look::UiContext& ctx, const look::Response& r, std::string_view text) {

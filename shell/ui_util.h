@@ -26,11 +26,16 @@ inline constexpr look::FloatRgba kPanelFrame{0.5f, 0.39f, 0.19f, 1};
 // area lets widgets registered later on top of it take the pointer.
 look::Response sense_rect(look::Area& ui, Rect rect, ImGuiID id, look::Sense sense, bool background = false);
 
-// The toolkit's hover text for the response (shown while hovered).
+// A hover text for the control: under it (or over it, or beside it, as
+// room allows), wrapped and kept inside the window, never on the control.
 void hover_text(const look::Response& r, std::string_view text);
 // The same, also recorded as a label over the control while it shows, for
 // hover texts that report an outcome (programs driving the launcher read it).
 void hover_text(look::UiContext& ctx, const look::Response& r, std::string_view text);
+// The hover text for a control's rectangle, shown now.
+void hover_text_beside(Rect control, std::string_view text);
+// Where a hover text of that text size goes (the window's size in points).
+Rect hover_text_place(Rect control, ImVec2 text_size, ImVec2 padding, ImVec2 window);
 
 // A child region exactly over `rect`, clipped to it (and to its parent),
 // without background or padding, laid out top-down. `scroll` makes it a

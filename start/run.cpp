@@ -533,6 +533,7 @@ class Start {
     report_.stage("Signing in to the world", "Waiting for the game", 70);
     auto deadline = std::chrono::steady_clock::now() + a_.timings.start_number_wait;
     bool announced = false;
+    std::string last_wait;
     while (true) {
       if (!announced) announced = pass::read_new_start_number(host.pass_host_folder(), before).has_value();
       if (announced) {
@@ -544,6 +545,8 @@ class Start {
         }
         if (grant.error() != pass::kWorldSignInNoSession && grant.error() != pass::kWorldSignInSessionChanged)
           return Failure{grant.error(), {}};
+        if (grant.error() != last_wait) report_.log(fmt::format("world sign-in waits: {}", grant.error()));
+        last_wait = grant.error();
       }
       if (auto exit = job_.try_wait(game_pid))
         return Failure{fmt::format("The game closed before it got its world sign-in (code {}).", exit->code), {}};

@@ -144,7 +144,7 @@ std::expected<UpdateOffer, std::string> check_for_update_at(net::NetClient& clie
       return std::unexpected(std::string("the update check took too long"));
     }
     auto body = net::net_get_bytes(client, address, kNoticeLimit, left);
-    if (!body) return std::unexpected(fmt::format("the update check did not work: {}", body.error().text()));
+    if (!body) return std::unexpected(fmt::format("the update feed could not be fetched ({})", body.error().text()));
     return std::move(*body);
   };
   auto notice = fetch(feed_address);

@@ -3,7 +3,10 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cctype>
 #include <stdexcept>
+
+#include <fmt/format.h>
 
 #include "brusk-basics/activity_log.h"
 #include "brusk-basics/game_folder.h"
@@ -15,6 +18,15 @@
 
 namespace brusk::update {
 namespace fs = std::filesystem;
+
+std::string check_outcome_text(const std::variant<UpdateOffer, std::string>& outcome, bool installed) {
+  if (const auto* failed = std::get_if<std::string>(&outcome))
+    return fmt::format("The update check did not work: {}.", *failed);
+  const UpdateOffer& o = std::get<UpdateOffer>(outcome);
+  if (!installed) return fmt::format("Version {} of the game can be installed.", o.current.game.version);
+  if (o.game_update_needed) return fmt::format("Version {} of the game is ready to download.", o.current.game.version);
+  return "The game is up to date.";
+}
 
 std::string built_in_feed_address() {
   std::string base = BRUSK_UPDATE_FEED;
@@ -136,6 +148,11 @@ std::optional<int> ManageState::poll_update_messages() {
         } else {
           offer.reset();
         }
+        if (report_check) {
+          status = check_outcome_text(checked->outcome, game_folder.has_value());
+          status_is_error = std::holds_alternative<std::string>(checked->outcome);
+          report_check = false;
+        }
         ended = true;
       } else if (auto* files = std::get_if<message::FilesChecked>(&*m)) {
         files_state = files->state;
@@ -219,7 +236,26 @@ void ManageState::put_update_off() {
 
 void ManageState::check_for_updates() {
   update_put_off = false;
+  if (feed_address.empty()) {
+    status = std::string(kNoFeedToCheck);
+    status_is_error = false;
+    return;
+  }
+  if (job_running()) return;
+  report_check = true;
   start_update_job(UpdateJob::Check);
+}
+
+bool feed_is_set(std::string_view address) {
+  // The host is what lies between "//" and the next "/", ":" or the end.
+  const std::size_t start = address.find("//");
+  if (address.empty() || start == std::string_view::npos) return !address.empty();
+  std::string_view host = address.substr(start + 2);
+  host = host.substr(0, host.find_first_of("/:"));
+  while (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  std::string lower(host);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !(lower == "invalid" || lower.ends_with(".invalid"));
 }
 
 std::pair<bool, std::uint64_t> ManageState::files_need_repair() const {

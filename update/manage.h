@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "brusk-basics/launcher_settings.h"
@@ -25,6 +27,14 @@ namespace brusk::update {
 // The built-in feed: the update service's address (a build setting) with
 // the path of the current notice.
 std::string built_in_feed_address();
+// False for no address, or one whose host lies under the reserved .invalid
+// domain (the placeholder of a build that names no feed).
+bool feed_is_set(std::string_view address);
+// What the player's Check for updates came to, for the status line.
+std::string check_outcome_text(const std::variant<UpdateOffer, std::string>& outcome, bool installed);
+inline constexpr std::string_view kNoFeed =
+    "No download feed is set in this build, so the game can't be installed from here.";
+inline constexpr std::string_view kNoFeedToCheck = "No download feed is set in this build: there is nothing to check.";
 
 struct UpdateBarView {
   bool downloading = false;
@@ -66,6 +76,8 @@ ManageHooks process_manage_hooks();
 
 class ManageState {
  public:
+  // No feed address: this build names none (or only the reserved .invalid
+  // placeholder), so there is nothing to check or install from.
   ManageState(std::string feed_address, std::vector<package::TrustedKey> keys, std::filesystem::path install_folder,
               std::optional<std::filesystem::path> game_folder, basics::LauncherSettings settings,
               ManageHooks hooks = process_manage_hooks());
@@ -85,6 +97,7 @@ class ManageState {
   void resume_update_job();
   // Later on the update prompt; Check for updates clears it.
   void put_update_off();
+  // The player's Check for updates: its outcome becomes the status.
   void check_for_updates();
 
   std::pair<bool, std::uint64_t> files_need_repair() const;
@@ -114,6 +127,7 @@ class ManageState {
   UpdateProgress paused_progress;
   UpdateProgress progress;
   bool update_put_off = false;
+  bool report_check = false;  // the running check was asked for by the player
   bool game_folder_changed = false;
   bool game_files_changed = false;
   bool just_installed = false;

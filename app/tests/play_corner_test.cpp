@@ -505,10 +505,11 @@ TEST(PlayCornerDrawn, CloseQuestionAndRunningGame) {
   d.click(app, "Keep playing");
   EXPECT_FALSE(app.close_confirm);
   EXPECT_FALSE(app.cancel->load());
-  // Running: "Close the game" stops the game through the start thread.
+  // Running: "Close the game" stops the game through the start thread; the
+  // launcher stays open (only the close question closes it too).
   d.click(app, "Close the game");
   EXPECT_TRUE(app.cancel->load());
-  EXPECT_TRUE(app.closing);
+  EXPECT_FALSE(app.closing);
   const auto* play = d.widget("PLAY");
   ASSERT_NE(play, nullptr);
   EXPECT_FALSE(play->enabled);
@@ -571,13 +572,9 @@ TEST(PlayCorner, PreviewPicturesShowTheCorner) {
     ASSERT_NE(pixels, nullptr) << screen;
     EXPECT_EQ(w, 1280) << screen;
     EXPECT_EQ(h, 760) << screen;
-    // The corner: the right 300 points of the bottom strip. "starting" and
-    // "failed" open on the sign-in screen (a capture run has no session),
-    // which covers it.
-    const bool launcher_shown = std::string_view(screen) != "starting" && std::string_view(screen) != "failed";
-    if (launcher_shown) {
-      EXPECT_GT(testing_support::colours_in(pixels, w, w - 300, h - 130, w - 20, h - 20), 12u) << screen;
-    }
+    // The corner: the right 300 points of the bottom strip ("starting" and
+    // "failed" show the signed-in launcher their start state belongs to).
+    EXPECT_GT(testing_support::colours_in(pixels, w, w - 300, h - 130, w - 20, h - 20), 12u) << screen;
     stbi_image_free(pixels);
   }
 }

@@ -8,6 +8,7 @@
 #include "gatehouse/screen_layout.h"
 #include "gatehouse/top_row.h"
 #include "shell/sign_in_host.h"
+#include "shell/ui_util.h"
 
 namespace brusk::shell {
 namespace {
@@ -414,6 +415,31 @@ TEST(Backdrop, HashesShadesAndMeshes) {
   for (std::size_t i = 0; i < flat.vertices.size(); i += 4) {
     EXPECT_GE(flat.vertices[i].pos.x, 10);
     EXPECT_LT(flat.vertices[i].pos.x, 11);
+  }
+}
+
+TEST(HoverText, StandsOffItsControlAndInsideTheWindow) {
+  const ImVec2 window{1000, 640}, padding{8, 6};
+  struct Case {
+    const char* what;
+    Rect control;
+    ImVec2 text;
+  };
+  const Case cases[] = {
+      {"room below", Rect::from_min_size({100, 100}, {80, 24}), {200, 16}},
+      {"at the foot: above", Rect::from_min_size({100, 600}, {80, 30}), {200, 16}},
+      {"at the right edge: pulled in", Rect::from_min_size({900, 300}, {90, 30}), {420, 40}},
+      {"a tall control filling the height: beside it", Rect::from_min_size({200, 10}, {120, 620}), {300, 60}},
+      {"beside, at the right edge: on its left", Rect::from_min_size({700, 10}, {290, 620}), {300, 60}},
+  };
+  for (const Case& c : cases) {
+    const Rect r = hover_text_place(c.control, c.text, padding, window);
+    EXPECT_FLOAT_EQ(r.width(), c.text.x + 2 * padding.x) << c.what;
+    EXPECT_GE(r.min.x, 0) << c.what;
+    EXPECT_GE(r.min.y, 0) << c.what;
+    EXPECT_LE(r.max.x, window.x) << c.what;
+    EXPECT_LE(r.max.y, window.y) << c.what;
+    EXPECT_FALSE(r.intersects(c.control)) << c.what;
   }
 }
 

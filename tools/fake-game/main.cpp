@@ -10,7 +10,11 @@
 //   game.grandchild=1    start a child that sleeps (game.grandchild_setsid=1:
 //                        in a session of its own); its pid goes to grandchild.pid
 //   game.online=1        write start-number.txt, wait for play-pass.txt
+//   game.fresh_start=1   a new start number for every start, as the game makes
+//                        (otherwise always the same one, for tests to compare)
 //   game.regrant=1       after loading, ask for a fresh sign-in once
+//   game.window=1        once loaded, show a small window of its own until it is
+//                        closed or the game is ended (with a display only)
 //   server.exit=N        exit at once with code N, never listening
 //   server.delay_ms=N    wait before listening
 //   account.exit=N       the account program's code (default 0)
@@ -36,6 +40,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
 
 namespace {
 
@@ -122,6 +129,60 @@ int run_loading() {
   return 0;
 }
 
+// A small window that shows the game runs: a kalum drifting over a dusk
+// field. Closing it (or the launcher's SIGTERM, which SDL turns into a quit)
+// ends the game with code 0.
+int run_window() {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return -1;
+  SDL_Window* window = SDL_CreateWindow("Kalum Brusk Thandrels (demo game)", SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, 480, 270, 0);
+  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+  if (renderer == nullptr) {
+    SDL_Quit();
+    return -1;
+  }
+  write_file("got-window.txt", "shown\n");
+  const int run_ms = get_int("game.run_ms", 0);
+  const Uint32 start = SDL_GetTicks();
+  for (bool quit = false; !quit;) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) quit = true;
+    const Uint32 t = SDL_GetTicks() - start;
+    if (run_ms > 0 && t >= static_cast<Uint32>(run_ms)) quit = true;
+    SDL_SetRenderDrawColor(renderer, 28, 24, 48, 255);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawColor(renderer, 60, 92, 58, 255);
+    SDL_Rect ground{0, 190, 480, 80};
+    SDL_RenderFillRect(renderer, &ground);
+    const int x = static_cast<int>((t / 8) % 520) - 40;
+    SDL_SetRenderDrawColor(renderer, 230, 176, 64, 255);
+    SDL_Rect kalum{x, 150 + static_cast<int>((t / 120) % 2) * 4, 36, 36};
+    SDL_RenderFillRect(renderer, &kalum);
+    SDL_SetRenderDrawColor(renderer, 250, 240, 210, 255);
+    for (int i = 0; i < 12; ++i) {
+      SDL_Rect star{(i * 97 + 31) % 480, (i * 53 + 17) % 120, 3, 3};
+      SDL_RenderFillRect(renderer, &star);
+    }
+    SDL_RenderPresent(renderer);
+    SDL_Delay(33);
+  }
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  return 0;
+}
+
+std::string start_number_file() {
+  std::string start = "0123456789abcdef0123456789abcdef";
+  if (get("game.fresh_start") == "1") {
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (char& c : start) c = kDigits[static_cast<unsigned char>(random.get()) & 15];
+  }
+  return "start=" + start + "\nversion=1.0.0\n";
+}
+
 std::string read_stdin_line() {
   std::string line;
   std::getline(std::cin, line);
@@ -137,8 +198,13 @@ int run_game() {
   // sign-in comes once the game has announced its start.
   if (std::getenv("BRUSK_LAUNCHER_SIGN_IN") != nullptr && get("game.online") != "1") {
     if (const char* dir = std::getenv("BRUSK_PASS_DIR"))
-      write_file(std::string(dir) + "/start-number.txt", "start=0123456789abcdef0123456789abcdef\nversion=1.0.0\n");
+      write_file(std::string(dir) + "/start-number.txt", start_number_file());
     write_file("got-sign-in.txt", read_stdin_line());
+    // The play pass the launcher issued for this start, before the sign-in.
+    if (const char* dir = std::getenv("BRUSK_PASS_DIR")) {
+      const std::string pass = read_file(std::string(dir) + "/play-pass.txt");
+      if (!pass.empty()) write_file("got-play-pass.txt", pass);
+    }
   }
   if (get("game.grandchild") == "1") {
     pid_t child = fork();
@@ -152,7 +218,7 @@ int run_game() {
     const char* dir = std::getenv("BRUSK_PASS_DIR");
     if (dir == nullptr) return 9;
     std::string folder = dir;
-    write_file(folder + "/start-number.txt", "start=0123456789abcdef0123456789abcdef\nversion=1.0.0\n");
+    write_file(folder + "/start-number.txt", start_number_file());
     bool got = false;
     for (int i = 0; i < 1000 && !got; ++i) {
       std::string pass = read_file(folder + "/play-pass.txt");
@@ -185,6 +251,9 @@ int run_game() {
     }
   }
   if (get("game.crash") == "1") std::abort();
+  if (get("game.window") == "1" && std::getenv("DISPLAY") != nullptr) {
+    if (const int code = run_window(); code >= 0) return code;
+  }
   if (get("game.hang") == "1") sleep_forever();
   sleep_ms(get_int("game.run_ms", 300));
   return get_int("game.exit", 0);

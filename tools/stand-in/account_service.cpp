@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "brusk-basics/hex.h"
+#include "brusk-pass/text.h"
 #include "tools/stand-in/role_display.h"
 #include "tools/stand-in/server.h"
 
@@ -50,6 +51,7 @@ struct AccountState {
   std::string features = R"({"v":1,"revision":1,"changed_at":0,"switches":{},"sign_up_open":true,"payments_open":false,"download_open":true})";
   std::string news = R"({"items":[{"id":"stand-in","date":"","tag":"Test","title":"Stand-in news","text":"Served by the stand-in.","picture":null,"link":null}]})";
   std::string notice = "stand-in notice";
+  GrantSigner grant_signer;
 };
 
 AccountState& state() {
@@ -60,6 +62,14 @@ AccountState& state() {
 std::string text_of(const json& doc, const char* key) {
   auto it = doc.find(key);
   return (it != doc.end() && it->is_string()) ? it->get<std::string>() : std::string();
+}
+
+// The account's name in grants: letters, digits, '-', '.' and '_' only.
+std::string account_name(const std::string& email) {
+  std::string name;
+  for (char c : email.substr(0, email.find('@')))
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_') name.push_back(c);
+  return name.empty() ? std::string("player") : name.substr(0, 64);
 }
 
 json pass_answer() { return json{{"pass", "stand-in-pass." + random_hex(16)}}; }
@@ -190,13 +200,38 @@ Response account_op(const std::string& op, const Request& req) {
     return json_response(200, "{}");
   }
   if (op == "world-login/grant") {
-    if (!req.header("x-brusk-session") || !req.header("x-brusk-renew")) return error_word(401, "session-ended");
-    return json_response(200, json{{"grant", "stand-in-grant." + random_hex(16)}, {"lobby_code", nullptr}}.dump());
+    const std::string* session_header = req.header("x-brusk-session");
+    const std::string* renew_header = req.header("x-brusk-renew");
+    if (!session_header || !renew_header) return error_word(401, "session-ended");
+    if (!st.grant_signer)
+      return json_response(200, json{{"grant", "stand-in-grant." + random_hex(16)}, {"lobby_code", nullptr}}.dump());
+    // A signed grant only for a session this service opened.
+    const auto token = pass::base64url_decode(*session_header);
+    const auto renew = pass::base64url_decode(*renew_header);
+    if (!token || !renew) return error_word(401, "session-ended");
+    auto it = st.sessions.find(std::string(token->begin(), token->end()));
+    if (it == st.sessions.end() || it->second.renew != std::string(renew->begin(), renew->end()))
+      return error_word(401, "session-ended");
+    const std::string start = text_of(doc, "start"), service_id = text_of(doc, "service_id");
+    if (start.empty() || service_id.empty()) return error_word(400, "not-supported");
+    auto grant = st.grant_signer(account_name(it->second.email), start, service_id);
+    if (!grant) return error_word(500, "internal");
+    return json_response(200, json{{"grant", *grant}, {"lobby_code", nullptr}}.dump());
   }
   return error_word(404, "bad-request");
 }
 
 }  // namespace
+
+void set_service_news(std::string news_json) {
+  std::lock_guard guard(state().lock);
+  state().news = std::move(news_json);
+}
+
+void sign_world_grants_with(GrantSigner signer) {
+  std::lock_guard guard(state().lock);
+  state().grant_signer = std::move(signer);
+}
 
 void add_account_routes(Server& server, const std::vector<std::string>& demo_accounts) {
   for (const auto& spec : demo_accounts) {

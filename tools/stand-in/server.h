@@ -101,6 +101,13 @@ class Server {
 void add_control_routes(Server& server);
 void add_file_routes(Server& server);
 void add_account_routes(Server& server, const std::vector<std::string>& demo_accounts);
+// Signs world sign-in grants (account, start, service id) -> token; without
+// one, grants are unsigned texts the launcher refuses.
+using GrantSigner = std::function<std::optional<std::string>(const std::string& account, const std::string& start,
+                                                             const std::string& service_id)>;
+void sign_world_grants_with(GrantSigner signer);
+// The news feed the service answers (what POST /control/news sets).
+void set_service_news(std::string news_json);
 
 // Makes a test certificate authority and a server certificate for `host`
 // in `folder` (ca.pem, server.pem, server.key); never committed anywhere.

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +28,13 @@ struct FeedFile {
 struct Feed {
   std::mutex lock;
   std::map<std::string, FeedFile> files;
+  std::uint64_t pace = 0;  // bytes a second for file bodies; 0 is as fast as the link goes
 };
+
+Feed& the_feed() {
+  static Feed* feed = new Feed;  // lives as long as the server
+  return *feed;
+}
 
 std::uint64_t number(const std::optional<std::string>& v, std::uint64_t fallback) {
   return v ? std::strtoull(v->c_str(), nullptr, 10) : fallback;
@@ -51,6 +58,8 @@ bool control(Feed& feed, const Request& req, Connection& conn) {
     }
     conn.send(json_response(200, answer.dump()));
     return true;
+  } else if (req.path == "/control/update-feed/pace") {
+    feed.pace = number(req.query_value("bytes_per_second"), 0);
   } else if (req.path == "/control/update-feed/reset") {
     feed.files.clear();
   } else {
@@ -65,8 +74,10 @@ bool serve(Feed& feed, const Request& req, Connection& conn) {
   std::string bytes;
   std::optional<Behaviour> behaviour;
   const std::string* range = req.header("range");
+  std::uint64_t pace = 0;
   {
     std::lock_guard guard(feed.lock);
+    pace = feed.pace;
     auto it = feed.files.find(name);
     if (it == feed.files.end()) {
       conn.send(Response{404, "text/plain", {}, "no such file"});
@@ -108,15 +119,36 @@ bool serve(Feed& feed, const Request& req, Connection& conn) {
   if (!conn.write(head)) return true;
   std::uint64_t end = size;
   if (mode == "cut" || mode == "stall") end = std::min(size, from + behaviour->at);
-  if (!conn.write(std::string_view(bytes).substr(from, end - from))) return true;
+  if (pace == 0) {
+    if (!conn.write(std::string_view(bytes).substr(from, end - from))) return true;
+  } else {
+    // Paced in tenths of a second, so a person sees a download move.
+    const std::uint64_t slice = std::max<std::uint64_t>(pace / 10, 1);
+    for (std::uint64_t at = from; at < end; at += slice) {
+      if (!conn.write(std::string_view(bytes).substr(at, std::min(slice, end - at)))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
   if (mode == "stall") conn.wait_for_close(120000);
   return true;
 }
 
 }  // namespace
 
+void put_feed_file(const std::string& name, std::string bytes) {
+  Feed& feed = the_feed();
+  std::lock_guard guard(feed.lock);
+  feed.files[name].bytes = std::move(bytes);
+}
+
+void set_feed_pace(std::uint64_t bytes_per_second) {
+  Feed& feed = the_feed();
+  std::lock_guard guard(feed.lock);
+  feed.pace = bytes_per_second;
+}
+
 void add_update_feed_routes(Server& server) {
-  auto* feed = new Feed;  // lives as long as the server
+  Feed* feed = &the_feed();
   server.add_route("/control/update-feed/", [feed](const Request& req, Connection& conn) { return control(*feed, req, conn); });
   server.add_route("/updates/", [feed](const Request& req, Connection& conn) { return serve(*feed, req, conn); });
 }

@@ -10,12 +10,20 @@
 //        bytes, then nothing until the client gives up), "ignore-range"
 //        (a whole 200 answer to a range request), "416", or "status" (S)
 //   GET  /control/update-feed/hits?name=N          {"count": n, "ranges": [...]}
+//   POST /control/update-feed/pace?bytes_per_second=R  bodies are sent at R bytes a
+//        second from now on (0: at once)
 //   POST /control/update-feed/reset                every file and behaviour gone
 //   GET  /updates/N                                the file; "Range: bytes=B-" gives 206
+#include <cstdint>
+#include <string>
+
 #include "tools/stand-in/server.h"
 
 namespace brusk::stand_in {
 
 void add_update_feed_routes(Server& server);
+// What the control routes do, for the stand-in's own start.
+void put_feed_file(const std::string& name, std::string bytes);
+void set_feed_pace(std::uint64_t bytes_per_second);
 
 }  // namespace brusk::stand_in

@@ -154,5 +154,69 @@ TEST(Manage, PlayBarRepairAndTheWaitingLauncherUpdate) {
   EXPECT_FALSE(empty.play_bar_allows_start());
 }
 
+TEST(Manage, AFeedIsSetUnlessItIsNoneOrTheInvalidPlaceholder) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"", false},
+      {"https://updates.kalum-brusk.invalid/updates/feed/current.json", false},
+      {"https://UPDATES.Example.INVALID./feed", false},
+      {"https://invalid/feed", false},
+      {"https://updates.example.com/updates/feed/current.json", true},
+      {"http://127.0.0.1:8080/updates/feed/current.json", true},
+      {"https://invalid.example.com/feed", true},
+  };
+  for (const auto& [address, set] : cases) EXPECT_EQ(feed_is_set(address), set) << address;
+}
+
+TEST(Manage, CheckForUpdatesSaysWhatItFound) {
+  // No feed in this build: nothing is started and the player is told why.
+  std::vector<JobInput> started;
+  ManageHooks hooks;
+  std::function<void(UpdateChannel::Sender&)> answer;
+  hooks.start_thread = [&](JobInput in, UpdateChannel::Sender sender) {
+    started.push_back(in);
+    answer(sender);
+  };
+  hooks.runs_from_launcher_folder = [] { return true; };
+  hooks.game_start_idle = [] { return true; };
+  hooks.save_settings = [](const basics::LauncherSettings&) -> std::expected<void, std::string> { return {}; };
+  hooks.now = [] { return std::chrono::steady_clock::time_point{}; };
+  {
+    ManageState none("", {}, "/games/Game", std::nullopt, {}, hooks);
+    none.check_for_updates();
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(none.status, std::string(kNoFeedToCheck));
+  }
+
+  UpdateOffer up_to_date;
+  up_to_date.current.game.version = "1.4.0";
+  UpdateOffer newer = up_to_date;
+  newer.game_update_needed = true;
+  struct Case {
+    std::variant<UpdateOffer, std::string> outcome;
+    std::optional<std::filesystem::path> game;
+    std::string status;
+    bool error;
+  };
+  const Case cases[] = {
+      {std::string("the update feed could not be fetched (this PC is offline)"), std::filesystem::path("/games/Game"),
+       "The update check did not work: the update feed could not be fetched (this PC is offline).", true},
+      {up_to_date, std::nullopt, "Version 1.4.0 of the game can be installed.", false},
+      {newer, std::filesystem::path("/games/Game"), "Version 1.4.0 of the game is ready to download.", false},
+      {up_to_date, std::filesystem::path("/games/Game"), "The game is up to date.", false},
+  };
+  for (const Case& c : cases) {
+    answer = [&](UpdateChannel::Sender& sender) { sender.send(message::Checked{c.outcome}); };
+    ManageState m("https://x.test/updates/feed/current.json", {}, "/games/Game", c.game, {}, hooks);
+    // The check at start is the launcher's own: it reports nothing.
+    m.start_update_job(UpdateJob::Check);
+    m.poll_update_messages();
+    EXPECT_FALSE(m.status) << c.status;
+    m.check_for_updates();
+    m.poll_update_messages();
+    EXPECT_EQ(m.status, c.status);
+    EXPECT_EQ(m.status_is_error, c.error) << c.status;
+  }
+}
+
 }  // namespace
 }  // namespace brusk::update
