@@ -76,9 +76,9 @@ TEST_P(PreviewScreens, DrawsMoreThanHome) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   const Shown& p = GetParam();
-  // Their windows (the Brusk Net window, the friends panel) are not built
-  // yet: today they show Home.
-  for (const char* later : {"window:mail", "window:guild-records", "window:friends"})
+  // Their window (the Brusk Net window) is not built yet: today they show
+  // Home.
+  for (const char* later : {"window:mail", "window:guild-records"})
     if (p.screen == later) GTEST_SKIP() << p.screen << ": its window is not built yet";
   // Nothing says what the developer's test window draws: the name only
   // sets its flag, and the launcher shows Home.
