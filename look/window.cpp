@@ -308,6 +308,14 @@ void UiWindow::handle(const SDL_Event& e) {
       if (e.button.windowID == own_id) {
         pointer_ = ImVec2(float(e.button.x), float(e.button.y));
         pointer_inside_ = true;
+        // Kept from the event itself: by the frame that sees the press the
+        // pointer may have moved on, and a window move must keep the place
+        // that was grabbed.
+        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+          int wx = 0, wy = 0;
+          SDL_GetWindowPosition(window_, &wx, &wy);
+          primary_press_on_screen_ = ImVec2(float(wx + e.button.x), float(wy + e.button.y));
+        }
       }
       break;
     case SDL_WINDOWEVENT:

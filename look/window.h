@@ -71,6 +71,9 @@ class UiWindow {
   // (for moving the window, whose own coordinates move with it).
   std::optional<ImVec2> pointer_on_screen() const;
   bool primary_button_down() const;
+  // Where on the screen the primary button last went down, in the display's
+  // pixels, as the press event gave it.
+  std::optional<ImVec2> primary_press_on_screen() const { return primary_press_on_screen_; }
   // Viewport commands.
   void minimise();
   void restore();
@@ -102,6 +105,7 @@ class UiWindow {
   // pointer really is.
   std::optional<ImVec2> pointer_;
   bool pointer_inside_ = false;
+  std::optional<ImVec2> primary_press_on_screen_;
   // The toolkit reads keys as held or not once a frame, so a key pressed
   // and released between two frames (a quick tap, or a driven keyboard)
   // would never be seen. Such a release is held back until the frame that
