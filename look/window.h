@@ -109,9 +109,13 @@ class UiWindow {
   // The toolkit reads keys as held or not once a frame, so a key pressed
   // and released between two frames (a quick tap, or a driven keyboard)
   // would never be seen. Such a release is held back until the frame that
-  // saw the press has been drawn.
+  // saw the press has been drawn; after a shortcut, every later key waits
+  // too, so the frame sees the shortcut with its modifiers.
   std::vector<SDL_Keycode> pressed_since_frame_;
-  std::vector<SDL_Event> held_releases_;
+  bool shortcut_since_frame_ = false;
+  std::vector<SDL_Event> held_keys_;
+  bool holds_for_next_frame(const SDL_Event& e) const;
+  void take_key_or_event(const SDL_Event& e);
   // Whether anything of the window can be seen, and the shortest time
   // between two frames (the display's refresh; nothing is gained by
   // drawing faster, and where vsync does nothing the loop would spin).
