@@ -220,16 +220,18 @@ TEST(TradingPostJourney, PopUpsTheUndercutScanTheLowPriceQuestionAndASetting) {
 
   // Extended search: it starts from the box's words; Reset clears them, and
   // it finds pets of any name.
+  // (Pets is picked before Reset too, so that the reset shows.)
+  auto kind_picked = [&](std::string_view kind) {
+    return j.wait_until([&](const Frame& f) { const Widget* w = f.find(kind, "button"); return w && w->selected; }, 10s);
+  };
   j.click("More");
   j.need("Extended search: Search");
-  j.click("Reset");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { const Widget* w = f.find("Any", "button"); return w && w->selected; },
-                           10s))
-      << j.frame().labels();
   j.click("Pets");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { const Widget* w = f.find("Pets", "button"); return w && w->selected; },
-                           10s))
-      << j.frame().labels();
+  ASSERT_TRUE(kind_picked("Pets")) << j.frame().labels();
+  j.click("Reset");
+  ASSERT_TRUE(kind_picked("Any")) << j.frame().labels();
+  j.click("Pets");
+  ASSERT_TRUE(kind_picked("Pets")) << j.frame().labels();
   j.screenshot("extended-search");
   j.click("Extended search: Search");
   ASSERT_TRUE(j.wait_until(
