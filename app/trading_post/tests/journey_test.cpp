@@ -71,6 +71,21 @@ bool tab_open(const Frame& f, std::string_view tab) {
   return f.page == 4 && w && w->selected;
 }
 
+// The Trading Post start screen opens the page on the sample market's
+// Shopping tab; the music card is put away.
+Options sample_market() {
+  Options preview;
+  preview.args = {"-preview", "post:shopping"};
+  return preview;
+}
+
+void wait_for_the_sample_market(Journey& j) {
+  ASSERT_TRUE(j.wait_until(
+      [](const Frame& f) { return tab_open(f, "Shopping") && f.find(kSearchField) && purse_of(f).has_value(); }, 30s))
+      << j.frame().labels();
+  ASSERT_NO_FATAL_FAILURE(minimise_the_music_card(j));
+}
+
 TEST(TradingPostJourney, SignedInPlayerFindsItClosedAndItTakesNoClick) {
   stand_in::StandInProcess service(stand_in_program().string(), {"--port", "0", "--demo-account",
                                                                   std::string(kMail) + ":" + kPassword + ":Demo"});
@@ -114,14 +129,8 @@ TEST(TradingPostJourney, SignedInPlayerFindsItClosedAndItTakesNoClick) {
 }
 
 TEST(TradingPostJourney, SearchBuySellCancelAndTheLedgerOnTheSampleMarket) {
-  // The Trading Post start screen opens the page on the sample market.
-  Options preview;
-  preview.args = {"-preview", "post:shopping"};
-  Journey j(preview);
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return tab_open(f, "Shopping") && f.find(kSearchField); }, 30s))
-      << j.frame().labels();
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return purse_of(f).has_value(); }, 10s)) << j.frame().labels();
-  ASSERT_NO_FATAL_FAILURE(minimise_the_music_card(j));
+  Journey j(sample_market());
+  ASSERT_NO_FATAL_FAILURE(wait_for_the_sample_market(j));
   const std::uint64_t purse = *purse_of(j.frame());
   const std::string post_box = label_starting(j.frame(), "Post Box ");
   j.screenshot("shopping");
@@ -202,12 +211,8 @@ TEST(TradingPostJourney, SearchBuySellCancelAndTheLedgerOnTheSampleMarket) {
 }
 
 TEST(TradingPostJourney, PopUpsTheUndercutScanTheLowPriceQuestionAndASetting) {
-  Options preview;
-  preview.args = {"-preview", "post:shopping"};
-  Journey j(preview);
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return tab_open(f, "Shopping") && f.find(kSearchField); }, 30s))
-      << j.frame().labels();
-  ASSERT_NO_FATAL_FAILURE(minimise_the_music_card(j));
+  Journey j(sample_market());
+  ASSERT_NO_FATAL_FAILURE(wait_for_the_sample_market(j));
 
   // The picked row's price history, shut with its own Close.
   constexpr const char* kHistoryClose = "Close Price history: Healing Draught";
