@@ -96,9 +96,9 @@ TEST_P(PreviewScreens, DrawsMoreThanHome) {
     // and the dust move.
     EXPECT_LT(differing_share(home, shown), 0.08) << p.size;
   } else if (p.screen == "window:music") {
-    // The player window stands open from the start, on Home too: the preview
-    // shows Home with the player's own controls.
-    EXPECT_LT(differing_share(home, shown), 0.08) << p.size;
+    // The player is a window of its own: only this picture shows it, with
+    // its own controls.
+    EXPECT_GT(differing_share(home, shown), 0.01) << p.size;
     const std::string drawn = testing_support::detail::file_text(records);
     for (const char* label : {"Minimise the music player", "Next song", "Volume", "Library"})
       EXPECT_NE(drawn.find('"' + std::string(label) + '"'), std::string::npos) << label << " at " << p.size;
