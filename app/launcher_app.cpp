@@ -571,7 +571,9 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   }
   app.test_window = preview && *preview == "test-window";
   app.build_music_player();
-  if (preview && *preview == "window:music") app.music->player_open = true;
+  // The player is a window of its own beside the launcher's: a picture of
+  // the launcher's window shows it only when asked for by name.
+  if (options.screenshot) app.music->player_open = preview && *preview == "window:music";
   made->use_clip_player(app.audio);
   app.screenshot = options.screenshot;
   if (options.screenshot && options.size) app.screenshot_size = options.size;

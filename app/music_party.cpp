@@ -49,6 +49,13 @@ std::string listener_name(const music::TogetherParty& party, std::uint32_t numbe
   return std::string(fallback);
 }
 
+// A line of the party window that a driving program can read: who is in,
+// what plays and where.
+void said(look::Area& ui, const std::string& text, FontId font, Color32 colour) {
+  auto r = shell::label(ui, text, font, colour);
+  ui.ctx().record_widget({r.id, look::WidgetRole::Label, text, r.rect, true, false, r.hovered, false, 0});
+}
+
 }  // namespace
 
 void listen_together_section(look::Area& ui, const look::LookKit& kit, MusicPlayer& p) {
@@ -109,19 +116,21 @@ void listen_together_window(look::Area& ui, const look::LookKit& kit, MusicPlaye
     std::string name = l.name;
     if (l.number == party.host) name += " (host)";
     if (l.number == party.you) name += " (you)";
-    shell::label(ui, name, l.number == party.you ? kBody : kBody, l.number == party.you ? kOwnGreen : palette::kParchment);
+    said(ui, name, kBody, l.number == party.you ? kOwnGreen : palette::kParchment);
     ImGui::SameLine();
     shell::label(ui, "\u00b7", kSmall, palette::kMuted);
     ImGui::SameLine();
   }
-  shell::label(ui, fmt::format("{} of 5", party.listeners.size()), kSmall, palette::kMuted);
+  said(ui, fmt::format("{} of 5", party.listeners.size()), kSmall, palette::kMuted);
   // Now playing.
   if (party.current) {
     const auto& s = *party.current;
-    shell::label(ui, s.title.empty() ? s.id : s.title, kHeading, palette::kGold);
+    // A song sent without a title shows the catalog's, else its id.
+    std::string title = s.title.empty() ? music::catalog_title(p, s.id) : s.title;
+    said(ui, title.empty() ? s.id : title, kHeading, palette::kGold);
     ImGui::SameLine();
-    shell::label(ui, fmt::format("({} {})", listener_name(party, s.by, "Someone"), s.playing ? "played it" : "paused"),
-                 kSmall, palette::kMuted);
+    said(ui, fmt::format("({} {})", listener_name(party, s.by, "Someone"), s.playing ? "played it" : "paused"), kSmall,
+         palette::kMuted);
   } else {
     shell::label(ui, "Nothing playing yet.", kSmall, palette::kMuted);
   }
@@ -132,8 +141,8 @@ void listen_together_window(look::Area& ui, const look::LookKit& kit, MusicPlaye
                          control ? "Song position: click or drag to jump for everyone." : "Song position.",
                          "Party song position"))
     music::together_seek(p, duration * *f);
-  shell::label(ui, fmt::format("{} / {}", music::clock_text(position), music::clock_text(duration)), kBody,
-               palette::kParchment);
+  said(ui, fmt::format("{} / {}", music::clock_text(position), music::clock_text(duration)), kBody,
+       palette::kParchment);
   // Controls.
   {
     const std::string note = control ? "" : " Only the host controls what plays.";

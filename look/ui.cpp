@@ -312,6 +312,21 @@ void UiContext::finish_tab_move() {
   repaint_->request();
 }
 
+namespace {
+
+// A click let go or a key pressed or let go this frame: what it did (a
+// pop-up closed by a pick, a page changed) shows only in the next frame, and
+// nothing else may ask for one.
+bool input_changed_state(const ImGuiIO& io) {
+  for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
+    if (io.MouseClicked[b] || io.MouseReleased[b]) return true;
+  for (int k = 0; k < IM_ARRAYSIZE(io.KeysDown); ++k)
+    if (io.KeysDownDuration[k] == 0.0f || (!io.KeysDown[k] && io.KeysDownDurationPrev[k] >= 0.0f)) return true;
+  return !io.InputQueueCharacters.empty();
+}
+
+}  // namespace
+
 void UiContext::end_frame() {
   ImGui::SetCurrentContext(imgui_);
   ImGui::End();
@@ -322,7 +337,8 @@ void UiContext::end_frame() {
   // draw once more after anything that changed it. A focused text field
   // only needs its cursor to blink.
   const ImGuiIO& io = ImGui::GetIO();
-  if (io.MouseDown[0] || io.MouseDown[1] || GImGui->HoveredIdPreviousFrame != GImGui->HoveredId)
+  if (io.MouseDown[0] || io.MouseDown[1] || GImGui->HoveredIdPreviousFrame != GImGui->HoveredId ||
+      input_changed_state(io))
     repaint_->request_after(std::chrono::milliseconds(16));
   else if (GImGui->ActiveId != 0)
     repaint_->request_after(std::chrono::milliseconds(530));

@@ -123,6 +123,10 @@ bool is_modifier(SDL_Keycode key) {
   }
 }
 
+bool is_key_event(const SDL_Event& e) {
+  return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
+}
+
 // The toolkit's SDL backend reads the modifiers from SDL's state when it
 // handles a key, which after a slow frame is already past the key: a quick
 // Ctrl+A would reach the toolkit as a plain A. The key's own event says
@@ -308,6 +312,14 @@ void UiWindow::handle(const SDL_Event& e) {
       if (e.button.windowID == own_id) {
         pointer_ = ImVec2(float(e.button.x), float(e.button.y));
         pointer_inside_ = true;
+        // Kept from the event itself: by the frame that sees the press the
+        // pointer may have moved on, and a window move must keep the place
+        // that was grabbed.
+        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
+          int wx = 0, wy = 0;
+          SDL_GetWindowPosition(window_, &wx, &wy);
+          primary_press_on_screen_ = ImVec2(float(wx + e.button.x), float(wy + e.button.y));
+        }
       }
       break;
     case SDL_WINDOWEVENT:
@@ -321,23 +333,38 @@ void UiWindow::handle(const SDL_Event& e) {
       break;
   }
   ImGui::SetCurrentContext(imgui_);
-  if (e.type == SDL_KEYDOWN) {
-    pressed_since_frame_.push_back(e.key.keysym.sym);
-  } else if (e.type == SDL_KEYUP &&
-             (std::find(pressed_since_frame_.begin(), pressed_since_frame_.end(), e.key.keysym.sym) !=
-                  pressed_since_frame_.end() ||
-              // A modifier let go after a key it modified, both since the
-              // last frame (Ctrl+A on a slow frame): the key still counts
-              // as modified in the frame that sees it.
-              (is_modifier(e.key.keysym.sym) && !pressed_since_frame_.empty()))) {
-    held_releases_.push_back(e);
-    pending_events_.push_back(e);
+  pending_events_.push_back(e);
+  if (holds_for_next_frame(e)) {
+    held_keys_.push_back(e);
     return;
   }
-  process_event(e);
-  pending_events_.push_back(e);
+  take_key_or_event(e);
 }
 
+bool UiWindow::holds_for_next_frame(const SDL_Event& e) const {
+  if (!is_key_event(e)) return false;
+  // A shortcut (Ctrl+A) pressed since the last frame: the toolkit reads the
+  // modifiers once a frame, so any later key (Shift for the next letter)
+  // would make the frame see the shortcut's key without its modifiers. The
+  // keys after it wait, in order, for the next frame.
+  if (shortcut_since_frame_) return true;
+  if (e.type != SDL_KEYUP) return false;
+  const SDL_Keycode sym = e.key.keysym.sym;
+  return std::find(pressed_since_frame_.begin(), pressed_since_frame_.end(), sym) != pressed_since_frame_.end() ||
+         // A modifier let go after a key it modified, both since the last
+         // frame (Ctrl+A on a slow frame): the key still counts as modified
+         // in the frame that sees it.
+         (is_modifier(sym) && !pressed_since_frame_.empty());
+}
+
+void UiWindow::take_key_or_event(const SDL_Event& e) {
+  if (e.type == SDL_KEYDOWN) {
+    pressed_since_frame_.push_back(e.key.keysym.sym);
+    if (!is_modifier(e.key.keysym.sym) && (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+      shortcut_since_frame_ = true;
+  }
+  process_event(e);
+}
 
 std::optional<ImVec2> UiWindow::pointer_on_screen() const {
   if (auto p = x_server_pointer(window_)) return ImVec2(float(p->x), float(p->y));
@@ -386,10 +413,17 @@ bool UiWindow::wait_for_frame(std::chrono::milliseconds longest) {
 // the next frame shows them.
 void UiWindow::release_held_keys() {
   pressed_since_frame_.clear();
-  if (held_releases_.empty()) return;
-  for (const SDL_Event& e : held_releases_) process_event(e);
-  held_releases_.clear();
+  shortcut_since_frame_ = false;
+  if (held_keys_.empty()) return;
+  std::vector<SDL_Event> queue;
+  queue.swap(held_keys_);
+  for (const SDL_Event& e : queue) {
+    if (holds_for_next_frame(e)) held_keys_.push_back(e);
+    else take_key_or_event(e);
+  }
   had_input_ = true;
+  // What is still held waits for the frame that sees what was just taken.
+  if (!held_keys_.empty()) urgent_input_ = true;
 }
 
 std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {

@@ -71,6 +71,9 @@ class UiWindow {
   // (for moving the window, whose own coordinates move with it).
   std::optional<ImVec2> pointer_on_screen() const;
   bool primary_button_down() const;
+  // Where on the screen the primary button last went down, in the display's
+  // pixels, as the press event gave it.
+  std::optional<ImVec2> primary_press_on_screen() const { return primary_press_on_screen_; }
   // Viewport commands.
   void minimise();
   void restore();
@@ -102,12 +105,17 @@ class UiWindow {
   // pointer really is.
   std::optional<ImVec2> pointer_;
   bool pointer_inside_ = false;
+  std::optional<ImVec2> primary_press_on_screen_;
   // The toolkit reads keys as held or not once a frame, so a key pressed
   // and released between two frames (a quick tap, or a driven keyboard)
   // would never be seen. Such a release is held back until the frame that
-  // saw the press has been drawn.
+  // saw the press has been drawn; after a shortcut, every later key waits
+  // too, so the frame sees the shortcut with its modifiers.
   std::vector<SDL_Keycode> pressed_since_frame_;
-  std::vector<SDL_Event> held_releases_;
+  bool shortcut_since_frame_ = false;
+  std::vector<SDL_Event> held_keys_;
+  bool holds_for_next_frame(const SDL_Event& e) const;
+  void take_key_or_event(const SDL_Event& e);
   // Whether anything of the window can be seen, and the shortest time
   // between two frames (the display's refresh; nothing is gained by
   // drawing faster, and where vsync does nothing the loop would spin).

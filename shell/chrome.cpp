@@ -31,10 +31,16 @@ void SdlWindowControl::begin(bool resize, ResizeDirection direction) {
   SDL_GetWindowSize(window_, &t.start.w, &t.start.h);
   // From where the button went down, not where the pointer is by now: the
   // move starts a frame or more after the press, and the window keeps the
-  // place under the pointer that was grabbed.
-  const ImVec2 pressed = ImGui::GetIO().MouseClickedPos[0];
-  t.mouse_x = t.start.x + int(std::lround(pressed.x * ui_->zoom()));
-  t.mouse_y = t.start.y + int(std::lround(pressed.y * ui_->zoom()));
+  // place under the pointer that was grabbed. The press event's own place
+  // first: the frame that saw the press may already hold a later pointer.
+  if (auto pressed = ui_->primary_press_on_screen()) {
+    t.mouse_x = int(std::lround(pressed->x));
+    t.mouse_y = int(std::lround(pressed->y));
+  } else {
+    const ImVec2 pressed_at = ImGui::GetIO().MouseClickedPos[0];
+    t.mouse_x = t.start.x + int(std::lround(pressed_at.x * ui_->zoom()));
+    t.mouse_y = t.start.y + int(std::lround(pressed_at.y * ui_->zoom()));
+  }
   tracking_ = t;
 }
 

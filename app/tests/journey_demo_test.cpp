@@ -100,6 +100,10 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   j.type_into("password", kPassword);
   j.click(" Sign in ");
   ASSERT_TRUE(j.wait_until(on_home, 30s)) << j.frame().labels();
+  // The music player's card plays by itself and has a Pause of its own:
+  // minimised into its button, only the download's Pause is left.
+  if (j.wait_until([](const Frame& f) { return offers(f, "Minimise the music player"); }, 5s))
+    j.click("Minimise the music player");
 
   // The feed offers the game: Install can be pressed.
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "Install"); }, 30s)) << j.frame().labels();

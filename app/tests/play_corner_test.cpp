@@ -18,6 +18,7 @@
 #include "app/play_corner.h"
 #include "app/tests/program_run.h"
 #include "brusk-basics/testing/temp_folder.h"
+#include "layout/lookup.h"
 #include "look/fonts.h"
 
 namespace brusk::app {
@@ -198,6 +199,25 @@ TEST(PlayCorner, PartsThatFitTheCorner) {
             (std::vector<CornerPart>{{"games", 34}, {"server-line", 18}, {"role", 20}}));
   EXPECT_TRUE(fit_corner_parts(idle, 50, 4, 2).size() == 2u);  // server line and role, not PLAY
   EXPECT_TRUE(fit_corner_parts(idle, 0, 4, 2).empty());
+}
+
+// The bar with the closing question's answers and the loading group (a
+// start under way) keeps them inside its frame at every window width the
+// launcher allows: the progress bar gives up width, never the frame.
+TEST(PlayCorner, TheLoadingGroupStaysInsideANarrowBar) {
+  for (const float width : {1252.0f, 960.0f, 900.0f, 820.0f}) {
+    const auto laid = layout::lay_out_app_sheet("bottom-bar", {0, 0, width, 108}, {});
+    ASSERT_TRUE(laid) << width;
+    const auto bar = layout::element_rect(*laid, "bar");
+    const auto says = layout::element_rect(*laid, "says");
+    const auto answers = layout::element_rect(*laid, "answers");
+    const auto progress = layout::element_rect(*laid, "progress");
+    EXPECT_LE(progress.right, bar.right - 11.5f) << width;
+    EXPECT_GT(progress.right - progress.left, 60.0f) << width;
+    EXPECT_LE(says.right, answers.left) << width;
+    EXPECT_LE(answers.right, progress.left) << width;
+    EXPECT_GE(says.right - says.left, 159.5f) << width;
+  }
 }
 
 TEST(PlayCorner, EmbersStayByTheLeadingEdge) {

@@ -76,8 +76,6 @@ TEST_P(PreviewScreens, DrawsMoreThanHome) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   const Shown& p = GetParam();
-  // The friends panel's window is not built yet: today it shows Home.
-  if (p.screen == "window:friends") GTEST_SKIP() << p.screen << ": its window is not built yet";
   // Nothing says what the developer's test window draws: the name only
   // sets its flag, and the launcher shows Home.
   if (p.screen == "test-window") GTEST_SKIP() << p.screen << ": what it draws is not described";
@@ -94,9 +92,9 @@ TEST_P(PreviewScreens, DrawsMoreThanHome) {
     // and the dust move.
     EXPECT_LT(differing_share(home, shown), 0.08) << p.size;
   } else if (p.screen == "window:music") {
-    // The player window stands open from the start, on Home too: the preview
-    // shows Home with the player's own controls.
-    EXPECT_LT(differing_share(home, shown), 0.08) << p.size;
+    // The player is a window of its own: only this picture shows it, with
+    // its own controls.
+    EXPECT_GT(differing_share(home, shown), 0.01) << p.size;
     const std::string drawn = testing_support::detail::file_text(records);
     for (const char* label : {"Minimise the music player", "Next song", "Volume", "Library"})
       EXPECT_NE(drawn.find('"' + std::string(label) + '"'), std::string::npos) << label << " at " << p.size;

@@ -2,10 +2,13 @@
 // and widget draws, and the screenshot shows more than a background.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <thread>
+
+#include <imgui.h>
 
 #include "look/fonts.h"
 #include "look/gallery.h"
@@ -113,6 +116,85 @@ TEST(Window, ZoomScalesPointsToPixels) {
   // scheduler itself, since pointer and focus events from other windows on a
   // shared test display would also wake the window.
   EXPECT_FALSE(w.ctx().repaint_handle()->due().has_value());
+}
+
+// A driven keyboard on a slow frame: Ctrl+A, then Shift+3 and 4, all
+// arrive before the next frame. The frame that sees the A must see it with
+// Ctrl held (the select-all), and the keys after it must wait their turn,
+// so the field ends with what was typed over the selection.
+TEST(Window, AShortcutAndTheKeysAfterItInOneBurstKeepTheirModifiers) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  WindowOptions options;
+  options.width = 300;
+  options.height = 100;
+  options.vsync = false;
+  auto window = UiWindow::open(options);
+  ASSERT_TRUE(window.has_value()) << window.error();
+  UiWindow& w = **window;
+  install_fonts(w.ctx(), w.pixels_per_point());
+  char text[64] = "Dusk";
+  bool focus = true;
+  const char* field = "##name";
+  auto draw = [&](UiContext&) {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::Begin("keys", nullptr, ImGuiWindowFlags_NoDecoration);
+    if (focus) ImGui::SetKeyboardFocusHere();
+    focus = false;
+    ImGui::InputText(field, text, sizeof text);
+    ImGui::End();
+  };
+  for (int i = 0; i < 3; ++i) w.frame(draw);
+
+  const Uint32 id = SDL_GetWindowID(w.sdl_window());
+  auto key = [&](Uint32 type, SDL_Keycode sym, Uint16 mod) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = id;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  };
+  auto typed = [&](const char* s) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = id;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", s);
+    SDL_PushEvent(&e);
+  };
+  // Focus by code selects the text: End leaves the caret after it.
+  key(SDL_KEYDOWN, SDLK_END, KMOD_NONE);
+  w.frame(draw);
+  key(SDL_KEYUP, SDLK_END, KMOD_NONE);
+  w.frame(draw);
+  key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL);
+  key(SDL_KEYDOWN, SDLK_a, KMOD_LCTRL);
+  key(SDL_KEYUP, SDLK_a, KMOD_LCTRL);
+  key(SDL_KEYUP, SDLK_LCTRL, KMOD_NONE);
+  key(SDL_KEYDOWN, SDLK_LSHIFT, KMOD_LSHIFT);
+  key(SDL_KEYDOWN, SDLK_3, KMOD_LSHIFT);
+  typed("#");
+  key(SDL_KEYUP, SDLK_3, KMOD_LSHIFT);
+  key(SDL_KEYUP, SDLK_LSHIFT, KMOD_NONE);
+  key(SDL_KEYDOWN, SDLK_4, KMOD_NONE);
+  typed("4");
+  key(SDL_KEYUP, SDLK_4, KMOD_NONE);
+  for (int i = 0; i < 10; ++i) w.frame(draw);
+  EXPECT_STREQ(text, "#4");
+
+  // Plain typing in one burst is not slowed: every letter lands.
+  std::snprintf(text, sizeof text, "%s", "");
+  field = "##other";
+  focus = true;
+  for (int i = 0; i < 2; ++i) w.frame(draw);
+  for (const char* c : {"a", "b", "c"}) {
+    key(SDL_KEYDOWN, SDL_Keycode(c[0]), KMOD_NONE);
+    typed(c);
+    key(SDL_KEYUP, SDL_Keycode(c[0]), KMOD_NONE);
+  }
+  for (int i = 0; i < 4; ++i) w.frame(draw);
+  EXPECT_STREQ(text, "abc");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "app/tests/journey.h"
@@ -268,6 +269,152 @@ TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
     return !names.contains("social-link") && !names.contains("social-rooms");
   })) << "threads still running";
   EXPECT_FALSE(fs::exists(pass_file));
+  fs::remove_all(record);
+}
+
+// The Listen Together requests the launcher sent, as the stand-in recorded
+// its client frames.
+std::vector<protocol::TogetherRequest> together_requests(const fs::path& record) {
+  std::vector<protocol::TogetherRequest> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(record, ec)) {
+    if (!e.path().filename().string().starts_with("frames-")) continue;
+    std::istringstream lines(slurp(e.path()));
+    for (std::string line; std::getline(lines, line);) {
+      auto bytes = basics::hex_decode(line);
+      if (!bytes) continue;
+      auto m = protocol::read_client_message(*bytes);
+      if (!m) continue;
+      if (auto* t = std::get_if<protocol::TogetherRequestMessage>(&*m)) out.push_back(t->request);
+    }
+  }
+  return out;
+}
+
+std::string music_line(const Journey& j, std::string_view key) {
+  const std::string text = slurp(j.user_root() / "Launcher" / "launcher-music.txt");
+  const std::size_t at = text.find(std::string(key) + " ");
+  if (at == std::string::npos) return "";
+  return text.substr(at + key.size() + 1, text.find('\n', at) - at - key.size() - 1);
+}
+
+// The party window's "m:ss / m:ss" line, as seconds played and length.
+std::optional<std::pair<int, int>> party_clock(const Frame& f) {
+  for (const auto& w : f.widgets) {
+    int a = 0, b = 0, c = 0, d = 0;
+    if (w.role == "label" && std::sscanf(w.label.c_str(), "%d:%d / %d:%d", &a, &b, &c, &d) == 4)
+      return std::pair{a * 60 + b, c * 60 + d};
+  }
+  return std::nullopt;
+}
+
+// The party window's title line of the song that plays.
+std::string party_song(const Frame& f) {
+  for (std::size_t i = 0; i + 1 < f.widgets.size(); ++i)
+    if (f.widgets[i + 1].role == "label" && f.widgets[i + 1].label.ends_with(" played it)")) return f.widgets[i].label;
+  return "";
+}
+
+bool shows_label_ending(const Frame& f, std::string_view end) {
+  for (const auto& w : f.widgets)
+    if (w.role == "label" && w.label.ends_with(end)) return true;
+  return false;
+}
+
+// Listen Together over the social link: the player starts a party from the
+// music library, the stand-in's scripted listener Wren joins, skips and
+// seeks; the player skips and seeks back; leaving brings the solo song back.
+TEST_F(JourneySocial, ListenTogetherParty) {
+  const fs::path record = fs::temp_directory_path() / ("brusk-journey-together-" + std::to_string(::getpid()));
+  fs::create_directories(record);
+  BruskNet net({"--demo", "--record", record.string()});
+  ASSERT_TRUE(net.listening()) << "port 8792 stayed taken";
+
+  Options o;
+  o.args = {"-service", service()};
+  o.env["BRUSK_SOCIAL_PORT"] = "8792";
+  Journey j(o);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
+  j.type_into("email", kMail);
+  j.type_into("password", kPassword);
+  j.click(" Sign in ");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Account"); }, 30s)) << j.frame().labels();
+
+  // The built-in music plays on its own: that is the solo song.
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.find("Pause") && !music_line(j, "choice").empty(); }, 20s));
+  const std::string solo = music_line(j, "choice");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Online") != nullptr; }, 30s)) << j.frame().labels();
+
+  // A party from the library's Listen Together section.
+  j.click("Library");
+  j.click("Listen Together");
+  j.click("Start a party");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Leave") && f.find("Rook (host) (you)"); }))
+      << j.frame().labels();
+  // The host's solo song becomes the party's.
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return shows_label_ending(f, "(Rook played it)"); }))
+      << j.frame().labels();
+  const std::string first = party_song(j.frame());
+  EXPECT_FALSE(first.empty());
+  shot(j, "party-started");
+
+  // Wren joins, skips to another song, then seeks to 1:03.
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("2 of 5") != nullptr; })) << j.frame().labels();
+  shot(j, "listener-joined");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return shows_label_ending(f, "(Wren played it)"); }))
+      << j.frame().labels();
+  std::string wren_song;
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) {
+    auto clock = party_clock(f);
+    wren_song = party_song(f);
+    return clock && clock->first >= 63 && clock->first < 70;
+  })) << j.frame().labels();
+  EXPECT_NE(wren_song, first);
+  shot(j, "listener-skipped-and-seeked");
+
+  // The player skips: another song, played by Rook.
+  j.click("Next");
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) {
+    return shows_label_ending(f, "(Rook played it)") && party_song(f) != wren_song;
+  })) << j.frame().labels();
+  const std::string own_song = party_song(j.frame());
+  shot(j, "own-skip");
+
+  // The player seeks to three quarters of the song for everyone.
+  const Frame before = j.frame();
+  const Widget* bar = before.find("Party song position", "slider");
+  ASSERT_NE(bar, nullptr) << before.labels();
+  const auto [bx, by] = before.centre_of(*bar);
+  j.click_at(bx + int(bar->w * before.zoom / 4), by);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) {
+    const Widget* w = f.find("Party song position", "slider");
+    return w && w->value > 0.6;
+  })) << j.frame().labels();
+  const auto clock = party_clock(j.frame());
+  ASSERT_TRUE(clock.has_value());
+  shot(j, "own-seek");
+
+  // What went out on the link: the start, the host's song, the skip and the
+  // seek, in that order.
+  auto sent = together_requests(record);
+  std::vector<protocol::TogetherSongRequest> songs;
+  for (const auto& r : sent)
+    if (auto* s = std::get_if<protocol::TogetherSongRequest>(&r)) songs.push_back(*s);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_TRUE(std::holds_alternative<protocol::StartTogetherParty>(sent.front()));
+  ASSERT_GE(songs.size(), 3u);
+  EXPECT_EQ(songs.front().song, solo);
+  const auto& seek = songs.back();
+  EXPECT_EQ(seek.title, own_song);
+  EXPECT_NEAR(double(seek.position_ms) / 1000.0 / clock->second, 0.75, 0.1) << seek.position_ms;
+  EXPECT_EQ(seek.playing, 1);
+
+  // Leaving brings the solo song back, playing.
+  j.click("Leave");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.find("Leave") && f.find("Pause"); })) << j.frame().labels();
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return music_line(j, "choice") == solo; })) << music_line(j, "choice");
+  EXPECT_TRUE(std::holds_alternative<protocol::LeaveTogetherParty>(together_requests(record).back()));
+  shot(j, "left-party");
   fs::remove_all(record);
 }
 

@@ -74,6 +74,7 @@ void extended_search_controls(look::Area& ui, const look::LookKit& kit, IconCach
     hover(out.response, "Part of the item's name.");
     ImGui::SameLine();
     tp_chip_toggle(ui, kit, f.exact, "Exact##more", "Only items whose whole name is exactly these words.");
+    ui.ctx().relabel_last_widget("Extended search: Exact");
   });
   row("Kind", [&] {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2, 2});
@@ -156,10 +157,13 @@ void extended_search_controls(look::Area& ui, const look::LookKit& kit, IconCach
       f.qty = static_cast<std::uint16_t>(std::clamp<std::uint32_t>(v->value_or(1), 1, 20));
   });
   // Search, Add to list, Reset.
-  if (tp_icon_label_button(ui, kit, cache, "Search##more", "U043", "Search with these filters.").clicked)
-    action = FilterAction::Search;
+  // The page has a Search and an Add to list of its own: these are named by the pop-up.
+  const bool search = tp_icon_label_button(ui, kit, cache, "Search##more", "U043", "Search with these filters.").clicked;
+  ui.ctx().relabel_last_widget("Extended search: Search");
+  if (search) action = FilterAction::Search;
   ImGui::SameLine();
   auto add = hinted_button(ui, kit, "Add to list##more", true, "Add this search to the picked shopping list.");
+  ui.ctx().relabel_last_widget("Extended search: Add to list");
   if (add.clicked) action = FilterAction::AddToList;
   ImGui::SameLine();
   auto reset = hinted_button(ui, kit, "Reset", true, "Clear every filter.");
@@ -337,6 +341,7 @@ void import_popup(ShoppingState& shopping, look::Area& ui, const look::LookKit& 
     Row buttons(a.ctx(), "tp-import-buttons", body.min.x, body.max.y - 15, tp_var("row-gap-x", 6));
     buttons.item("import", [&] {
       auto b = hinted_button(a, kit, "Import##lists", true, "Add these lists.");
+      a.ctx().relabel_last_widget("Import lists: Import");
       if (b.clicked) import = true;
     });
   });

@@ -3,7 +3,10 @@
 // greyed under its sign, taking no click. The sample market, which a
 // Trading Post start screen opens, is then used as a person would: a
 // search sent with Enter, a purchase from the buy panel, a stack put up for sale, the
-// listing taken down again, and the Ledger's figures. Screenshots go to
+// listing taken down again, and the Ledger's figures; then the price history
+// and extended search pop-ups, a list named in its pop-up, the undercut scan
+// with Cancel next undercut, the low-price question answered with Post it
+// and with Escape, and a setting on the Ledger. Screenshots go to
 // <build>/journeys/.
 #include <gtest/gtest.h>
 
@@ -68,6 +71,21 @@ bool tab_open(const Frame& f, std::string_view tab) {
   return f.page == 4 && w && w->selected;
 }
 
+// The Trading Post start screen opens the page on the sample market's
+// Shopping tab; the music card is put away.
+Options sample_market() {
+  Options preview;
+  preview.args = {"-preview", "post:shopping"};
+  return preview;
+}
+
+void wait_for_the_sample_market(Journey& j) {
+  ASSERT_TRUE(j.wait_until(
+      [](const Frame& f) { return tab_open(f, "Shopping") && f.find(kSearchField) && purse_of(f).has_value(); }, 30s))
+      << j.frame().labels();
+  ASSERT_NO_FATAL_FAILURE(minimise_the_music_card(j));
+}
+
 TEST(TradingPostJourney, SignedInPlayerFindsItClosedAndItTakesNoClick) {
   stand_in::StandInProcess service(stand_in_program().string(), {"--port", "0", "--demo-account",
                                                                   std::string(kMail) + ":" + kPassword + ":Demo"});
@@ -111,14 +129,8 @@ TEST(TradingPostJourney, SignedInPlayerFindsItClosedAndItTakesNoClick) {
 }
 
 TEST(TradingPostJourney, SearchBuySellCancelAndTheLedgerOnTheSampleMarket) {
-  // The Trading Post start screen opens the page on the sample market.
-  Options preview;
-  preview.args = {"-preview", "post:shopping"};
-  Journey j(preview);
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return tab_open(f, "Shopping") && f.find(kSearchField); }, 30s))
-      << j.frame().labels();
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return purse_of(f).has_value(); }, 10s)) << j.frame().labels();
-  ASSERT_NO_FATAL_FAILURE(minimise_the_music_card(j));
+  Journey j(sample_market());
+  ASSERT_NO_FATAL_FAILURE(wait_for_the_sample_market(j));
   const std::uint64_t purse = *purse_of(j.frame());
   const std::string post_box = label_starting(j.frame(), "Post Box ");
   j.screenshot("shopping");
@@ -196,6 +208,118 @@ TEST(TradingPostJourney, SearchBuySellCancelAndTheLedgerOnTheSampleMarket) {
   EXPECT_TRUE(ledger.find("Gold: " + label_starting(ledger, "Gold ").substr(5))) << ledger.labels();
   EXPECT_TRUE(shows_prefix(ledger, "Listings: ")) << ledger.labels();
   j.screenshot("ledger");
+}
+
+TEST(TradingPostJourney, PopUpsTheUndercutScanTheLowPriceQuestionAndASetting) {
+  Journey j(sample_market());
+  ASSERT_NO_FATAL_FAILURE(wait_for_the_sample_market(j));
+
+  // The picked row's price history, shut with its own Close.
+  constexpr const char* kHistoryClose = "Close Price history: Healing Draught";
+  j.click("Price history");
+  j.need(kHistoryClose);
+  j.screenshot("price-history");
+  j.click(kHistoryClose);
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return !f.find(kHistoryClose) && f.find("Shopping", "button"); }, 10s))
+      << j.frame().labels();
+
+  // Extended search: it starts from the box's words; Reset clears them, and
+  // it finds pets of any name.
+  // (Pets is picked before Reset too, so that the reset shows.)
+  auto kind_picked = [&](std::string_view kind) {
+    return j.wait_until([&](const Frame& f) { const Widget* w = f.find(kind, "button"); return w && w->selected; }, 10s);
+  };
+  j.click("More");
+  j.need("Extended search: Search");
+  j.click("Pets");
+  ASSERT_TRUE(kind_picked("Pets")) << j.frame().labels();
+  j.click("Reset");
+  ASSERT_TRUE(kind_picked("Any")) << j.frame().labels();
+  j.click("Pets");
+  ASSERT_TRUE(kind_picked("Pets")) << j.frame().labels();
+  j.screenshot("extended-search");
+  j.click("Extended search: Search");
+  ASSERT_TRUE(j.wait_until(
+      [](const Frame& f) { return f.find("Notice: 2 items found.") && !f.find("Extended search: Search"); }, 10s))
+      << j.frame().labels();
+  j.screenshot("pets-found");
+
+  // A new list named in its pop-up takes the search.
+  j.click("New list");
+  j.type_into("List name", "Pets to buy");
+  j.click("Make");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("List: Pets to buy (0)") && !f.find("Make"); }, 10s))
+      << j.frame().labels();
+  j.click("Add to list");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("List: Pets to buy (1)"); }, 10s)) << j.frame().labels();
+  EXPECT_NE(j.frame().find("Notice: Added to \"Pets to buy\"."), nullptr) << j.frame().labels();
+  j.screenshot("list-made");
+
+  // The undercut scan finds the one listing others sell for less, and
+  // Cancel next undercut takes it down.
+  j.click("Cancelling");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return tab_open(f, "Cancelling") && f.find("Undercut scan"); }, 10s))
+      << j.frame().labels();
+  j.click("Undercut scan");
+  ASSERT_TRUE(j.wait_until(
+      [](const Frame& f) {
+        const Widget* next = f.find("Cancel next undercut", "button");
+        return f.find("Notice: Scan done: 1 of your listings is undercut.") && next && next->enabled;
+      },
+      10s))
+      << j.frame().labels();
+  j.screenshot("undercut-found");
+  j.click("Cancel next undercut");
+  ASSERT_TRUE(j.wait_until(
+      [](const Frame& f) { return f.find("Notice: Healing Draught taken down. It waits in your Post Box."); }, 10s))
+      << j.frame().labels();
+  EXPECT_EQ(j.frame().find("Mine: Healing Draught"), nullptr);
+
+  // A price under half the usual one asks first: Post it posts it.
+  auto price_each = [&](std::string_view bag) {
+    j.click(bag);
+    ASSERT_TRUE(j.wait_until([&](const Frame& f) { const Widget* w = f.find(bag); return w && w->selected; }, 10s))
+        << j.frame().labels();
+    j.type_into("Buy now, each", "");
+    j.key("ctrl+a");
+    j.type("1");
+    j.click("Post");
+    j.need("Post it");
+  };
+  j.click("Selling");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return tab_open(f, "Selling") && f.find("Bag: Minor Healing Draught"); },
+                           10s))
+      << j.frame().labels();
+  ASSERT_NO_FATAL_FAILURE(price_each("Bag: Minor Healing Draught"));
+  j.screenshot("low-price-question");
+  j.click("Post it");
+  ASSERT_TRUE(j.wait_until(
+      [](const Frame& f) { return shows_prefix(f, "Notice: Listed Minor Healing Draught for 14 Gold") && !f.find("Post it"); },
+      10s))
+      << j.frame().labels();
+  // Escape drops the question and posts nothing.
+  const std::string listings = label_starting(j.frame(), "Listings ");
+  ASSERT_NO_FATAL_FAILURE(price_each("Bag: Fire Bomb"));
+  j.key("Escape");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.find("Post it"); }, 10s)) << j.frame().labels();
+  EXPECT_FALSE(shows_prefix(j.frame(), "Notice: Listed Fire Bomb")) << j.frame().labels();
+  EXPECT_EQ(label_starting(j.frame(), "Listings "), listings);
+  j.screenshot("question-dropped");
+
+  // A setting: the page opens on Cancelling from now on.
+  j.click("Ledger");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return tab_open(f, "Ledger") && f.find("Open on Cancelling"); }, 10s))
+      << j.frame().labels();
+  j.click("Open on Cancelling");
+  ASSERT_TRUE(j.wait_until(
+      [](const Frame& f) {
+        const Widget* c = f.find("Open on Cancelling");
+        const Widget* s = f.find("Open on Shopping");
+        return c && c->selected && s && !s->selected;
+      },
+      10s))
+      << j.frame().labels();
+  j.screenshot("open-on-cancelling");
 }
 
 }  // namespace

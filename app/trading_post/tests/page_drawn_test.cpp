@@ -97,7 +97,7 @@ TEST(TradingPostPage, ExtendedSearchListsAndImport) {
   d.click("Reset");
   EXPECT_EQ(*d.state.shopping.extended_draft, SearchFilter{});
   d.click_last("Pets");
-  d.click_last("Search");
+  d.click("Extended search: Search");
   EXPECT_FALSE(d.state.shopping.extended_draft);
   EXPECT_EQ(d.state.shopping.results.size(), 2u);  // cat and dog
   EXPECT_EQ(d.state.shopping.last_search->kind, 5);
@@ -120,7 +120,7 @@ TEST(TradingPostPage, ExtendedSearchListsAndImport) {
   d.click("Import");
   ASSERT_TRUE(d.state.shopping.import_text);
   *d.state.shopping.import_text = copied;
-  d.click_last("Import");
+  d.click("Import lists: Import");
   EXPECT_EQ(d.notice(), "1 list imported.");
   EXPECT_FALSE(d.state.shopping.import_text);
   EXPECT_EQ(d.state.shopping.lists.back().searches[0].kind, 5);

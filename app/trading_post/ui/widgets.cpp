@@ -439,6 +439,8 @@ PopupFrame popup(look::Area& ui, const look::LookKit& kit, IconCache& cache, std
                     colours::kGold, 1);
     ImGui::SetCursorScreenPos({R.max.x - 18 - close, R.min.y + 19});
     frame.close_clicked = tp_icon_square(area, kit, cache, "U030", close, "Close", "Close##" + std::string(id)).clicked;
+    // The window has a Close of its own: this one is named by its pop-up.
+    area.ctx().relabel_last_widget("Close " + std::string(title));
     frame.body = {{R.min.x + 18, R.min.y + 18 + title_h + gap}, {R.max.x - 18, R.max.y - 18}};
     if (frame.body.width() > 0 && frame.body.height() > 0) {
       shell::ChildRegion body(name + "/body", frame.body);
