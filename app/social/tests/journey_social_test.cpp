@@ -1,8 +1,8 @@
 // Journeys through Brusk Net and chat in the real launcher window, with real
 // X input, against both stand-ins: the services (sign-in, social passes) and
-// Brusk Net on port 8792 (the social link and the chat rooms). Brusk Net on
-// this PC always listens on 8792, so the journey waits for the port to be
-// free and holds it for its length. Screenshots go to <build>/journeys/.
+// Brusk Net (the social link and the chat rooms) on a port of its own, named
+// to the launcher with BRUSK_SOCIAL_PORT, so journeys run side by side.
+// Screenshots go to <build>/journeys/.
 // Every click waits for what it does to show before the next input: a busy
 // launcher reads all the input queued meanwhile in one frame, and a button
 // released with the pointer already on the next control is no click.
@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "brusk-basics/testing/free_port.h"
 #include "app/tests/journey.h"
 #include "brusk-basics/hex.h"
 #include "brusk-protocol/client_message.h"
@@ -40,26 +41,12 @@ std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool port_free(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// Brusk Net's stand-in on 8792, ended with the journey.
+// Brusk Net's stand-in on a free port of its own (the launcher is sent
+// there with BRUSK_SOCIAL_PORT), ended with the journey.
 class BruskNet {
  public:
-  explicit BruskNet(std::vector<std::string> args) {
-    const auto until = std::chrono::steady_clock::now() + 180s;
-    while (!port_free(8792) && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(250ms);
-    args.insert(args.begin(), {BRUSK_STAND_IN_SOCIAL, "--port", "8792"});
+  explicit BruskNet(std::vector<std::string> args) : port_(basics::testing::free_loopback_port()) {
+    args.insert(args.begin(), {BRUSK_STAND_IN_SOCIAL, "--port", std::to_string(port_)});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -74,7 +61,7 @@ class BruskNet {
     ::close(fds[1]);
     FILE* out = ::fdopen(fds[0], "r");
     char line[64] = {};
-    listening_ = out && std::fgets(line, sizeof line, out) && std::string(line).starts_with("ws 8792");
+    listening_ = out && std::fgets(line, sizeof line, out) && std::string(line).starts_with("ws " + std::to_string(port_));
     if (out) std::fclose(out);
   }
   ~BruskNet() {
@@ -84,8 +71,10 @@ class BruskNet {
     }
   }
   bool listening() const { return listening_; }
+  std::uint16_t port() const { return port_; }
 
  private:
+  std::uint16_t port_;
   pid_t pid_ = -1;
   bool listening_ = false;
 };
@@ -159,11 +148,11 @@ TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
   BruskNet net({"--demo", "--record", record.string(), "--room-line",
                 "world|B4N8RT|Brannoc|-|Wave 12 cleared! " + kParty, "--room-line",
                 "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run"});
-  ASSERT_TRUE(net.listening()) << "port 8792 stayed taken";
+  ASSERT_TRUE(net.listening()) << "Brusk Net's stand-in did not listen on " << net.port();
 
   Options o;
   o.args = {"-service", service()};
-  o.env["BRUSK_SOCIAL_PORT"] = "8792";
+  o.env["BRUSK_SOCIAL_PORT"] = std::to_string(net.port());
   Journey j(o);
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
   j.type_into("email", kMail);
@@ -328,11 +317,11 @@ TEST_F(JourneySocial, ListenTogetherParty) {
   const fs::path record = fs::temp_directory_path() / ("brusk-journey-together-" + std::to_string(::getpid()));
   fs::create_directories(record);
   BruskNet net({"--demo", "--record", record.string()});
-  ASSERT_TRUE(net.listening()) << "port 8792 stayed taken";
+  ASSERT_TRUE(net.listening()) << "Brusk Net's stand-in did not listen on " << net.port();
 
   Options o;
   o.args = {"-service", service()};
-  o.env["BRUSK_SOCIAL_PORT"] = "8792";
+  o.env["BRUSK_SOCIAL_PORT"] = std::to_string(net.port());
   Journey j(o);
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
   j.type_into("email", kMail);
