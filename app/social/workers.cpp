@@ -38,8 +38,10 @@ std::map<RoomKind, RoomView> new_social_worker_state() {
 
 namespace {
 
-// BRUSK_SOCIAL_PORT moves Brusk Net on this PC off 8792, so tests that share
-// a machine each reach their own (or none); it never touches a secure link.
+// BRUSK_SOCIAL_PORT moves Brusk Net on this PC off its port (8792, or the
+// service's own for a secure link to this PC), so tests that share a
+// machine each reach their own (or none), and the demo world can run it
+// beside its services. A link to another machine is never moved.
 std::optional<std::uint16_t> this_pc_port_override() {
   const char* text = std::getenv("BRUSK_SOCIAL_PORT");
   if (!text || !*text) return std::nullopt;
@@ -69,7 +71,8 @@ void start_social_workers(SocialState& s, bool& workers_started, WorkerStart w) 
     s.link_reason = std::string(kNoBruskNetAddress);
     return;  // the rooms refuse the same address
   }
-  if (!address->secure)
+  const bool this_pc = !address->secure || address->host == "localhost" || address->host == "127.0.0.1";
+  if (this_pc)
     if (auto port = this_pc_port_override()) address->port = *port;
   if (w.no_network) {
     s.link_reason = std::string(kOfflineCapture);
