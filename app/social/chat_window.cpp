@@ -414,6 +414,13 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
       ImGui::SetNextWindowPos({rect.min.x + 20, rect.min.y + 40}, ImGuiCond_FirstUseEver);
       bool open = true;
       if (ImGui::Begin("Chat channels", &open, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+        // Opened from the chat card at the foot of the window, its list
+        // would run off the bottom: it is kept whole inside the window.
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+        const ImVec2 fit{std::clamp(pos.x, 0.0f, std::max(0.0f, display.x - size.x)),
+                         std::clamp(pos.y, 0.0f, std::max(0.0f, display.y - size.y))};
+        if (fit.x != pos.x || fit.y != pos.y) ImGui::SetWindowPos(fit);
         look::Area inside(ctx);
         std::vector<protocol::FriendEntry> friends;
         if (s.net.model.friend_list) friends = s.net.model.friend_list->friends;

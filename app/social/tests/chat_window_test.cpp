@@ -2,6 +2,7 @@
 // context's pointer and keys: what they show, what a click or Enter changes,
 // and the exact bytes of every message they send.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <imgui.h>
 
@@ -274,6 +275,17 @@ TEST(ChatWindow, TheChannelsWindowAnswersInvitationsAndEdits) {
   EXPECT_TRUE(c.app.social.channels_window_open);
   EXPECT_TRUE(c.app.social.channel_status_text.empty());
   c.settle();
+  {
+    // Opened from the chat card at the foot of the window, it stays whole
+    // inside the window.
+    const ImGuiWindow* w = ImGui::FindWindowByName("Chat channels");
+    ASSERT_NE(w, nullptr);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    EXPECT_GE(w->Pos.x, 0.0f);
+    EXPECT_GE(w->Pos.y, 0.0f);
+    EXPECT_LE(w->Pos.x + w->Size.x, display.x);
+    EXPECT_LE(w->Pos.y + w->Size.y, display.y) << "bottom at " << w->Pos.y + w->Size.y << " of " << display.y;
+  }
   EXPECT_EQ(c.widget("Leave"), nullptr);  // not for World
   c.click("Accept");
   EXPECT_EQ(link.sent(), (std::vector<std::string>{"0a04020901"}));
