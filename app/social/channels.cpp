@@ -1,4 +1,5 @@
 #include "app/social/chat_lines.h"
+#include "brusk-redact/unicode.h"
 #include "app/social/channels.h"
 
 #include <imgui.h>
@@ -71,18 +72,7 @@ bool check_box(look::Area& ui, std::string_view label, bool value, std::string_v
   return v;
 }
 
-std::size_t char_count(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto n = static_cast<int32_t>(text.size());
-  int32_t i = 0;
-  std::size_t count = 0;
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
-    ++count;
-  }
-  return count;
-}
+using redact::char_count;
 
 }  // namespace
 

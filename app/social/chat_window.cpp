@@ -1,4 +1,5 @@
 #include "app/social/chat_window.h"
+#include "brusk-redact/unicode.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -42,18 +43,7 @@ constexpr std::string_view kSendingLast = "Sending the last line\xE2\x80\xA6";
 
 float chat_var(std::string_view key, float fallback) { return layout::sheet_var("launcher-chat", key, fallback); }
 
-std::size_t char_count(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto n = static_cast<int32_t>(text.size());
-  int32_t i = 0;
-  std::size_t count = 0;
-  while (i < n) {
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
-    ++count;
-  }
-  return count;
-}
+using redact::char_count;
 
 // A pop-up window above everything, placed by one of its corners.
 class PopupArea {
