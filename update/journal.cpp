@@ -248,6 +248,15 @@ std::expected<bool, std::string> recover_update(const fs::path& game_folder) {
     if (!target) return std::unexpected(target.error());
   }
 
+  // A half-copied file of an interrupted install goes first: it would keep a
+  // folder the update made from being taken away again.
+  for (const JournalFile& f : journal->files) {
+    auto target = format::resolve_package_path(game_folder, f.path);
+    if (!target) return std::unexpected(target.error());
+    const fs::path staging = basics::update_temp_path(*target);
+    if (kind_no_follow(staging) == 1) ::unlink(staging.c_str());
+  }
+
   const bool roll_back = journal->phase == "prepared" && !exists_no_follow(*recovery / std::string(kCommittedName));
   if (roll_back) {
     std::vector<std::string> passed_over;
@@ -290,12 +299,6 @@ std::expected<bool, std::string> recover_update(const fs::path& game_folder) {
             excerpt(p)));
       }
     }
-  }
-  for (const JournalFile& f : journal->files) {
-    auto target = format::resolve_package_path(game_folder, f.path);
-    if (!target) return std::unexpected(target.error());
-    const fs::path staging = basics::update_temp_path(*target);
-    if (kind_no_follow(staging) == 1) ::unlink(staging.c_str());
   }
   if (auto r = remove_recovery_folder(game_folder); !r) return std::unexpected(r.error());
   return true;

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "brusk-basics/files.h"
 #include "fixture.h"
 #include "update/apply.h"
 #include "update/journal.h"
@@ -165,6 +166,22 @@ TEST_F(ApplyTest, ALeftRecoveryFolderIsPutRightFirst) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->put_right_first);
   EXPECT_EQ(snapshot(game_), new_files_);
+}
+
+// Killed while copying a file into a folder the update made: the half-copied
+// file must not keep that folder alive after the roll-back.
+TEST_F(ApplyTest, AHalfCopiedFileInANewFolderIsRolledBackWithTheFolder) {
+  install_old();
+  auto r = replace_game_files(new_pkg_, game_, keys_, [](std::string_view s) -> std::uint8_t {
+    return s == "journal" ? 2 : 0;
+  }, {});
+  ASSERT_TRUE(std::holds_alternative<Halted>(r));
+  fs::create_directories(game_ / "game/content/new");
+  write_file(basics::update_temp_path(game_ / "game/content/new/b.pak"), "bb");
+  auto recovered = recover_update(game_);
+  ASSERT_TRUE(recovered) << recovered.error();
+  expect_whole("half-copied file");
+  EXPECT_EQ(snapshot(game_), old_files_);
 }
 
 // Every step of the apply, halted or failed in turn, then recovered: the
