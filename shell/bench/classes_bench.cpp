@@ -4,39 +4,25 @@
 // time of one frame on the interface thread should stay under 6 ms.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
-#include "look/fonts.h"
-#include "look/kit.h"
 #include "look/window.h"
 #include "shell/shell.h"
 #include "shell/bench/frame_cost.h"
-#include "shell/tests/test_host.h"
 
 namespace brusk::shell {
 namespace {
 
 void ClassesFrames(benchmark::State& bench, std::optional<std::size_t> open_class) {
-  if (!std::getenv("DISPLAY")) {
-    bench.SkipWithError("no display (run under xvfb-run)");
-    return;
-  }
-  auto window = testing::open_test_window();
-  if (!window) {
-    bench.SkipWithError(window.error().c_str());
-    return;
-  }
-  look::UiWindow& w = **window;
-  const auto made = testing::window_shell_state(w);
-  ShellState& state = *made;
+  const auto b = testing::open_shell_bench(bench);
+  if (!b) return;
+  look::UiWindow& w = *b->window;
+  ShellState& state = *b->state;
+  testing::TestHost& host = b->host;
   state.page = Page::MeetTheClasses;
   state.classes.open_class = open_class;
-  testing::TestHost host;
-  host.kit = &state.look_kit;
   auto draw = [&](look::UiContext& ctx) {
     look::Area area(ctx);
     whole_window(host, state, area);

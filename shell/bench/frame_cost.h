@@ -1,15 +1,46 @@
 #pragma once
-// The shell benches' measure: frames drawn in a real window while the bench
-// runs, the mean CPU time of one frame on the interface thread (and of it,
-// the shell's drawing) and over all threads, as counters and one line.
+// What the shell benches share: the real window with a shell over it, and
+// the measure: frames drawn while the bench runs, the mean CPU time of one
+// frame on the interface thread (and of it, the shell's drawing) and over
+// all threads, as counters and one line.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "shell/tests/shell_window.h"
+#include "shell/tests/test_host.h"
 
 namespace brusk::shell::testing {
+
+// A real test window, a shell state with the look kit and pictures loaded
+// over it, and a host drawing with that kit.
+struct ShellBench {
+  std::unique_ptr<look::UiWindow> window;
+  std::unique_ptr<ShellState> state;
+  TestHost host;
+};
+
+// The bench's window and shell; none, with the bench marked skipped, where
+// there is no display (run under xvfb-run) or no window.
+inline std::unique_ptr<ShellBench> open_shell_bench(benchmark::State& bench) {
+  if (!std::getenv("DISPLAY")) {
+    bench.SkipWithError("no display (run under xvfb-run)");
+    return nullptr;
+  }
+  auto window = open_test_window();
+  if (!window) {
+    bench.SkipWithError(window.error().c_str());
+    return nullptr;
+  }
+  auto b = std::make_unique<ShellBench>();
+  b->window = std::move(*window);
+  b->state = window_shell_state(*b->window);
+  b->host.kit = &b->state->look_kit;
+  return b;
+}
 
 inline void measure_shell_frames(benchmark::State& bench, look::UiWindow& w, ShellHost& host, ShellState& state,
                                  std::string_view name) {

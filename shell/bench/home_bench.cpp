@@ -3,38 +3,21 @@
 // under 6 ms.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
-#include <cstdio>
-#include <cstdlib>
-
 #include "brusk-news/news_feed.h"
-#include "look/fonts.h"
-#include "look/kit.h"
 #include "look/window.h"
 #include "shell/shell.h"
 #include "shell/bench/frame_cost.h"
-#include "shell/tests/test_host.h"
 
 namespace brusk::shell {
 namespace {
 
 void HomeFrame(benchmark::State& bench) {
-  if (!std::getenv("DISPLAY")) {
-    bench.SkipWithError("no display (run under xvfb-run)");
-    return;
-  }
-  auto window = testing::open_test_window();
-  if (!window) {
-    bench.SkipWithError(window.error().c_str());
-    return;
-  }
-  look::UiWindow& w = **window;
-  const auto made = testing::window_shell_state(w);
-  ShellState& state = *made;
+  const auto b = testing::open_shell_bench(bench);
+  if (!b) return;
+  look::UiWindow& w = *b->window;
+  ShellState& state = *b->state;
+  testing::TestHost& host = b->host;
   state.news_items = news::builtin_news_feed().items;
-  testing::TestHost host;
-  host.kit = &state.look_kit;
   for (int i = 0; i < 10; ++i) {  // shaders, atlas, first decodes
     w.frame([&](look::UiContext& ctx) {
       look::Area a(ctx);
