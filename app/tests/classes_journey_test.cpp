@@ -10,13 +10,10 @@
 #include <thread>
 
 #include "app/tests/journey.h"
-#include "tools/stand-in/stand_in_process.h"
 
 namespace brusk::app::journey {
 namespace {
 
-constexpr const char* kMail = "demo@example.invalid";
-constexpr const char* kPassword = "demo-password-1";
 constexpr const char* kViewAnswer = "The 3D preview is not available yet.";
 
 // Clips and tooltips settle for a moment before a screenshot.
@@ -32,29 +29,15 @@ auto tab_chosen(const char* tab) {
   };
 }
 
-class ClassesJourney : public ::testing::Test {
+class ClassesJourney : public SignInJourneys {
  protected:
-  void SetUp() override {
-    service = std::make_unique<stand_in::StandInProcess>(
-        stand_in_program().string(),
-        std::vector<std::string>{"--port", "0", "--demo-account", std::string(kMail) + ":" + kPassword + ":Demo"});
-    ASSERT_TRUE(service->running());
-  }
-  Options options(int width = 1600, int height = 1000) const {
-    Options o;
-    o.args = {"-service", "http://127.0.0.1:" + std::to_string(service->http_port) + "/"};
+  static Options options(int width = 1600, int height = 1000) {
+    Options o = signed_out();
     o.screen_width = width;
     o.screen_height = height;
     return o;
   }
-  static void sign_in(Journey& j) {
-    j.type_into("email", kMail);
-    j.type_into("password", kPassword);
-    j.click(" Sign in ");
-    ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Meet the classes"); }, 30s))
-        << j.frame().labels();
-  }
-  std::unique_ptr<stand_in::StandInProcess> service;
+  static void sign_in(Journey& j) { SignInJourneys::sign_in(j, "Meet the classes"); }
 };
 
 TEST_F(ClassesJourney, WallCardsClassPageTooltipsTabsViewSwitcherEscapeAndBack) {

@@ -166,6 +166,13 @@ fs::path stand_in_program() {
 #endif
 }
 
+fs::path keep_with_journeys(const fs::path& picture, std::string_view name) {
+  const fs::path kept = journeys_folder() / (std::string(name) + ".png");
+  fs::create_directories(kept.parent_path());
+  fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
+  return kept;
+}
+
 // ---------------------------------------------------------------- Frame
 
 const Widget* Frame::find(std::string_view label, std::string_view role) const {
@@ -619,6 +626,38 @@ void Journey::activate_window() {
 
 void Journey::ask_to_close() {
   if (running()) ::kill(pid_, SIGTERM);
+}
+
+// ---------------------------------------------------------------- signing in
+
+void sign_in(Journey& j, const DemoAccount& account, std::string_view shown) {
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; })) << j.frame().labels();
+  j.type_into("email", account.mail);
+  j.type_into("password", account.password);
+  j.click(" Sign in ");
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.view == 0 && f.find("Account") && f.find(shown); }, 30s))
+      << j.frame().labels();
+}
+
+std::unique_ptr<stand_in::StandInProcess> SignInJourneys::service_;
+DemoAccount SignInJourneys::account_;
+
+void SignInJourneys::start_service(DemoAccount account, std::vector<std::string> more) {
+  std::vector<std::string> args{"--port", "0", "--demo-account",
+                                account.mail + ":" + account.password + ":" + account.name};
+  args.insert(args.end(), more.begin(), more.end());
+  service_ = std::make_unique<stand_in::StandInProcess>(stand_in_program().string(), std::move(args));
+  account_ = std::move(account);
+}
+
+std::string SignInJourneys::service_address() {
+  return "http://127.0.0.1:" + std::to_string(service_->http_port) + "/";
+}
+
+Options SignInJourneys::signed_out() {
+  Options o;
+  o.args = {"-service", service_address()};
+  return o;
 }
 
 }  // namespace brusk::app::journey

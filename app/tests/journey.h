@@ -31,6 +31,10 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "tools/stand-in/stand_in_process.h"
+
 namespace brusk::app::journey {
 
 namespace fs = std::filesystem;
@@ -162,8 +166,51 @@ class Journey {
   int shot_number_ = 0;
 };
 
+// Keeps a picture made outside a journey (a capture run's) among the
+// journeys' screenshots, as <build>/journeys/<name>.png; its path there.
+fs::path keep_with_journeys(const fs::path& picture, std::string_view name);
+
 // The built programs the journeys start.
 fs::path launcher_program();
 fs::path stand_in_program();
+
+// ---- signing in as a person does, against the stand-in account service
+
+// An account the stand-in knows (its --demo-account).
+struct DemoAccount {
+  std::string mail = "demo@example.invalid";
+  std::string password = "demo-password-1";
+  std::string name = "Demo";
+};
+
+// Types the account into the sign-in window, clicks Sign in and waits until
+// Home shows the account menu and `shown` (a failure otherwise).
+void sign_in(Journey& j, const DemoAccount& account, std::string_view shown = "Account");
+
+// Journeys that start signed out and sign in: one stand-in account service
+// for the suite (with `more` of the stand-in's options), on a free port.
+//   class MyJourney : public SignInJourneys {};
+//   TEST_F(MyJourney, X) { Journey j(signed_out()); sign_in(j); ... }
+// A suite with another account or options starts its own service:
+//   static void SetUpTestSuite() { start_service({.mail = "me@example.invalid"}, {"--demo-leaderboard"}); }
+class SignInJourneys : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { start_service(); }
+  static void TearDownTestSuite() { service_.reset(); }
+  void SetUp() override { ASSERT_TRUE(service_ && service_->running()) << "the stand-in did not start"; }
+
+  static void start_service(DemoAccount account = {}, std::vector<std::string> more = {});
+  static const stand_in::StandInProcess& service() { return *service_; }
+  static const DemoAccount& account() { return account_; }
+  // The launcher's -service address: the stand-in's.
+  static std::string service_address();
+  // Options that start the launcher signed out against the stand-in.
+  static Options signed_out();
+  static void sign_in(Journey& j, std::string_view shown = "Account") { journey::sign_in(j, account_, shown); }
+
+ private:
+  static std::unique_ptr<stand_in::StandInProcess> service_;
+  static DemoAccount account_;
+};
 
 }  // namespace brusk::app::journey

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "app/tests/journey.h"
-#include "tools/stand-in/stand_in_process.h"
 
 namespace brusk::app::journey {
 namespace {
@@ -27,32 +26,9 @@ void shot(Journey& j, std::string_view name) {
   EXPECT_GT(fs::file_size(png), 60'000u) << png;
 }
 
-class JourneyMusic : public ::testing::Test {
+class JourneyMusic : public SignInJourneys {
  protected:
-  static void SetUpTestSuite() {
-    service = new stand_in::StandInProcess(
-        stand_in_program().string(), {"--port", "0", "--demo-account", std::string(kMail) + ":" + kPassword + ":Bard"});
-  }
-  static void TearDownTestSuite() {
-    delete service;
-    service = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(service && service->running()); }
-
-  static Options signed_out() {
-    Options o;
-    o.args = {"-service", "http://127.0.0.1:" + std::to_string(service->http_port) + "/"};
-    return o;
-  }
-
-  static void sign_in(Journey& j) {
-    ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
-    j.type_into("email", kMail);
-    j.type_into("password", kPassword);
-    j.click(" Sign in ");
-    ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Account"); }, 30s))
-        << j.frame().labels();
-  }
+  static void SetUpTestSuite() { start_service({.mail = kMail, .password = kPassword, .name = "Bard"}); }
 
   static std::string settings(const Journey& j) {
     std::ifstream in(j.user_root() / "Launcher" / "launcher-music.txt", std::ios::binary);
@@ -67,11 +43,7 @@ class JourneyMusic : public ::testing::Test {
     const Widget* w = f.find(label, "slider");
     return w ? w->value : -1;
   }
-
-  static stand_in::StandInProcess* service;
 };
-
-stand_in::StandInProcess* JourneyMusic::service = nullptr;
 
 TEST_F(JourneyMusic, SignInPlayPauseSkipAndVolume) {
   Journey j(signed_out());

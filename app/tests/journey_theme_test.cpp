@@ -13,13 +13,10 @@
 #include "app/tests/journey.h"
 #include "brusk-color-pick/theme_code.h"
 #include "brusk-color-pick/theme_profiles.h"
-#include "tools/stand-in/stand_in_process.h"
 
 namespace brusk::app::journey {
 namespace {
 
-constexpr const char* kMail = "demo@example.invalid";
-constexpr const char* kPassword = "demo-password-1";
 constexpr const char* kThemeButton = "Theme: backdrop and dust colours, profiles and share codes";
 
 std::optional<std::string> read_file(const fs::path& path) {
@@ -59,35 +56,16 @@ class FileWrites {
   int fd_;
 };
 
-class ThemeJourney : public ::testing::Test {
+class ThemeJourney : public SignInJourneys {
  protected:
-  static void SetUpTestSuite() {
-    service = new stand_in::StandInProcess(
-        stand_in_program().string(), {"--port", "0", "--demo-account", std::string(kMail) + ":" + kPassword + ":Demo"});
-  }
-  static void TearDownTestSuite() {
-    delete service;
-    service = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(service && service->running()); }
-
   // The window takes its usual size from the display, shorter than the Theme
   // window's body, which is scrolled (see reveal).
   static Options options(std::vector<std::string> more = {}) {
-    Options o;
+    Options o = signed_out();
     o.screen_width = 1600;
     o.screen_height = 1400;
-    o.args = {"-service", "http://127.0.0.1:" + std::to_string(service->http_port) + "/"};
     o.args.insert(o.args.end(), more.begin(), more.end());
     return o;
-  }
-
-  static void sign_in(Journey& j) {
-    j.type_into("email", kMail);
-    j.type_into("password", kPassword);
-    j.click(" Sign in ");
-    ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Account"); }, 30s))
-        << j.frame().labels();
   }
 
   // Scrolls the Theme window (its body taller than the launcher window)
@@ -133,11 +111,7 @@ class ThemeJourney : public ::testing::Test {
     }
     return false;
   }
-
-  static stand_in::StandInProcess* service;
 };
-
-stand_in::StandInProcess* ThemeJourney::service = nullptr;
 
 TEST_F(ThemeJourney, PickDragTypeSaveRenameShareAndReset) {
   Journey j(options());
@@ -304,7 +278,7 @@ TEST_F(ThemeJourney, TheIconChooserOffersUnlockedBossFaces) {
   const auto end = std::chrono::steady_clock::now() + 10s;
   std::string seen;
   while (std::chrono::steady_clock::now() < end) {
-    seen = service->body_of("GET", "/control/requests");
+    seen = service().body_of("GET", "/control/requests");
     if (seen.find("69636f6e3a626f73735f6173686669656c64") != std::string::npos) break;  // "icon:boss_ashfield"
     std::this_thread::sleep_for(100ms);
   }

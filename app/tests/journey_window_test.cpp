@@ -11,36 +11,16 @@
 
 #include "app/tests/journey.h"
 #include "brusk-basics/hex.h"
-#include "tools/stand-in/stand_in_process.h"
 
 namespace brusk::app::journey {
 namespace {
 
-constexpr const char* kMail = "demo@example.invalid";
-constexpr const char* kPassword = "demo-password-1";
-
-class JourneyWindow : public ::testing::Test {
+class JourneyWindow : public SignInJourneys {
  protected:
-  static void SetUpTestSuite() {
-    service = new stand_in::StandInProcess(
-        stand_in_program().string(), {"--port", "0", "--demo-account", std::string(kMail) + ":" + kPassword + ":Demo"});
-  }
-  static void TearDownTestSuite() {
-    delete service;
-    service = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(service && service->running()); }
-
-  static Options signed_out() {
-    Options o;
-    o.args = {"-service", "http://127.0.0.1:" + std::to_string(service->http_port) + "/"};
-    return o;
-  }
-
   // The requests the stand-in received, as text.
   static std::string requests() {
     std::string all;
-    const std::string list = service->body_of("GET", "/control/requests");
+    const std::string list = service().body_of("GET", "/control/requests");
     // A JSON array of hex strings.
     std::size_t at = 0;
     while ((at = list.find('"', at)) != std::string::npos) {
@@ -55,17 +35,8 @@ class JourneyWindow : public ::testing::Test {
 
   static bool on_home(const Frame& f) { return f.view == 0 && f.find("Home") && f.find("Account"); }
 
-  static void sign_in_by_pointer(Journey& j) {
-    j.type_into("email", kMail);
-    j.type_into("password", kPassword);
-    j.click(" Sign in ");
-    ASSERT_TRUE(j.wait_until(on_home, 30s)) << j.frame().labels();
-  }
-
-  static stand_in::StandInProcess* service;
+  static void sign_in_by_pointer(Journey& j) { sign_in(j, "Home"); }
 };
-
-stand_in::StandInProcess* JourneyWindow::service = nullptr;
 
 TEST_F(JourneyWindow, SignInByPointer) {
   Journey j(signed_out());
@@ -73,8 +44,8 @@ TEST_F(JourneyWindow, SignInByPointer) {
   j.screenshot("sign-in");
   // Sign in stays off until there is something to send.
   EXPECT_FALSE(j.frame().find(" Sign in ")->enabled);
-  j.type_into("email", kMail);
-  j.type_into("password", kPassword);
+  j.type_into("email", account().mail);
+  j.type_into("password", account().password);
   j.screenshot("typed");
   j.click(" Sign in ");
   ASSERT_TRUE(j.wait_until(on_home, 30s)) << j.frame().labels();
@@ -89,10 +60,10 @@ TEST_F(JourneyWindow, SignInByKeyboardAlone) {
   j.key("Tab");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.keyboard_label() == "email" && f.text_focus != 0; }, 10s))
       << "keyboard on '" << j.frame().keyboard_label() << "'";
-  j.type(kMail);
+  j.type(account().mail);
   j.key("Tab");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.keyboard_label() == "password" && f.text_focus != 0; }, 10s));
-  j.type(kPassword);
+  j.type(account().password);
   // Tab walks the form's controls in order, up to Sign in.
   std::vector<std::string> walked;
   for (int i = 0; i < 8 && j.frame().keyboard_label() != " Sign in "; ++i) {
@@ -110,7 +81,7 @@ TEST_F(JourneyWindow, SignInByKeyboardAlone) {
 
 TEST_F(JourneyWindow, WrongPasswordSaysSo) {
   Journey j(signed_out());
-  j.type_into("email", kMail);
+  j.type_into("email", account().mail);
   j.type_into("password", "not-the-password");
   j.click(" Sign in ");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Wrong e-mail or password.") != nullptr; }, 20s))

@@ -20,13 +20,10 @@
 #include <nlohmann/json.hpp>
 
 #include "app/tests/journey.h"
-#include "tools/stand-in/stand_in_process.h"
 
 namespace brusk::app::journey {
 namespace {
 
-constexpr const char* kMail = "demo@example.invalid";
-constexpr const char* kPassword = "demo-password-1";
 constexpr const char* kPlayerId = "5eed0c0ffee0c0de";
 using Clock = std::chrono::steady_clock;
 
@@ -53,21 +50,18 @@ const Widget* chosen(const Frame& f, std::string_view label) {
   return w && w->selected ? w : nullptr;
 }
 
-class MiniGamesJourney : public ::testing::Test {
+class MiniGamesJourney : public SignInJourneys {
  protected:
+  static void SetUpTestSuite() { start_service({}, {"--demo-leaderboard"}); }
   void SetUp() override {
-    service = std::make_unique<stand_in::StandInProcess>(
-        stand_in_program().string(), std::vector<std::string>{"--port", "0", "--demo-account",
-                                                              std::string(kMail) + ":" + kPassword + ":Demo",
-                                                              "--demo-leaderboard"});
-    ASSERT_TRUE(service->running());
+    ASSERT_NO_FATAL_FAILURE(SignInJourneys::SetUp());
     std::string pattern = (fs::temp_directory_path() / "brusk-mini-games-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     game = pattern;
     fs::create_directories(game / "data");
     fs::create_directories(game / "brusk-settings");
     std::ofstream(game / "data" / "settings.txt")
-        << "leaderboard_url = http://127.0.0.1:" << service->http_port << "/leaderboard\n";
+        << "leaderboard_url = http://127.0.0.1:" << service().http_port << "/leaderboard\n";
     std::ofstream(game / "data" / "player-id.txt") << kPlayerId << "\n";
     std::ofstream(game / "data" / "last-character.txt") << "Demo\n";
   }
@@ -77,7 +71,7 @@ class MiniGamesJourney : public ::testing::Test {
   }
 
   nlohmann::json board_log() const {
-    return nlohmann::json::parse(service->body_of("GET", "/control/leaderboard/log"));
+    return nlohmann::json::parse(service().body_of("GET", "/control/leaderboard/log"));
   }
 
   // Fresh records as they come, with the measured time between frames.
@@ -162,19 +156,14 @@ class MiniGamesJourney : public ::testing::Test {
     return jumps;
   }
 
-  std::unique_ptr<stand_in::StandInProcess> service;
   fs::path game;
 };
 
 TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
-  Options o;
-  o.args = {"-service", "http://127.0.0.1:" + std::to_string(service->http_port) + "/", "-root", game.string()};
+  Options o = signed_out();
+  o.args.insert(o.args.end(), {"-root", game.string()});
   Journey j(o);
-  j.type_into("email", kMail);
-  j.type_into("password", kPassword);
-  j.click(" Sign in ");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Mini-games"); }, 30s))
-      << j.frame().labels();
+  ASSERT_NO_FATAL_FAILURE(sign_in(j, "Mini-games"));
 
   // The page: both game switches, the Circle game's four difficulties, the
   // plates, and the stand-in's top three for Easy.
