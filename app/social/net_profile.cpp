@@ -251,13 +251,13 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
       a.visibility = draft.visibility;
       actions.push_back(std::move(a));
     }
-    if (!look_changed && !vis_changed) actions.push_back(ProfileAction{ProfileAction::CloseEditor});
+    if (!look_changed && !vis_changed) actions.push_back(ProfileAction{.kind = ProfileAction::CloseEditor});
     done = true;
   }
   ui.set_enabled(was);
   ImGui::SameLine();
   if (look::text_button(ui, kit, "Cancel").clicked) {
-    actions.push_back(ProfileAction{ProfileAction::CloseEditor});
+    actions.push_back(ProfileAction{.kind = ProfileAction::CloseEditor});
     done = true;
   }
   ImGui::PopStyleVar();
