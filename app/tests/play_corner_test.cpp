@@ -576,16 +576,8 @@ TEST(PlayCorner, PreviewPicturesShowTheCorner) {
   TempDir t;
   const fs::path out_dir = testing_support::capture_folder(t.path);
   for (const char* screen : {"updating", "starting", "failed", "home", "home:signed-in"}) {
-    std::string file = std::string("corner-") + screen;
-    for (char& c : file) c = c == ':' ? '-' : c;
-    const fs::path picture = out_dir / (file + ".png");
-    fs::remove(picture);
-    const int code = testing_support::run_program(BRUSK_LAUNCHER_PROGRAM,
-                                                  {"-preview", screen, "-screenshot", picture.string(), "-size",
-                                                   "1280x760", "-root", t.path.string()},
-                                                  testing_support::capture_env(t.path, display),
-                                                  {.cwd = t.path, .scratch = t.path, .merged_output = true})
-                         .code;
+    const fs::path picture = testing_support::preview_picture(out_dir, screen, "corner-");
+    const int code = testing_support::capture_preview(BRUSK_LAUNCHER_PROGRAM, screen, picture, t.path, display).code;
     ASSERT_EQ(code, 0) << screen;
     int w = 0, h = 0, n = 0;
     stbi_uc* pixels = stbi_load(picture.c_str(), &w, &h, &n, 4);

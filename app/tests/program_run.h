@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -147,6 +148,29 @@ inline std::map<std::string, std::string> capture_env(const std::filesystem::pat
                                          {"PATH", "/usr/bin:/bin"}};
   add_x_display(env, display);
   return env;
+}
+
+// Where a capture of the preview `screen` is written in `out`: the name
+// with '-' for ':' (after `prefix`), as a PNG.
+inline std::filesystem::path preview_picture(const std::filesystem::path& out, std::string_view screen,
+                                             std::string_view prefix = {}) {
+  std::string file = std::string(prefix) + std::string(screen);
+  for (char& c : file) c = c == ':' ? '-' : c;
+  return out / (file + ".png");
+}
+
+// A capture run: the launcher draws the preview `screen` at `size` into
+// `picture` (an old one removed first) and ends, with the scratch folder as
+// its root, working folder and home; its output merged into `out`.
+inline ProgramRun capture_preview(const std::filesystem::path& launcher, std::string_view screen,
+                                  const std::filesystem::path& picture, const std::filesystem::path& scratch,
+                                  const char* display, std::string_view size = "1280x760") {
+  std::filesystem::remove(picture);
+  return run_program(launcher,
+                     {"-preview", std::string(screen), "-screenshot", picture.string(), "-size", std::string(size),
+                      "-root", scratch.string()},
+                     capture_env(scratch, display),
+                     {.cwd = scratch, .scratch = scratch, .time_limit = std::chrono::seconds(120), .merged_output = true});
 }
 
 // Distinct colours (5 bits a channel) in the box [x0, x1) x [y0, y1) of an

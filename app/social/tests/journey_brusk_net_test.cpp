@@ -272,21 +272,12 @@ TEST(JourneyBruskNet, MailAndGuildRecordsCaptures) {
   basics::testing::TempDir t;
   const fs::path out = testing_support::capture_folder(t.path);
   for (const char* screen : {"window:mail", "window:guild-records"}) {
-    std::string file = screen;
-    for (char& c : file) c = c == ':' ? '-' : c;
-    const fs::path picture = out / (file + ".png");
-    fs::remove(picture);
-    const auto run = testing_support::run_program(
-        BRUSK_LAUNCHER_PROGRAM,
-        {"-preview", screen, "-screenshot", picture.string(), "-size", "1280x760", "-root", t.path.string()},
-        testing_support::capture_env(t.path, display),
-        {.cwd = t.path, .scratch = t.path, .time_limit = std::chrono::seconds(120), .merged_output = true});
+    const fs::path picture = testing_support::preview_picture(out, screen);
+    const auto run = testing_support::capture_preview(BRUSK_LAUNCHER_PROGRAM, screen, picture, t.path, display);
     ASSERT_EQ(run.code, 0) << screen << run.out;
     // The window's middle holds its columns and text.
     EXPECT_GT(colours(picture, 300, 200, 980, 560), 60u) << screen;
-    fs::create_directories(BRUSK_JOURNEY_DIR);
-    fs::copy_file(picture, fs::path(BRUSK_JOURNEY_DIR) / ("JourneyBruskNet." + file + ".png"),
-                  fs::copy_options::overwrite_existing);
+    keep_with_journeys(picture, "JourneyBruskNet." + picture.stem().string());
   }
 }
 

@@ -184,15 +184,8 @@ TEST(TradingPostWindow, CaptureRunsOfEveryTabAndPopUp) {
   std::map<std::string, std::size_t> popup_colours;
   for (const char* screen : {"post:shopping", "post:selling", "post:cancelling", "post:ledger", "post:shopping:buy",
                              "post:shopping:more", "post:shopping:history"}) {
-    std::string file = screen;
-    for (char& c : file) c = c == ':' ? '-' : c;
-    const fs::path picture = out / (file + ".png");
-    fs::remove(picture);
-    const auto run = testing_support::run_program(
-        BRUSK_LAUNCHER_PROGRAM,
-        {"-preview", screen, "-screenshot", picture.string(), "-size", "1280x760", "-root", t.path.string()},
-        testing_support::capture_env(t.path, display),
-        {.cwd = t.path, .scratch = t.path, .time_limit = std::chrono::seconds(120), .merged_output = true});
+    const fs::path picture = testing_support::preview_picture(out, screen);
+    const auto run = testing_support::capture_preview(BRUSK_LAUNCHER_PROGRAM, screen, picture, t.path, display);
     ASSERT_EQ(run.code, 0) << screen << run.out;
     int w = 0, h = 0, n = 0;
     stbi_uc* pixels = stbi_load(picture.c_str(), &w, &h, &n, 4);
