@@ -207,17 +207,11 @@ void draw_notices(AppState& app, look::UiContext& ctx, const net_ui::WindowRects
   constexpr float kWidth = 280, kPad = 12, kButtonsH = 30;
   // A long label wraps inside the pop-up and its buttons go under it, so the
   // pop-up grows with its rows (one row's height when there are none).
-  const FontId font = FontId::proportional(14);
-  std::vector<look::GalleyPtr> labels;
+  std::vector<EmojiLabel> labels;
   float h = 2 * kPad;
   for (const auto& notice : notices) {
-    std::string joined;
-    for (const auto& l : shell::wrap_text(ctx, net_client::notice_text(notice), font, kWidth - 2 * kPad)) {
-      if (!joined.empty()) joined += '\n';
-      joined += l;
-    }
-    labels.push_back(look::layout_text(ctx, joined, font, kParchment));
-    h += labels.back()->size.y + 8;
+    labels.push_back(emoji_label(ctx, net_client::notice_text(notice), 14, kParchment, kWidth - 2 * kPad));
+    h += labels.back().size().y + 8;
     if (!std::holds_alternative<net_client::MentionNotice>(notice)) h += kButtonsH;
   }
   h = std::max(h, 34.0f + 40);
@@ -237,8 +231,9 @@ void draw_notices(AppState& app, look::UiContext& ctx, const net_ui::WindowRects
     const auto& notice = notices[i];
     ImGui::PushID(static_cast<int>(i));
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const auto label = ui.allocate(labels[i]->size, look::Sense::Click, ImGui::GetID("label"));
-    ui.painter().galley(at, *labels[i]);
+    const auto label = ui.allocate(labels[i].size(), look::Sense::Click, ImGui::GetID("label"));
+    look::Painter label_painter = ui.painter();
+    labels[i].paint(label_painter, app.emoji, at);
     const bool reminder = std::holds_alternative<net_client::MentionNotice>(notice);
     if (!reminder) {
       // Answers wait for the link: a guild invitation leaves the list at once.
@@ -457,10 +452,12 @@ void whispers_page(AppState& app, look::Area& ui, std::vector<SocialAction>& act
     ImGui::PushID(row.code.c_str());
     const std::string text = fmt::format("{}: {}", net_client::friend_name_or_code(social.net.model, row.code), row.last->text);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const auto g = look::layout_text(ui.ctx(), text, FontId::proportional(14), kParchment);
-    const auto res = ui.allocate({std::max(ui.available_width(), g->size.x), g->size.y + 4}, look::Sense::Click, ImGui::GetID("w"));
+    const EmojiLabel label = emoji_label(ui.ctx(), text, 14, kParchment);
+    const auto res = ui.allocate({std::max(ui.available_width(), label.size().x), label.size().y + 4}, look::Sense::Click,
+                                 ImGui::GetID("w"));
     ui.ctx().record_widget({res.id, look::WidgetRole::Button, text, res.rect, true, false, res.hovered, res.clicked, 0});
-    ui.painter().galley({at.x, at.y + 2}, *g);
+    look::Painter painter = ui.painter();
+    label.paint(painter, app.emoji, {at.x, at.y + 2});
     if (res.clicked) push_requests(actions, net_client::open_place(social.net, PlaceKey::whispers(row.code)));
     ImGui::PopID();
   }

@@ -337,7 +337,8 @@ std::vector<ChannelRequest> chat_channels_body(look::Area& ui, SocialState& s, c
 }
 
 std::optional<std::string> recent_chat_rows(look::Area& ui, const std::vector<RecentChatEntry>& entries,
-                                            const std::map<std::string, std::uint64_t>& unread) {
+                                            const std::map<std::string, std::uint64_t>& unread,
+                                            look::EmojiPictures& emoji) {
   std::optional<std::string> chosen;
   for (const auto& e : entries) {
     const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -350,9 +351,9 @@ std::optional<std::string> recent_chat_rows(look::Area& ui, const std::vector<Re
       if (r.hovered) painter.rect_filled(r.rect, 0, look::Color32::rgb(36, 26, 14));
       auto it = unread.find(e.code);
       const bool fresh = it != unread.end() && it->second > 0;
-      auto g = look::layout_text(ui.ctx(), e.preview, FontId::proportional(14), fresh ? palette::kGold : palette::kParchment);
+      const EmojiLabel label = emoji_label(ui.ctx(), e.preview, 14, fresh ? palette::kGold : palette::kParchment);
       look::Painter clipped = painter.with_clip_rect(Rect{{at.x + 4, at.y}, {at.x + w - 4, at.y + 36}});
-      clipped.galley({at.x + 6, at.y + (36 - g->size.y) / 2}, *g);
+      label.paint(clipped, emoji, {at.x + 6, at.y + (36 - label.size().y) / 2});
     }
     shell::hover_text(r, "Open this chat.");
     if (r.clicked && !chosen) chosen = e.code;

@@ -68,6 +68,7 @@ std::vector<protocol::ChannelRequest> chat_channels_body(look::Area& ui, SocialS
 
 // The Recent chats rows; the chosen conversation's friend code.
 std::optional<std::string> recent_chat_rows(look::Area& ui, const std::vector<RecentChatEntry>& entries,
-                                            const std::map<std::string, std::uint64_t>& unread);
+                                            const std::map<std::string, std::uint64_t>& unread,
+                                            look::EmojiPictures& emoji);
 
 }  // namespace brusk::app::social

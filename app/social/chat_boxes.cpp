@@ -106,7 +106,7 @@ void chat_composer(AppState& app, look::Area& ui, Rect area) {
     {
       shell::ChildRegion child(fmt::format("chat-box-{}", tab.code), inner);
       look::Area box(ui.ctx());
-      chat_box_header(box, group, title, inner.width(), [&](float right, float cy) {
+      chat_box_header(box, app.emoji, group, title, inner.width(), [&](float right, float cy) {
         chat_box_buttons(box, kit, result, true, tab.folded, tab.code, right, cy);
       });
       if (!tab.folded) {

@@ -59,27 +59,13 @@ Color32 colour_of(std::string_view code, Color32 fallback) {
   return Color32::rgb(byte(c.r), byte(c.g), byte(c.b));
 }
 
-// ---- one laid-out row, cached by what it shows
+// ---- shaping: words and emoji laid out once, placed at any width later
 
-struct RowPiece {
-  look::GalleyPtr galley;  // text, or none for an emoji
-  std::string emoji;       // the emoji's code
-  ImVec2 at{0, 0};         // from the row's top-left
-  float size = 0;          // an emoji's side
-};
-
-struct LaidRow {
-  std::vector<RowPiece> pieces;
-  ImVec2 size{0, 0};
-  std::optional<Rect> link;  // from the row's top-left
-  std::string link_text;
-};
-
-class RowFlow {
+class Shaper {
  public:
-  RowFlow(const look::UiContext& ctx, float width, float font_size) : ctx_(ctx), width_(std::max(width, 1.0f)) {
+  Shaper(const look::UiContext& ctx, float font_size) : ctx_(ctx) {
     text_h_ = look::layout_text(ctx, "Hg", FontId::proportional(font_size), {})->size.y;
-    line_h_ = std::max(text_h_, font_size + 4);
+    out_.line_height = std::max(text_h_, font_size + 4);
   }
   // Words of one colour and font, each kept whole on its line.
   void text(std::string_view text, FontId font, Color32 colour, bool link = false) {
@@ -89,114 +75,123 @@ class RowFlow {
       j = j == std::string_view::npos ? text.size() : j;
       while (j < text.size() && text[j] == ' ') ++j;  // the spaces stay with their word
       auto g = look::layout_text(ctx_, text.substr(i, j - i), font, colour);
-      const ImVec2 at = place(g->size.x);
-      const float top = at.y + (line_h_ - g->size.y) / 2;
-      if (link) {
-        const Rect r = Rect::from_min_size({at.x, top}, g->size);
-        row_.link = row_.link ? Rect{row_.link->min, {std::max(row_.link->max.x, r.max.x), r.max.y}} : r;
-      }
-      row_.pieces.push_back({std::move(g), {}, {at.x, top}, 0});
+      const ImVec2 size = g->size;
+      out_.atoms.push_back({std::move(g), {}, size.x, size.y, link});
       i = j;
     }
   }
-  void emoji(std::string code, float size) {
-    const ImVec2 at = place(size);
-    row_.pieces.push_back({nullptr, std::move(code), {at.x, at.y + (line_h_ - size) / 2}, size});
+  void emoji(std::string code, float size) { out_.atoms.push_back({nullptr, std::move(code), size, size, false}); }
+  void message(std::string_view text, float font_size, Color32 colour) {
+    for (auto& piece : split_emoji(text)) {
+      if (piece.emoji) emoji(std::move(piece.text), font_size + 4);
+      else this->text(piece.text, FontId::proportional(font_size), colour);
+    }
   }
-  LaidRow finish(std::string link_text) {
-    row_.size = {width_, y_ + line_h_};
-    row_.link_text = std::move(link_text);
-    return std::move(row_);
+  // A label without emoji keeps its font's own line height.
+  ShapedText finish(std::string link_text, bool tight_without_emoji = false) {
+    if (tight_without_emoji && std::none_of(out_.atoms.begin(), out_.atoms.end(),
+                                            [](const ShapedText::Atom& a) { return !a.galley; }))
+      out_.line_height = text_h_;
+    out_.link_text = std::move(link_text);
+    return std::move(out_);
   }
 
  private:
-  ImVec2 place(float w) {
-    if (x_ > 0 && x_ + w > width_) {
-      x_ = 0;
-      y_ += line_h_;
-    }
-    const ImVec2 at{x_, y_};
-    x_ += w;
-    return at;
-  }
   const look::UiContext& ctx_;
-  float width_;
-  float text_h_ = 0, line_h_ = 0;
-  float x_ = 0, y_ = 0;
-  LaidRow row_;
+  float text_h_ = 0;
+  ShapedText out_;
 };
 
-void flow_message(RowFlow& flow, std::string_view text, float font_size, Color32 colour) {
-  for (auto& piece : split_emoji(text)) {
-    if (piece.emoji) flow.emoji(std::move(piece.text), font_size + 4);
-    else flow.text(piece.text, FontId::proportional(font_size), colour);
-  }
-}
-
-LaidRow lay_out_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line, std::int64_t offset,
-                    float font_size, float width) {
+ShapedText shape_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line, std::int64_t offset,
+                     float font_size) {
   const ChatPrefs& p = look.prefs;
-  RowFlow flow(ctx, width, font_size);
+  Shaper shaper(ctx, font_size);
   if (p.reading.timestamps && line.line_value != 0)
-    flow.text(fmt::format("[{}] ", clock_text(line.line_value, offset)), FontId::proportional(font_size - 1),
-              palette::kMuted);
+    shaper.text(fmt::format("[{}] ", clock_text(line.line_value, offset)), FontId::proportional(font_size - 1),
+                palette::kMuted);
   const Color32 sender_colour = line.mine ? colour_of(p.look.name_color, kOwnGreen) : palette::kGold;
   const Color32 message_colour = line.mine ? colour_of(p.look.message_color, palette::kParchment) : palette::kParchment;
-  flow.text(fmt::format("{}: ", line.mine ? std::string_view("You") : std::string_view(line.sender_display)),
-            FontId::proportional(font_size), sender_colour);
+  shaper.text(fmt::format("{}: ", line.mine ? std::string_view("You") : std::string_view(line.sender_display)),
+              FontId::proportional(font_size), sender_colour);
   const std::string message =
       (line.mine || !p.reading.hide_swears) ? line.text : masked_message(line.text);
   const auto link = find_party_link(message);
   if (!link) {
-    flow_message(flow, message, font_size, message_colour);
-    return flow.finish({});
+    shaper.message(message, font_size, message_colour);
+    return shaper.finish({});
   }
   const std::string_view m = message;
-  flow_message(flow, m.substr(0, link->start), font_size, message_colour);
+  shaper.message(m.substr(0, link->start), font_size, message_colour);
   const std::string link_text(m.substr(link->start, link->end - link->start));
-  flow.text(link_text, FontId::proportional(font_size), palette::kGold, true);
-  flow_message(flow, m.substr(link->end), font_size, message_colour);
-  return flow.finish(link_text);
+  shaper.text(link_text, FontId::proportional(font_size), palette::kGold, true);
+  shaper.message(m.substr(link->end), font_size, message_colour);
+  return shaper.finish(link_text);
 }
 
-// Laid-out rows of the last frames, per toolkit context and font atlas.
-struct RowCache {
-  const look::UiContext* ctx = nullptr;
-  std::uint64_t fonts = 0;
-  std::unordered_map<std::string, std::shared_ptr<const LaidRow>> rows;
+}  // namespace
+
+// A shaped text and where it was placed last, at which width.
+struct CachedText {
+  ShapedText shaped;
+  float width = -1;
+  PlacedText placed;
+  const PlacedText& placed_at(float w) {
+    if (w != width) {
+      placed = place_text(shaped, w);
+      width = w;
+    }
+    return placed;
+  }
 };
 
-std::shared_ptr<const LaidRow> cached_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line,
-                                          std::int64_t offset, float font_size, float width) {
-  static RowCache cache;
-  if (cache.ctx != &ctx || cache.fonts != ctx.fonts_generation()) {
-    cache.rows.clear();
-    cache.ctx = &ctx;
-    cache.fonts = ctx.fonts_generation();
+namespace {
+
+// Shaped texts of the last frames, per toolkit context and font atlas. A
+// new width places the cached words again and lays out no text.
+class TextCache {
+ public:
+  std::shared_ptr<CachedText> find(const look::UiContext& ctx, const std::string& key) {
+    if (ctx_ != &ctx || fonts_ != ctx.fonts_generation()) {
+      texts_.clear();
+      ctx_ = &ctx;
+      fonts_ = ctx.fonts_generation();
+    }
+    auto it = texts_.find(key);
+    return it == texts_.end() ? nullptr : it->second;
   }
+  std::shared_ptr<CachedText> keep(std::string key, ShapedText shaped) {
+    if (texts_.size() > 4096) texts_.clear();
+    auto text = std::make_shared<CachedText>();
+    text->shaped = std::move(shaped);
+    texts_.emplace(std::move(key), text);
+    return text;
+  }
+
+ private:
+  const look::UiContext* ctx_ = nullptr;
+  std::uint64_t fonts_ = 0;
+  std::unordered_map<std::string, std::shared_ptr<CachedText>> texts_;
+};
+
+TextCache& text_cache() {
+  static TextCache cache;
+  return cache;
+}
+
+std::shared_ptr<CachedText> cached_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line,
+                                       std::int64_t offset, float font_size) {
   const ChatPrefs& p = look.prefs;
   std::string key;
   key.reserve(line.text.size() + line.sender_display.size() + 96);
-  fmt::format_to(std::back_inserter(key), "{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|", static_cast<int>(width), font_size,
-                 line.line_value, offset, line.mine, p.reading.timestamps, p.reading.hide_swears,
-                 p.look.name_color, p.look.message_color, line.sender_display.size());
+  fmt::format_to(std::back_inserter(key), "row|{}|{}|{}|{}|{}|{}|{}|{}|{}|", font_size, line.line_value, offset,
+                 line.mine, p.reading.timestamps, p.reading.hide_swears, p.look.name_color, p.look.message_color,
+                 line.sender_display.size());
   key += line.sender_display;
   key += '|';
   key += line.text;
-  if (auto it = cache.rows.find(key); it != cache.rows.end()) return it->second;
-  if (cache.rows.size() > 4096) cache.rows.clear();
-  auto row = std::make_shared<const LaidRow>(lay_out_row(ctx, look, line, offset, font_size, width));
-  cache.rows.emplace(std::move(key), row);
-  return row;
-}
-
-void paint_row(look::Area& ui, const FeedLook& look, const LaidRow& row, ImVec2 origin) {
-  look::Painter painter = ui.painter();
-  for (const auto& piece : row.pieces) {
-    const ImVec2 at{origin.x + piece.at.x, origin.y + piece.at.y};
-    if (piece.galley) painter.galley(at, *piece.galley);
-    else paint_emoji(painter, look.emoji, piece.emoji, Rect::from_min_size(at, {piece.size, piece.size}));
-  }
+  TextCache& cache = text_cache();
+  if (auto found = cache.find(ctx, key)) return found;
+  return cache.keep(std::move(key), shape_row(ctx, look, line, offset, font_size));
 }
 
 }  // namespace
@@ -358,35 +353,95 @@ look::Texture emoji_icon_for_text(look::EmojiPictures& emoji, look::UiContext& c
   return emoji_icon(emoji, ctx, look::emoji_name_for_text(text));
 }
 
+PlacedText place_text(const ShapedText& text, float width) {
+  width = std::max(width, 1.0f);
+  const float line_h = text.line_height;
+  PlacedText out;
+  out.at.reserve(text.atoms.size());
+  float x = 0, y = 0;
+  for (const auto& atom : text.atoms) {
+    if (x > 0 && x + atom.width > width) {
+      x = 0;
+      y += line_h;
+    }
+    const ImVec2 at{x, y + (line_h - atom.height) / 2};
+    out.at.push_back(at);
+    if (atom.link) {
+      const Rect r = Rect::from_min_size(at, {atom.width, atom.height});
+      out.link = out.link ? Rect{out.link->min, {std::max(out.link->max.x, r.max.x), r.max.y}} : r;
+    }
+    x += atom.width;
+    out.used_width = std::max(out.used_width, x);
+  }
+  out.size = {width, y + line_h};
+  return out;
+}
+
+void paint_text(look::Painter& painter, look::EmojiPictures& emoji, const ShapedText& text, const PlacedText& placed,
+                ImVec2 origin) {
+  for (std::size_t i = 0; i < text.atoms.size() && i < placed.at.size(); ++i) {
+    const auto& atom = text.atoms[i];
+    const ImVec2 at{origin.x + placed.at[i].x, origin.y + placed.at[i].y};
+    if (atom.galley) painter.galley(at, *atom.galley);
+    else paint_emoji(painter, emoji, atom.emoji, Rect::from_min_size(at, {atom.width, atom.height}));
+  }
+}
+
+EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view text, float font_size, Color32 colour,
+                       float wrap_width) {
+  std::string key = fmt::format("label|{}|{}|", font_size, colour.packed());
+  key += text;
+  TextCache& cache = text_cache();
+  auto found = cache.find(ctx, key);
+  if (!found) {
+    Shaper shaper(ctx, font_size);
+    shaper.message(text, font_size, colour);
+    found = cache.keep(std::move(key), shaper.finish({}, true));
+  }
+  EmojiLabel out;
+  out.placed = found->placed_at(wrap_width);
+  out.text = std::move(found);
+  return out;
+}
+
+void EmojiLabel::paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec2 origin) const {
+  if (text) paint_text(painter, emoji, text->shaped, placed, origin);
+}
+
 void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::int64_t offset, float font_size,
                std::size_t index) {
   look::UiContext& ctx = ui.ctx();
   const float width = std::max(ui.available_width(), 32.0f);
-  const auto row = cached_row(ctx, look, line, offset, font_size, width);
+  const auto row = cached_row(ctx, look, line, offset, font_size);
+  const PlacedText& placed = row->placed_at(width);
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   // The row only takes its place: the pointer belongs to its party link.
-  ImGui::Dummy(row->size);
+  ImGui::Dummy(placed.size);
   if (!ImGui::IsItemVisible()) return;
-  paint_row(ui, look, *row, origin);
-  if (row->link) {
-    const Rect link = Rect::from_min_size({origin.x + row->link->min.x, origin.y + row->link->min.y},
-                                          row->link->size());
+  look::Painter painter = ui.painter();
+  paint_text(painter, look.emoji, row->shaped, placed, origin);
+  if (placed.link) {
+    const Rect link = Rect::from_min_size({origin.x + placed.link->min.x, origin.y + placed.link->min.y},
+                                          placed.link->size());
     const look::Response click = shell::sense_rect(ui, link, ImGui::GetCurrentWindow()->GetID(static_cast<int>(index) + 1'000'000),
                                                    look::Sense::Click);
-    ctx.record_widget({click.id, look::WidgetRole::Button, row->link_text, link, true, false, click.hovered,
-                       click.clicked, 0});
+    const std::string& link_text = row->shaped.link_text;
+    ctx.record_widget({click.id, look::WidgetRole::Button, link_text, link, true, false, click.hovered, click.clicked, 0});
     shell::hover_text(click, kLinkHover);
-    if (click.clicked && look.clicked_link) *look.clicked_link = row->link_text;
+    if (click.clicked && look.clicked_link) *look.clicked_link = link_text;
   }
 }
 
 void layout_chat_text(look::Area& ui, std::string_view text, float font_size, Color32 colour, const FeedLook& look) {
-  RowFlow flow(ui.ctx(), std::max(ui.available_width(), 32.0f), font_size);
-  flow_message(flow, text, font_size, colour);
-  const LaidRow row = flow.finish({});
+  Shaper shaper(ui.ctx(), font_size);
+  shaper.message(text, font_size, colour);
+  const ShapedText shaped = shaper.finish({});
+  const PlacedText placed = place_text(shaped, std::max(ui.available_width(), 32.0f));
   const ImVec2 origin = ImGui::GetCursorScreenPos();
-  ImGui::Dummy(row.size);
-  if (ImGui::IsItemVisible()) paint_row(ui, look, row, origin);
+  ImGui::Dummy(placed.size);
+  if (!ImGui::IsItemVisible()) return;
+  look::Painter painter = ui.painter();
+  paint_text(painter, look.emoji, shaped, placed, origin);
 }
 
 void chat_feed_lines(look::Area& ui, const std::vector<ChatLine>& lines, const FeedLook& look, bool pointer_over) {
@@ -429,16 +484,16 @@ std::optional<std::string> chat_entry(look::Area& ui, const look::LookKit& kit, 
   return line;
 }
 
-void chat_box_header(look::Area& ui, std::uint8_t status, std::string_view title, float width,
-                     const std::function<void(float right, float centre_y)>& right_side) {
+void chat_box_header(look::Area& ui, look::EmojiPictures& emoji, std::uint8_t status, std::string_view title,
+                     float width, const std::function<void(float right, float centre_y)>& right_side) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float h = 26;
   look::Painter painter = ui.painter();
   const Color32 dot = status == 0 ? palette::kGold : status == 1 ? kOwnGreen : kGrey;
   const float cy = at.y + h / 2;
   painter.circle_filled({at.x + 5, cy}, 4, dot);
-  auto g = look::layout_text(ui.ctx(), title, FontId::proportional(14), palette::kGold);
-  painter.galley({at.x + 10 + 4, cy - g->size.y / 2}, *g);
+  const EmojiLabel label = emoji_label(ui.ctx(), title, 14, palette::kGold);
+  label.paint(painter, emoji, {at.x + 10 + 4, cy - label.size().y / 2});
   ImGui::Dummy({width, h});
   if (!right_side) return;
   // The caller's row places itself; the column goes on under the header.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +62,49 @@ std::vector<TextPiece> split_emoji(std::string_view text);
 // The view's plain text: "[3:07pm] You: text" lines joined by line feeds.
 std::string chat_view_text(const std::vector<ChatLine>& lines, bool times, std::int64_t local_offset);
 
+// ---- text with emoji pictures
+
+// A text cut into words (each with the spaces after it) and emoji pictures,
+// laid out once; placing it at a width is arithmetic alone, so a new width
+// lays out no text again.
+struct ShapedText {
+  struct Atom {
+    look::GalleyPtr galley;  // a word, or none for an emoji
+    std::string emoji;       // the emoji's code
+    float width = 0, height = 0;
+    bool link = false;  // part of the party link
+  };
+  std::vector<Atom> atoms;
+  float line_height = 0;
+  std::string link_text;
+};
+// Where each atom sits at a width (from the text's top-left): words stay
+// whole, a line breaks before an atom that would pass the width, and each
+// atom is centred on its line.
+struct PlacedText {
+  std::vector<ImVec2> at;
+  ImVec2 size{0, 0};  // the width given, and the lines' height
+  float used_width = 0;
+  std::optional<look::Rect> link;
+};
+PlacedText place_text(const ShapedText& text, float width);
+// Every emoji through `paint_emoji`, so no chat surface shows one as text.
+void paint_text(look::Painter& painter, look::EmojiPictures& emoji, const ShapedText& text, const PlacedText& placed,
+                ImVec2 origin);
+
+// A label of one colour at `font_size` with its emoji as pictures
+// (`font_size` + 4 square), on one line or wrapped at `wrap_width`: what the
+// chat surfaces show of names, previews and notices. Shaped texts are cached.
+struct CachedText;  // a shaped text and its last placing
+struct EmojiLabel {
+  std::shared_ptr<const CachedText> text;
+  PlacedText placed;
+  ImVec2 size() const { return {placed.used_width, placed.size.y}; }
+  void paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec2 origin) const;
+};
+EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view text, float font_size, look::Color32 colour,
+                       float wrap_width = std::numeric_limits<float>::infinity());
+
 // ---- drawing
 
 // The feed of one view: a vertical scroll area at most `max_height` high,
@@ -84,8 +129,8 @@ inline constexpr std::size_t kMessageLimit = 512;
 
 // A docked box's header: presence dot (0 gold, 1 green, 2 grey), title, and
 // the caller's content laid out from the right edge.
-void chat_box_header(look::Area& ui, std::uint8_t status, std::string_view title, float width,
-                     const std::function<void(float right, float centre_y)>& right_side);
+void chat_box_header(look::Area& ui, look::EmojiPictures& emoji, std::uint8_t status, std::string_view title,
+                     float width, const std::function<void(float right, float centre_y)>& right_side);
 // "Close" for a conversation view; true when clicked.
 bool close_view_button(look::Area& ui, const look::LookKit& kit, look::EmojiPictures& emoji);
 

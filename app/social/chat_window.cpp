@@ -138,7 +138,7 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
                                           Rect::from_min_size(ImGui::GetCursorScreenPos(), {inside.available_width(), rest_height()}),
                                           true);
                 look::Area rows(ctx);
-                chosen = recent_chat_rows(rows, entries, model.unread);
+                chosen = recent_chat_rows(rows, entries, model.unread, app.emoji);
               }
               if (chosen) open_chat_tab(s, *chosen);
             }

@@ -13,6 +13,7 @@
 
 #include "app/launcher_app.h"
 #include "app/social/chat_boxes.h"
+#include "app/social/chat_lines.h"
 #include "app/social/poll.h"
 #include "app/social/status_line.h"
 #include "assets/embedded.h"
@@ -159,9 +160,8 @@ void friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, const F
     const std::string initials = friend_initials(f.name);
     if (!initials.empty()) look::paint_text_centered(p, pic_rect.center().x, cy, initials, FontId::proportional(12), name_colour(group));
   }
-  auto name = look::layout_text(ctx, f.name, FontId::proportional(14 * (1 + 0.025f * hover)),
-                                hover > 0 ? palette::kGold : name_colour(group));
-  p.galley({left + 48, cy - name->size.y / 2}, *name);
+  const EmojiLabel name = emoji_label(ctx, f.name, 14 * (1 + 0.025f * hover), hover > 0 ? palette::kGold : name_colour(group));
+  name.paint(p, app.emoji, {left + 48, cy - name.size().y / 2});
   const auto unread = model.unread.find(f.code);
   const bool counted = unread != model.unread.end() && unread->second > 0;
   const std::string right_text = counted ? fmt::format("{} new", unread->second) : word;
@@ -187,12 +187,14 @@ void friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, const F
   ImGui::PopID();
 }
 
-void friend_request_row(look::Area& ui, const look::LookKit& kit, SocialState& s, const protocol::TextPair& request) {
+void friend_request_row(look::Area& ui, const look::LookKit& kit, look::EmojiPictures& emoji, SocialState& s,
+                        const protocol::TextPair& request) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float h = control_height();
   const float width = std::max(ui.available_width(), 1.0f);
-  auto g = look::layout_text(ui.ctx(), request.second, FontId::proportional(14), palette::kParchment);
-  ui.painter().galley({at.x, at.y + (h - g->size.y) / 2}, *g);
+  const EmojiLabel name = emoji_label(ui.ctx(), request.second, 14, palette::kParchment);
+  look::Painter painter = ui.painter();
+  name.paint(painter, emoji, {at.x, at.y + (h - name.size().y) / 2});
   ImGui::Dummy({width, h});
   const ImVec2 below = ImGui::GetCursorScreenPos();
   shell::RightToLeftRow row(ui.ctx(), "request-" + request.first, at.x + width, at.y + h / 2, 4);
@@ -215,7 +217,7 @@ void friends_list(AppState& app, look::Area& ui, const look::LookKit& kit) {
   const bool any_request = model.friend_list && !model.friend_list->requests.empty();
   if (any_request) {
     friends_heading(ui, fmt::format("REQUESTS{}{}", kDash, model.friend_list->requests.size()));
-    for (const auto& r : model.friend_list->requests) friend_request_row(ui, kit, s, r);
+    for (const auto& r : model.friend_list->requests) friend_request_row(ui, kit, app.emoji, s, r);
   }
   const auto sections = friend_sections(model, app.friends_panel.friend_search);
   if (model.friend_list && sections.empty() && !any_request) {

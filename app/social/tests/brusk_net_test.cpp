@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/launcher_app.h"
+#include "app/social/tests/drawn_pictures.h"
 #include "look/fonts.h"
 
 namespace brusk::app::social {
@@ -138,6 +139,27 @@ TEST_F(BruskNetFrame, TheCrossClosesIt) {
   frame(close->center(), true);
   frame(close->center(), false);
   EXPECT_FALSE(app.social.brusk_net_open);
+}
+
+// A whisper's preview and a notice show their emoji as the game's pictures.
+TEST_F(BruskNetFrame, WhisperPreviewsAndNoticesDrawEmojiAsPictures) {
+  const std::string fire = "\xF0\x9F\x94\xA5";
+  app.emoji.content_location = BRUSK_SOURCE_DIR "/app/social/tests/game";
+  auto& model = app.social.net.model;
+  model.friend_list = protocol::FriendList{};
+  model.friend_list->requests = {protocol::TextPair{"W1", "Wren " + fire}};
+  model.conversations["H1"] = {ChatLine{"H1", "Hollis", "Ready? " + fire, 1'700'000'000, false}};
+  (void)net_client::open_place(app.social.net, PlaceKey::whispers(""));
+  app.social.net.talk.notices_open = true;
+  for (int i = 0; i < 3; ++i) frame();
+  const look::Texture picture = look::emoji_picture(app.emoji, *ctx, "1f525");
+  ASSERT_TRUE(picture);
+  std::optional<look::Rect> preview;
+  for (const auto& w : ctx->widgets())
+    if (w.label == "H1: Ready? " + fire) preview = w.rect;
+  ASSERT_TRUE(preview.has_value());
+  EXPECT_GE(testing::picture_corners_in(picture, *preview), 4);
+  EXPECT_GE(testing::picture_corners_in(picture, screen), 8);  // the notice's too
 }
 
 }  // namespace

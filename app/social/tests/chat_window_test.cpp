@@ -14,6 +14,7 @@
 #include "app/social/chat_window.h"
 #include "app/social/friends_panel.h"
 #include "app/social/sample_friends.h"
+#include "app/social/tests/drawn_pictures.h"
 #include "app/social/workers.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/testing/temp_folder.h"
@@ -384,6 +385,63 @@ TEST(ChatBoxes, BoxesFoldCloseAndSendWhispers) {
   ASSERT_EQ(closes.size(), 2u);
   s.click_at(closes[0]->rect.center());
   EXPECT_EQ(app.social.chat_tabs.size(), 1u);
+}
+
+// Emoji in the chat surfaces' names and previews are the game's pictures,
+// never text (the toolkit's glyphs stop at U+FFFF).
+TEST(ChatSurfaces, EmojiInNamesAndPreviewsArePictures) {
+  const std::string fire = "\xF0\x9F\x94\xA5";
+  struct Case {
+    const char* surface;
+    std::function<void(Screen&, AppState&)> set_up;
+    std::function<look::Rect(Screen&)> where;
+  };
+  auto whole = [](Screen&) { return look::Rect{{0, 0}, {1280, 760}}; };
+  const Case cases[] = {
+      {"recent chats",
+       [&](Screen& s, AppState& app) {
+         app.social.link_connected = true;
+         app.social.net.model.own_code = "ME";
+         app.social.net.model.conversations["H1"] = {ChatLine{"H1", "Hollis", "Ready? " + fire, 1'700'000'000, false}};
+         s.draw = [&app](look::Area& ui) { chat_window(app, ui, kChatRect, app.look); };
+       },
+       [&](Screen& s) {
+         const auto* row = s.widget("H1: Hollis: Ready? " + fire);
+         return row ? row->rect : look::Rect{};
+       }},
+      {"docked box title",
+       [&](Screen& s, AppState& app) {
+         app.social.net.model.friend_list = FriendList{};
+         app.social.net.model.friend_list->friends = {FriendEntry{"H1", "Hollis " + fire, true, {}, {}, 0, {}}};
+         open_chat_tab(app.social, "H1");
+         s.draw = [&app](look::Area& ui) { chat_composer(app, ui, {{20, 100}, {960, 740}}); };
+       },
+       whole},
+      {"friend row",
+       [&](Screen& s, AppState& app) {
+         app.social.net.model.friend_list = FriendList{};
+         app.social.net.model.friend_list->friends = {FriendEntry{"H1", "Hollis " + fire, true, {}, {}, 0, {}}};
+         s.draw = [&app, &s](look::Area&) {
+           ImGui::SetCursorScreenPos({1000, 120});
+           ImGui::BeginChild("column", {240, 480}, false, ImGuiWindowFlags_NoBackground);
+           look::Area inside(*s.ctx);
+           friends_panel(app, inside, app.look);
+           ImGui::EndChild();
+         };
+       },
+       whole},
+  };
+  for (const auto& c : cases) {
+    Screen s;
+    AppState app;
+    app.emoji.content_location = BRUSK_SOURCE_DIR "/app/social/tests/game";
+    c.set_up(s, app);
+    s.settle();
+    const look::Texture picture = look::emoji_picture(app.emoji, *s.ctx, "1f525");
+    ASSERT_TRUE(picture) << "the test game has no 1f525 picture";
+    ImGui::SetCurrentContext(s.ctx->imgui());
+    EXPECT_GE(testing::picture_corners_in(picture, c.where(s)), 4) << c.surface;
+  }
 }
 
 }  // namespace
