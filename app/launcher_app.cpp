@@ -319,8 +319,12 @@ void AppState::music_button(look::Area& ui) {
 
 void AppState::music_popout_window(look::Area& ui, look::Rect page) {
   // A pop-up (Settings, Report a bug, the sign-in screen, ...) covers the
-  // launcher: the music windows step aside until it closes; music plays on.
-  if (music && view == kViewNone) draw_music_windows(ui, look, *music, music_art, page);
+  // launcher: the music windows (and the chat's Chat channels window) step
+  // aside until it closes; music plays on.
+  if (view != kViewNone) return;
+  if (music) draw_music_windows(ui, look, *music, music_art, page);
+  // The chat's Chat channels window goes over the music windows.
+  social::chat_channels_window(*this, ui, page);
 }
 
 void AppState::build_music_player() {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -397,46 +398,8 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
   }
 
   if (s.channels_window_open) {
-    if (escape) {
-      s.channels_window_open = false;
-    } else {
-      ImGui::SetNextWindowSize({420, 0}, ImGuiCond_FirstUseEver);
-      ImGui::SetNextWindowPos({rect.min.x + 20, rect.min.y + 40}, ImGuiCond_FirstUseEver);
-      bool open = true;
-      if (ImGui::Begin("Chat channels", &open, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
-        // Opened from the chat card at the foot of the window, its list
-        // would run off the bottom: it is kept whole inside the window.
-        const ImVec2 display = ImGui::GetIO().DisplaySize;
-        const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-        const ImVec2 fit{std::clamp(pos.x, 0.0f, std::max(0.0f, display.x - size.x)),
-                         std::clamp(pos.y, 0.0f, std::max(0.0f, display.y - size.y))};
-        if (fit.x != pos.x || fit.y != pos.y) ImGui::SetWindowPos(fit);
-        look::Area inside(ctx);
-        std::vector<protocol::FriendEntry> friends;
-        if (s.net.model.friend_list) friends = s.net.model.friend_list->friends;
-        std::vector<protocol::ChannelRequest> requests;
-        {
-          // At most 500 high, shrinking to what the body held last frame.
-          ImGuiStorage* store = ImGui::GetStateStorage();
-          const ImGuiID key = ImGui::GetID("chat-channels-height");
-          const float last = store->GetFloat(key, 500);
-          const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-          ImGui::BeginChild("chat-channels-scroll", {width, std::clamp(last, 64.0f, 500.0f)}, false);
-          look::Area body(ctx);
-          const float start = ImGui::GetCursorPosY();
-          requests = chat_channels_body(body, s, friends, kit, app.emoji);
-          const float used = ImGui::GetCursorPosY() - start;
-          ImGui::EndChild();
-          if (std::abs(used - last) > 0.5f) {
-            store->SetFloat(key, used);
-            ctx.request_repaint();
-          }
-        }
-        for (auto& r : requests) send_channel_request(s, std::move(r), MonoClock::now(), true);
-      }
-      ImGui::End();
-      s.channels_window_open = open;
-    }
+    if (escape) s.channels_window_open = false;
+    else s.channels_window_chat = rect;  // drawn by chat_channels_window, over the windows on the page
   }
 
   if (close_clicked) {
@@ -444,6 +407,51 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
   } else {
     close_chat_tab(s, false, 0, std::move(outcome.whisper));
   }
+}
+
+void chat_channels_window(AppState& app, look::Area& ui, Rect page) {
+  SocialState& s = app.social;
+  const std::optional<Rect> chat = std::exchange(s.channels_window_chat, std::nullopt);
+  if (!chat || !s.channels_window_open) return;
+  look::UiContext& ctx = ui.ctx();
+  const look::LookKit kit = look::clone_ui_art(app.look);
+  ImGui::SetNextWindowSize({420, 0}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos({chat->min.x + 20, chat->min.y + 40}, ImGuiCond_FirstUseEver);
+  bool open = true;
+  if (ImGui::Begin("Chat channels", &open, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+    // Opened from the chat card at the foot of the page, its list would run
+    // off the bottom: it is kept whole inside the page, under the window's
+    // frame, and in front of the music windows that stand over the page.
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+    const ImVec2 fit{std::clamp(pos.x, page.min.x, std::max(page.min.x, page.max.x - size.x)),
+                     std::clamp(pos.y, page.min.y, std::max(page.min.y, page.max.y - size.y))};
+    if (fit.x != pos.x || fit.y != pos.y) ImGui::SetWindowPos(fit);
+    look::Area inside(ctx);
+    std::vector<protocol::FriendEntry> friends;
+    if (s.net.model.friend_list) friends = s.net.model.friend_list->friends;
+    std::vector<protocol::ChannelRequest> requests;
+    {
+      // At most 500 high, shrinking to what the body held last frame.
+      ImGuiStorage* store = ImGui::GetStateStorage();
+      const ImGuiID key = ImGui::GetID("chat-channels-height");
+      const float last = store->GetFloat(key, 500);
+      const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+      ImGui::BeginChild("chat-channels-scroll", {width, std::clamp(last, 64.0f, 500.0f)}, false);
+      look::Area body(ctx);
+      const float start = ImGui::GetCursorPosY();
+      requests = chat_channels_body(body, s, friends, kit, app.emoji);
+      const float used = ImGui::GetCursorPosY() - start;
+      ImGui::EndChild();
+      if (std::abs(used - last) > 0.5f) {
+        store->SetFloat(key, used);
+        ctx.request_repaint();
+      }
+    }
+    for (auto& r : requests) send_channel_request(s, std::move(r), MonoClock::now(), true);
+  }
+  ImGui::End();
+  s.channels_window_open = open;
 }
 
 }  // namespace brusk::app::social

@@ -2,7 +2,8 @@
 // The chat window of the Home page: a bar strip with the chat settings
 // button (and Close in a conversation), a strip of view buttons, the feed
 // well with the current view's lines, and the message row; over it the chat
-// settings pop-up, the emoji picker and the "Chat channels" window.
+// settings pop-up and the emoji picker; the "Chat channels" window it opens
+// is drawn later in the frame.
 #include <optional>
 #include <string>
 
@@ -19,6 +20,11 @@ namespace brusk::app::social {
 
 // Draws the window into `rect` for one frame and applies what the player did.
 void chat_window(AppState& app, look::Area& ui, look::Rect rect, const look::LookKit& kit);
+
+// The "Chat channels" window while it is open and the chat window was drawn
+// this frame: kept inside `page`, and drawn after the windows that stand over
+// the page (the music player's) so none of them covers it.
+void chat_channels_window(AppState& app, look::Area& ui, look::Rect page);
 
 // Appends a picked emoji to the view's draft when it stays within the
 // draft's limit (240 characters in a room, 512 bytes elsewhere); false when

@@ -105,6 +105,9 @@ struct SocialState {
   std::vector<std::pair<ChannelKey, std::string>> channel_drafts;
   std::string channel_status_text;
   bool channels_window_open = false;
+  // The chat window's rectangle while it asks for the channels window this
+  // frame (the window is drawn later, over the page).
+  std::optional<look::Rect> channels_window_chat;
   std::optional<MonoClock::time_point> channel_request_time;
   // The channel editor.
   std::optional<ChannelKey> channel_editor_target;

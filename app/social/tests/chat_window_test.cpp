@@ -122,13 +122,24 @@ struct Link {
 };
 
 const look::Rect kChatRect{{340, 390}, {970, 740}};
+const look::Rect kPage{{12, 60}, {1268, 745}};
 
 struct ChatScreen : Screen {
   AppState app;
   basics::testing::TempDir dir;
   basics::testing::ScopedEnv root{"BRUSK_USER_ROOT", dir.path.string()};
   ChatScreen() {
-    draw = [this](look::Area& ui) { chat_window(app, ui, kChatRect, app.look); };
+    draw = [this](look::Area& ui) {
+      chat_window(app, ui, kChatRect, app.look);
+      // A window standing over the page, brought to the front each frame as
+      // the music player's are.
+      ImGui::SetNextWindowPos({300, 300});
+      ImGui::SetNextWindowSize({400, 120});
+      ImGui::Begin("over-the-page", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoFocusOnAppearing);
+      ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+      ImGui::End();
+      chat_channels_window(app, ui, kPage);
+    };
   }
 };
 
@@ -277,15 +288,19 @@ TEST(ChatWindow, TheChannelsWindowAnswersInvitationsAndEdits) {
   EXPECT_TRUE(c.app.social.channel_status_text.empty());
   c.settle();
   {
-    // Opened from the chat card at the foot of the window, it stays whole
-    // inside the window.
+    // Opened from the chat card at the foot of the page, it stays whole
+    // inside the page, in front of the windows standing over the page.
     const ImGuiWindow* w = ImGui::FindWindowByName("Chat channels");
     ASSERT_NE(w, nullptr);
-    const ImVec2 display = ImGui::GetIO().DisplaySize;
-    EXPECT_GE(w->Pos.x, 0.0f);
-    EXPECT_GE(w->Pos.y, 0.0f);
-    EXPECT_LE(w->Pos.x + w->Size.x, display.x);
-    EXPECT_LE(w->Pos.y + w->Size.y, display.y) << "bottom at " << w->Pos.y + w->Size.y << " of " << display.y;
+    EXPECT_GE(w->Pos.x, kPage.min.x);
+    EXPECT_GE(w->Pos.y, kPage.min.y);
+    EXPECT_LE(w->Pos.x + w->Size.x, kPage.max.x);
+    EXPECT_LE(w->Pos.y + w->Size.y, kPage.max.y) << "bottom at " << w->Pos.y + w->Size.y << " of " << kPage.max.y;
+    const ImGuiWindow* over = ImGui::FindWindowByName("over-the-page");
+    ASSERT_NE(over, nullptr);
+    const auto& order = GImGui->Windows;
+    EXPECT_GT(order.index_from_ptr(std::find(order.begin(), order.end(), w)),
+              order.index_from_ptr(std::find(order.begin(), order.end(), over)));
   }
   EXPECT_EQ(c.widget("Leave"), nullptr);  // not for World
   c.click("Accept");
