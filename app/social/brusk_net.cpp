@@ -49,6 +49,14 @@ void anchored(look::Painter& p, ImVec2 at, float ax, float ay, std::string_view 
   p.galley({at.x - g->size.x * ax, at.y - g->size.y * ay}, *g);
 }
 
+// A name or title from the service, its emoji drawn as pictures.
+void anchored_name(look::Painter& p, look::EmojiPictures& emoji, ImVec2 at, float ax, float ay, std::string_view text,
+                   float size, Color32 colour) {
+  if (text.empty()) return;
+  const EmojiLabel label = emoji_label(p.ctx(), text, size, colour);
+  label.paint(p, emoji, {at.x - label.size().x * ax, at.y - label.size().y * ay});
+}
+
 void paint(look::Painter& p, const std::array<look::Shape, 2>& shapes) {
   for (const auto& s : shapes) p.add(s);
 }
@@ -316,8 +324,8 @@ void draw_column(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter
       text_x = res.rect.min.x + n.row_h + 2;
     }
     const bool bright = row.open || row.unread > 0;
-    anchored(rp, {text_x, res.rect.center().y}, 0, 0.5f, row.label, FontId::proportional(n.text_size),
-             bright ? kGold : kParchment);
+    anchored_name(rp, app.emoji, {text_x, res.rect.center().y}, 0, 0.5f, row.label, n.text_size,
+                  bright ? kGold : kParchment);
     if (row.unread > 0 && !row.open)
       anchored(rp, {res.rect.max.x - 6, res.rect.center().y}, 1, 0.5f, fmt::format("{}", row.unread),
                FontId::proportional(n.small_size), kGold);
@@ -339,7 +347,7 @@ void draw_own_plate(AppState& app, look::Painter& p, const net_ui::WindowRects& 
   if (const auto* t = account_picture(app, social.last_icon_sent.value_or("")); t && *t)
     p.image(*t, portrait, Rect{{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
   const float tx = portrait.max.x + 8;
-  anchored(p, {tx, plate.center().y - 8}, 0, 0.5f, social.net.model.own_name, FontId::proportional(n.name_size), kGold);
+  anchored_name(p, app.emoji, {tx, plate.center().y - 8}, 0, 0.5f, social.net.model.own_name, n.name_size, kGold);
   const std::string line = social.net.talk.connected
                                ? fmt::format("{}: {}", "Friend code", social.net.model.own_code)
                                : (social.net.talk.reason.empty() ? social.link_reason : social.net.talk.reason);
@@ -485,7 +493,7 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
   paint(p, look::dark_panel_shape(app.look, to_rect(r.talk), kBronze));
   const net_ui::PageHeader header = net_ui::page_header(talk, people_of(social));
   const Rect head = to_rect(r.talk_head);
-  anchored(p, {head.min.x + 10, head.center().y}, 0, 0.5f, header.title, FontId::proportional(n.name_size + 2), kGold);
+  anchored_name(p, app.emoji, {head.min.x + 10, head.center().y}, 0, 0.5f, header.title, n.name_size + 2, kGold);
   if (!header.topic.empty()) {
     const auto tip = sensed(ui, Rect::from_min_size({head.min.x + 10, head.min.y}, {(head.width() - 20) * 0.7f, head.height()}),
                             "net-topic", header.title, look::Sense::Hover);
@@ -652,8 +660,9 @@ void draw_members(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painte
           rp.rect_stroke(sq.expand(1, 1), n.portrait / 2 + 1, 2, net_ui::colour_of(row.class_colour));
           rp.circle_filled({sq.max.x - 3, sq.max.y - 3}, 4, net_ui::colour_of(row.dot));
           const float tx = res.rect.min.x + 4 + n.portrait + 8;
-          anchored(rp, {tx, res.rect.center().y - 7}, 0, 0.5f, row.is_self ? row.display_name + " (you)" : row.display_name,
-                   FontId::proportional(n.name_size), offline ? kMuted : net_ui::colour_of(row.class_colour));
+          anchored_name(rp, app.emoji, {tx, res.rect.center().y - 7}, 0, 0.5f,
+                        row.is_self ? row.display_name + " (you)" : row.display_name, n.name_size,
+                        offline ? kMuted : net_ui::colour_of(row.class_colour));
           anchored(rp, {tx, res.rect.center().y + 8}, 0, 0.5f, row.where, FontId::proportional(n.small_size), kMuted);
           if (res.clicked && !row.is_self) clicked = row.key;
           ImGui::PopID();

@@ -415,10 +415,12 @@ void chat_channels_window(AppState& app, look::Area& ui, Rect page) {
   if (!chat || !s.channels_window_open) return;
   look::UiContext& ctx = ui.ctx();
   const look::LookKit kit = look::clone_ui_art(app.look);
-  ImGui::SetNextWindowSize({420, 0}, ImGuiCond_FirstUseEver);
+  // 420 wide and as high as its body, which scrolls past 500 points.
+  ImGui::SetNextWindowSize({420, 0}, ImGuiCond_Always);
   ImGui::SetNextWindowPos({chat->min.x + 20, chat->min.y + 40}, ImGuiCond_FirstUseEver);
   bool open = true;
-  if (ImGui::Begin("Chat channels", &open, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse)) {
+  if (ImGui::Begin("Chat channels", &open,
+                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize)) {
     // Opened from the chat card at the foot of the page, its list would run
     // off the bottom: it is kept whole inside the page, under the window's
     // frame, and in front of the music windows that stand over the page.

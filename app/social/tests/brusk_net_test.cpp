@@ -141,7 +141,8 @@ TEST_F(BruskNetFrame, TheCrossClosesIt) {
   EXPECT_FALSE(app.social.brusk_net_open);
 }
 
-// A whisper's preview and a notice show their emoji as the game's pictures.
+// A whisper's preview, a notice and a name show their emoji as the game's
+// pictures.
 TEST_F(BruskNetFrame, WhisperPreviewsAndNoticesDrawEmojiAsPictures) {
   const std::string fire = "\xF0\x9F\x94\xA5";
   app.emoji.content_location = BRUSK_SOURCE_DIR "/app/social/tests/game";
@@ -160,6 +161,14 @@ TEST_F(BruskNetFrame, WhisperPreviewsAndNoticesDrawEmojiAsPictures) {
   ASSERT_TRUE(preview.has_value());
   EXPECT_GE(testing::picture_corners_in(picture, *preview), 4);
   EXPECT_GE(testing::picture_corners_in(picture, screen), 8);  // the notice's too
+
+  // Names from the service too: the player's own plate.
+  model.conversations.clear();
+  model.friend_list->requests.clear();
+  app.social.net.talk.notices_open = false;
+  model.own_name = "Rook " + fire;
+  for (int i = 0; i < 2; ++i) frame();
+  EXPECT_GE(testing::picture_corners_in(picture, screen), 4);
 }
 
 }  // namespace
