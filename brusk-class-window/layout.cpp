@@ -10,6 +10,7 @@
 
 #include "assets/embedded.h"
 #include "brusk-class-window/card_layout.h"
+#include "brusk-layout/memo.h"
 
 namespace brusk::class_window {
 namespace {
@@ -182,15 +183,8 @@ ClassWindowNumbers class_window_numbers() {
 std::shared_ptr<const layout::Screen> class_window_screen() {
   register_class_window_files();
   if (auto live = layout::cached_screen("class-window")) return *live;
-  if (const auto built_in = built_in_class_window()) return std::make_shared<const layout::Screen>(*built_in);
-  return nullptr;
-}
-
-bool same_request(const ClassWindowRequest& a, const ClassWindowRequest& b) {
-  return a.room.x == b.room.x && a.room.y == b.room.y && a.room.width == b.room.width &&
-         a.room.height == b.room.height && a.generation == b.generation && a.shape == b.shape &&
-         a.column_gap == b.column_gap && a.kit_want == b.kit_want && a.starter_want == b.starter_want &&
-         a.trees == b.trees && a.row == b.row && a.toggle == b.toggle;
+  // The one built-in object, so the layout memo knows it again.
+  return built_in_class_window();
 }
 
 layout::LayoutInputs request_inputs(const ClassWindowRequest& r) {
@@ -212,39 +206,16 @@ layout::LayoutInputs request_inputs(const ClassWindowRequest& r) {
   return in;
 }
 
-LaidOutPtr LayoutCache::get(const ClassWindowRequest& request, const std::function<layout::LaidOut()>& solve) {
-  {
-    std::lock_guard guard(lock_);
-    for (const auto& e : entries_)
-      if (same_request(e.request, request)) return e.laid_out;
-  }
-  auto result = std::make_shared<const layout::LaidOut>(solve());
-  std::lock_guard guard(lock_);
-  std::erase_if(entries_, [&](const Entry& e) { return e.request.generation != request.generation; });
-  if (entries_.size() >= kKept) entries_.erase(entries_.begin());
-  entries_.push_back({request, result});
-  return result;
-}
-
-std::size_t LayoutCache::size() const {
-  std::lock_guard guard(lock_);
-  return entries_.size();
-}
-
 LaidOutPtr class_window_layout(const ClassWindowRequest& request) {
-  static LayoutCache cache;
-  return cache.get(request, [&]() -> layout::LaidOut {
-    const auto screen = class_window_screen();
-    if (!screen) return {};
-    try {
-      auto solved = layout::solve_screen(
-          *screen, layout::Room{request.room.x, request.room.y, request.room.width, request.room.height},
-          request_inputs(request));
-      if (solved) return std::move(*solved);
-    } catch (const std::exception&) {
-    }
-    return {};
-  });
+  static const LaidOutPtr empty = std::make_shared<const layout::LaidOut>();
+  try {
+    if (auto laid = layout::remembered_solve(
+            class_window_screen(), layout::Room{request.room.x, request.room.y, request.room.width, request.room.height},
+            request_inputs(request)))
+      return laid;
+  } catch (const std::exception&) {
+  }
+  return empty;
 }
 
 Rect talent_tab_rect_in(const layout::Screen* screen, Rect band, std::uint32_t k, float tab_gap) {

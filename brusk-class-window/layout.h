@@ -1,20 +1,17 @@
 #pragma once
 // The class window's layout: its six embedded layout files, their numbers
 // read into one record with fallbacks, the row or the opened class laid out
-// with the last eight results kept, the talent tabs' rectangles and the
+// through the layout memo of recent solves, the talent tabs' rectangles and the
 // three parts of a titled box. Nothing here reports an error: numbers fall
 // back to the built-in files and then to 0, rectangles to empty results or a
 // fixed division.
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "brusk-layout/load.h"
 #include "brusk-layout/solve.h"
@@ -73,10 +70,10 @@ struct Room {
   float x = 0, y = 0, width = 0, height = 0;
 };
 
-// What a caller asks a layout for; every field is part of the cache key.
+// What a caller asks a layout for. The memo keys on the screen, the room and
+// the inputs the request hands the solve (every field the solve reads).
 struct ClassWindowRequest {
   Room room;
-  std::uint64_t generation = 0;
   float shape = 0;         // row: card-tall; opened class: aspect
   float column_gap = 0;    // row
   float kit_want = 0;      // opened class
@@ -85,34 +82,13 @@ struct ClassWindowRequest {
   bool row = false;
   bool toggle = false;
 };
-// Numbers compared as numbers: a NaN never matches, 0 equals -0.
-bool same_request(const ClassWindowRequest& a, const ClassWindowRequest& b);
-
 using LaidOutPtr = std::shared_ptr<const layout::LaidOut>;
 
 // The layout inputs a request hands the solve.
 layout::LayoutInputs request_inputs(const ClassWindowRequest& request);
 
-// The last eight layouts, oldest first, under a lock of their own. The
-// lock is not held while solving: two callers that miss at once both solve
-// and both keep their result.
-class LayoutCache {
- public:
-  static constexpr std::size_t kKept = 8;
-  LaidOutPtr get(const ClassWindowRequest& request, const std::function<layout::LaidOut()>& solve);
-  std::size_t size() const;
-
- private:
-  struct Entry {
-    ClassWindowRequest request;
-    LaidOutPtr laid_out;
-  };
-  mutable std::mutex lock_;
-  std::vector<Entry> entries_;
-};
-
-// The request laid out (from the process-wide cache); empty when there is
-// no screen or the solve fails.
+// The request laid out, from the layout memo when the same screen solved it
+// before; empty (never null) when there is no screen or the solve fails.
 LaidOutPtr class_window_layout(const ClassWindowRequest& request);
 
 struct Rect {

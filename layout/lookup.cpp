@@ -1,9 +1,6 @@
 #include "layout/lookup.h"
 
-#include <cstddef>
-#include <memory>
-#include <vector>
-
+#include "brusk-layout/memo.h"
 #include "layout/tables.h"
 
 namespace brusk::layout {
@@ -19,35 +16,14 @@ std::optional<float> var_of(std::string_view screen_id, std::string_view key) {
   return std::nullopt;
 }
 
-// The last solves, by screen, room and inputs: a page asks for the same
-// layout frame after frame, and a solve costs far more than a look-up. A
-// reloaded screen is a new object, so its old answers are never used.
-struct RecentSolve {
-  std::shared_ptr<const Screen> screen;
-  Room room;
-  LayoutInputs inputs;
-  LaidOut laid;
-};
-constexpr std::size_t kRecentSolves = 32;
-
+// Through the memo of recent solves: a page asks for the same layout frame
+// after frame.
 std::optional<LaidOut> solve_cached(std::string_view screen_id, const LayoutRect& rect, const LayoutInputs& inputs) {
   auto screen = cached_screen(screen_id);
   if (!screen) return std::nullopt;
   const Room room{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-  thread_local std::vector<RecentSolve> recent;
-  for (std::size_t i = 0; i < recent.size(); ++i) {
-    RecentSolve& r = recent[i];
-    if (r.screen == *screen && r.room.x == room.x && r.room.y == room.y && r.room.width == room.width &&
-        r.room.height == room.height && r.inputs == inputs) {
-      if (i != 0) std::swap(recent[0], recent[i]);  // the busiest stay in front
-      return recent[0].laid;
-    }
-  }
-  auto laid = solve_screen(**screen, room, inputs);
-  if (!laid) return std::nullopt;
-  if (recent.size() == kRecentSolves) recent.pop_back();
-  recent.insert(recent.begin(), RecentSolve{*screen, room, inputs, *laid});
-  return std::move(*laid);
+  if (auto laid = remembered_solve(*screen, room, inputs)) return *laid;
+  return std::nullopt;
 }
 
 }  // namespace

@@ -343,7 +343,6 @@ cw::LaidOutPtr ClassRequests::lay_out(float kit_want, float starter_want) const 
   cw::register_class_window_files();
   cw::ClassWindowRequest r;
   r.room = {room.min.x, room.min.y, room.width(), room.height()};
-  r.generation = layout::layout_source_generation();
   r.shape = shape;
   r.kit_want = kit_want;
   r.starter_want = starter_want;

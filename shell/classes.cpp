@@ -175,7 +175,6 @@ void classes_wall(ClassesPage& page, look::Area& ui, const look::LookKit& kit, R
   cw::register_class_window_files();
   cw::ClassWindowRequest request;
   request.room = {inner_rect.min.x + 4, inner_rect.min.y + 8, inner_rect.width() - 8, inner_rect.height() - 16};
-  request.generation = layout::layout_source_generation();
   request.shape = 1 / layout->card_aspect;
   request.column_gap = n.column_gap;
   request.row = true;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <thread>
+#include <vector>
 
 #include "assets/embedded.h"
 #include "brusk-class-window/layout.h"
+#include "brusk-layout/memo.h"
 
 namespace brusk::class_window {
 namespace {
@@ -312,51 +316,69 @@ TEST(ClassWindowSolve, RowOfFiveColumns) {
   }
 }
 
-TEST(ClassWindowCache, KeepsEightSolvesNaNAgainAndDropsOldGenerations) {
-  LayoutCache cache;
-  int solves = 0;
-  auto solve = [&] {
-    ++solves;
-    return layout::LaidOut{};
-  };
-  auto request = [](float w, std::uint64_t generation = 0) {
-    ClassWindowRequest r;
-    r.room = {0, 0, w, 100};
-    r.generation = generation;
-    return r;
-  };
-  for (int i = 0; i < 9; ++i) cache.get(request(float(100 + i)), solve);
-  EXPECT_EQ(solves, 9);
-  EXPECT_EQ(cache.size(), 8u);
-  // The last eight hit; the first was dropped and solves again.
-  const auto kept = cache.get(request(108), solve);
-  EXPECT_EQ(solves, 9);
-  EXPECT_EQ(cache.get(request(108), solve), kept);
-  cache.get(request(100), solve);
-  EXPECT_EQ(solves, 10);
-  // 0 equals -0; a NaN never matches, and the cache stays at eight.
-  ClassWindowRequest zero = request(100);
-  zero.kit_want = 0;
-  ClassWindowRequest minus_zero = zero;
-  minus_zero.kit_want = -0.0f;
-  cache.get(zero, solve);
-  EXPECT_EQ(solves, 10);
-  cache.get(minus_zero, solve);
-  EXPECT_EQ(solves, 10);
-  ClassWindowRequest nan = request(100);
-  nan.shape = kNaN;
-  for (int i = 0; i < 3; ++i) cache.get(nan, solve);
-  EXPECT_EQ(solves, 13);
-  EXPECT_EQ(cache.size(), 8u);
-  // Every field is part of the key.
-  ClassWindowRequest other = request(100);
-  other.toggle = true;
-  cache.get(other, solve);
-  EXPECT_EQ(solves, 14);
-  // A newer generation empties the older entries when its result comes in.
-  cache.get(request(100, 1), solve);
-  EXPECT_EQ(cache.size(), 1u);
-  EXPECT_EQ(solves, 15);
+// The layout memo keeps the class window's solves: it holds its last
+// solves, a NaN never matches and 0 equals -0, and every field the solve
+// reads is part of the key. (A fresh thread: a memo of its own.)
+TEST(ClassWindowCache, KeepsItsSolvesNaNAgainAndEveryFieldTheSolveReads) {
+  std::thread([] {
+    const auto solves = [] { return layout::remembered_solves_run(); };
+    auto request = [](float w) { return opened(w, 640); };
+    for (std::size_t i = 0; i <= layout::kRememberedSolves; ++i) class_window_layout(request(float(600 + i)));
+    EXPECT_EQ(solves(), layout::kRememberedSolves + 1);
+    EXPECT_EQ(layout::remembered_solves_kept(), layout::kRememberedSolves);
+    // The last ones hit, the same answer again; the first was dropped and
+    // solves again.
+    const auto kept = class_window_layout(request(float(600 + layout::kRememberedSolves)));
+    EXPECT_EQ(solves(), layout::kRememberedSolves + 1);
+    EXPECT_EQ(class_window_layout(request(float(600 + layout::kRememberedSolves))), kept);
+    class_window_layout(request(600));
+    EXPECT_EQ(solves(), layout::kRememberedSolves + 2);
+    // 0 equals -0; a NaN never matches, and the memo keeps no more.
+    ClassWindowRequest zero = request(600);
+    zero.kit_want = 0;
+    ClassWindowRequest minus_zero = zero;
+    minus_zero.kit_want = -0.0f;
+    class_window_layout(zero);
+    const auto after_zero = solves();
+    class_window_layout(minus_zero);
+    EXPECT_EQ(solves(), after_zero);
+    ClassWindowRequest nan = request(600);
+    nan.shape = kNaN;
+    for (int i = 0; i < 3; ++i) class_window_layout(nan);
+    EXPECT_EQ(solves(), after_zero + 3);
+    EXPECT_EQ(layout::remembered_solves_kept(), layout::kRememberedSolves);
+    // Every field the solve reads is part of the key: the opened class's
+    // room, aspect, wants, tab count and toggle, and the row's card shape
+    // and column gap. The row reads no wants: they share its answer.
+    const ClassWindowRequest base = request(700);
+    std::vector<std::function<void(ClassWindowRequest&)>> changes = {
+        [](ClassWindowRequest& r) { r.room.x += 1; },     [](ClassWindowRequest& r) { r.room.y += 1; },
+        [](ClassWindowRequest& r) { r.room.width += 1; }, [](ClassWindowRequest& r) { r.room.height += 1; },
+        [](ClassWindowRequest& r) { r.shape += 0.1f; },   [](ClassWindowRequest& r) { r.kit_want += 1; },
+        [](ClassWindowRequest& r) { r.starter_want += 1; }, [](ClassWindowRequest& r) { r.trees = 2; },
+        [](ClassWindowRequest& r) { r.toggle = !r.toggle; }, [](ClassWindowRequest& r) { r.row = true; }};
+    const auto first = class_window_layout(base);
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+      ClassWindowRequest other = base;
+      changes[i](other);
+      const auto before = solves();
+      EXPECT_NE(class_window_layout(other), first) << "change " << i;
+      EXPECT_EQ(solves(), before + 1) << "change " << i;
+    }
+    ClassWindowRequest row = base;
+    row.row = true;
+    const auto row_answer = class_window_layout(row);
+    for (auto change : {+[](ClassWindowRequest& r) { r.column_gap += 3; }, +[](ClassWindowRequest& r) { r.shape += 0.1f; }}) {
+      ClassWindowRequest other = row;
+      change(other);
+      EXPECT_NE(class_window_layout(other), row_answer);
+    }
+    ClassWindowRequest row_wants = row;
+    row_wants.kit_want += 50;
+    const auto before = solves();
+    EXPECT_EQ(class_window_layout(row_wants), row_answer);
+    EXPECT_EQ(solves(), before);
+  }).join();
 }
 
 TEST(ClassWindowCache, SteadyRequestsSolveOnce) {
