@@ -630,34 +630,37 @@ void Journey::ask_to_close() {
 
 // ---------------------------------------------------------------- signing in
 
-void sign_in(Journey& j, const DemoAccount& account, std::string_view shown) {
+void sign_in(Journey& j, const DemoAccount& account, std::string_view shown, std::chrono::milliseconds limit) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; })) << j.frame().labels();
   j.type_into("email", account.mail);
   j.type_into("password", account.password);
   j.click(" Sign in ");
-  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.view == 0 && f.find("Account") && f.find(shown); }, 30s))
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.view == 0 && f.find("Account") && f.find(shown); }, limit))
       << j.frame().labels();
 }
 
 std::unique_ptr<stand_in::StandInProcess> SignInJourneys::service_;
 DemoAccount SignInJourneys::account_;
 
-void SignInJourneys::start_service(DemoAccount account, std::vector<std::string> more) {
+std::unique_ptr<stand_in::StandInProcess> start_account_service(const DemoAccount& account,
+                                                                std::vector<std::string> more) {
   std::vector<std::string> args{"--port", "0", "--demo-account",
                                 account.mail + ":" + account.password + ":" + account.name};
   args.insert(args.end(), more.begin(), more.end());
-  service_ = std::make_unique<stand_in::StandInProcess>(stand_in_program().string(), std::move(args));
+  return std::make_unique<stand_in::StandInProcess>(stand_in_program().string(), std::move(args));
+}
+
+Options signed_out_against(const stand_in::StandInProcess& service) {
+  Options o;
+  o.args = {"-service", "http://127.0.0.1:" + std::to_string(service.http_port) + "/"};
+  return o;
+}
+
+void SignInJourneys::start_service(DemoAccount account, std::vector<std::string> more) {
+  service_ = start_account_service(account, std::move(more));
   account_ = std::move(account);
 }
 
-std::string SignInJourneys::service_address() {
-  return "http://127.0.0.1:" + std::to_string(service_->http_port) + "/";
-}
-
-Options SignInJourneys::signed_out() {
-  Options o;
-  o.args = {"-service", service_address()};
-  return o;
-}
+Options SignInJourneys::signed_out() { return signed_out_against(*service_); }
 
 }  // namespace brusk::app::journey

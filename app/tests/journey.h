@@ -183,9 +183,17 @@ struct DemoAccount {
   std::string name = "Demo";
 };
 
+// The stand-in account service with the account (and `more` of its
+// options) on a free loopback port; ask running() whether it started.
+std::unique_ptr<stand_in::StandInProcess> start_account_service(const DemoAccount& account = {},
+                                                                std::vector<std::string> more = {});
+// Options that start the launcher signed out against that service.
+Options signed_out_against(const stand_in::StandInProcess& service);
+
 // Types the account into the sign-in window, clicks Sign in and waits until
 // Home shows the account menu and `shown` (a failure otherwise).
-void sign_in(Journey& j, const DemoAccount& account, std::string_view shown = "Account");
+void sign_in(Journey& j, const DemoAccount& account, std::string_view shown = "Account",
+             std::chrono::milliseconds limit = 30s);
 
 // Journeys that start signed out and sign in: one stand-in account service
 // for the suite (with `more` of the stand-in's options), on a free port.
@@ -202,8 +210,6 @@ class SignInJourneys : public ::testing::Test {
   static void start_service(DemoAccount account = {}, std::vector<std::string> more = {});
   static const stand_in::StandInProcess& service() { return *service_; }
   static const DemoAccount& account() { return account_; }
-  // The launcher's -service address: the stand-in's.
-  static std::string service_address();
   // Options that start the launcher signed out against the stand-in.
   static Options signed_out();
   static void sign_in(Journey& j, std::string_view shown = "Account") { journey::sign_in(j, account_, shown); }

@@ -7,90 +7,26 @@
 // frames it received. The stand-in listens on a free port that the launcher
 // is told through BRUSK_SOCIAL_PORT.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stb_image.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <thread>
 
 #include "app/tests/journey.h"
 #include "app/tests/program_run.h"
+#include "app/tests/social_stand_in.h"
 #include "brusk-basics/hex.h"
 #include "brusk-protocol/client_message.h"
 #include "brusk-basics/testing/temp_folder.h"
-#include "tools/stand-in/stand_in_process.h"
-
-extern char** environ;
 
 namespace brusk::app::journey {
 namespace {
 
-constexpr const char* kMail = "demo@example.invalid";
-constexpr const char* kPassword = "demo-password-1";
-
-// The social stand-in on a free loopback port with the demo world,
-// recording frames; the launcher reaches it through BRUSK_SOCIAL_PORT.
-class SocialService {
- public:
-  explicit SocialService(const fs::path& record) {
-    std::vector<std::string> args = {BRUSK_STAND_IN_SOCIAL, "--port", "0", "--demo", "--record", record.string(),
-                                     "--room-line", "world|B4N8RT|Brannoc|-|Wave 12 cleared!"};
-    std::vector<char*> argv;
-    for (auto& s : args) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    FILE* out = ::fdopen(fds[0], "r");
-    char line[64] = {};
-    if (out && std::fgets(line, sizeof line, out) && std::string(line).starts_with("ws ")) port_ = std::atoi(line + 3);
-    if (out) std::fclose(out);
-  }
-  ~SocialService() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
-
-// Every client frame the social stand-in recorded, hexadecimal, one a line,
-// in the order they came (one connection at a time).
-std::vector<std::string> frames_in(const fs::path& record) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(record, ec))
-    if (e.path().filename().string().starts_with("frames-")) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> out;
-  for (const auto& f : files) {
-    std::ifstream in(f);
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) out.push_back(line);
-  }
-  return out;
-}
-
 std::string hex_of(const protocol::ClientMessage& m) { return basics::hex_lower(protocol::write_client_message(m)); }
 
 bool was_sent(const fs::path& record, const std::string& hex) {
-  const auto all = frames_in(record);
+  const auto all = recorded_frames(record);
   return std::find(all.begin(), all.end(), hex) != all.end();
 }
 
@@ -114,20 +50,15 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   basics::testing::TempDir record_dir("brusk-net-journey");
   const fs::path record = record_dir.path / "record";
   fs::create_directories(record);
-  SocialService social(record);
-  ASSERT_GT(social.port(), 0) << "the social stand-in did not start";
-  stand_in::StandInProcess services(stand_in_program().string(),
-                                    {"--port", "0", "--demo-account", std::string(kMail) + ":" + kPassword + ":Demo"});
-  ASSERT_TRUE(services.running());
-  Options o;
-  o.args = {"-service", "http://127.0.0.1:" + std::to_string(services.http_port) + "/"};
-  o.env["BRUSK_SOCIAL_PORT"] = std::to_string(social.port());
+  SocialStandIn social({"--demo", "--record", record.string(), "--room-line",
+                        "world|B4N8RT|Brannoc|-|Wave 12 cleared!"});
+  ASSERT_TRUE(social.listening()) << "the social stand-in did not start";
+  const auto services = start_account_service();
+  ASSERT_TRUE(services->running());
+  Options o = signed_out_against(*services);
+  social.reach_from(o);
   Journey j(o);
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
-  j.type_into("email", kMail);
-  j.type_into("password", kPassword);
-  j.click(" Sign in ");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Open Brusk Net") != nullptr; }, 60s)) << j.frame().labels();
+  ASSERT_NO_FATAL_FAILURE(sign_in(j, {}, "Open Brusk Net", 60s));
 
   // The music player's card opens over the pages at the start: minimise it
   // so it takes no clicks meant for the window.
@@ -154,7 +85,7 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   // receives exactly what opening them queues (the guild's pages came with
   // the greeting, so its plate asks for nothing; the board asks for its
   // posts) and one JoinParty; then the card offers Leave.
-  const std::size_t mark = frames_in(record).size();
+  const std::size_t mark = recorded_frames(record).size();
   j.click("Emberwatch");
   j.need("party-board");
   shot("guild-general");
@@ -164,7 +95,7 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   j.click("Join post 12");
   j.need("Leave post 12", 20s);
   {
-    const auto all = frames_in(record);
+    const auto all = recorded_frames(record);
     const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
     const std::vector<std::string> expected = {hex_of(protocol::group_request(protocol::OpenGroupPage3{41})),
                                                hex_of(protocol::group_request(protocol::JoinPartyPost{41, 12, 0}))};
@@ -182,12 +113,12 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   shot("rules");
   j.click("Accept the rules");
   j.wait_until([](const Frame& f) { return f.find("Accept the rules") == nullptr; });
-  EXPECT_TRUE(was_sent(record, hex_of(protocol::group_request(protocol::AcceptGroupRules{41})))) << joined(frames_in(record));
+  EXPECT_TRUE(was_sent(record, hex_of(protocol::group_request(protocol::AcceptGroupRules{41})))) << joined(recorded_frames(record));
   j.click("general");
   j.type_into("Write a line...", "hello guild");
   j.key("Return");
   const std::string line = hex_of(protocol::group_request(protocol::SayInGroup{41, 1, "hello guild", 0, false}));
-  EXPECT_TRUE(j.wait_until([&](const Frame&) { return was_sent(record, line); })) << joined(frames_in(record));
+  EXPECT_TRUE(j.wait_until([&](const Frame&) { return was_sent(record, line); })) << joined(recorded_frames(record));
   shot("general-line");
   j.click("events");
   j.need("New event");
@@ -253,10 +184,10 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   // new motto.
   const std::string motto = basics::hex_lower(std::string_view("Hold the gate. Always."));
   EXPECT_TRUE(j.wait_until([&](const Frame&) {
-    for (const auto& l : frames_in(record))
+    for (const auto& l : recorded_frames(record))
       if (l.starts_with("0f02") && l.find(motto) != std::string::npos) return true;
     return false;
-  })) << joined(frames_in(record));
+  })) << joined(recorded_frames(record));
   j.wait_until([](const Frame& f) { return f.find("Edit profile") != nullptr; });
   shot("profile-saved");
 

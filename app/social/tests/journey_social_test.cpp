@@ -7,27 +7,18 @@
 // launcher reads all the input queued meanwhile in one frame, and a button
 // released with the pointer already on the next control is no click.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stb_image.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
-#include "brusk-basics/testing/free_port.h"
 #include "app/tests/journey.h"
+#include "app/tests/social_stand_in.h"
 #include "brusk-basics/hex.h"
 #include "brusk-protocol/client_message.h"
-#include "tools/stand-in/stand_in_process.h"
-
-extern char** environ;
 
 namespace brusk::app::journey {
 namespace {
@@ -40,44 +31,6 @@ std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// Brusk Net's stand-in on a free port of its own (the launcher is sent
-// there with BRUSK_SOCIAL_PORT), ended with the journey.
-class BruskNet {
- public:
-  explicit BruskNet(std::vector<std::string> args) : port_(basics::testing::free_loopback_port()) {
-    args.insert(args.begin(), {BRUSK_STAND_IN_SOCIAL, "--port", std::to_string(port_)});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    FILE* out = ::fdopen(fds[0], "r");
-    char line[64] = {};
-    listening_ = out && std::fgets(line, sizeof line, out) && std::string(line).starts_with("ws " + std::to_string(port_));
-    if (out) std::fclose(out);
-  }
-  ~BruskNet() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool listening() const { return listening_; }
-  std::uint16_t port() const { return port_; }
-
- private:
-  std::uint16_t port_;
-  pid_t pid_ = -1;
-  bool listening_ = false;
-};
 
 std::set<std::string> thread_names(pid_t pid) {
   std::set<std::string> out;
@@ -121,21 +74,16 @@ std::optional<Widget> toggle_of(const Frame& f, std::string_view title) {
   return std::nullopt;
 }
 
-class JourneySocial : public ::testing::Test {
+class JourneySocial : public SignInJourneys {
  protected:
-  static void SetUpTestSuite() {
-    services = new stand_in::StandInProcess(stand_in_program().string(),
-                                            {"--port", "0", "--demo-account", std::string(kMail) + ":" + kPassword + ":Rook"});
+  static void SetUpTestSuite() { start_service({.mail = kMail, .password = kPassword, .name = "Rook"}); }
+  // The launcher against both stand-ins.
+  static Options with(const SocialStandIn& net) {
+    Options o = signed_out();
+    net.reach_from(o);
+    return o;
   }
-  static void TearDownTestSuite() {
-    delete services;
-    services = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(services && services->running()); }
-  static std::string service() { return "http://127.0.0.1:" + std::to_string(services->http_port) + "/"; }
-  static stand_in::StandInProcess* services;
 };
-stand_in::StandInProcess* JourneySocial::services = nullptr;
 
 void shot(Journey& j, std::string_view name) {
   const fs::path png = j.screenshot(name);
@@ -145,20 +93,13 @@ void shot(Journey& j, std::string_view name) {
 TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
   const fs::path record = fs::temp_directory_path() / ("brusk-journey-social-" + std::to_string(::getpid()));
   fs::create_directories(record);
-  BruskNet net({"--demo", "--record", record.string(), "--room-line",
+  SocialStandIn net({"--demo", "--record", record.string(), "--room-line",
                 "world|B4N8RT|Brannoc|-|Wave 12 cleared! " + kParty, "--room-line",
                 "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run"});
-  ASSERT_TRUE(net.listening()) << "Brusk Net's stand-in did not listen on " << net.port();
+  ASSERT_TRUE(net.listening()) << "Brusk Net's stand-in did not start listening";
 
-  Options o;
-  o.args = {"-service", service()};
-  o.env["BRUSK_SOCIAL_PORT"] = std::to_string(net.port());
-  Journey j(o);
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
-  j.type_into("email", kMail);
-  j.type_into("password", kPassword);
-  j.click(" Sign in ");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Account"); }, 30s)) << j.frame().labels();
+  Journey j(with(net));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   // The friends panel fills and the World room shows its lines.
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Hollis") && f.find("Online") && f.find(kParty); }, 30s))
@@ -238,10 +179,8 @@ TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
   j.key("Return");
   const std::string whisper = basics::hex_lower(protocol::write_client_message(protocol::Whisper{"H2LM9X", "on my way"}));
   auto whisper_sent = [&] {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(record, ec))
-      if (e.path().filename().string().starts_with("frames-") && slurp(e.path()).find(whisper) != std::string::npos)
-        return true;
+    for (const auto& line : recorded_frames(record))
+      if (line.find(whisper) != std::string::npos) return true;
     return false;
   };
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return whisper_sent(); }));
@@ -265,17 +204,12 @@ TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
 // its client frames.
 std::vector<protocol::TogetherRequest> together_requests(const fs::path& record) {
   std::vector<protocol::TogetherRequest> out;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(record, ec)) {
-    if (!e.path().filename().string().starts_with("frames-")) continue;
-    std::istringstream lines(slurp(e.path()));
-    for (std::string line; std::getline(lines, line);) {
-      auto bytes = basics::hex_decode(line);
-      if (!bytes) continue;
-      auto m = protocol::read_client_message(*bytes);
-      if (!m) continue;
-      if (auto* t = std::get_if<protocol::TogetherRequestMessage>(&*m)) out.push_back(t->request);
-    }
+  for (const auto& line : recorded_frames(record)) {
+    auto bytes = basics::hex_decode(line);
+    if (!bytes) continue;
+    auto m = protocol::read_client_message(*bytes);
+    if (!m) continue;
+    if (auto* t = std::get_if<protocol::TogetherRequestMessage>(&*m)) out.push_back(t->request);
   }
   return out;
 }
@@ -316,18 +250,11 @@ bool shows_label_ending(const Frame& f, std::string_view end) {
 TEST_F(JourneySocial, ListenTogetherParty) {
   const fs::path record = fs::temp_directory_path() / ("brusk-journey-together-" + std::to_string(::getpid()));
   fs::create_directories(record);
-  BruskNet net({"--demo", "--record", record.string()});
-  ASSERT_TRUE(net.listening()) << "Brusk Net's stand-in did not listen on " << net.port();
+  SocialStandIn net({"--demo", "--record", record.string()});
+  ASSERT_TRUE(net.listening()) << "Brusk Net's stand-in did not start listening";
 
-  Options o;
-  o.args = {"-service", service()};
-  o.env["BRUSK_SOCIAL_PORT"] = std::to_string(net.port());
-  Journey j(o);
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
-  j.type_into("email", kMail);
-  j.type_into("password", kPassword);
-  j.click(" Sign in ");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Account"); }, 30s)) << j.frame().labels();
+  Journey j(with(net));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   // The built-in music plays on its own: that is the solo song.
   ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.find("Pause") && !music_line(j, "choice").empty(); }, 20s));
@@ -415,8 +342,7 @@ TEST_F(JourneySocial, TheFriendsWindowCapture) {
   Journey j(o);
   ASSERT_EQ(j.wait_exit(60s), std::optional<int>(0)) << j.output();
   EXPECT_GT(colours_of(dir / "friends.png"), 200u);
-  fs::copy_file(dir / "friends.png", fs::path(BRUSK_JOURNEY_DIR) / "JourneySocial.window-friends.png",
-                fs::copy_options::overwrite_existing);
+  keep_with_journeys(dir / "friends.png", "JourneySocial.window-friends");
   fs::remove_all(dir);
 }
 

@@ -15,13 +15,10 @@
 #include <string>
 
 #include "app/tests/journey.h"
-#include "tools/stand-in/stand_in_process.h"
 
 namespace brusk::app::journey {
 namespace {
 
-constexpr const char* kMail = "demo@example.invalid";
-constexpr const char* kPassword = "demo-password-1";
 constexpr const char* kSearchField = "Item name, or leave empty for everything";
 
 bool shows_prefix(const Frame& f, std::string_view prefix) {
@@ -87,17 +84,10 @@ void wait_for_the_sample_market(Journey& j) {
 }
 
 TEST(TradingPostJourney, SignedInPlayerFindsItClosedAndItTakesNoClick) {
-  stand_in::StandInProcess service(stand_in_program().string(), {"--port", "0", "--demo-account",
-                                                                  std::string(kMail) + ":" + kPassword + ":Demo"});
-  ASSERT_TRUE(service.running());
-  Options signed_out;
-  signed_out.args = {"-service", "http://127.0.0.1:" + std::to_string(service.http_port) + "/"};
-  Journey j(signed_out);
-  j.type_into("email", kMail);
-  j.type_into("password", kPassword);
-  j.click(" Sign in ");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0 && f.find("Home") && f.find("Account"); }, 30s))
-      << j.frame().labels();
+  const auto service = start_account_service();
+  ASSERT_TRUE(service->running());
+  Journey j(signed_out_against(*service));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j, {}, "Home"));
 
   j.click("Trading Post");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.page == 4 && f.find("Not yet open"); }, 10s))
