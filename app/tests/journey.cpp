@@ -639,6 +639,35 @@ void sign_in(Journey& j, const DemoAccount& account, std::string_view shown, std
       << j.frame().labels();
 }
 
+std::unique_ptr<stand_in::StandInProcess> start_social_stand_in(std::vector<std::string> args) {
+#ifdef BRUSK_STAND_IN_SOCIAL
+  const fs::path program = program_path("BRUSK_STAND_IN_SOCIAL", BRUSK_STAND_IN_SOCIAL);
+#else
+  const fs::path program = program_path("BRUSK_STAND_IN_SOCIAL", "brusk-stand-in-social");
+#endif
+  args.insert(args.begin(), {"--port", "0"});
+  return std::make_unique<stand_in::StandInProcess>(program.string(), std::move(args));
+}
+
+void reach_brusk_net(Options& o, const stand_in::StandInProcess& net) {
+  o.env["BRUSK_SOCIAL_PORT"] = std::to_string(net.ws_port);
+}
+
+std::vector<std::string> recorded_frames(const fs::path& record) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(record, ec))
+    if (e.path().filename().string().starts_with("frames-")) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  std::vector<std::string> out;
+  for (const auto& f : files) {
+    std::ifstream in(f);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) out.push_back(line);
+  }
+  return out;
+}
+
 std::unique_ptr<stand_in::StandInProcess> SignInJourneys::service_;
 DemoAccount SignInJourneys::account_;
 

@@ -195,6 +195,17 @@ Options signed_out_against(const stand_in::StandInProcess& service);
 void sign_in(Journey& j, const DemoAccount& account, std::string_view shown = "Account",
              std::chrono::milliseconds limit = 30s);
 
+// ---- Brusk Net's stand-in
+
+// brusk-stand-in-social with `args` ("--demo", "--record", a folder, ...) on
+// a loopback port it picks itself: its ws_port, 0 when it did not start.
+std::unique_ptr<stand_in::StandInProcess> start_social_stand_in(std::vector<std::string> args);
+// Sends the launcher to it (BRUSK_SOCIAL_PORT).
+void reach_brusk_net(Options& o, const stand_in::StandInProcess& net);
+// Every client frame it recorded into `record`, hexadecimal, one a line, in
+// the order they came (one connection at a time).
+std::vector<std::string> recorded_frames(const fs::path& record);
+
 // Journeys that start signed out and sign in: one stand-in account service
 // for the suite (with `more` of the stand-in's options), on a free port.
 //   class MyJourney : public SignInJourneys {};

@@ -1,22 +1,19 @@
 #pragma once
 // Starts the social stand-in on a free port of 127.0.0.1 for one test and
 // stops it afterwards.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tools/stand-in/stand_in_process.h"
 
 #ifndef BRUSK_STAND_IN_SOCIAL
 #error "BRUSK_STAND_IN_SOCIAL names the stand-in program"
 #endif
-
-extern char** environ;
 
 namespace brusk::net_client::testing {
 
@@ -36,41 +33,11 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-class StandIn {
+// Brusk Net's stand-in with `args`; its port is the one it says.
+class StandIn : public stand_in::StandInProcess {
  public:
-  explicit StandIn(std::vector<std::string> args) {
-    args.insert(args.begin(), BRUSK_STAND_IN_SOCIAL);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    FILE* out = fdopen(fds[0], "r");
-    char line[64] = {};
-    if (out && std::fgets(line, sizeof line, out)) {
-      std::string text(line);
-      port_ = std::stoi(text.substr(text.find(' ') + 1));
-    }
-    if (out) std::fclose(out);
-  }
-  ~StandIn() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  int port() const { return port_; }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
+  explicit StandIn(std::vector<std::string> args) : StandInProcess(BRUSK_STAND_IN_SOCIAL, std::move(args)) {}
+  int port() const { return ws_port; }
 };
 
 inline std::string write_script(const std::filesystem::path& folder, const std::string& name,

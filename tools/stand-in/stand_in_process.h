@@ -1,6 +1,7 @@
 #pragma once
-// For tests: starts brusk-stand-in on free ports of 127.0.0.1, talks to its
-// control routes, and ends it. Header only, so any test target can use it.
+// For tests: starts brusk-stand-in (or Brusk Net's, brusk-stand-in-social)
+// on free ports of 127.0.0.1, talks to its control routes, and ends it.
+// Header only, so any test target can use it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -21,7 +22,9 @@ namespace brusk::stand_in {
 
 class StandInProcess {
  public:
-  // `program` is the stand-in's path; `args` its options.
+  // `program` is the stand-in's path; `args` its options. The ports are the
+  // ones it says once it listens ("http N", "https N"; Brusk Net's "ws N"
+  // or "wss N").
   StandInProcess(const std::string& program, std::vector<std::string> args) {
     int fds[2];
     if (::pipe(fds) != 0) return;
@@ -44,6 +47,8 @@ class StandInProcess {
       std::string_view l(line);
       if (l.starts_with("http ")) http_port = std::atoi(line + 5);
       if (l.starts_with("https ")) https_port = std::atoi(line + 6);
+      if (l.starts_with("ws ")) ws_port = std::atoi(line + 3);
+      if (l.starts_with("wss ")) ws_port = std::atoi(line + 4);
     }
     if (out) std::fclose(out);
   }
@@ -56,7 +61,8 @@ class StandInProcess {
   StandInProcess(const StandInProcess&) = delete;
   StandInProcess& operator=(const StandInProcess&) = delete;
 
-  bool running() const { return pid_ > 0 && http_port > 0; }
+  // Started and listening.
+  bool running() const { return pid_ > 0 && (http_port > 0 || ws_port > 0); }
 
   // One plain request to the stand-in; the whole answer (head and body).
   std::string request(std::string_view method, std::string_view path, std::string_view body = {}) const {
@@ -89,6 +95,7 @@ class StandInProcess {
 
   int http_port = 0;
   int https_port = 0;
+  int ws_port = 0;  // Brusk Net's stand-in: its (secure) WebSocket port
 
  private:
   pid_t pid_ = -1;

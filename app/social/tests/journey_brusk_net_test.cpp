@@ -15,7 +15,6 @@
 
 #include "app/tests/journey.h"
 #include "app/tests/program_run.h"
-#include "app/tests/social_stand_in.h"
 #include "brusk-basics/hex.h"
 #include "brusk-protocol/client_message.h"
 #include "brusk-basics/testing/temp_folder.h"
@@ -50,13 +49,13 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   basics::testing::TempDir record_dir("brusk-net-journey");
   const fs::path record = record_dir.path / "record";
   fs::create_directories(record);
-  SocialStandIn social({"--demo", "--record", record.string(), "--room-line",
-                        "world|B4N8RT|Brannoc|-|Wave 12 cleared!"});
-  ASSERT_TRUE(social.listening()) << "the social stand-in did not start";
+  const auto social =
+      start_social_stand_in({"--demo", "--record", record.string(), "--room-line", "world|B4N8RT|Brannoc|-|Wave 12 cleared!"});
+  ASSERT_GT(social->ws_port, 0) << "the social stand-in did not start";
   const auto services = start_account_service();
   ASSERT_TRUE(services->running());
   Options o = signed_out_against(*services);
-  social.reach_from(o);
+  reach_brusk_net(o, *social);
   Journey j(o);
   ASSERT_NO_FATAL_FAILURE(sign_in(j, {}, "Open Brusk Net", 60s));
 

@@ -16,7 +16,6 @@
 #include <thread>
 
 #include "app/tests/journey.h"
-#include "app/tests/social_stand_in.h"
 #include "brusk-basics/hex.h"
 #include "brusk-protocol/client_message.h"
 
@@ -78,9 +77,9 @@ class JourneySocial : public SignInJourneys {
  protected:
   static void SetUpTestSuite() { start_service({.mail = kMail, .password = kPassword, .name = "Rook"}); }
   // The launcher against both stand-ins.
-  static Options with(const SocialStandIn& net) {
+  static Options with(const stand_in::StandInProcess& net) {
     Options o = signed_out();
-    net.reach_from(o);
+    reach_brusk_net(o, net);
     return o;
   }
 };
@@ -93,12 +92,12 @@ void shot(Journey& j, std::string_view name) {
 TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
   const fs::path record = fs::temp_directory_path() / ("brusk-journey-social-" + std::to_string(::getpid()));
   fs::create_directories(record);
-  SocialStandIn net({"--demo", "--record", record.string(), "--room-line",
-                "world|B4N8RT|Brannoc|-|Wave 12 cleared! " + kParty, "--room-line",
-                "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run"});
-  ASSERT_TRUE(net.listening()) << "Brusk Net's stand-in did not start listening";
+  const auto net = start_social_stand_in({"--demo", "--record", record.string(), "--room-line",
+                                         "world|B4N8RT|Brannoc|-|Wave 12 cleared! " + kParty, "--room-line",
+                                         "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run"});
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start listening";
 
-  Journey j(with(net));
+  Journey j(with(*net));
   ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   // The friends panel fills and the World room shows its lines.
@@ -250,10 +249,10 @@ bool shows_label_ending(const Frame& f, std::string_view end) {
 TEST_F(JourneySocial, ListenTogetherParty) {
   const fs::path record = fs::temp_directory_path() / ("brusk-journey-together-" + std::to_string(::getpid()));
   fs::create_directories(record);
-  SocialStandIn net({"--demo", "--record", record.string()});
-  ASSERT_TRUE(net.listening()) << "Brusk Net's stand-in did not start listening";
+  const auto net = start_social_stand_in({"--demo", "--record", record.string()});
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start listening";
 
-  Journey j(with(net));
+  Journey j(with(*net));
   ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   // The built-in music plays on its own: that is the solo song.
