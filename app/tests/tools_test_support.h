@@ -3,7 +3,6 @@
 // desktop programs (xdg-open that records what it was asked to open), the
 // program's environment under a temporary home, and a ZIP reader.
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "app/tests/steam_test_support.h"
+#include "crash/testing/zip_entries.h"
 
 namespace brusk::app::testing_support {
 
@@ -43,36 +43,8 @@ inline std::map<std::string, std::string> tool_env(const std::filesystem::path& 
           {"SDL_AUDIODRIVER", "dummy"}};
 }
 
-struct ZipEntry {
-  std::string name;
-  std::string content;
-  zip_uint16_t method = 0;
-};
-
-// Every entry in order; empty when the ZIP cannot be opened.
-inline std::vector<ZipEntry> read_zip(const std::filesystem::path& path) {
-  std::vector<ZipEntry> entries;
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-  if (archive == nullptr) return entries;
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
-    ZipEntry e;
-    e.name = st.name;
-    e.method = st.comp_method;
-    zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-    e.content.resize(st.size);
-    if (file != nullptr) {
-      zip_fread(file, e.content.data(), st.size);
-      zip_fclose(file);
-    }
-    entries.push_back(std::move(e));
-  }
-  zip_close(archive);
-  return entries;
-}
+using crash::testing::read_zip;
+using crash::testing::ZipEntry;
 
 inline std::vector<std::string> names_of(const std::vector<ZipEntry>& entries) {
   std::vector<std::string> names;
