@@ -154,6 +154,14 @@ void install_fonts(UiContext& ctx, float pixels_per_point) {
   family(FontFamily::AlegreyaSans, kAlegreyaFile, true);
   fresh.families[std::size_t(FontFamily::Monospace)] = fresh.families[std::size_t(FontFamily::Proportional)];
   atlas->Build();
+  // The atlas copies every face's file for each size it bakes (about 27 MB
+  // for the whole set); the glyphs are baked now, so the copies go. A new
+  // font set clears the atlas and copies again.
+  for (ImFontConfig& cfg : atlas->ConfigData) {
+    if (cfg.FontData && cfg.FontDataOwnedByAtlas) IM_FREE(cfg.FontData);
+    cfg.FontData = nullptr;
+    cfg.FontDataSize = 0;
+  }
 
   // Body text is ImGui's default font (the text edit uses it), scaled back
   // from the baked pixels to points.
