@@ -114,7 +114,7 @@ inline bool encode_clip(const fs::path& out, int w, int h, float seconds, const 
   const int oh = stacked_alpha ? 2 * h : h;
   std::string cmd = fmt::format(
       "ffmpeg -loglevel error -y -f rawvideo -pix_fmt rgb24 -s {}x{} -r {} -i - -c:v libx264 -preset veryslow "
-      "-crf 30 -pix_fmt yuv420p -movflags +faststart -an '{}'",
+      "-x264-params ref=1:bframes=0 -crf 30 -pix_fmt yuv420p -movflags +faststart -an '{}'",
       w, oh, fps, out.string());
   FILE* pipe = popen(cmd.c_str(), "w");
   if (!pipe) return false;
