@@ -1,5 +1,6 @@
 #include "look/textures.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -86,7 +87,12 @@ Texture load_texture_named(UiContext& ctx, std::string_view name, ColorImage ima
 
 Texture load_texture_owned_name(UiContext& ctx, std::string name, ColorImage image, Sampling sampling) {
   ColorImage fitted = fit_max_texture_side(ctx, std::move(image));
-  return ctx.textures().upload(std::move(name), fitted, sampling);
+  const bool white = !fitted.pixels.empty() && std::all_of(fitted.pixels.begin(), fitted.pixels.end(), [](Color32 c) {
+    return c == Color32::rgb(255, 255, 255);
+  });
+  Texture texture = ctx.textures().upload(std::move(name), fitted, sampling);
+  if (texture) texture->solid_white = white;
+  return texture;
 }
 
 Texture texture_from_png(UiContext& ctx, std::string_view name, std::span<const std::uint8_t> png) {

@@ -41,6 +41,7 @@ class MemoryTextureStore final : public TextureStore {
     texture->width = image.width;
     texture->height = image.height;
     texture->sampling = sampling;
+    texture->solid_white = false;
     (*images_)[texture->id] = image;
   }
   const ColorImage* pixels_of(const Texture& texture) const override {
@@ -99,7 +100,11 @@ void RepaintSignal::wake_if_sooner(std::optional<Clock::time_point> before) {
 
 std::optional<RepaintSignal::Clock::time_point> RepaintSignal::due_locked() const {
   std::optional<Clock::time_point> d = due_;
-  if (ambient_due_ && visible_ && (!d || *ambient_due_ < *d)) d = ambient_due_;
+  if (ambient_due_ && visible_) {
+    const auto period = std::chrono::microseconds(1'000'000 / kAmbientFramesPerSecond);
+    // A timer just before the next ambient frame is shown by that frame.
+    if (!d || *ambient_due_ < *d || (due_is_timer_ && *ambient_due_ <= *d + period)) d = ambient_due_;
+  }
   return d;
 }
 
@@ -111,6 +116,7 @@ void RepaintSignal::request_after(std::chrono::milliseconds delay) {
     before = due_locked();
     if (due_ && *due_ <= when) return;
     due_ = when;
+    due_is_timer_ = delay.count() > 0;
   }
   wake_if_sooner(before);
 }
@@ -532,14 +538,16 @@ void Painter::image(const Texture& texture, const Rect& r, const Rect& uv, Color
 void Painter::mesh(const Mesh& m) {
   if (m.vertices.empty() || m.indices.empty() || m.vertices.size() > 60000) return;
   clipped([&] {
-    ImTextureID tex = m.texture ? m.texture->imgui_id() : ImGui::GetIO().Fonts->TexID;
+    const bool white = m.texture && m.texture->solid_white;
+    ImTextureID tex = m.texture && !white ? m.texture->imgui_id() : ImGui::GetIO().Fonts->TexID;
+    const ImVec2 white_uv = white ? white_texel_uv() : ImVec2{};
     list_->PushTextureID(tex);
     list_->PrimReserve(int(m.indices.size()), int(m.vertices.size()));
     const auto base = list_->_VtxCurrentIdx;
     ImDrawVert* v = list_->_VtxWritePtr;
     for (const auto& src : m.vertices) {
       v->pos = src.pos;
-      v->uv = src.uv;
+      v->uv = white ? white_uv : src.uv;
       v->col = src.colour.faded(fade_).packed();
       ++v;
     }

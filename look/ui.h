@@ -69,6 +69,9 @@ struct TextureData {
   std::uint32_t height = 0;
   Sampling sampling;
   std::uintptr_t id = 0;  // the backend's texture name (GL texture id)
+  // Every texel opaque white: a painter draws it from the glyph atlas's white
+  // texel instead, so that it joins the text and shapes in one draw call.
+  bool solid_white = false;
   ImTextureID imgui_id() const { return reinterpret_cast<ImTextureID>(id); }
   ImVec2 size() const { return {float(width), float(height)}; }
 };
@@ -155,7 +158,10 @@ using GalleyPtr = std::shared_ptr<const Galley>;
 //   torches) asks with `request_ambient` and is drawn at most
 //   `kAmbientFramesPerSecond` times a second, and not at all while the
 //   window cannot be seen (minimised, hidden or covered): such requests wait
-//   until it can.
+//   until it can;
+// - a timer (`request_after` with a delay: a clock, a poll) that falls due
+//   while ambient motion runs waits for the next ambient frame, at most one
+//   ambient period: it never adds a frame of its own to the ambient ones.
 class RepaintSignal {
  public:
   using Clock = std::chrono::steady_clock;
@@ -179,6 +185,7 @@ class RepaintSignal {
   std::optional<Clock::time_point> due_locked() const;
   mutable std::mutex mutex_;
   std::optional<Clock::time_point> due_, ambient_due_;
+  bool due_is_timer_ = false;
   Clock::time_point last_frame_{};
   bool visible_ = true;
   std::function<void()> waker_;

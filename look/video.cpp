@@ -680,9 +680,14 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
   if (!panel.decoder) return fallback();
 
   VideoSlot& slot = *panel.decoder;
+  // The decoder is woken only for news: each wake is a system call and a
+  // thread switch, and panels step every frame. While its panel stays in
+  // view it keeps its own time.
+  bool news = false;
   // 8. Rate and seek.
   {
     std::lock_guard lock(slot.mutex);
+    news = slot.rate != panel.rate || panel.seek_request.has_value();
     slot.rate = panel.rate;
     if (panel.seek_request) {
       const double s = *panel.seek_request * double(kTicks);
@@ -695,7 +700,6 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
       panel.seek_request.reset();
     }
   }
-  slot.wake.notify_all();
   // 9. Duration, once known.
   if (!panel.duration) {
     std::lock_guard lock(slot.mutex);
@@ -708,6 +712,8 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
   bool ended = false;
   {
     std::lock_guard lock(slot.mutex);
+    news = news || !slot.active || !seen_recently(slot, now) || slot.active != wanted ||
+           (panel.run && slot.wanted_run != *panel.run);
     slot.seen_at = now;
     slot.active = wanted;
     if (panel.run) slot.wanted_run = *panel.run;
@@ -717,7 +723,7 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
     frame_run = slot.frame_run;
     ended = slot.ended;
   }
-  slot.wake.notify_all();
+  if (news) slot.wake.notify_all();
   // 11.
   if (ended) {
     panel.frame_texture.reset();

@@ -68,6 +68,7 @@ class GlTextureStore final : public TextureStore {
     t->width = image.width;
     t->height = image.height;
     t->sampling = sampling;
+    t->solid_white = false;
     write(GLuint(t->id), image, sampling, !same);
   }
 

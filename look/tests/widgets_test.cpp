@@ -6,6 +6,7 @@
 
 #include "look/fonts.h"
 #include "look/kit.h"
+#include "look/textures.h"
 #include "look/widgets.h"
 
 namespace brusk::look {
@@ -207,6 +208,26 @@ TEST(Repaint, EarliestRequestWinsAndWakesTheLoop) {
   EXPECT_TRUE(signal.due());  // not due yet: kept
 }
 
+// A once-a-second poll while the sparks and clips run: its frame is the
+// next ambient one, not one more between them; a press is never held back.
+TEST(Repaint, ATimerDueWhileAmbientMotionRunsWaitsForTheAmbientFrame) {
+  using namespace std::chrono_literals;
+  RepaintSignal signal;
+  const auto frame = RepaintSignal::Clock::now();
+  signal.take_due(frame);
+  signal.request_ambient();
+  signal.request_after(20ms);
+  EXPECT_GE(*signal.due(), frame + 33ms);
+  signal.request();
+  EXPECT_LE(*signal.due(), RepaintSignal::Clock::now());
+  // With no ambient motion the timer keeps its own time.
+  RepaintSignal quiet;
+  quiet.take_due(RepaintSignal::Clock::now());
+  const auto asked = RepaintSignal::Clock::now();
+  quiet.request_after(20ms);
+  EXPECT_LT(*quiet.due(), asked + 33ms);
+}
+
 TEST(Repaint, HoverAnimationMovesOverItsTimeAndAsksForFrames) {
   auto ctx = UiContext::headless({100, 100});
   double t = 0;
@@ -292,6 +313,47 @@ TEST_F(Headless, TheHostWindowIsAlwaysBehindTheOthers) {
 
 namespace brusk::look {
 namespace {
+
+// A picture that is all opaque white is drawn from the glyph atlas's white
+// texel, so it shares one draw call with the text around it; any other
+// picture keeps its own texture and coordinates.
+TEST_F(Headless, AnAllWhitePictureJoinsTheTextDrawCall) {
+  auto image = [](Color32 c) {
+    ColorImage i;
+    i.width = i.height = 2;
+    i.pixels.assign(4, c);
+    return i;
+  };
+  Texture white = load_texture_named(*ctx, "white", image(Color32::rgb(255, 255, 255)), kLinearPlain);
+  Texture grey = load_texture_named(*ctx, "grey", image(Color32::rgb(255, 255, 254)), kLinearPlain);
+  ASSERT_TRUE(white && grey);
+  EXPECT_TRUE(white->solid_white);
+  EXPECT_FALSE(grey->solid_white);
+  ImDrawList* list = nullptr;
+  frame([&](Area& a) {
+    Painter p = a.painter();
+    p.text({10, 10}, "before", FontId::proportional(14), Color32::rgb(200, 200, 200));
+    p.image(white, Rect{{10, 40}, {60, 60}}, Rect{{0, 0}, {1, 1}}, Color32::rgb(10, 20, 30));
+    p.text({10, 70}, "after", FontId::proportional(14), Color32::rgb(200, 200, 200));
+    p.image(grey, Rect{{10, 90}, {60, 110}}, Rect{{0, 0}, {1, 1}}, Color32::rgb(10, 20, 30));
+    list = ImGui::GetWindowDrawList();
+  });
+  ASSERT_NE(list, nullptr);
+  std::vector<ImTextureID> textures;
+  for (const ImDrawCmd& c : list->CmdBuffer)
+    if (c.ElemCount && (textures.empty() || textures.back() != c.TextureId)) textures.push_back(c.TextureId);
+  const ImTextureID atlas = ImGui::GetIO().Fonts->TexID;
+  ASSERT_EQ(textures, (std::vector<ImTextureID>{atlas, grey->imgui_id()}));
+  // The white quad's corners all sample the white texel.
+  const ImVec2 uv = white_texel_uv();
+  int at_white = 0;
+  for (const ImDrawVert& v : list->VtxBuffer)
+    if (v.col == Color32::rgb(10, 20, 30).packed() && v.uv.x == uv.x && v.uv.y == uv.y) ++at_white;
+  EXPECT_EQ(at_white, 4);
+  // Replaced by other pixels, it is an ordinary picture again.
+  ctx->textures().replace(white, image(Color32::rgb(1, 2, 3)), kLinearPlain);
+  EXPECT_FALSE(white->solid_white);
+}
 
 TEST(Fonts, SymbolsTheTextFacesLackAreInEveryFamily) {
   auto ctx = UiContext::headless({200, 200});
