@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "assets/embedded.h"
 
@@ -32,16 +33,22 @@ const ImWchar kSymbolRanges[] = {0x25B2, 0x25B2, 0x25BC, 0x25BC, 0x2605, 0x2605,
 // Large sizes keep to Latin-1 and punctuation so the atlas stays small.
 const ImWchar kNarrowRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2190, 0x2193, 0x2713, 0x2714, 0xFFFD, 0xFFFD, 0};
 
-ImFont* add_font(ImFontAtlas* atlas, std::string_view file, float pixels, bool merge, const ImWchar* ranges) {
+ImFont* add_font(ImFontAtlas* atlas, std::string_view file, float pixels, bool merge, const ImWchar* ranges,
+                 std::vector<const void*>& lent) {
   auto bytes = assets::find(file);
   if (!bytes) return nullptr;
   ImFontConfig cfg;
-  cfg.FontDataOwnedByAtlas = false;  // embedded, read-only, lives for the program
+  // Handed over without a copy (the atlas copies a file it does not own, per
+  // size): the file is embedded and lives as long as the program.
+  // install_fonts takes it back once the glyphs are baked, so the atlas
+  // never frees it.
+  cfg.FontDataOwnedByAtlas = true;
   cfg.OversampleH = 2;
   cfg.OversampleV = 1;
   cfg.PixelSnapH = false;
   cfg.MergeMode = merge;
   std::snprintf(cfg.Name, sizeof cfg.Name, "%.*s %.0fpx", int(file.size()), file.data(), pixels);
+  lent.push_back(bytes->data());
   return atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes->data()), int(bytes->size()), pixels, &cfg,
                                      ranges);
 }
@@ -133,14 +140,15 @@ void install_fonts(UiContext& ctx, float pixels_per_point) {
   atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   FontSet fresh;
   fresh.pixels_per_point = pixels_per_point;
+  std::vector<const void*> lent;
   auto family = [&](FontFamily f, std::string_view first, bool with_fallback) {
     for (float size : kBakedSizes) {
       const ImWchar* ranges = size <= 20 ? kWideRanges : kNarrowRanges;
       const float px = size * pixels_per_point;
-      ImFont* font = add_font(atlas, first, px, false, ranges);
-      if (!font) font = add_font(atlas, kAtkinsonFile, px, false, ranges);
-      else if (with_fallback) add_font(atlas, kAtkinsonFile, px, true, ranges);
-      if (font) add_font(atlas, kSymbolsFile, px, true, kSymbolRanges);
+      ImFont* font = add_font(atlas, first, px, false, ranges, lent);
+      if (!font) font = add_font(atlas, kAtkinsonFile, px, false, ranges, lent);
+      else if (with_fallback) add_font(atlas, kAtkinsonFile, px, true, ranges, lent);
+      if (font) add_font(atlas, kSymbolsFile, px, true, kSymbolRanges, lent);
       if (!font) {
         ImFontConfig cfg;
         cfg.SizePixels = px;
@@ -154,11 +162,11 @@ void install_fonts(UiContext& ctx, float pixels_per_point) {
   family(FontFamily::AlegreyaSans, kAlegreyaFile, true);
   fresh.families[std::size_t(FontFamily::Monospace)] = fresh.families[std::size_t(FontFamily::Proportional)];
   atlas->Build();
-  // The atlas copies every face's file for each size it bakes (about 27 MB
-  // for the whole set); the glyphs are baked now, so the copies go. A new
-  // font set clears the atlas and copies again.
+  // The glyphs are baked: the atlas lets go of the embedded files it was
+  // lent, which it would otherwise free when it is cleared. (Its built-in
+  // face, the last resort, is its own and stays its own.)
   for (ImFontConfig& cfg : atlas->ConfigData) {
-    if (cfg.FontData && cfg.FontDataOwnedByAtlas) IM_FREE(cfg.FontData);
+    if (std::find(lent.begin(), lent.end(), cfg.FontData) == lent.end()) continue;
     cfg.FontData = nullptr;
     cfg.FontDataSize = 0;
   }
