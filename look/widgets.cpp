@@ -82,13 +82,15 @@ void glow_octagon(Painter& p, const std::vector<ImVec2>& pts, Color32 colour, fl
 
 bool is_museum_font(FontId font) { return font.family == FontFamily::LtMuseum; }
 
-Response kit_button(Area& area, const LookKit& kit, std::string_view full_label, const Texture& icon, float icon_size,
-                    FontId font, float min_height, float padding_x, float padding_y, bool selected, bool hero,
-                    bool ornate) {
+namespace {
+
+Response button(Area& area, const LookKit& kit, std::string_view full_label, const DrawnLabel* drawn,
+                const Texture& icon, float icon_size, FontId font, float min_height, float padding_x,
+                float padding_y, bool selected, bool hero, bool ornate) {
   UiContext& ctx = area.ctx();
   const std::string_view label = shown_part(full_label);
-  auto galley = layout_text(ctx, label, font, kGold);
-  const float tw = galley->size.x, th = galley->size.y;
+  GalleyPtr galley = drawn ? nullptr : layout_text(ctx, label, font, kGold);
+  const float tw = drawn ? drawn->size.x : galley->size.x, th = drawn ? drawn->size.y : galley->size.y;
   const float icon_room = !icon ? 0 : !label.empty() ? icon_size + 5 : icon_size;
   const float width = hero ? std::max(tw + icon_room + 2 * (8 + padding_y), 250.0f)
                            : tw + icon_room + 2 * padding_x + padding_y;
@@ -172,8 +174,8 @@ Response kit_button(Area& area, const LookKit& kit, std::string_view full_label,
 
   Color32 colour = ornate && !hero ? (lit ? kGold : kParchment) : kGold;
   if (!enabled) colour = Color32::premultiplied(125, 113, 90, 179);
-  if (t > 0) galley = layout_text(ctx, label, FontId{font.size * g, font.family}, colour);
-  const float gtw = galley->size.x, gth = galley->size.y;
+  if (t > 0 && !drawn) galley = layout_text(ctx, label, FontId{font.size * g, font.family}, colour);
+  const float gtw = drawn ? tw : galley->size.x, gth = drawn ? th : galley->size.y;
   const ImVec2 c = r.rect.center();
   const float left = c.x - (gtw + icon_room) / 2;
   if (icon) {
@@ -181,6 +183,10 @@ Response kit_button(Area& area, const LookKit& kit, std::string_view full_label,
                   enabled ? Color32::rgb(255, 255, 255) : Color32::rgb(110, 110, 110));
   }
   const ImVec2 text_pos{left + icon_room, c.y - gth / 2};
+  if (drawn) {
+    if (drawn->paint) drawn->paint(painter, text_pos, colour);
+    return r;
+  }
   if (t > 0) {
     const Color32 halo = straight_alpha(Color32::rgb(255, 195, 65), 30 * t);
     for (ImVec2 d : {ImVec2{-1.5f, 0}, ImVec2{1.5f, 0}, ImVec2{0, -1.5f}, ImVec2{0, 1.5f}})
@@ -191,6 +197,22 @@ Response kit_button(Area& area, const LookKit& kit, std::string_view full_label,
   if (is_museum_font(font)) painter.galley({text_pos.x, text_pos.y + 1}, *galley, Color32::premultiplied(0, 0, 0, 200));
   painter.galley(text_pos, *galley, colour);
   return r;
+}
+
+}  // namespace
+
+Response kit_button(Area& area, const LookKit& kit, std::string_view label, const Texture& icon, float icon_size,
+                    FontId font, float min_height, float padding_x, float padding_y, bool selected, bool hero,
+                    bool ornate) {
+  return button(area, kit, label, nullptr, icon, icon_size, font, min_height, padding_x, padding_y, selected, hero,
+                ornate);
+}
+
+Response kit_button(Area& area, const LookKit& kit, std::string_view label, const DrawnLabel& drawn,
+                    const Texture& icon, float icon_size, FontId font, float min_height, float padding_x,
+                    float padding_y, bool selected, bool hero, bool ornate) {
+  return button(area, kit, label, &drawn, icon, icon_size, font, min_height, padding_x, padding_y, selected, hero,
+                ornate);
 }
 
 Response text_button(Area& area, const LookKit& kit, std::string_view label, std::optional<std::string_view> symbol) {
@@ -230,11 +252,13 @@ Response hero_button(Area& area, const LookKit& kit, std::string_view label, flo
   return kit_button(area, kit, trimmed, nullptr, 16, FontId::proportional(size), 82, 28, 8, false, true, false);
 }
 
-Response flat_button(Area& area, std::string_view full_label, const Texture& icon, FontId font) {
+namespace {
+
+Response flat(Area& area, std::string_view full_label, const DrawnLabel* drawn, const Texture& icon, FontId font) {
   UiContext& ctx = area.ctx();
   const std::string_view label = shown_part(full_label);
-  auto galley = layout_text(ctx, label, font, kGold);
-  const float tw = galley->size.x, th = galley->size.y;
+  GalleyPtr galley = drawn ? nullptr : layout_text(ctx, label, font, kGold);
+  const float tw = drawn ? drawn->size.x : galley->size.x, th = drawn ? drawn->size.y : galley->size.y;
   const float icon_room = !icon ? 0 : !label.empty() ? 21 : 16;
   const ImGuiID id = widget_id(full_label, icon.get());
   Response r = area.allocate({tw + icon_room + 23, std::max(th + 13, 26.0f)}, Sense::Hover, id);
@@ -245,9 +269,23 @@ Response flat_button(Area& area, std::string_view full_label, const Texture& ico
   const float left = c.x - (tw + icon_room) / 2;
   if (icon) painter.image(icon, Rect::from_min_size({left, c.y - 8}, {16, 16}), {{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
   const ImVec2 pos{left + icon_room, c.y - th / 2};
+  if (drawn) {
+    if (drawn->paint) drawn->paint(painter, pos, kGold);
+    return r;
+  }
   if (is_museum_font(font)) painter.galley({pos.x, pos.y + 1}, *galley, Color32::premultiplied(0, 0, 0, 200));
   painter.galley(pos, *galley);
   return r;
+}
+
+}  // namespace
+
+Response flat_button(Area& area, std::string_view label, const Texture& icon, FontId font) {
+  return flat(area, label, nullptr, icon, font);
+}
+
+Response flat_button(Area& area, std::string_view label, const DrawnLabel& drawn, const Texture& icon, FontId font) {
+  return flat(area, label, &drawn, icon, font);
 }
 
 Response gold_badge(Area& area, std::string_view full_text, FontId font) {

@@ -3,6 +3,7 @@
 // senses the pointer and keyboard, paints in the kit's look and returns
 // what happened this frame. A label may carry "##suffix" to tell apart
 // widgets with the same text; only the part before "##" is shown.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,18 @@ namespace brusk::look {
 Response kit_button(Area& area, const LookKit& kit, std::string_view label, const Texture& icon, float icon_size,
                     FontId font, float min_height, float padding_x, float padding_y, bool selected, bool hero,
                     bool ornate);
+// A label its caller measures and paints, for text the font cannot draw
+// alone (emoji as pictures): the widget sizes itself by `size` and calls
+// `paint` with the label's top-left and the colour its state gives, in
+// place of the text (no glow or shadow). The widget keeps `label` as its
+// name and record.
+struct DrawnLabel {
+  ImVec2 size{0, 0};
+  std::function<void(Painter& painter, ImVec2 top_left, Color32 colour)> paint;
+};
+Response kit_button(Area& area, const LookKit& kit, std::string_view label, const DrawnLabel& drawn,
+                    const Texture& icon, float icon_size, FontId font, float min_height, float padding_x,
+                    float padding_y, bool selected, bool hero, bool ornate);
 // The everyday button: 12-point label (the symbol, when given, before it),
 // 26 high, padding 8 x 7, plain face.
 Response text_button(Area& area, const LookKit& kit, std::string_view label,
@@ -28,6 +41,7 @@ Response hero_button(Area& area, const LookKit& kit, std::string_view label, flo
 float hero_font_size(UiContext& ctx, std::string_view label, float available_width);
 // An unframed gold label with an optional 16-point icon; hover only.
 Response flat_button(Area& area, std::string_view label, const Texture& icon, FontId font);
+Response flat_button(Area& area, std::string_view label, const DrawnLabel& drawn, const Texture& icon, FontId font);
 Response gold_badge(Area& area, std::string_view text, FontId font);
 
 struct TextEditOutput {

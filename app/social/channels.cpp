@@ -48,14 +48,22 @@ float text_width(look::UiContext& ctx, std::string_view text, float size) {
   return look::layout_text(ctx, text, FontId::proportional(size), {})->size.x;
 }
 
+float icon_button_width(float label_width, bool icon) {
+  return label_width + (icon ? (label_width <= 0 ? 16.0f : 21.0f) : 0.0f) + 2 * 8 + 7;
+}
 float icon_button_width(look::UiContext& ctx, std::string_view label, bool icon) {
-  const float tw = text_width(ctx, label, 12);
-  return tw + (icon ? (label.empty() ? 16.0f : 21.0f) : 0.0f) + 2 * 8 + 7;
+  return icon_button_width(label.empty() ? 0.0f : text_width(ctx, label, 12), icon);
 }
 
 look::Response icon_button(look::Area& ui, const look::LookKit& kit, std::string_view label,
                            const look::Texture& icon, bool selected) {
   return look::kit_button(ui, kit, label, icon, 16, FontId::proportional(12), 26, 8, 7, selected, false, true);
+}
+
+// A button named by a player (a channel, a friend): its emoji are pictures.
+look::Response name_button(look::Area& ui, const look::LookKit& kit, const look::DrawnLabel& name,
+                           std::string_view label, const look::Texture& icon, bool selected) {
+  return look::kit_button(ui, kit, label, name, icon, 16, FontId::proportional(12), 26, 8, 7, selected, false, true);
 }
 
 bool check_box(look::Area& ui, std::string_view label, bool value, std::string_view hover, bool& changed) {
@@ -166,9 +174,10 @@ StripChoice channel_views_strip(look::Area& ui, const look::LookKit& kit, Social
   }
   for (const auto& c : s.channel_list) {
     if (c.key.kind != ChannelKey::Kind::Private || !c.show_button || c.invited) continue;
-    row.before(icon_button_width(ctx, c.name, true));
+    const auto name = emoji_button_label(ctx, emoji, c.name, 12);
+    row.before(icon_button_width(name.size.x, true));
     const bool selected = view.kind == ChatView::Channel && view.channel == c.key;
-    const auto r = icon_button(ui, kit, fmt::format("{}##channel-{}", c.name, c.key.id),
+    const auto r = name_button(ui, kit, name, fmt::format("{}##channel-{}", c.name, c.key.id),
                                emoji_icon_for_text(emoji, ctx, c.picture), selected);
     if (r.clicked && !choice.channel && !choice.room && !choice.conversation) choice.channel = c.key;
   }
@@ -192,9 +201,10 @@ StripChoice channel_views_strip(look::Area& ui, const look::LookKit& kit, Social
     }
   }
   for (const auto& entry : conversations) {
-    row.before(icon_button_width(ctx, entry.text, true));
+    const auto name = emoji_button_label(ctx, emoji, entry.text, 12);
+    row.before(icon_button_width(name.size.x, true));
     const bool selected = view.kind == ChatView::Conversation && view.code == entry.code;
-    const auto r = icon_button(ui, kit, fmt::format("{}##conversation-{}", entry.text, entry.code),
+    const auto r = name_button(ui, kit, name, fmt::format("{}##conversation-{}", entry.text, entry.code),
                                emoji_icon(emoji, ctx, "1f4ac"), selected);
     shell::hover_text(r, "Switch between available chat views.");
     if (r.clicked && !choice.channel && !choice.room && !choice.conversation) choice.conversation = entry.code;
@@ -209,8 +219,8 @@ std::vector<ChannelRequest> channel_row(look::Area& ui, SocialState& s, const Ch
   look::UiContext& ctx = ui.ctx();
   std::vector<ChannelRequest> out;
   const std::string suffix = fmt::format("##{}-{}", static_cast<int>(c.key.kind), c.key.id);
-  (void)look::flat_button(ui, c.name + suffix, emoji_icon_for_text(emoji, ctx, c.picture),
-                          FontId::proportional(12));
+  (void)look::flat_button(ui, c.name + suffix, emoji_button_label(ctx, emoji, c.name, 12),
+                          emoji_icon_for_text(emoji, ctx, c.picture), FontId::proportional(12));
   if (c.invited) {
     ImGui::SameLine();
     if (look::text_button(ui, kit, "Accept" + suffix).clicked) out.push_back(AnswerChannelInvite{c.key, true});

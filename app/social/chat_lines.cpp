@@ -408,6 +408,21 @@ void EmojiLabel::paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec
   if (text) paint_text(painter, emoji, text->shaped, placed, origin);
 }
 
+look::DrawnLabel emoji_button_label(const look::UiContext& ctx, look::EmojiPictures& emoji, std::string_view label,
+                                    float font_size) {
+  label = label.substr(0, label.find("##"));
+  const ImVec2 size = emoji_label(ctx, label, font_size, palette::kGold).size();
+  const float line_h = look::layout_text(ctx, "Hg", FontId::proportional(font_size), {})->size.y;
+  look::DrawnLabel out;
+  out.size = {size.x, line_h};
+  const float rise = (size.y - line_h) / 2;
+  out.paint = [&ctx, &emoji, text = std::string(label), font_size, rise](look::Painter& painter, ImVec2 at,
+                                                                        Color32 colour) {
+    emoji_label(ctx, text, font_size, colour).paint(painter, emoji, {at.x, at.y - rise});
+  };
+  return out;
+}
+
 void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::int64_t offset, float font_size,
                std::size_t index) {
   look::UiContext& ctx = ui.ctx();

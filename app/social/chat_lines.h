@@ -19,6 +19,7 @@
 #include "look/emoji.h"
 #include "look/kit.h"
 #include "look/ui.h"
+#include "look/widgets.h"
 
 namespace brusk::app::social {
 
@@ -104,6 +105,13 @@ struct EmojiLabel {
 };
 EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view text, float font_size, look::Color32 colour,
                        float wrap_width = std::numeric_limits<float>::infinity());
+
+// The label of a look-kit button with its emoji as pictures, for names
+// players give (channels, friends). The button keeps the words as its name
+// and record, and its height: the label counts the font's line height, the
+// taller pictures reaching into the padding.
+look::DrawnLabel emoji_button_label(const look::UiContext& ctx, look::EmojiPictures& emoji, std::string_view label,
+                                    float font_size);
 
 // ---- drawing
 

@@ -112,6 +112,41 @@ TEST_F(Headless, ButtonSizes) {
   EXPECT_FLOAT_EQ(hero_font_size(*ctx, "INSTALL THE GAME NOW PLEASE", 40), 18);
 }
 
+// A caller-drawn label sizes the button like text of that size, is painted
+// inside it in the state's colour, and the record keeps the label's words.
+TEST_F(Headless, DrawnLabelsSizeAndPaintInsideTheButton) {
+  std::vector<std::pair<Rect, Color32>> painted;
+  const DrawnLabel drawn{{40, 16}, [&](Painter&, ImVec2 at, Color32 colour) {
+                           painted.push_back({Rect::from_min_size(at, {40, 16}), colour});
+                         }};
+  Response framed, flat;
+  frame([&](Area& a) {
+    framed = kit_button(a, kit, "Bonfire##channel-7", drawn, nullptr, 16, FontId::proportional(12), 26, 8, 7,
+                     false, false, true);
+    flat = flat_button(a, "Bonfire##row-7", drawn, nullptr, FontId::proportional(12));
+  });
+  EXPECT_NEAR(framed.rect.width(), 40 + 23, 0.01f);
+  EXPECT_NEAR(flat.rect.width(), 40 + 23, 0.01f);
+  ASSERT_EQ(painted.size(), 2u);
+  EXPECT_TRUE(framed.rect.contains(painted[0].first.min) && framed.rect.contains(painted[0].first.max));
+  EXPECT_TRUE(flat.rect.contains(painted[1].first.min) && flat.rect.contains(painted[1].first.max));
+  EXPECT_EQ(painted[0].second, palette::kParchment);  // an ornate face at rest
+  const auto& records = ctx->widgets();
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[records.size() - 2].label, "Bonfire");
+  EXPECT_EQ(records.back().label, "Bonfire");
+  // Hovered, the ornate label turns gold; a click still reaches the button.
+  painted.clear();
+  EXPECT_TRUE(click(
+      [&](Area& a) {
+        return kit_button(a, kit, "Bonfire##channel-7", drawn, nullptr, 16, FontId::proportional(12), 26, 8, 7,
+                          false, false, true);
+      },
+      {30, 20}));
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted.back().second, palette::kGold);
+}
+
 TEST_F(Headless, ClicksReachButtonsButNotHoverOnlyOrDisabledWidgets) {
   const ImVec2 at{20, 20};
   EXPECT_TRUE(click([&](Area& a) { return text_button(a, kit, "Press"); }, at));

@@ -334,7 +334,9 @@ void serve(Conn& c) {
         list.channels.push_back(demo_channel(ChannelKey::lfg(), "LFG", "\xE2\x9A\x94", true, false, false));
         if (g_options.demo) {
           list.channels.push_back(
-              demo_channel(ChannelKey::private_channel(7), "Raiders", "\xE2\x9A\x94", true, true, false));
+              // An emoji in a name, as players give them.
+              demo_channel(ChannelKey::private_channel(7), "Raiders \xF0\x9F\x94\xA5", "\xE2\x9A\x94", true, true,
+                           false));
           list.channels.push_back(
               demo_channel(ChannelKey::private_channel(9), "Night watch", "\xF0\x9F\x8C\x99", true, false, true));
         }

@@ -446,7 +446,48 @@ TEST(ChatSurfaces, EmojiInNamesAndPreviewsArePictures) {
        },
        whole},
   };
-  for (const auto& c : cases) {
+  // Names on the look kit's buttons: the strip's channel and conversation
+  // buttons and the Chat channels window's rows. Each keeps its name as its
+  // record; the channel's own picture is a different emoji.
+  auto name_button = [](std::string label) {
+    return [label](Screen& s) {
+      const auto* w = s.widget(label);
+      return w ? w->rect : look::Rect{};
+    };
+  };
+  const std::string sword = "\xE2\x9A\x94";
+  const Case buttons[] = {
+      {"channel button",
+       [&](Screen& s, AppState& app) {
+         app.social.channel_list = {ChannelInfo{ChannelKey::private_channel(7), "Bonfire " + fire, sword, true, true,
+                                                false, {}}};
+         open_chat_tab(app.social, "B1");  // the strip shows with a view to switch to
+         s.draw = [&app](look::Area& ui) { chat_window(app, ui, kChatRect, app.look); };
+       },
+       name_button("Bonfire " + fire)},
+      {"conversation button",
+       [&](Screen& s, AppState& app) {
+         app.social.net.model.friend_list = FriendList{};
+         app.social.net.model.friend_list->friends = {FriendEntry{"H1", "Hollis " + fire, true, {}, {}, 0, {}}};
+         open_chat_tab(app.social, "H1");
+         s.draw = [&app](look::Area& ui) { chat_window(app, ui, kChatRect, app.look); };
+       },
+       name_button("Hollis " + fire)},
+      {"channels window row",
+       [&](Screen& s, AppState& app) {
+         app.social.channel_list = {ChannelInfo{ChannelKey::private_channel(7), "Bonfire " + fire, sword, true, true,
+                                                false, {}}};
+         app.social.channels_window_open = true;
+         s.draw = [&app](look::Area& ui) {
+           chat_window(app, ui, kChatRect, app.look);
+           chat_channels_window(app, ui, kPage);
+         };
+       },
+       name_button("Bonfire " + fire)},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.insert(all.end(), std::begin(buttons), std::end(buttons));
+  for (const auto& c : all) {
     Screen s;
     AppState app;
     app.emoji.content_location = BRUSK_SOURCE_DIR "/app/social/tests/game";
