@@ -116,7 +116,9 @@ void RepaintSignal::request_after(std::chrono::milliseconds delay) {
     before = due_locked();
     if (due_ && *due_ <= when) return;
     due_ = when;
-    due_is_timer_ = delay.count() > 0;
+    // Longer than an ambient period: a poll or a clock. Shorter ones are
+    // the frames that follow input and keep the display's pace.
+    due_is_timer_ = delay > std::chrono::microseconds(1'000'000 / kAmbientFramesPerSecond);
   }
   wake_if_sooner(before);
 }

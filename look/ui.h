@@ -159,9 +159,10 @@ using GalleyPtr = std::shared_ptr<const Galley>;
 //   `kAmbientFramesPerSecond` times a second, and not at all while the
 //   window cannot be seen (minimised, hidden or covered): such requests wait
 //   until it can;
-// - a timer (`request_after` with a delay: a clock, a poll) that falls due
-//   while ambient motion runs waits for the next ambient frame, at most one
-//   ambient period: it never adds a frame of its own to the ambient ones.
+// - a timer (`request_after` with a delay longer than an ambient period: a
+//   clock, a poll) that falls due while ambient motion runs waits for the
+//   next ambient frame, at most one ambient period: it never adds a frame of
+//   its own to the ambient ones.
 class RepaintSignal {
  public:
   using Clock = std::chrono::steady_clock;

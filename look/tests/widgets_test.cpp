@@ -247,20 +247,27 @@ TEST(Repaint, EarliestRequestWinsAndWakesTheLoop) {
 // next ambient one, not one more between them; a press is never held back.
 TEST(Repaint, ATimerDueWhileAmbientMotionRunsWaitsForTheAmbientFrame) {
   using namespace std::chrono_literals;
+  using Clock = RepaintSignal::Clock;
   RepaintSignal signal;
-  const auto frame = RepaintSignal::Clock::now();
-  signal.take_due(frame);
-  signal.request_ambient();
-  signal.request_after(20ms);
-  EXPECT_GE(*signal.due(), frame + 33ms);
+  const auto asked = Clock::now();
+  signal.request_after(40ms);  // falls due 20 ms after the frame below
+  signal.take_due(asked + 20ms);
+  signal.request_ambient();  // the next ambient frame, 33 ms after that one
+  EXPECT_GE(*signal.due(), asked + 53ms);
   signal.request();
-  EXPECT_LE(*signal.due(), RepaintSignal::Clock::now());
-  // With no ambient motion the timer keeps its own time.
+  EXPECT_LE(*signal.due(), Clock::now());
+  // The frame after input keeps its own, shorter time.
+  RepaintSignal input;
+  input.take_due(Clock::now());
+  input.request_ambient();
+  const auto ambient = *input.due();
+  input.request_after(16ms);
+  EXPECT_LT(*input.due(), ambient);
+  // With no ambient motion a timer keeps its own time too.
   RepaintSignal quiet;
-  quiet.take_due(RepaintSignal::Clock::now());
-  const auto asked = RepaintSignal::Clock::now();
-  quiet.request_after(20ms);
-  EXPECT_LT(*quiet.due(), asked + 33ms);
+  const auto now = Clock::now();
+  quiet.request_after(40ms);
+  EXPECT_LT(*quiet.due(), now + 73ms);
 }
 
 TEST(Repaint, HoverAnimationMovesOverItsTimeAndAsksForFrames) {
