@@ -6,20 +6,8 @@ namespace brusk::net_client {
 
 using namespace protocol;
 
-std::string_view social_error_text(std::uint8_t code) {
-  static constexpr std::string_view kTexts[] = {
-      "Update the launcher to use Brusk Net.",
-      "Brusk Net needs you to sign in again.",
-      "Too fast: wait a moment.",
-      "No player has that friend code.",
-      "Only friends can do that.",
-      "That cannot be sent.",
-      "Brusk Net could not do that now.",
-      "That wasn't sent.",
-      "Too many reports: try again later.",
-  };
-  return code < std::size(kTexts) ? kTexts[code] : std::string_view{};
-}
+// The same nine sentences as the service's refusal reasons.
+std::string_view social_error_text(std::uint8_t code) { return refusal_text(code); }
 
 void apply_social_message(SocialModel& model, const ServerMessage& message, const PlaceKey& open_place,
                           const std::vector<std::string>& open_tab_codes) {

@@ -101,8 +101,8 @@ ChildRegion::ChildRegion(std::string_view id, Rect rect, bool scroll, bool to_to
 
 ChildRegion::~ChildRegion() { ImGui::EndChild(); }
 
-ForegroundArea::ForegroundArea(std::string_view id, ImVec2 top_left) {
-  ImGui::SetNextWindowPos(top_left);
+ForegroundArea::ForegroundArea(std::string_view id, ImVec2 at, ImVec2 pivot) {
+  ImGui::SetNextWindowPos(at, ImGuiCond_Always, pivot);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {14, 14});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
   const std::string name(id);

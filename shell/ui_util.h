@@ -58,7 +58,9 @@ class ChildRegion {
 // A window above the launcher at a fixed place, as big as its content.
 class ForegroundArea {
  public:
-  ForegroundArea(std::string_view id, ImVec2 top_left);
+  // `pivot` is the point of the area placed at `at`: {0, 0} its top left,
+  // {1, 1} its bottom right.
+  ForegroundArea(std::string_view id, ImVec2 at, ImVec2 pivot = {0, 0});
   ~ForegroundArea();
   ForegroundArea(const ForegroundArea&) = delete;
   ForegroundArea& operator=(const ForegroundArea&) = delete;

@@ -46,31 +46,6 @@ float chat_var(std::string_view key, float fallback) { return layout::sheet_var(
 
 using redact::char_count;
 
-// A pop-up window above everything, placed by one of its corners.
-class PopupArea {
- public:
-  PopupArea(std::string_view id, ImVec2 corner, ImVec2 pivot) {
-    ImGui::SetNextWindowPos(corner, ImGuiCond_Always, pivot);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {14, 14});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    const std::string name(id);
-    ImGui::Begin(name.c_str(), nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing);
-    ImGui::PopStyleVar(2);
-    ImGuiWindow* w = ImGui::GetCurrentWindow();
-    ImGui::BringWindowToDisplayFront(w);
-    rect_ = Rect{w->Pos, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
-  }
-  ~PopupArea() { ImGui::End(); }
-  PopupArea(const PopupArea&) = delete;
-  PopupArea& operator=(const PopupArea&) = delete;
-  Rect rect() const { return rect_; }
-
- private:
-  Rect rect_;
-};
-
 void popup_panel(const look::LookKit& kit, look::UiContext& ctx, Rect rect) {
   look::Painter painter(ctx, ImGui::GetWindowDrawList(), rect);
   for (const auto& s : look::inset_panel_shape(kit, rect, kPopupFill, kPopupFrame, 8)) painter.add(s);
@@ -355,7 +330,7 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
     s.emoji_picker_open = false;
   }
   if (!escape && s.chat_menu_open) {
-    PopupArea popup("chat-settings-popup", {settings_button.min.x, settings_button.max.y + menu_gap}, {0, 0});
+    shell::ForegroundArea popup("chat-settings-popup", {settings_button.min.x, settings_button.max.y + menu_gap}, {0, 0});
     popup_panel(kit, ctx, popup.rect());
     look::Area inside(ctx);
     std::uint8_t action = kViewActionNone;
@@ -380,7 +355,7 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
   }
   if (!escape && s.emoji_picker_open && outcome.has_message_row) {
     const ImVec2 corner{outcome.emoji_button.max.x, outcome.emoji_button.min.y - menu_gap};
-    PopupArea popup("chat-emoji-popup", corner, {1, 1});
+    shell::ForegroundArea popup("chat-emoji-popup", corner, {1, 1});
     popup_panel(kit, ctx, popup.rect());
     look::Area inside(ctx);
     const PickerResult picked = emoji_picker(inside, kit, s.picker, app.emoji, s.prefs);
