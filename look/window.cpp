@@ -14,6 +14,7 @@
 
 #include "brusk-basics/files.h"
 #include "look/fonts.h"
+#include "look/mipmaps.h"
 #include "look/x11.h"
 
 namespace brusk::look {
@@ -57,7 +58,7 @@ class GlTextureStore final : public TextureStore {
       }
       delete d;
     });
-    write(id, image, sampling, true);
+    write(id, image, sampling, true, true);
     ++live_;
     return t;
   }
@@ -65,11 +66,13 @@ class GlTextureStore final : public TextureStore {
   void replace(const Texture& t, const ColorImage& image, Sampling sampling) override {
     if (!t) return;
     const bool same = t->width == image.width && t->height == image.height;
+    // Smaller levels exist at the right sizes only if it had them before.
+    const bool had_levels = t->sampling.mipmap != MipmapFilter::None;
     t->width = image.width;
     t->height = image.height;
     t->sampling = sampling;
     t->solid_white = false;
-    write(GLuint(t->id), image, sampling, !same);
+    write(GLuint(t->id), image, sampling, !same, !same || !had_levels);
   }
 
   // Deleted only after the frame that might still draw them was rendered.
@@ -87,7 +90,7 @@ class GlTextureStore final : public TextureStore {
   std::size_t live_count() const override { return live_; }
 
  private:
-  static void write(GLuint id, const ColorImage& image, Sampling s, bool fresh) {
+  static void write(GLuint id, const ColorImage& image, Sampling s, bool fresh, bool fresh_levels) {
     glBindTexture(GL_TEXTURE_2D, id);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, gl_filter(s.magnification, MipmapFilter::None));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, gl_filter(s.minification, s.mipmap));
@@ -102,7 +105,26 @@ class GlTextureStore final : public TextureStore {
     else
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(image.width), GLsizei(image.height), GL_RGBA, GL_UNSIGNED_BYTE,
                       pixels);
-    if (s.mipmap != MipmapFilter::None) glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels are averaged here rather than by glGenerateMipmap,
+    // which software OpenGL renders level by level (and compiles shaders for).
+    GLint last_level = 0;
+    if (s.mipmap != MipmapFilter::None) {
+      const auto levels = mip_levels_below(image);
+      last_level = GLint(mip_level_count(image.width, image.height)) - 1;
+      GLsizei w = GLsizei(image.width), h = GLsizei(image.height);
+      for (GLint level = 1; level <= last_level; ++level) {
+        w = std::max<GLsizei>(1, w / 2);
+        h = std::max<GLsizei>(1, h / 2);
+        const std::size_t i = std::size_t(level - 1);
+        const void* texels = i < levels.size() ? levels[i].pixels.data() : nullptr;
+        if (fresh_levels)
+          glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        else if (texels)
+          glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+      }
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, std::max(last_level, 0));
   }
 
   struct Dead {

@@ -5,6 +5,9 @@
 
 #include <time.h>
 
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -62,6 +65,28 @@ void GalleryFrame(benchmark::State& state) {
               static_cast<long long>(frames), thread, process);
 }
 BENCHMARK(GalleryFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+// Decoding and uploading the whole kit into a window just opened, as the
+// launcher does before its first frame (the driver's work included).
+void LoadKitInFreshWindow(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no display (run under xvfb-run)");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = open_window(state);
+    if (!w) return;
+    state.ResumeTiming();
+    LookKit kit = load_look_kit(w->ctx());
+    glFinish();
+    state.PauseTiming();
+    kit = {};
+    w.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(LoadKitInFreshWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void IdleWindow(benchmark::State& state) {
   auto w = open_window(state);
