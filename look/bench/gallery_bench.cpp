@@ -1,6 +1,7 @@
 // The kit gallery drawn for 300 frames in a real window (software OpenGL
-// under Xvfb): the mean CPU time of one frame on the interface thread, and
-// the CPU an idle window uses while it waits for a repaint.
+// under Xvfb): the mean CPU time of one frame on the interface thread, the
+// time to load the kit into a window just opened, and the CPU an idle
+// window uses while it waits for a repaint.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
