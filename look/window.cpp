@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "brusk-basics/files.h"
+#include "look/draw_batch.h"
 #include "look/fonts.h"
 #include "look/mipmaps.h"
 #include "look/x11.h"
@@ -517,6 +518,7 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
     cmd.ClipRect = list->CmdBuffer.Size ? list->CmdBuffer[0].ClipRect : ImVec4(0, 0, 0, 0);
     list->CmdBuffer.push_front(cmd);
   }
+  batch_draws(*data);
   ImGui_ImplOpenGL3_RenderDrawData(data);
 
   std::optional<RgbaPicture> shot;

@@ -1,0 +1,283 @@
+// Joining draw commands: fewer commands, and every pixel drawn by the same
+// triangles in the same order as before.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "look/draw_batch.h"
+
+namespace brusk::look {
+namespace {
+
+ImTextureID tex(int n) { return reinterpret_cast<ImTextureID>(std::intptr_t(n)); }
+
+void blend(const ImDrawList*, const ImDrawCmd*) {}
+
+// Lists built by hand, one quad (or triangle) per command unless joined.
+struct ListBuilder {
+  ImDrawList list{nullptr};
+
+  void quad(int texture, ImVec4 r, ImVec4 clip) {
+    const ImVec2 corners[4] = {{r.x, r.y}, {r.z, r.y}, {r.z, r.w}, {r.x, r.w}};
+    const ImDrawIdx base = ImDrawIdx(list.VtxBuffer.Size);
+    for (ImVec2 p : corners) list.VtxBuffer.push_back(ImDrawVert{p, {0, 0}, 0xffffffff});
+    command(texture, clip, {base, ImDrawIdx(base + 1), ImDrawIdx(base + 2), base, ImDrawIdx(base + 2), ImDrawIdx(base + 3)});
+  }
+  void triangle(int texture, ImVec2 a, ImVec2 b, ImVec2 c, ImVec4 clip) {
+    const ImDrawIdx base = ImDrawIdx(list.VtxBuffer.Size);
+    for (ImVec2 p : {a, b, c}) list.VtxBuffer.push_back(ImDrawVert{p, {0, 0}, 0xffffffff});
+    command(texture, clip, {base, ImDrawIdx(base + 1), ImDrawIdx(base + 2)});
+  }
+  void callback(ImVec4 clip) {
+    ImDrawCmd cmd;
+    cmd.UserCallback = blend;
+    cmd.ClipRect = clip;
+    cmd.IdxOffset = unsigned(list.IdxBuffer.Size);
+    list.CmdBuffer.push_back(cmd);
+  }
+  void command(int texture, ImVec4 clip, std::initializer_list<ImDrawIdx> indices) {
+    ImDrawCmd cmd;
+    cmd.TextureId = tex(texture);
+    cmd.ClipRect = clip;
+    cmd.IdxOffset = unsigned(list.IdxBuffer.Size);
+    cmd.ElemCount = unsigned(indices.size());
+    for (ImDrawIdx i : indices) list.IdxBuffer.push_back(i);
+    list.CmdBuffer.push_back(cmd);
+  }
+};
+
+DrawTarget target(int w, int h, ImVec2 scale = {1, 1}, ImVec2 pos = {0, 0}) {
+  DrawTarget t;
+  t.display_pos = pos;
+  t.scale = scale;
+  t.framebuffer_width = int(float(w) * scale.x);
+  t.framebuffer_height = int(float(h) * scale.y);
+  return t;
+}
+
+// What the renderer puts on each pixel, in drawing order: the texture and
+// the triangle (its three vertices, which joining never renumbers) of every
+// triangle covering the pixel's centre inside its command's scissor, and a
+// mark for every callback.
+using Layer = std::tuple<ImTextureID, unsigned, unsigned, unsigned>;
+std::vector<std::vector<Layer>> coverage(const ImDrawList& list, const DrawTarget& t) {
+  const int w = t.framebuffer_width, h = t.framebuffer_height;
+  std::vector<std::vector<Layer>> px(std::size_t(w) * h);
+  for (const ImDrawCmd& cmd : list.CmdBuffer) {
+    if (cmd.UserCallback) {
+      for (auto& p : px) p.emplace_back(nullptr, ~0u, ~0u, ~0u);
+      continue;
+    }
+    const PixelBox s = scissor_box(cmd.ClipRect, t);
+    for (unsigned k = 0; k + 2 < cmd.ElemCount; k += 3) {
+      unsigned v[3];
+      ImVec2 q[3];
+      for (int j = 0; j < 3; ++j) {
+        v[j] = cmd.VtxOffset + list.IdxBuffer[int(cmd.IdxOffset + k) + j];
+        const ImVec2 p = list.VtxBuffer[int(v[j])].pos;
+        q[j] = {(p.x - t.display_pos.x) * t.scale.x, (p.y - t.display_pos.y) * t.scale.y};
+      }
+      for (int y = std::max(0, s.y0); y < std::min(h, s.y1); ++y)
+        for (int x = std::max(0, s.x0); x < std::min(w, s.x1); ++x) {
+          const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+          float e[3];
+          for (int j = 0; j < 3; ++j) {
+            const ImVec2 a = q[j], b = q[(j + 1) % 3];
+            e[j] = (b.x - a.x) * (cy - a.y) - (b.y - a.y) * (cx - a.x);
+          }
+          const bool inside = (e[0] >= 0 && e[1] >= 0 && e[2] >= 0) || (e[0] <= 0 && e[1] <= 0 && e[2] <= 0);
+          const bool degenerate = e[0] == 0 && e[1] == 0 && e[2] == 0;
+          if (inside && !degenerate) px[std::size_t(y) * w + x].emplace_back(cmd.GetTexID(), v[0], v[1], v[2]);
+        }
+    }
+  }
+  return px;
+}
+
+// Joins the list and checks that nothing any pixel shows has changed.
+BatchCounts batch_and_check(ImDrawList& list, const DrawTarget& t) {
+  const auto before = coverage(list, t);
+  const int vertices = list.VtxBuffer.Size;
+  const BatchCounts n = batch_draw_list(list, t);
+  EXPECT_EQ(n.commands_after, list.CmdBuffer.Size);
+  EXPECT_EQ(list.VtxBuffer.Size, vertices);
+  unsigned offset = 0;
+  for (const ImDrawCmd& cmd : list.CmdBuffer) {
+    EXPECT_EQ(cmd.IdxOffset, offset) << "each command's indices follow the last one's";
+    offset += cmd.ElemCount;
+  }
+  EXPECT_EQ(int(offset), list.IdxBuffer.Size);
+  const auto after = coverage(list, t);
+  int wrong = 0;
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (before[i] != after[i] && ++wrong <= 3)
+      ADD_FAILURE() << "pixel " << i % std::size_t(t.framebuffer_width) << "," << i / std::size_t(t.framebuffer_width)
+                    << " draws " << after[i].size() << " layers, was " << before[i].size();
+  EXPECT_EQ(wrong, 0);
+  return n;
+}
+
+const ImVec4 kScreen{0, 0, 200, 100};
+
+TEST(DrawBatch, RowOfButtonsJoinsOneCommandPerTexture) {
+  // Nine buttons: an inset picture, a frame over it, text over both.
+  ListBuilder b;
+  b.callback(kScreen);
+  for (int i = 0; i < 9; ++i) {
+    const float x = 2 + 21.5f * float(i);
+    const ImVec4 button{x, 10, x + 20, 30};
+    b.quad(1, {x + 2, 12, x + 18, 28}, button);
+    b.quad(2, {x, 10, x + 20, 30}, {x - 1, 9, x + 21, 31});
+    b.quad(3, {x + 4, 15, x + 16, 25}, kScreen);
+  }
+  const BatchCounts n = batch_and_check(b.list, target(200, 100));
+  EXPECT_EQ(n.commands_before, 28);
+  EXPECT_EQ(n.commands_after, 4);
+  ASSERT_EQ(b.list.CmdBuffer.Size, 4);
+  EXPECT_TRUE(b.list.CmdBuffer[0].UserCallback);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_EQ(b.list.CmdBuffer[i].GetTexID(), tex(i));
+    EXPECT_EQ(b.list.CmdBuffer[i].ElemCount, 54u);
+  }
+}
+
+TEST(DrawBatch, OverlapsKeepTheirOrderAndCallbacksAreBarriers) {
+  {
+    // B lies over A, C over B: C may not pass B to join A.
+    ListBuilder b;
+    b.quad(1, {0, 0, 20, 20}, kScreen);
+    b.quad(2, {10, 10, 30, 30}, kScreen);
+    b.quad(1, {25, 25, 40, 40}, kScreen);
+    EXPECT_EQ(batch_and_check(b.list, target(200, 100)).commands_after, 3);
+  }
+  {
+    // Pixels apart but within a pixel of each other: still kept in order.
+    ListBuilder b;
+    b.quad(1, {0, 0, 20, 20}, kScreen);
+    b.quad(2, {20.5f, 0, 30, 20}, kScreen);
+    b.quad(1, {30.5f, 0, 40, 20}, kScreen);
+    EXPECT_EQ(batch_and_check(b.list, target(200, 100)).commands_after, 3);
+  }
+  {
+    // Disjoint, but a callback lies between the two of texture 1.
+    ListBuilder b;
+    b.quad(1, {0, 0, 20, 20}, kScreen);
+    b.callback(kScreen);
+    b.quad(1, {50, 0, 70, 20}, kScreen);
+    b.quad(2, {80, 0, 90, 20}, kScreen);
+    b.quad(1, {100, 0, 120, 20}, kScreen);
+    batch_and_check(b.list, target(200, 100));
+    ASSERT_EQ(b.list.CmdBuffer.Size, 4);
+    EXPECT_EQ(b.list.CmdBuffer[0].ElemCount, 6u);
+    EXPECT_TRUE(b.list.CmdBuffer[1].UserCallback);
+    EXPECT_EQ(b.list.CmdBuffer[2].ElemCount, 12u);
+  }
+}
+
+TEST(DrawBatch, ClippedCommandsKeepTheirClip) {
+  // The first quad pokes out of its clip; the second is wholly inside a
+  // clip of its own. Joined under one larger clip, the first would show
+  // what its clip hid.
+  ListBuilder b;
+  const ImVec4 cut{0, 0, 15, 20};
+  b.quad(1, {0, 0, 30, 20}, cut);
+  b.quad(1, {50, 0, 70, 20}, {40, 0, 80, 30});
+  EXPECT_EQ(batch_and_check(b.list, target(200, 100)).commands_after, 2);
+  EXPECT_EQ(b.list.CmdBuffer[0].ClipRect.z, cut.z);
+
+  // The same clip joins whatever it cuts; and a quad wholly inside that
+  // clip joins them too.
+  ListBuilder same;
+  same.quad(1, {0, 0, 30, 20}, cut);
+  same.quad(2, {40, 0, 50, 20}, kScreen);
+  same.quad(1, {5, 25, 30, 40}, cut);
+  same.quad(1, {2, 2, 10, 10}, {0, 0, 200, 100});
+  EXPECT_EQ(batch_and_check(same.list, target(200, 100)).commands_after, 2);
+
+  // The renderer truncates a clip's pixel edges: a frame drawn exactly to
+  // a clip edge at 19.6 loses the column its scissor cuts, so it is clipped
+  // and keeps its own clip.
+  ListBuilder edge;
+  edge.quad(1, {0.6f, 0, 19.6f, 20}, {0.6f, 0, 19.6f, 20});
+  edge.quad(1, {30.6f, 0, 49.6f, 20}, {30.6f, 0, 49.6f, 20});
+  EXPECT_EQ(batch_and_check(edge.list, target(200, 100)).commands_after, 2);
+}
+
+TEST(DrawBatch, DropsWhatDrawsNothing) {
+  ListBuilder b;
+  b.quad(1, {0, 0, 20, 20}, {50, 50, 60, 60});   // outside its clip
+  b.quad(2, {0, 0, 20, 20}, {10, 10, 10, 30});   // empty clip
+  b.quad(1, {300, 0, 320, 20}, {0, 0, 400, 20});  // beyond the framebuffer
+  b.quad(3, {0, 0, 20, 20}, kScreen);
+  EXPECT_EQ(batch_and_check(b.list, target(200, 100)).commands_after, 1);
+  EXPECT_EQ(b.list.CmdBuffer[0].GetTexID(), tex(3));
+}
+
+TEST(DrawBatch, ScissorBoxTruncatesAsTheRendererDoes) {
+  struct Case {
+    ImVec4 clip;
+    DrawTarget t;
+    PixelBox want;
+  };
+  for (const Case& c : {
+           Case{{10.7f, 5.2f, 20.2f, 9.9f}, target(100, 50), {10, 6, 19, 10}},
+           Case{{0, 0, 100, 50}, target(100, 50), {0, 0, 100, 50}},
+           Case{{10, 10, 20, 20}, target(100, 50, {2, 2}), {20, 20, 40, 40}},
+           Case{{15, 15, 25, 25}, target(100, 50, {1, 1}, {10, 10}), {5, 5, 15, 15}},
+           Case{{20, 20, 20, 30}, target(100, 50), {}},
+       }) {
+    const PixelBox s = scissor_box(c.clip, c.t);
+    EXPECT_TRUE(s.x0 == c.want.x0 && s.y0 == c.want.y0 && s.x1 == c.want.x1 && s.y1 == c.want.y1)
+        << s.x0 << "," << s.y0 << "," << s.x1 << "," << s.y1;
+  }
+}
+
+// Random scenes of quads and triangles over three textures, some clipped,
+// some overlapping, with callbacks here and there, at several scales.
+TEST(DrawBatch, RandomScenesDrawTheSamePixels) {
+  std::mt19937 rng(21);
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  int before = 0, after = 0;
+  for (int scene = 0; scene < 60; ++scene) {
+    const ImVec2 scale = scene % 3 == 0 ? ImVec2(1.5f, 1.5f) : scene % 3 == 1 ? ImVec2(1, 1) : ImVec2(1.25f, 2);
+    const ImVec2 pos = scene % 4 == 0 ? ImVec2(3.5f, -2) : ImVec2(0, 0);
+    const DrawTarget t = target(64, 48, scale, pos);
+    ListBuilder b;
+    const int count = 10 + scene % 30;
+    for (int i = 0; i < count; ++i) {
+      if (rng() % 23 == 0) {
+        b.callback(kScreen);
+        continue;
+      }
+      const int texture = 1 + int(rng() % 3);
+      const float x = pos.x + uniform(-4, 62), y = pos.y + uniform(-4, 46);
+      const float w = uniform(0.5f, 14), h = uniform(0.5f, 10);
+      const ImVec4 r{x, y, x + w, y + h};
+      ImVec4 clip;
+      switch (rng() % 4) {
+        case 0: clip = {pos.x, pos.y, pos.x + 64, pos.y + 48}; break;
+        case 1: clip = {r.x - uniform(0, 2), r.y - uniform(0, 2), r.z + uniform(0, 2), r.w + uniform(0, 2)}; break;
+        case 2: clip = r; break;
+        default: clip = {x + uniform(-3, w), y + uniform(-3, h), x + uniform(0, w + 3), y + uniform(0, h + 3)};
+      }
+      if (rng() % 5 == 0)
+        b.triangle(texture, {x, y}, {x + w, y + uniform(0, h)}, {x + uniform(0, w), y + h}, clip);
+      else
+        b.quad(texture, r, clip);
+    }
+    const BatchCounts n = batch_and_check(b.list, t);
+    before += n.commands_before;
+    after += n.commands_after;
+    if (HasFailure()) {
+      ADD_FAILURE() << "scene " << scene;
+      return;
+    }
+  }
+  // Not a figure to hold exactly; sparse scenes must join something.
+  EXPECT_LT(after, before * 9 / 10);
+}
+
+}  // namespace
+}  // namespace brusk::look
