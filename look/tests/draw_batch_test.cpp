@@ -2,6 +2,7 @@
 // triangles in the same order as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -19,11 +20,19 @@ void blend(const ImDrawList*, const ImDrawCmd*) {}
 struct ListBuilder {
   ImDrawList list{nullptr};
 
-  void quad(int texture, ImVec4 r, ImVec4 clip) {
-    const ImVec2 corners[4] = {{r.x, r.y}, {r.z, r.y}, {r.z, r.w}, {r.x, r.w}};
-    const ImDrawIdx base = ImDrawIdx(list.VtxBuffer.Size);
-    for (ImVec2 p : corners) list.VtxBuffer.push_back(ImDrawVert{p, {0, 0}, 0xffffffff});
-    command(texture, clip, {base, ImDrawIdx(base + 1), ImDrawIdx(base + 2), base, ImDrawIdx(base + 2), ImDrawIdx(base + 3)});
+  void quad(int texture, ImVec4 r, ImVec4 clip) { quads(texture, {r}, clip); }
+  // Several quads in one command, as text is drawn; `rotate` turns the
+  // order of the triangles so the indices do not simply rise.
+  void quads(int texture, std::vector<ImVec4> rects, ImVec4 clip, std::size_t rotate = 0) {
+    std::vector<ImDrawIdx> indices;
+    for (const ImVec4& r : rects) {
+      const ImDrawIdx base = ImDrawIdx(list.VtxBuffer.Size);
+      for (ImVec2 p : {ImVec2(r.x, r.y), ImVec2(r.z, r.y), ImVec2(r.z, r.w), ImVec2(r.x, r.w)})
+        list.VtxBuffer.push_back(ImDrawVert{p, {0, 0}, 0xffffffff});
+      for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(ImDrawIdx(base + k));
+    }
+    std::rotate(indices.begin(), indices.begin() + std::ptrdiff_t(3 * (rotate % (2 * rects.size()))), indices.end());
+    command(texture, clip, indices);
   }
   void triangle(int texture, ImVec2 a, ImVec2 b, ImVec2 c, ImVec4 clip) {
     const ImDrawIdx base = ImDrawIdx(list.VtxBuffer.Size);
@@ -37,7 +46,7 @@ struct ListBuilder {
     cmd.IdxOffset = unsigned(list.IdxBuffer.Size);
     list.CmdBuffer.push_back(cmd);
   }
-  void command(int texture, ImVec4 clip, std::initializer_list<ImDrawIdx> indices) {
+  void command(int texture, ImVec4 clip, const std::vector<ImDrawIdx>& indices) {
     ImDrawCmd cmd;
     cmd.TextureId = tex(texture);
     cmd.ClipRect = clip;
@@ -205,6 +214,22 @@ TEST(DrawBatch, ClippedCommandsKeepTheirClip) {
   EXPECT_EQ(batch_and_check(edge.list, target(200, 100)).commands_after, 2);
 }
 
+TEST(DrawBatch, LabelsOverFramesThatCannotJoinMoveAfterTheLastFrame) {
+  // Tabs: each frame is cut by its own clip (a column lost to truncation),
+  // so the frames stay apart; each label lies over its own frame only.
+  ListBuilder b;
+  for (int i = 0; i < 6; ++i) {
+    const float x = 0.6f + 30 * float(i);
+    b.quad(2, {x, 10, x + 28.5f, 30}, {x, 10, x + 28.5f, 30});
+    b.quad(3, {x + 4, 15, x + 20, 25}, kScreen);
+  }
+  batch_and_check(b.list, target(200, 100));
+  ASSERT_EQ(b.list.CmdBuffer.Size, 7);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(b.list.CmdBuffer[i].GetTexID(), tex(2));
+  EXPECT_EQ(b.list.CmdBuffer[6].GetTexID(), tex(3));
+  EXPECT_EQ(b.list.CmdBuffer[6].ElemCount, 36u);
+}
+
 TEST(DrawBatch, DropsWhatDrawsNothing) {
   ListBuilder b;
   b.quad(1, {0, 0, 20, 20}, {50, 50, 60, 60});   // outside its clip
@@ -262,10 +287,16 @@ TEST(DrawBatch, RandomScenesDrawTheSamePixels) {
         case 2: clip = r; break;
         default: clip = {x + uniform(-3, w), y + uniform(-3, h), x + uniform(0, w + 3), y + uniform(0, h + 3)};
       }
-      if (rng() % 5 == 0)
+      if (rng() % 5 == 0) {
         b.triangle(texture, {x, y}, {x + w, y + uniform(0, h)}, {x + uniform(0, w), y + h}, clip);
-      else
+      } else if (rng() % 4 == 0) {
+        // A line of glyphs.
+        std::vector<ImVec4> glyphs;
+        for (float gx = x; gx < x + w; gx += uniform(1, 3)) glyphs.push_back({gx, y, gx + uniform(0.5f, 2), y + h});
+        b.quads(texture, glyphs, clip, rng());
+      } else {
         b.quad(texture, r, clip);
+      }
     }
     const BatchCounts n = batch_and_check(b.list, t);
     before += n.commands_before;
