@@ -233,16 +233,21 @@ PixelBox scissor_box(const ImVec4& clip, const DrawTarget& t) {
 }
 
 BatchCounts batch_draw_list(ImDrawList& list, const DrawTarget& t) {
-  thread_local Scratch s;
+  // Fresh each call: a few allocations a frame. A thread_local would be
+  // kept, but its first use registers a destructor under the dynamic
+  // loader's lock, and waits out any library another thread is loading.
+  Scratch s;
   BatchCounts counts;
   counts.commands_before = counts.commands_after = list.CmdBuffer.Size;
-  if (t.framebuffer_width <= 0 || t.framebuffer_height <= 0 || t.scale.x <= 0 || t.scale.y <= 0) return counts;
+  if (list.CmdBuffer.Size < 2 || t.framebuffer_width <= 0 || t.framebuffer_height <= 0 || t.scale.x <= 0 ||
+      t.scale.y <= 0)
+    return counts;
   // A list the renderer would read out of bounds is left as it came.
   for (const ImDrawCmd& cmd : list.CmdBuffer)
     if (std::size_t(cmd.IdxOffset) + cmd.ElemCount > std::size_t(list.IdxBuffer.Size)) return counts;
 
-  s.items.clear();
-  s.batches.clear();
+  s.items.reserve(std::size_t(list.CmdBuffer.Size));
+  s.batches.reserve(std::size_t(list.CmdBuffer.Size));
   // Forward: each command joins the latest batch it can, as long as it
   // passes over nothing it touches on the way there.
   std::size_t segment = 0;  // the first batch after the latest callback
