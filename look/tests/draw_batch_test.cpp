@@ -7,7 +7,13 @@
 #include <tuple>
 #include <vector>
 
+#include <GL/gl.h>
+#include <imgui_impl_opengl3.h>
+
+#include <cstring>
+
 #include "look/draw_batch.h"
+#include "look/window.h"
 
 namespace brusk::look {
 namespace {
@@ -19,6 +25,7 @@ void blend(const ImDrawList*, const ImDrawCmd*) {}
 // Lists built by hand, one quad (or triangle) per command unless joined.
 struct ListBuilder {
   ImDrawList list{nullptr};
+  ImU32 colour = 0xffffffff;  // of the next command's vertices
 
   void quad(int texture, ImVec4 r, ImVec4 clip) { quads(texture, {r}, clip); }
   // Several quads in one command, as text is drawn; `rotate` turns the
@@ -28,7 +35,7 @@ struct ListBuilder {
     for (const ImVec4& r : rects) {
       const ImDrawIdx base = ImDrawIdx(list.VtxBuffer.Size);
       for (ImVec2 p : {ImVec2(r.x, r.y), ImVec2(r.z, r.y), ImVec2(r.z, r.w), ImVec2(r.x, r.w)})
-        list.VtxBuffer.push_back(ImDrawVert{p, {0, 0}, 0xffffffff});
+        list.VtxBuffer.push_back(ImDrawVert{p, {0, 0}, colour});
       for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(ImDrawIdx(base + k));
     }
     std::rotate(indices.begin(), indices.begin() + std::ptrdiff_t(3 * (rotate % (2 * rects.size()))), indices.end());
@@ -36,7 +43,7 @@ struct ListBuilder {
   }
   void triangle(int texture, ImVec2 a, ImVec2 b, ImVec2 c, ImVec4 clip) {
     const ImDrawIdx base = ImDrawIdx(list.VtxBuffer.Size);
-    for (ImVec2 p : {a, b, c}) list.VtxBuffer.push_back(ImDrawVert{p, {0, 0}, 0xffffffff});
+    for (ImVec2 p : {a, b, c}) list.VtxBuffer.push_back(ImDrawVert{p, {0, 0}, colour});
     command(texture, clip, {base, ImDrawIdx(base + 1), ImDrawIdx(base + 2)});
   }
   void callback(ImVec4 clip) {
@@ -259,46 +266,50 @@ TEST(DrawBatch, ScissorBoxTruncatesAsTheRendererDoes) {
   }
 }
 
-// Random scenes of quads and triangles over three textures, some clipped,
-// some overlapping, with callbacks here and there, at several scales.
+// A random scene of quads, glyph lines and triangles over three textures,
+// some clipped, some overlapping, in random colours, with callbacks here
+// and there, over `size` points from `pos`.
+void random_scene(std::mt19937& rng, ListBuilder& b, ImVec2 pos, ImVec2 size, int count) {
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  const float unit = size.x / 64;
+  for (int i = 0; i < count; ++i) {
+    if (rng() % 23 == 0) {
+      b.callback({pos.x, pos.y, pos.x + size.x, pos.y + size.y});
+      continue;
+    }
+    b.colour = (rng() | 0x30000000u) & 0xbfffffffu;  // never opaque, never clear
+    const int texture = 1 + int(rng() % 3);
+    const float x = pos.x + uniform(-4 * unit, size.x - 2 * unit), y = pos.y + uniform(-4 * unit, size.y - 2 * unit);
+    const float w = uniform(0.5f, 14 * unit), h = uniform(0.5f, 10 * unit);
+    const ImVec4 r{x, y, x + w, y + h};
+    ImVec4 clip;
+    switch (rng() % 4) {
+      case 0: clip = {pos.x, pos.y, pos.x + size.x, pos.y + size.y}; break;
+      case 1: clip = {r.x - uniform(0, 2), r.y - uniform(0, 2), r.z + uniform(0, 2), r.w + uniform(0, 2)}; break;
+      case 2: clip = r; break;
+      default: clip = {x + uniform(-3, w), y + uniform(-3, h), x + uniform(0, w + 3), y + uniform(0, h + 3)};
+    }
+    if (rng() % 5 == 0) {
+      b.triangle(texture, {x, y}, {x + w, y + uniform(0, h)}, {x + uniform(0, w), y + h}, clip);
+    } else if (rng() % 4 == 0) {
+      std::vector<ImVec4> glyphs;
+      for (float gx = x; gx < x + w; gx += uniform(1, 3)) glyphs.push_back({gx, y, gx + uniform(0.5f, 2), y + h});
+      b.quads(texture, glyphs, clip, rng());
+    } else {
+      b.quad(texture, r, clip);
+    }
+  }
+}
+
 TEST(DrawBatch, RandomScenesDrawTheSamePixels) {
   std::mt19937 rng(21);
-  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   int before = 0, after = 0;
   for (int scene = 0; scene < 60; ++scene) {
     const ImVec2 scale = scene % 3 == 0 ? ImVec2(1.5f, 1.5f) : scene % 3 == 1 ? ImVec2(1, 1) : ImVec2(1.25f, 2);
     const ImVec2 pos = scene % 4 == 0 ? ImVec2(3.5f, -2) : ImVec2(0, 0);
-    const DrawTarget t = target(64, 48, scale, pos);
     ListBuilder b;
-    const int count = 10 + scene % 30;
-    for (int i = 0; i < count; ++i) {
-      if (rng() % 23 == 0) {
-        b.callback(kScreen);
-        continue;
-      }
-      const int texture = 1 + int(rng() % 3);
-      const float x = pos.x + uniform(-4, 62), y = pos.y + uniform(-4, 46);
-      const float w = uniform(0.5f, 14), h = uniform(0.5f, 10);
-      const ImVec4 r{x, y, x + w, y + h};
-      ImVec4 clip;
-      switch (rng() % 4) {
-        case 0: clip = {pos.x, pos.y, pos.x + 64, pos.y + 48}; break;
-        case 1: clip = {r.x - uniform(0, 2), r.y - uniform(0, 2), r.z + uniform(0, 2), r.w + uniform(0, 2)}; break;
-        case 2: clip = r; break;
-        default: clip = {x + uniform(-3, w), y + uniform(-3, h), x + uniform(0, w + 3), y + uniform(0, h + 3)};
-      }
-      if (rng() % 5 == 0) {
-        b.triangle(texture, {x, y}, {x + w, y + uniform(0, h)}, {x + uniform(0, w), y + h}, clip);
-      } else if (rng() % 4 == 0) {
-        // A line of glyphs.
-        std::vector<ImVec4> glyphs;
-        for (float gx = x; gx < x + w; gx += uniform(1, 3)) glyphs.push_back({gx, y, gx + uniform(0.5f, 2), y + h});
-        b.quads(texture, glyphs, clip, rng());
-      } else {
-        b.quad(texture, r, clip);
-      }
-    }
-    const BatchCounts n = batch_and_check(b.list, t);
+    random_scene(rng, b, pos, {64, 48}, 10 + scene % 30);
+    const BatchCounts n = batch_and_check(b.list, target(64, 48, scale, pos));
     before += n.commands_before;
     after += n.commands_after;
     if (HasFailure()) {
@@ -307,6 +318,84 @@ TEST(DrawBatch, RandomScenesDrawTheSamePixels) {
     }
   }
   // Not a figure to hold exactly; sparse scenes must join something.
+  EXPECT_LT(after, before * 9 / 10);
+}
+
+// The same scenes through the real renderer (software OpenGL): the picture
+// before and after joining, pixel for pixel.
+TEST(DrawBatch, RendererDrawsTheSamePictureAfterJoining) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  WindowOptions options;
+  options.width = 240;
+  options.height = 180;
+  options.vsync = false;
+  auto window = UiWindow::open(options);
+  ASSERT_TRUE(window.has_value()) << window.error();
+  UiWindow& w = **window;
+  w.frame([](UiContext&) {});  // the renderer's shaders and buffers
+  int fw = 0, fh = 0;
+  SDL_GL_GetDrawableSize(w.sdl_window(), &fw, &fh);
+  ASSERT_GT(fw, 0);
+
+  // Three small textures of see-through colours.
+  GLuint names[3];
+  glGenTextures(3, names);
+  const std::uint8_t texels[3][4] = {{255, 40, 40, 170}, {40, 255, 90, 120}, {60, 90, 255, 200}};
+  for (int i = 0; i < 3; ++i) {
+    glBindTexture(GL_TEXTURE_2D, names[i]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[i]);
+  }
+  auto render = [&](ImDrawList& list, float scale) {
+    ImDrawList* lists[] = {&list};
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists;
+    data.CmdListsCount = 1;
+    data.TotalVtxCount = list.VtxBuffer.Size;
+    data.TotalIdxCount = list.IdxBuffer.Size;
+    data.DisplayPos = {0, 0};
+    data.DisplaySize = {float(fw) / scale, float(fh) / scale};
+    data.FramebufferScale = {scale, scale};
+    glViewport(0, 0, fw, fh);
+    glClearColor(0.1f, 0.1f, 0.1f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    std::vector<std::uint8_t> pixels(std::size_t(fw) * fh * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+  };
+
+  std::mt19937 rng(86);
+  int before = 0, after = 0;
+  for (int scene = 0; scene < 12; ++scene) {
+    const float scale = scene % 2 ? 1.5f : 1.0f;
+    const ImVec2 size{float(fw) / scale, float(fh) / scale};
+    ListBuilder b;
+    random_scene(rng, b, {0, 0}, size, 40 + scene * 5);
+    for (ImDrawCmd& cmd : b.list.CmdBuffer)
+      if (!cmd.UserCallback) cmd.TextureId = reinterpret_cast<ImTextureID>(std::intptr_t(names[std::intptr_t(cmd.TextureId) - 1]));
+    const auto plain = render(b.list, scale);
+    ImDrawData view;
+    view.DisplayPos = {0, 0};
+    view.DisplaySize = size;
+    view.FramebufferScale = {scale, scale};
+    const BatchCounts n = batch_draw_list(b.list, draw_target_of(view));
+    before += n.commands_before;
+    after += n.commands_after;
+    const auto joined = render(b.list, scale);
+    std::size_t differ = 0, drawn_on = 0;
+    for (std::size_t i = 0; i < plain.size(); i += 4) {
+      differ += std::memcmp(&plain[i], &joined[i], 3) != 0;
+      drawn_on += plain[i] != plain[0] || plain[i + 1] != plain[1] || plain[i + 2] != plain[2];
+    }
+    EXPECT_EQ(differ, 0u) << "scene " << scene << " at scale " << scale;
+    EXPECT_GT(drawn_on, plain.size() / 4 / 10) << "the scene draws something";
+  }
+  glDeleteTextures(3, names);
   EXPECT_LT(after, before * 9 / 10);
 }
 
