@@ -177,8 +177,9 @@ std::pair<ImVec2, ImVec2> position_range(const ImDrawVert* v, const ImDrawVert* 
     // Both positions in one register: x0 y0 x1 y1.
     const __m128 p = _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(&v[0].pos))),
                                   reinterpret_cast<const __m64*>(&v[1].pos));
-    vlo = _mm_min_ps(vlo, p);
-    vhi = _mm_max_ps(vhi, p);
+    // The new value first: where it is not a number the box keeps its own.
+    vlo = _mm_min_ps(p, vlo);
+    vhi = _mm_max_ps(p, vhi);
   }
   alignas(16) float l[4], h[4];
   _mm_store_ps(l, vlo);
@@ -242,9 +243,14 @@ BatchCounts batch_draw_list(ImDrawList& list, const DrawTarget& t) {
   if (list.CmdBuffer.Size < 2 || t.framebuffer_width <= 0 || t.framebuffer_height <= 0 || t.scale.x <= 0 ||
       t.scale.y <= 0)
     return counts;
-  // A list the renderer would read out of bounds is left as it came.
-  for (const ImDrawCmd& cmd : list.CmdBuffer)
+  // A list the renderer would read out of bounds is left as it came, and
+  // so is one with nothing to join.
+  int draws = 0;
+  for (const ImDrawCmd& cmd : list.CmdBuffer) {
     if (std::size_t(cmd.IdxOffset) + cmd.ElemCount > std::size_t(list.IdxBuffer.Size)) return counts;
+    draws += cmd.UserCallback ? 0 : 1;
+  }
+  if (draws < 2) return counts;
 
   s.items.reserve(std::size_t(list.CmdBuffer.Size));
   s.batches.reserve(std::size_t(list.CmdBuffer.Size));
