@@ -4,6 +4,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -410,9 +411,9 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
       if (!found || found->empty()) return false;
       bytes = *found;
     }
-    ClipReader reader;
-    if (!reader.open(bytes)) return false;
-    std::optional<std::uint64_t> known_duration = reader.duration();
+    std::optional<ClipReader> reader(std::in_place);
+    if (!reader->open(bytes)) return false;
+    std::optional<std::uint64_t> known_duration = reader->duration();
     if (known_duration && *known_duration != 0) {
       std::lock_guard lock(slot->mutex);
       slot->duration = known_duration;
@@ -452,7 +453,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
         slot->seek_request.reset();
       }
       if (seek) {
-        if (!reader.seek(std::max<std::int64_t>(*seek, 0))) return false;
+        if (!reader->seek(std::max<std::int64_t>(*seek, 0))) return false;
         deadline = Clock::now();
         has_previous = false;
       }
@@ -463,14 +464,14 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
           wanted = slot->wanted_run;
         }
         if (wanted != current_run) {
-          if (!reader.seek(0)) return false;
+          if (!reader->seek(0)) return false;
           deadline = Clock::now();
           has_previous = false;
           current_run = wanted;
         }
       }
 
-      Sample sample = reader.read();
+      Sample sample = reader->read();
       if (sample.kind == Sample::Error) return false;
       if (sample.kind == Sample::EndOfStream) {
         if (!has_previous) return false;  // a pass without a single frame: nothing to show
@@ -481,12 +482,21 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
             slot->finished_run = current_run;
           }
           repaint_now();
+          // Between runs the decoder gives back its memory (the codec's
+          // pictures, the conversion buffers): a scene's panels wait for
+          // their turn far longer than they play. The next run opens the
+          // clip afresh.
+          reader.reset();
+          first_frame.reset();
+          malloc_trim(0);
           auto next = wait_for_replay(*slot, current_run);
           if (!next) return false;
           current_run = *next;
+          reader.emplace();
+          if (!reader->open(bytes)) return false;
           deadline = Clock::now();
         }
-        if (!reader.seek(0)) return false;
+        if (!reader->seek(0)) return false;
         deadline += step;
         has_previous = false;
         continue;

@@ -147,10 +147,16 @@ TEST(VideoDecoder, SeeksAndSyncedRuns) {
     std::lock_guard lock(synced->mutex);
     synced->wanted_run = 4;
   }
-  got = watch(*synced, [](const auto& g) { return !g.empty(); });
+  // The next run (the decoder opened the clip afresh) plays the whole pass
+  // again from its start.
+  got = watch(*synced, [&](const auto&) {
+    std::lock_guard lock(synced->mutex);
+    return synced->finished_run == 4u;
+  });
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0].time, 0);
-  EXPECT_EQ(got[0].run, 4u);
+  EXPECT_GE(got.size(), 9u);
+  for (const auto& t : got) EXPECT_EQ(t.run, 4u);
   release_video_slot(synced);
 }
 
