@@ -1,9 +1,13 @@
 #include "look/picture.h"
 
 #include <stb_image.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <string>
+#include <cstring>
 #include <limits>
 
 namespace brusk::look {
@@ -35,6 +39,61 @@ ColorImage ColorImage::from_picture(const RgbaPicture& picture) {
     image.pixels[i] = Color32::from_straight(p[0], p[1], p[2], p[3]);
   }
   return image;
+}
+
+namespace {
+
+void put_u32(std::string& out, std::uint32_t v) {
+  const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  out.append(b, 4);
+}
+
+void put_chunk(std::string& out, const char (&type)[5], std::string_view data) {
+  put_u32(out, std::uint32_t(data.size()));
+  const std::size_t from = out.size();
+  out.append(type, 4);
+  out.append(data);
+  const auto* crc_bytes = reinterpret_cast<const Bytef*>(out.data() + from);
+  put_u32(out, std::uint32_t(crc32(crc32(0, nullptr, 0), crc_bytes, uInt(out.size() - from))));
+}
+
+}  // namespace
+
+std::optional<std::string> encode_png_rgba(const RgbaPicture& picture) {
+  const std::uint64_t w = picture.width, h = picture.height;
+  if (w == 0 || h == 0 || w > 0x7fffffff || h > 0x7fffffff || picture.pixels.size() != w * h * 4) return std::nullopt;
+  // Each row with the "Sub" filter: a texel minus its left neighbour, which
+  // turns the interface's flat fills into runs of zeros for the fast deflate.
+  const std::size_t row = std::size_t(w) * 4;
+  std::vector<std::uint8_t> filtered((row + 1) * std::size_t(h));
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* src = picture.pixels.data() + y * row;
+    std::uint8_t* dst = filtered.data() + y * (row + 1);
+    dst[0] = 1;
+    std::memcpy(dst + 1, src, 4);
+    for (std::size_t i = 4; i < row; ++i) dst[1 + i] = std::uint8_t(src[i] - src[i - 4]);
+  }
+  z_stream z{};
+  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return std::nullopt;
+  std::string idat(deflateBound(&z, uLong(filtered.size())), '\0');
+  z.next_in = filtered.data();
+  z.avail_in = uInt(filtered.size());
+  z.next_out = reinterpret_cast<Bytef*>(idat.data());
+  z.avail_out = uInt(idat.size());
+  const int r = deflate(&z, Z_FINISH);
+  idat.resize(z.total_out);
+  deflateEnd(&z);
+  if (r != Z_STREAM_END) return std::nullopt;
+
+  std::string out("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  put_u32(header, std::uint32_t(w));
+  put_u32(header, std::uint32_t(h));
+  header.append({char(8), char(6), char(0), char(0), char(0)});  // 8 bits, RGBA, deflate, adaptive, no interlace
+  put_chunk(out, "IHDR", header);
+  put_chunk(out, "IDAT", idat);
+  put_chunk(out, "IEND", {});
+  return out;
 }
 
 std::optional<RgbaPicture> decode_png_rgba(std::span<const std::uint8_t> bytes) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace brusk::look {
@@ -51,6 +52,11 @@ struct ColorImage {
 };
 
 std::optional<RgbaPicture> decode_png_rgba(std::span<const std::uint8_t> bytes);
+
+// The picture as a PNG file (8-bit RGBA), made for speed rather than size:
+// screenshots are written while the window waits. Null for an empty
+// picture or one whose pixels do not match its size.
+std::optional<std::string> encode_png_rgba(const RgbaPicture& picture);
 
 // Shrinks the image by box averaging when a side exceeds `max_side` (0 counts
 // as 1); otherwise returns it unchanged.

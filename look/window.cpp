@@ -5,7 +5,6 @@
 #include <GL/glext.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstring>
@@ -555,15 +554,10 @@ void UiWindow::focus() { SDL_RaiseWindow(window_); }
 
 std::expected<void, std::string> write_png_file(const std::string& path, const RgbaPicture& picture) {
   if (picture.width == 0 || picture.height == 0) return std::unexpected(std::string("the picture is empty"));
-  std::string bytes;
-  auto append = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
-  };
-  if (!stbi_write_png_to_func(append, &bytes, int(picture.width), int(picture.height), 4, picture.pixels.data(),
-                              int(picture.width * 4)))
-    return std::unexpected(std::string("the picture could not be encoded as PNG"));
+  const std::optional<std::string> bytes = encode_png_rgba(picture);
+  if (!bytes) return std::unexpected(std::string("the picture could not be encoded as PNG"));
   const std::filesystem::path target(path);
-  auto written = basics::write_file_atomically(target, basics::sibling_tmp_path(target), bytes);
+  auto written = basics::write_file_atomically(target, basics::sibling_tmp_path(target), *bytes);
   if (!written) return std::unexpected(written.error().message());
   return {};
 }

@@ -158,3 +158,41 @@ TEST(Mask, TwelveNeighboursInsideTheMask) {
 
 }  // namespace
 }  // namespace brusk::look
+
+namespace brusk::look {
+namespace {
+
+// What the encoder writes, the decoder reads back texel for texel: sizes
+// from one texel to a whole window, flat runs and noise (every filter byte
+// wraps), transparent texels kept.
+TEST(PngEncode, RoundTripsThroughTheDecoder) {
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, std::uint8_t(seed >> 16); };
+  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {1u, 9u}, {17u, 1u}, {1280u, 760u}}) {
+    RgbaPicture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.resize(std::size_t(w) * h * 4);
+    for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = (i / 4) % 7 < 3 ? std::uint8_t(i % 4 == 3 ? 0 : 40) : next();
+    const auto png = encode_png_rgba(p);
+    ASSERT_TRUE(png) << w << "x" << h;
+    const auto back = decode_png_rgba({reinterpret_cast<const std::uint8_t*>(png->data()), png->size()});
+    ASSERT_TRUE(back) << w << "x" << h;
+    EXPECT_EQ(back->width, w);
+    EXPECT_EQ(back->height, h);
+    EXPECT_EQ(back->pixels, p.pixels) << w << "x" << h;
+  }
+}
+
+TEST(PngEncode, RefusesAPictureWhosePixelsDoNotMatchItsSize) {
+  RgbaPicture empty;
+  EXPECT_FALSE(encode_png_rgba(empty));
+  RgbaPicture short_one;
+  short_one.width = 2;
+  short_one.height = 2;
+  short_one.pixels.resize(15);
+  EXPECT_FALSE(encode_png_rgba(short_one));
+}
+
+}  // namespace
+}  // namespace brusk::look
