@@ -200,6 +200,16 @@ std::unique_ptr<UiContext> UiContext::headless(ImVec2 display_size, std::uint32_
   return ctx;
 }
 
+Texture UiContext::shared_texture(const void* embedded, const std::function<Texture()>& make) {
+  if (auto found = shared_textures_.find(embedded); found != shared_textures_.end()) {
+    if (Texture alive = found->second.lock()) return alive;
+  }
+  Texture made = make();
+  if (made) shared_textures_[embedded] = made;
+  else shared_textures_.erase(embedded);
+  return made;
+}
+
 std::optional<bool> UiContext::memory_bool(std::string_view key) const {
   auto it = memory_.find(key);
   if (it == memory_.end()) return std::nullopt;

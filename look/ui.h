@@ -262,6 +262,11 @@ class UiContext {
   std::uint64_t fonts_generation() const { return fonts_generation_; }
   void fonts_changed() { ++fonts_generation_; }
 
+  // A texture made once from data that lives as long as the program (an
+  // embedded picture) and shared by everyone who asks while one of them
+  // still holds it; `make` runs when nobody does.
+  Texture shared_texture(const void* embedded, const std::function<Texture()>& make);
+
   // Per-window memory of flags and numbers under fixed keys.
   std::optional<bool> memory_bool(std::string_view key) const;
   void set_memory_bool(std::string_view key, bool value);
@@ -305,6 +310,7 @@ class UiContext {
   FontSet fonts_;
   std::uint64_t fonts_generation_ = 0;
   std::map<std::string, bool, std::less<>> memory_;
+  std::map<const void*, std::weak_ptr<TextureData>> shared_textures_;
   std::map<ImGuiID, float> animations_;
   std::vector<WidgetRecord> widgets_, previous_widgets_;
   ImGuiID focus_before_ = 0;

@@ -646,7 +646,14 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
     } else {
       png = clip_still_png(panel.clip);
     }
-    if (png) panel.still_texture = texture_from_png(ctx, panel.name(), *png);
+    if (png && panel.clip == LivingClip::Custom) {
+      panel.still_texture = texture_from_png(ctx, panel.name(), *png);
+    } else if (png) {
+      // Panels of clips with the same embedded still (the Welcome scene's
+      // five) share one texture of it.
+      panel.still_texture =
+          ctx.shared_texture(png->data(), [&] { return texture_from_png(ctx, panel.name(), *png); });
+    }
   }
   // 2. Shown.
   const bool shown = area.is_rect_visible(rect) && window_showing(ctx);

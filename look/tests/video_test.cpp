@@ -431,6 +431,34 @@ TEST_F(LivingPanels, SyncedWithoutRunStaysStillAndSeekStartsAPausedPanel) {
   EXPECT_FALSE(memory_flag(*ctx));
 }
 
+// The Welcome scene's clips share one embedded still: their panels share
+// one texture of it while any of them holds it, and a panel made after all
+// of them went makes it afresh.
+TEST_F(LivingPanels, PanelsWithTheSameEmbeddedStillShareItsTexture) {
+  std::size_t alone = 0;
+  {
+    auto ambient = std::make_unique<LivingPanel>(LivingClip::WelcomeAmbient);
+    auto goblin = std::make_unique<LivingPanel>(LivingClip::WelcomeGoblin);
+    LivingPanel portrait(LivingClip::HomePortraitLiving);
+    step(*ambient);
+    alone = ctx->textures().live_count();
+    step(*goblin);
+    step(portrait);
+    ASSERT_TRUE(ambient->still_texture);
+    EXPECT_EQ(goblin->still_texture, ambient->still_texture);
+    ASSERT_TRUE(portrait.still_texture);
+    EXPECT_NE(portrait.still_texture, ambient->still_texture);
+    EXPECT_EQ(ctx->textures().live_count(), alone + 1);  // the portrait's still only
+    ambient.reset();
+    goblin.reset();
+  }
+  ctx->textures().collect_garbage();
+  LivingPanel children(LivingClip::WelcomeChildren);
+  step(children);
+  ASSERT_TRUE(children.still_texture);
+  EXPECT_EQ(children.still_texture->name, "welcome-children");  // made afresh
+}
+
 TEST_F(LivingPanels, SteelDividerIsSyncedToItsVisibleMinutes) {
   LivingPanel divider(LivingClip::SteelDividerLiving);
   step(divider);
