@@ -1,5 +1,7 @@
 #include "app/end_of_frame.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -62,6 +64,12 @@ void screenshot_step(ScreenshotRun& run, std::uint8_t view, AppWindow& window) {
   if (ctx.frame_number() >= 4 && ctx.time() >= delay) {
     window.request_screenshot();
     run.done = true;
+  } else if (ctx.frame_number() >= 4) {
+    // Frames are not paced in a capture run: the wait is a timer, not a
+    // stream of frames.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(delay - ctx.time()));
+    ctx.request_repaint_after(std::max(left, std::chrono::milliseconds(1)));
+    return;
   }
   ctx.request_repaint();
 }

@@ -218,6 +218,7 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
   wo.zoom = k * scale;
   // The shell draws the window's own caption and edges.
   wo.borderless = true;
+  wo.paced = !options.screenshot;
   if (!plan.centred) {
     wo.x = static_cast<int>(std::lround(plan.x * k));
     wo.y = static_cast<int>(std::lround(plan.y * k));

@@ -185,6 +185,7 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const Windo
   }
   std::unique_ptr<UiWindow> w(new UiWindow());
   w->zoom_ = options.zoom > 0 ? options.zoom : 1.0f;
+  w->paced_ = options.paced;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -414,7 +415,7 @@ bool UiWindow::wait_for_frame(std::chrono::milliseconds longest) {
     const auto now = Clock::now();
     // Nothing sooner than the display can show it: the rest of the interval
     // is waited out (events arriving meanwhile are taken in).
-    const auto earliest = last_frame_ + frame_interval_;
+    const auto earliest = paced_ ? last_frame_ + frame_interval_ : now;
     auto due = ctx_->repaint_handle()->due();
     if (had_input_ || close_requested_ || (due && *due <= now)) {
       if (close_requested_ || urgent_input_ || now >= earliest) return true;

@@ -26,6 +26,10 @@ struct WindowOptions {
   bool resizable = true;
   bool borderless = false;
   bool vsync = true;
+  // Frames keep the display's pace. A window drawn for a picture file
+  // (a capture run) has no display to keep pace with and draws the frames
+  // it needs back to back.
+  bool paced = true;
   // Tab and the arrows move the keyboard focus; Space and Enter press.
   bool keyboard_navigation = true;
   std::optional<int> x, y;
@@ -124,6 +128,7 @@ class UiWindow {
   void note_visibility();
   void release_held_keys();
   std::chrono::microseconds frame_interval_{16'667};
+  bool paced_ = true;
   std::chrono::steady_clock::time_point last_frame_{};
   std::uint64_t frames_drawn_ = 0, frames_shown_ = 0;
 
