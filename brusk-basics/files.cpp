@@ -51,7 +51,7 @@ std::expected<void, IoError> fsync_folder(const fs::path& folder) {
 }
 
 std::expected<void, IoError> write_file_atomically(const fs::path& target, const fs::path& temporary,
-                                                   std::string_view bytes, unsigned mode) {
+                                                   std::string_view bytes, unsigned mode, Flush flush) {
   if (auto r = remove_file_if_present(temporary); !r) {
     ::unlink(temporary.c_str());
     return r;
@@ -73,14 +73,14 @@ std::expected<void, IoError> write_file_atomically(const fs::path& target, const
     if (n == 0) return fail(IoError::own("failed to write whole buffer"));
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0) return fail(IoError::last());
+  if (flush == Flush::ToDisk && ::fsync(fd) != 0) return fail(IoError::last());
   if (::close(fd) != 0) {
     fd = -1;
     return fail(IoError::last());
   }
   fd = -1;
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(IoError::last());
-  (void)fsync_folder(target.parent_path());
+  if (flush == Flush::ToDisk) (void)fsync_folder(target.parent_path());
   return {};
 }
 

@@ -16,13 +16,19 @@ std::filesystem::path update_temp_path(const std::filesystem::path& path);
 // as success; any other failure is the removal's own error.
 std::expected<void, IoError> remove_file_if_present(const std::filesystem::path& path);
 
+// Whether a replaced file is flushed to disk before and after the rename.
+// Files the program keeps (settings, records, keys) are; output that is
+// only looked at, such as a screenshot, need not wait for the disk.
+enum class Flush { ToDisk, NotNeeded };
+
 // Writes the bytes to `temporary` (made new, never reused), flushes them to
 // disk, renames over `target`, then flushes the folder. On any failure the
 // temporary file is gone and the target is as it was. `mode` is the new
 // file's permission bits (0600 for a file holding a secret).
 std::expected<void, IoError> write_file_atomically(const std::filesystem::path& target,
                                                    const std::filesystem::path& temporary,
-                                                   std::string_view bytes, unsigned mode = 0644);
+                                                   std::string_view bytes, unsigned mode = 0644,
+                                                   Flush flush = Flush::ToDisk);
 
 // The target with its extension replaced by "tmp" (settings.json -> settings.tmp).
 std::filesystem::path sibling_tmp_path(const std::filesystem::path& target);

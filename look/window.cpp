@@ -558,7 +558,8 @@ std::expected<void, std::string> write_png_file(const std::string& path, const R
   const std::optional<std::string> bytes = encode_png_rgba(picture);
   if (!bytes) return std::unexpected(std::string("the picture could not be encoded as PNG"));
   const std::filesystem::path target(path);
-  auto written = basics::write_file_atomically(target, basics::sibling_tmp_path(target), *bytes);
+  auto written =
+      basics::write_file_atomically(target, basics::sibling_tmp_path(target), *bytes, 0644, basics::Flush::NotNeeded);
   if (!written) return std::unexpected(written.error().message());
   return {};
 }

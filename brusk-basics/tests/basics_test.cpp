@@ -128,6 +128,16 @@ TEST(Files, WriteFileAtomically) {
   EXPECT_NE(r.error().code, 0);
   EXPECT_FALSE(fs::exists(dir.path / "busy.tmp"));
   EXPECT_TRUE(fs::is_directory(folder_target / "inside"));
+
+  // Without the flush to disk the replacement is the same, and so is a
+  // failure (no temporary left, the target as it was).
+  ASSERT_TRUE(write_file_atomically(target, tmp, "shot", 0600, Flush::NotNeeded).has_value());
+  EXPECT_EQ(slurp(target), "shot");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(tmp));
+  r = write_file_atomically(folder_target, dir.path / "busy.tmp", "x", 0644, Flush::NotNeeded);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_FALSE(fs::exists(dir.path / "busy.tmp"));
 }
 
 TEST(Files, ReadFileCapped) {
