@@ -57,7 +57,7 @@ std::vector<ServerMessage> PartyService::on_request(const TogetherRequest& reque
     invite_ = fmt::format("{:032x}", 0xabc0 + invites_made_++);
     wren_joins_ = now + 2s;
     wren_skips_ = now + 6s;
-    wren_seeks_ = now + 9s;
+    wren_seeks_.reset();  // three seconds after the skip
     return {state(now)};
   }
   if (const auto* look = std::get_if<JoinWithCode>(&request)) {
@@ -135,8 +135,12 @@ std::vector<ServerMessage> PartyService::tick(Clock::time_point now) {
     listeners_.push_back({2, "Wren"});
     out.push_back(state(now));
   }
-  if (wren_skips_ && now >= *wren_skips_) {
+  // Wren skips away from the host's song, so not before there is one (a
+  // slow host's first song can come after the six seconds); a party that
+  // still has none six seconds later gets Wren's pick anyway.
+  if (wren_skips_ && now >= *wren_skips_ && (playing_ || now >= *wren_skips_ + 6s)) {
     wren_skips_.reset();
+    wren_seeks_ = now + 3s;
     // Wren skips: the queue's first song, else the next of the three.
     std::string next = "main_menu_v3";
     if (!queue_.empty()) {
