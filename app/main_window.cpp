@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -223,8 +225,20 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
     wo.x = static_cast<int>(std::lround(plan.x * k));
     wo.y = static_cast<int>(std::lround(plan.y * k));
   }
-  // The pictures of the first frames decode while the window opens.
+  // The pictures of the first frames decode, and the glyphs bake, while the
+  // window opens. The glyphs are baked at one pixel a point, as the app
+  // installs them; they can bake on a worker only while no toolkit context
+  // exists anywhere in the program (the window makes the first one).
   look::decode_look_kit_ahead();
+  std::future<look::BakedFonts> glyphs;
+  if (!ImGui::GetCurrentContext()) {
+    try {
+      glyphs = std::async(std::launch::async, [] { return look::bake_fonts(1.0f); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the app bakes them itself.
+    }
+  }
+  if (glyphs.valid()) wo.take_fonts = [&glyphs] { return glyphs.get(); };
   const auto icon = look::program_icon();
   if (icon) wo.icon = &*icon;
   auto opened = look::UiWindow::open(wo);

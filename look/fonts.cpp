@@ -129,13 +129,10 @@ void write_style() {
 
 }  // namespace
 
-void install_fonts(UiContext& ctx, float pixels_per_point) {
-  ImGui::SetCurrentContext(ctx.imgui());
-  write_style();
-  FontSet& set = ctx.fonts();
-  if (!set.empty() && set.pixels_per_point == pixels_per_point) return;
+namespace {
 
-  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+// Bakes the families into `atlas` (cleared first); needs no toolkit context.
+FontSet bake_into(ImFontAtlas* atlas, float pixels_per_point) {
   atlas->Clear();
   atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   FontSet fresh;
@@ -170,14 +167,40 @@ void install_fonts(UiContext& ctx, float pixels_per_point) {
     cfg.FontData = nullptr;
     cfg.FontDataSize = 0;
   }
+  return fresh;
+}
 
+void use_fonts(UiContext& ctx, FontSet fresh) {
   // Body text is ImGui's default font (the text edit uses it), scaled back
   // from the baked pixels to points.
   ImFont* body = fresh.pick(text_style(TextRole::Body)).first;
   ImGui::GetIO().FontDefault = body;
-  ImGui::GetIO().FontGlobalScale = 1.0f / pixels_per_point;
-  set = std::move(fresh);
+  ImGui::GetIO().FontGlobalScale = 1.0f / fresh.pixels_per_point;
+  ctx.fonts() = std::move(fresh);
   ctx.fonts_changed();
+}
+
+}  // namespace
+
+void install_fonts(UiContext& ctx, float pixels_per_point) {
+  ImGui::SetCurrentContext(ctx.imgui());
+  write_style();
+  FontSet& set = ctx.fonts();
+  if (!set.empty() && set.pixels_per_point == pixels_per_point) return;
+  use_fonts(ctx, bake_into(ImGui::GetIO().Fonts, pixels_per_point));
+}
+
+BakedFonts bake_fonts(float pixels_per_point) {
+  BakedFonts baked;
+  baked.atlas = std::make_unique<ImFontAtlas>();
+  baked.set = bake_into(baked.atlas.get(), pixels_per_point);
+  return baked;
+}
+
+void install_baked_fonts(UiContext& ctx, FontSet set) {
+  ImGui::SetCurrentContext(ctx.imgui());
+  write_style();
+  use_fonts(ctx, std::move(set));
 }
 
 GalleyPtr spaced_caps_text(UiContext& ctx, std::string_view text, FontFamily family, float size, Color32 colour) {

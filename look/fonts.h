@@ -1,6 +1,7 @@
 #pragma once
 // The launcher's typefaces, base style, palette and small text helpers.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,20 @@ inline constexpr float kBakedSizes[] = {10, 12, 13, 14, 16, 18, 20, 24, 32};
 // rebuilt only when the scale changed. Windows draw its coverage as
 // premultiplied white.
 void install_fonts(UiContext& ctx, float pixels_per_point = 1.0f);
+
+// The same families baked into an atlas of their own, before the window's
+// toolkit context exists, so that a worker can bake them while the window
+// opens. The toolkit counts every allocation on whichever context is
+// current, from any thread: a worker may bake only while no context is
+// current anywhere in the program. The window takes the atlas over
+// (`WindowOptions::take_fonts`) and installs the set.
+struct BakedFonts {
+  std::unique_ptr<ImFontAtlas> atlas;
+  FontSet set;
+};
+BakedFonts bake_fonts(float pixels_per_point = 1.0f);
+// Installs a set baked into the context's own atlas, with the base style.
+void install_baked_fonts(UiContext& ctx, FontSet set);
 
 // Extra letter spacing of 0.14 x size, one run, no wrapping.
 GalleyPtr spaced_caps_text(UiContext& ctx, std::string_view text, FontFamily family, float size, Color32 colour);

@@ -213,16 +213,22 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const Windo
   SDL_GL_MakeCurrent(w->window_, w->gl_);
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
 
-  w->imgui_ = ImGui::CreateContext();
+  std::optional<BakedFonts> baked;
+  if (options.take_fonts) {
+    baked = options.take_fonts();
+    w->baked_atlas_ = std::move(baked->atlas);
+  }
+  w->imgui_ = ImGui::CreateContext(w->baked_atlas_.get());
   ImGui::SetCurrentContext(w->imgui_);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.LogFilename = nullptr;
   if (options.keyboard_navigation) io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
-  io.Fonts->AddFontDefault();
+  if (!w->baked_atlas_) io.Fonts->AddFontDefault();
   if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->gl_) || !ImGui_ImplOpenGL3_Init("#version 330 core"))
     return std::unexpected(std::string("the drawing toolkit did not start on this graphics driver"));
   w->ctx_ = std::make_unique<UiContext>(w->imgui_, std::make_unique<GlTextureStore>());
+  if (baked) install_baked_fonts(*w->ctx_, std::move(baked->set));
   watch_x_visibility(w->window_);
   SDL_DisplayMode mode;
   const int display = SDL_GetWindowDisplayIndex(w->window_);

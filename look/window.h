@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "look/fonts.h"
 #include "look/picture.h"
 #include "look/ui.h"
 
@@ -30,6 +31,9 @@ struct WindowOptions {
   // (a capture run) has no display to keep pace with and draws the frames
   // it needs back to back.
   bool paced = true;
+  // Glyphs baked ahead (on a worker, while the window opens): called just
+  // before the toolkit context is made, which uses the atlas it gives.
+  std::function<BakedFonts()> take_fonts;
   // Tab and the arrows move the keyboard focus; Space and Enter press.
   bool keyboard_navigation = true;
   std::optional<int> x, y;
@@ -89,6 +93,9 @@ class UiWindow {
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
+  // A font atlas baked ahead: the context uses it without owning it, and it
+  // goes after the context.
+  std::unique_ptr<ImFontAtlas> baked_atlas_;
   ImGuiContext* imgui_ = nullptr;
   std::unique_ptr<UiContext> ctx_;
   float zoom_ = 1;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -116,6 +118,56 @@ TEST(Window, ZoomScalesPointsToPixels) {
   // scheduler itself, since pointer and focus events from other windows on a
   // shared test display would also wake the window.
   EXPECT_FALSE(w.ctx().repaint_handle()->due().has_value());
+}
+
+// Glyphs baked on a worker before the window's toolkit context exists are
+// the window's fonts: the context draws from that atlas, the app's own
+// install keeps it, and text comes out exactly as from glyphs the window
+// baked itself.
+TEST(Window, GlyphsBakedAheadOnAWorkerAreTheWindowsFonts) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  ImGui::SetCurrentContext(nullptr);  // baking ahead needs no context current
+  auto draw_text = [](UiContext& ctx) {
+    Area area(ctx);
+    Painter p = area.painter();
+    paint_text_centered(p, 100, 25, "Welcome, Rook", FontId::proportional(14), palette::kGold);
+    paint_text_centered(p, 100, 70, "Trading Post", FontId{24, FontFamily::LtMuseum}, palette::kParchment);
+  };
+  WindowOptions options;
+  options.width = 200;
+  options.height = 100;
+  options.vsync = false;
+
+  std::optional<RgbaPicture> ahead;
+  {
+    std::future<BakedFonts> glyphs = std::async(std::launch::async, [] { return bake_fonts(1.0f); });
+    WindowOptions with = options;
+    with.take_fonts = [&glyphs] { return glyphs.get(); };
+    auto window = UiWindow::open(with);
+    ASSERT_TRUE(window.has_value()) << window.error();
+    UiWindow& w = **window;
+    ASSERT_FALSE(w.ctx().fonts().empty());
+    EXPECT_FLOAT_EQ(w.ctx().fonts().pixels_per_point, 1.0f);
+    ImFont* body = w.ctx().fonts().pick(FontId::proportional(14)).first;
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->ContainerAtlas, ImGui::GetIO().Fonts);
+    EXPECT_EQ(ImGui::GetIO().FontDefault, body);
+    install_fonts(w.ctx(), 1.0f);  // what the app does next: nothing to bake again
+    EXPECT_EQ(w.ctx().fonts().pick(FontId::proportional(14)).first, body);
+    ahead = w.frame(draw_text, true);
+  }
+  std::optional<RgbaPicture> own;
+  {
+    auto window = UiWindow::open(options);
+    ASSERT_TRUE(window.has_value()) << window.error();
+    install_fonts((*window)->ctx(), 1.0f);
+    own = (*window)->frame(draw_text, true);
+  }
+  ASSERT_TRUE(ahead && own);
+  std::size_t lit = 0;
+  for (std::size_t i = 0; i < ahead->pixels.size(); i += 4) lit += ahead->pixels[i] > 150;
+  EXPECT_GT(lit, 100u);  // the text is there
+  EXPECT_EQ(ahead->pixels, own->pixels);
 }
 
 // A driven keyboard on a slow frame: Ctrl+A, then Shift+3 and 4, all
