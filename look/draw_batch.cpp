@@ -31,7 +31,6 @@ inline PixelBox intersect(const PixelBox& a, const PixelBox& b) {
 ImVec4 unite(const ImVec4& a, const ImVec4& b) {
   return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z), std::max(a.w, b.w)};
 }
-bool same_box(const PixelBox& a, const PixelBox& b) { return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1; }
 
 // A clip rectangle whose scissor box holds `g`, with room to spare for the
 // renderer's truncation; the caller checks it.
@@ -75,7 +74,7 @@ struct Scratch {
 // holds all of it; when it cuts something, its own scissor box (another box
 // could cut the same, but looking for one costs more than it saves).
 bool fits(const Batch& b, const PixelBox& s) {
-  return b.clip_cuts() ? same_box(s, b.scissor) : s.contains(b.geometry);
+  return b.clip_cuts() ? s == b.scissor : s.contains(b.geometry);
 }
 
 // Areas are never empty: four comparisons decide whether two meet.

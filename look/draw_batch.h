@@ -13,6 +13,7 @@ namespace brusk::look {
 // Pixels [x0, x1) x [y0, y1) of the framebuffer, rows counted from the top.
 struct PixelBox {
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const PixelBox&) const = default;
   bool empty() const { return x1 <= x0 || y1 <= y0; }
   bool contains(const PixelBox& o) const { return o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1; }
   bool meets(const PixelBox& o) const {

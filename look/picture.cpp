@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
-#include <string>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace brusk::look {
 
