@@ -11,8 +11,9 @@
 #include "gatehouse/form_widgets.h"
 #include "gatehouse/screen.h"
 #include "look/fonts.h"
-#include "look/widgets.h"
+#include "look/testing/private_display.h"
 #include "look/textures.h"
+#include "look/widgets.h"
 #include "look/window.h"
 
 #include <cmath>
@@ -190,6 +191,10 @@ TEST(GatehouseWindowTest, DrawsTheSignInScreenInEachMode) {
 
 TEST(GatehouseWindowTest, TypedPasswordLeavesNothingInTheEditState) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  // The pointer is moved below: on a display of its own, so that windows of
+  // tests running at the same time neither move it nor are moved by it.
+  look::testing::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
   look::WindowOptions options;
   options.width = 800;
   options.height = 600;

@@ -14,10 +14,10 @@
 
 #include "look/fonts.h"
 #include "look/kit.h"
+#include "look/testing/private_display.h"
 #include "look/window.h"
 #include "shell/shell.h"
 #include "shell/tests/captures.h"
-#include "shell/tests/private_display.h"
 #include "shell/tests/test_host.h"
 
 namespace brusk::shell {
@@ -27,7 +27,7 @@ class ClassesWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-    display = std::make_unique<testing::PrivateDisplay>();
+    display = std::make_unique<look::testing::PrivateDisplay>();
     ASSERT_TRUE(display->ok()) << "Xvfb did not start";
     auto opened = testing::open_test_window();
     ASSERT_TRUE(opened.has_value()) << opened.error();
@@ -120,7 +120,7 @@ class ClassesWindow : public ::testing::Test {
   static void save(const look::RgbaPicture& shot, std::string_view name) { testing::save_capture(shot, name); }
   static void expect_rich(const look::RgbaPicture& shot) { testing::expect_rich(shot); }
 
-  std::unique_ptr<testing::PrivateDisplay> display;
+  std::unique_ptr<look::testing::PrivateDisplay> display;
   std::unique_ptr<look::UiWindow> window;
   std::unique_ptr<ShellState> state;
   testing::TestHost host;

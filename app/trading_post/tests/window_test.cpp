@@ -19,6 +19,7 @@
 #include "brusk-basics/testing/temp_folder.h"
 #include "look/fonts.h"
 #include "look/kit.h"
+#include "look/testing/private_display.h"
 #include "look/window.h"
 #include "shell/ui_util.h"
 
@@ -117,6 +118,11 @@ std::size_t colours_of(const look::RgbaPicture& p, const look::Rect& r) {
 
 TEST(TradingPostWindow, SearchBuyAndTheClosedPage) {
   if (!has_display()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  // The test moves the pointer: on a shared display another test's window
+  // could move it back onto the page, whose hover text would then cover the
+  // closed page's picture.
+  look::testing::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
   TempDir t;
   const fs::path out = testing_support::capture_folder(t.path);
   WindowPage w;

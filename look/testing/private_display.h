@@ -2,7 +2,8 @@
 // A test display of one's own: an Xvfb server on the first free display
 // number, which this process's windows then use. Window tests that move the
 // pointer and take the focus run on it, so windows of tests running at the
-// same time cannot take either from them. The server ends with the object.
+// same time cannot take either from them. The server ends with the object,
+// and DISPLAY is then set back to what it was.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,13 +18,14 @@
 
 extern char** environ;
 
-namespace brusk::shell::testing {
+namespace brusk::look::testing {
 
 class PrivateDisplay {
  public:
   // Starts the server and points DISPLAY at it; `ok()` tells whether it came
   // up within ten seconds.
   PrivateDisplay() {
+    if (const char* before = std::getenv("DISPLAY")) before_ = before;
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
@@ -56,6 +58,8 @@ class PrivateDisplay {
     if (display_) setenv("DISPLAY", display_->c_str(), 1);
   }
   ~PrivateDisplay() {
+    if (before_) setenv("DISPLAY", before_->c_str(), 1);
+    else unsetenv("DISPLAY");
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     for (int i = 0; i < 50; ++i) {
@@ -73,6 +77,7 @@ class PrivateDisplay {
  private:
   pid_t pid_ = -1;
   std::optional<std::string> display_;
+  std::optional<std::string> before_;
 };
 
-}  // namespace brusk::shell::testing
+}  // namespace brusk::look::testing
