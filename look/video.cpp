@@ -15,6 +15,7 @@ extern "C" {
 
 #include "assets/embedded.h"
 #include "look/av_library.h"
+#include "look/mp4.h"
 #include "look/textures.h"
 
 namespace brusk::look {
@@ -201,73 +202,56 @@ struct Sample {
   std::int64_t timestamp = 0;  // 100 ns
 };
 
-// The clip reader: FFmpeg from memory, video stream only, frames converted
-// to B, G, R, x and then to an opaque image.
+// The clip reader: the video track of an MP4 in memory, decoded by FFmpeg,
+// frames converted to B, G, R, x and then to an opaque image. Our own MP4
+// reader hands the decoder its packets; FFmpeg's demuxer (and the libraries
+// it loads) reads only the files ours turns down.
 class ClipReader {
  public:
-  ~ClipReader() {
-    if (!av_library()) return;  // nothing was made
-    ff().sws_freeContext(sws_);
-    ff().av_frame_free(&frame_);
-    ff().av_frame_free(&bgra_);
-    ff().av_packet_free(&packet_);
-    ff().avcodec_free_context(&codec_);
-    if (format_) ff().avformat_close_input(&format_);
-    if (avio_) {
-      ff().av_freep(&avio_->buffer);
-      ff().avio_context_free(&avio_);
+  ClipReader() = default;
+  ClipReader(const ClipReader&) = delete;
+  ClipReader& operator=(const ClipReader&) = delete;
+  ~ClipReader() { close(); }
+
+  // `demuxer_only`: through FFmpeg's demuxer even where ours would do.
+  bool open(std::span<const std::uint8_t> bytes, bool demuxer_only = false) {
+    if (!av_library()) return false;
+    if (!demuxer_only) {
+      if (auto track = read_mp4_video(bytes)) {
+        if (open_track(bytes, std::move(*track))) return true;
+        close();  // a configuration the decoder refused: let the demuxer try
+      }
     }
+    return open_demuxer(bytes);
   }
 
-  bool open(std::span<const std::uint8_t> bytes) {
-    if (!av_library()) return false;
-    input_.bytes = bytes;
-    constexpr int kBuffer = 64 * 1024;
-    auto* buffer = static_cast<std::uint8_t*>(ff().av_malloc(kBuffer));
-    if (!buffer) return false;
-    avio_ = ff().avio_alloc_context(buffer, kBuffer, 0, &input_, read_packet, nullptr, seek_input);
-    if (!avio_) {
-      ff().av_free(buffer);
-      return false;
-    }
-    format_ = ff().avformat_alloc_context();
-    if (!format_) return false;
-    format_->pb = avio_;
-    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
-    if (ff().avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) {
-      format_ = nullptr;  // freed by FFmpeg on failure
-      return false;
-    }
-    if (ff().avformat_find_stream_info(format_, nullptr) < 0) return false;
-    const AVCodec* decoder = nullptr;
-    stream_ = ff().av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (stream_ < 0 || !decoder) return false;
-    for (unsigned i = 0; i < format_->nb_streams; ++i)
-      format_->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    AVStream* st = format_->streams[stream_];
-    codec_ = ff().avcodec_alloc_context3(decoder);
-    if (!codec_ || ff().avcodec_parameters_to_context(codec_, st->codecpar) < 0) return false;
-    codec_->thread_count = 1;
-    if (ff().avcodec_open2(codec_, decoder, nullptr) < 0) return false;
-    time_base_ = st->time_base;
-    start_ = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
-    frame_ = ff().av_frame_alloc();
-    bgra_ = ff().av_frame_alloc();
-    packet_ = ff().av_packet_alloc();
-    return frame_ && bgra_ && packet_;
-  }
+  bool own_reader() const { return track_.has_value(); }
 
   std::optional<std::uint64_t> duration() const {
+    if (track_) {
+      if (track_->duration == 0 || track_->duration > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+      return std::uint64_t(ff().av_rescale_q(std::int64_t(track_->duration), time_base_, kTickBase));
+    }
     if (format_->duration > 0) return std::uint64_t(format_->duration) * (kTicks / AV_TIME_BASE);
     AVStream* st = format_->streams[stream_];
     if (st->duration > 0) return std::uint64_t(ff().av_rescale_q(st->duration, time_base_, kTickBase));
     return std::nullopt;
   }
 
+  // To the last key frame at or before `ticks`; read() then skips the
+  // frames before it.
   bool seek(std::int64_t ticks) {
     ticks = std::max<std::int64_t>(ticks, 0);
     const std::int64_t target = ff().av_rescale_q(ticks, kTickBase, time_base_) + start_;
-    if (ff().av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    if (track_) {
+      std::size_t from = 0;  // the first sample is a key frame
+      for (std::size_t i = 0; i < track_->samples.size(); ++i)
+        if (track_->samples[i].key && track_->samples[i].presentation_time <= target) from = i;
+      next_sample_ = from;
+    } else if (fmt().av_seek_frame(format_, stream_, target, AVSEEK_FLAG_BACKWARD) < 0) {
+      return false;
+    }
     ff().avcodec_flush_buffers(codec_);
     draining_ = false;
     skip_before_ = ticks > 0 ? std::optional(ticks) : std::nullopt;
@@ -298,21 +282,128 @@ class ClipReader {
       if (r == AVERROR_EOF) return {Sample::EndOfStream, {}, 0};
       if (r != AVERROR(EAGAIN) || draining_) return {};
       if (++empty > 120) return {};  // a stream that never yields a picture
-      r = ff().av_read_frame(format_, packet_);
-      if (r == AVERROR_EOF || (r < 0 && ff().avio_feof(avio_))) {
+      const Fed fed = track_ ? feed_sample() : feed_demuxed();
+      if (fed == Fed::End) {
         draining_ = true;
         if (ff().avcodec_send_packet(codec_, nullptr) < 0) return {Sample::EndOfStream, {}, 0};
         continue;
       }
-      if (r < 0) return {};
-      const bool ours = packet_->stream_index == stream_;
-      if (ours) r = ff().avcodec_send_packet(codec_, packet_);
-      ff().av_packet_unref(packet_);
-      if (ours && r < 0 && r != AVERROR(EAGAIN)) return {};
+      if (fed == Fed::Error) return {};
     }
   }
 
  private:
+  enum class Fed { Packet, End, Error };
+
+  static const AvFormatLibrary& fmt() { return *av_format_library(); }
+
+  // Our reader's track: a decoder set up from its configuration record.
+  bool open_track(std::span<const std::uint8_t> bytes, Mp4VideoTrack track) {
+    const AVCodec* decoder = ff().avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!decoder) return false;
+    codec_ = ff().avcodec_alloc_context3(decoder);
+    if (!codec_) return false;
+    auto* extradata = static_cast<std::uint8_t*>(ff().av_malloc(track.avcc.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (!extradata) return false;
+    std::memcpy(extradata, track.avcc.data(), track.avcc.size());
+    std::memset(extradata + track.avcc.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    codec_->extradata = extradata;  // the context frees it
+    codec_->extradata_size = int(track.avcc.size());
+    codec_->width = int(track.width);
+    codec_->height = int(track.height);
+    time_base_ = AVRational{1, int(track.timescale)};
+    codec_->pkt_timebase = time_base_;
+    codec_->thread_count = 1;
+    if (ff().avcodec_open2(codec_, decoder, nullptr) < 0) return false;
+    bytes_ = bytes;
+    start_ = 0;
+    next_sample_ = 0;
+    track_ = std::move(track);
+    return alloc_frames();
+  }
+
+  bool open_demuxer(std::span<const std::uint8_t> bytes) {
+    if (!av_format_library()) return false;
+    input_.bytes = bytes;
+    input_.pos = 0;
+    constexpr int kBuffer = 64 * 1024;
+    auto* buffer = static_cast<std::uint8_t*>(ff().av_malloc(kBuffer));
+    if (!buffer) return false;
+    avio_ = fmt().avio_alloc_context(buffer, kBuffer, 0, &input_, read_packet, nullptr, seek_input);
+    if (!avio_) {
+      ff().av_free(buffer);
+      return false;
+    }
+    format_ = fmt().avformat_alloc_context();
+    if (!format_) return false;
+    format_->pb = avio_;
+    format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    if (fmt().avformat_open_input(&format_, nullptr, nullptr, nullptr) < 0) {
+      format_ = nullptr;  // freed by FFmpeg on failure
+      return false;
+    }
+    if (fmt().avformat_find_stream_info(format_, nullptr) < 0) return false;
+    const AVCodec* decoder = nullptr;
+    stream_ = fmt().av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (stream_ < 0 || !decoder) return false;
+    for (unsigned i = 0; i < format_->nb_streams; ++i)
+      format_->streams[i]->discard = int(i) == stream_ ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    AVStream* st = format_->streams[stream_];
+    codec_ = ff().avcodec_alloc_context3(decoder);
+    if (!codec_ || ff().avcodec_parameters_to_context(codec_, st->codecpar) < 0) return false;
+    codec_->thread_count = 1;
+    if (ff().avcodec_open2(codec_, decoder, nullptr) < 0) return false;
+    time_base_ = st->time_base;
+    start_ = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+    return alloc_frames();
+  }
+
+  bool alloc_frames() {
+    frame_ = ff().av_frame_alloc();
+    packet_ = ff().av_packet_alloc();
+    return frame_ && packet_;
+  }
+
+  void close() {
+    if (!av_library()) return;  // nothing was made
+    ff().sws_freeContext(sws_);
+    sws_ = nullptr;
+    ff().av_frame_free(&frame_);
+    ff().av_packet_free(&packet_);
+    ff().avcodec_free_context(&codec_);
+    if (format_) fmt().avformat_close_input(&format_);
+    if (avio_) {
+      ff().av_freep(&avio_->buffer);
+      fmt().avio_context_free(&avio_);
+    }
+    track_.reset();
+  }
+
+  // The next sample of our reader's table, sent to the decoder straight
+  // from the clip's bytes (the decoder copies them into a padded buffer).
+  Fed feed_sample() {
+    if (next_sample_ >= track_->samples.size()) return Fed::End;
+    const Mp4Sample& s = track_->samples[next_sample_++];
+    packet_->data = const_cast<std::uint8_t*>(bytes_.data() + s.offset);
+    packet_->size = int(s.size);
+    packet_->pts = s.presentation_time;
+    packet_->dts = s.decode_time;
+    packet_->flags = s.key ? AV_PKT_FLAG_KEY : 0;
+    const int r = ff().avcodec_send_packet(codec_, packet_);
+    ff().av_packet_unref(packet_);
+    return r < 0 && r != AVERROR(EAGAIN) ? Fed::Error : Fed::Packet;
+  }
+
+  Fed feed_demuxed() {
+    int r = fmt().av_read_frame(format_, packet_);
+    if (r == AVERROR_EOF || (r < 0 && fmt().avio_feof(avio_))) return Fed::End;
+    if (r < 0) return Fed::Error;
+    const bool ours = packet_->stream_index == stream_;
+    if (ours) r = ff().avcodec_send_packet(codec_, packet_);
+    ff().av_packet_unref(packet_);
+    return ours && r < 0 && r != AVERROR(EAGAIN) ? Fed::Error : Fed::Packet;
+  }
+
   bool convert(ColorImage& out) {
     const int w = frame_->width, h = frame_->height;
     if (w < 1 || h < 1 || w > 4096 || h > 4096 || std::int64_t(w) * h > 8'847'360) return false;
@@ -330,16 +421,21 @@ class ClipReader {
     return true;
   }
 
+  // Our reader's
+  std::optional<Mp4VideoTrack> track_;
+  std::span<const std::uint8_t> bytes_;
+  std::size_t next_sample_ = 0;
+  // FFmpeg's demuxer's
   MemoryInput input_;
   AVIOContext* avio_ = nullptr;
   AVFormatContext* format_ = nullptr;
+  int stream_ = -1;
+  // Both
   AVCodecContext* codec_ = nullptr;
   AVFrame* frame_ = nullptr;
-  AVFrame* bgra_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* sws_ = nullptr;
   std::vector<std::uint8_t> buffer_;
-  int stream_ = -1;
   AVRational time_base_{1, 1};
   std::int64_t start_ = 0;
   bool draining_ = false;
@@ -555,6 +651,24 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
 }
 
 }  // namespace
+
+std::optional<ClipReadout> read_clip_frames(std::span<const std::uint8_t> bytes, std::int64_t from,
+                                            bool demuxer_only) {
+  ClipReader reader;
+  if (!reader.open(bytes, demuxer_only)) return std::nullopt;
+  ClipReadout out;
+  out.own_reader = reader.own_reader();
+  out.duration = reader.duration();
+  if (from > 0 && !reader.seek(from)) return out;
+  for (;;) {
+    Sample sample = reader.read();
+    if (sample.kind != Sample::Frame) {
+      out.complete = sample.kind == Sample::EndOfStream;
+      return out;
+    }
+    out.frames.push_back({sample.timestamp, std::move(sample.image)});
+  }
+}
 
 VideoSlotPtr start_video_thread(LivingClip clip, std::shared_ptr<const CustomClip> custom, RepaintHandle repaint,
                                 bool synced, std::uint64_t run) {

@@ -84,6 +84,22 @@ VideoSlotPtr start_video_thread(LivingClip clip, std::shared_ptr<const CustomCli
 void stop_video_slot(VideoSlot& slot);
 void release_video_slot(VideoSlotPtr& slot);
 
+// Every frame of a clip from `from` (100 ns) to its end, read as a decoder
+// thread reads it; with `demuxer_only` through FFmpeg's demuxer even where
+// our own MP4 reader takes the clip. Null when the clip does not open.
+struct ClipReadout {
+  struct Frame {
+    std::int64_t timestamp = 0;  // 100 ns
+    ColorImage image;
+  };
+  bool own_reader = false;                // read without FFmpeg's demuxer
+  bool complete = false;                  // to the end without a decoding error
+  std::optional<std::uint64_t> duration;  // 100 ns
+  std::vector<Frame> frames;
+};
+std::optional<ClipReadout> read_clip_frames(std::span<const std::uint8_t> bytes, std::int64_t from = 0,
+                                            bool demuxer_only = false);
+
 // Frame processing, pure.
 // Pixels stored B, G, R, x from `first_row`, rows `pitch` bytes apart
 // (negative: bottom-up), each row within `buffer`.
