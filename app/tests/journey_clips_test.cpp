@@ -1,0 +1,76 @@
+// The living pictures of Home and of the classes' wall in the real launcher
+// window: they play (the Welcome panel's picture changes), and the clips are
+// read by our own MP4 reader, so FFmpeg's demuxer and the libraries only it
+// brings (TLS, tracker music, ...) are never loaded.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "app/tests/journey.h"
+#include "look/picture.h"
+
+namespace brusk::app::journey {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string maps_of(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+look::RgbaPicture picture_of(const fs::path& png) {
+  std::ifstream in(png, std::ios::binary);
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto picture = look::decode_png_rgba(bytes);
+  if (!picture) throw std::runtime_error("unreadable screenshot " + png.string());
+  return std::move(*picture);
+}
+
+// How many pixels of the rectangle differ between two screenshots.
+std::size_t changed_pixels(const look::RgbaPicture& a, const look::RgbaPicture& b, int x0, int y0, int w, int h) {
+  std::size_t n = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      if (x < 0 || y < 0 || std::uint32_t(x) >= a.width || std::uint32_t(y) >= a.height) continue;
+      const std::size_t i = (std::size_t(y) * a.width + std::size_t(x)) * 4;
+      if (a.pixels.at(i) != b.pixels.at(i) || a.pixels.at(i + 1) != b.pixels.at(i + 1) ||
+          a.pixels.at(i + 2) != b.pixels.at(i + 2))
+        ++n;
+    }
+  return n;
+}
+
+TEST(JourneyClips, HomeAndTheClassesPlayWithoutFFmpegsDemuxer) {
+  Journey j({.args = {"-preview", "home:signed-in", "-size", "1280x760"}});
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.page == 0 && f.find("Trading Post"); }));
+  // The decoder is loaded when the first clip plays.
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return maps_of(j.pid()).find("libavcodec.so") != std::string::npos; },
+                           30s));
+  std::this_thread::sleep_for(1500ms);
+  const Frame f = j.frame();
+  const auto first = picture_of(j.screenshot("home"));
+  std::this_thread::sleep_for(700ms);
+  const auto later = picture_of(j.screenshot("home-later"));
+  // The Welcome panel (the window's upper left, under the top bar) moves.
+  ASSERT_EQ(first.width, later.width);
+  EXPECT_GT(changed_pixels(first, later, f.window_x + 60, f.window_y + 130, 800, 200), 500u);
+
+  // The classes' wall: a card's own clip in each.
+  j.click("Meet the classes");
+  ASSERT_TRUE(j.wait_until([](const Frame& fr) { return fr.page == 5 && fr.find("Warrior") && fr.find("Mage"); }))
+      << j.frame().labels();
+  std::this_thread::sleep_for(3000ms);
+  j.screenshot("classes");
+
+  const std::string maps = maps_of(j.pid());
+  EXPECT_NE(maps.find("libavcodec.so"), std::string::npos);
+  for (const char* library : {"libavformat", "libgnutls", "libopenmpt", "libsrt", "libssh"})
+    EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
+}  // namespace
+}  // namespace brusk::app::journey
