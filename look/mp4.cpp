@@ -129,6 +129,21 @@ bool counted(Cursor& c, std::size_t entry_bytes, std::uint32_t& count) {
   return c.read(count) && count <= c.left() / entry_bytes;
 }
 
+// A table of (count, value) runs over the samples, in order: `apply` gets
+// each sample's index and value. False unless the counts add up to the
+// samples exactly.
+template <typename V, typename F>
+bool each_run(Cursor& c, std::uint32_t entries, std::size_t samples, F apply) {
+  std::size_t next = 0;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    std::uint32_t n = 0;
+    V value{};
+    if (!c.read(n) || !c.read(value) || n > samples - next) return false;
+    for (std::uint32_t k = 0; k < n; ++k) apply(next++, value);
+  }
+  return next == samples;
+}
+
 struct TimeHeader {
   std::uint32_t timescale = 0;
   std::optional<std::uint64_t> duration;  // none when unknown
@@ -324,20 +339,13 @@ std::expected<std::vector<Mp4Sample>, std::string> samples_of(const std::vector<
   std::uint32_t entries = 0;
   if (!full_box(ts, version) || !counted(ts, 8, entries)) return Refusal("stts is cut short");
   deltas.assign(count, 0);
-  next = 0;
   std::int64_t time = 0;
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    std::uint32_t n = 0, delta = 0;
-    ts.read(n);
-    ts.read(delta);
-    if (n > samples.size() - next) return Refusal("stts times more samples than there are");
-    for (std::uint32_t k = 0; k < n; ++k, ++next) {
-      samples[next].decode_time = samples[next].presentation_time = time;
-      deltas[next] = delta;
-      time += delta;  // at most 2^20 samples of under 2^32 each: no overflow
-    }
-  }
-  if (next != samples.size()) return Refusal("stts times fewer samples than there are");
+  if (!each_run<std::uint32_t>(ts, entries, samples.size(), [&](std::size_t i, std::uint32_t delta) {
+        samples[i].decode_time = samples[i].presentation_time = time;
+        deltas[i] = delta;
+        time += delta;  // at most 2^20 samples of under 2^32 each: no overflow
+      }))
+    return Refusal("stts does not time every sample once");
 
   // Presentation offsets, when frames are reordered. Either version's
   // offsets are read as signed, as FFmpeg's demuxer reads them.
@@ -346,16 +354,9 @@ std::expected<std::vector<Mp4Sample>, std::string> samples_of(const std::vector<
   if (*ctts) {
     Cursor ct((*ctts)->body);
     if (!full_box(ct, version) || !counted(ct, 8, entries)) return Refusal("ctts is cut short");
-    next = 0;
-    for (std::uint32_t i = 0; i < entries; ++i) {
-      std::uint32_t n = 0;
-      std::int32_t offset = 0;
-      ct.read(n);
-      ct.read(offset);
-      if (n > samples.size() - next) return Refusal("ctts covers more samples than there are");
-      for (std::uint32_t k = 0; k < n; ++k, ++next) samples[next].presentation_time += offset;
-    }
-    if (next != samples.size()) return Refusal("ctts covers fewer samples than there are");
+    if (!each_run<std::int32_t>(ct, entries, samples.size(),
+                                [&](std::size_t i, std::int32_t offset) { samples[i].presentation_time += offset; }))
+      return Refusal("ctts does not cover every sample once");
   }
 
   // Key frames; without the table every sample is one.
