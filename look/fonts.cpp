@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "assets/embedded.h"
@@ -51,6 +52,34 @@ ImFont* add_font(ImFontAtlas* atlas, std::string_view file, float pixels, bool m
   lent.push_back(bytes->data());
   return atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes->data()), int(bytes->size()), pixels, &cfg,
                                      ranges);
+}
+
+// The toolkit's per-font lookup tables run to the highest code point baked,
+// and U+FFFD (the replacement character, which a face carrying it uses for
+// every character it lacks) stretches them to 65,534 entries. A character
+// past the end of the tables already resolves to the fallback glyph and its
+// advance, so they end at the last glyph below the fallback: every glyph is
+// found as before, and text measures and draws the same.
+template <class T>
+void cut_to(ImVector<T>& table, int size) {
+  if (size >= table.Size) return;
+  ImVector<T> cut;
+  cut.resize(size);
+  if (size > 0) std::memcpy(cut.Data, table.Data, std::size_t(size) * sizeof(T));
+  table.swap(cut);
+}
+
+void shorten_lookup_tables(ImFont* font) {
+  if (!font || !font->FallbackGlyph) return;
+  const unsigned int fallback = font->FallbackGlyph->Codepoint;
+  int end = 0;
+  for (const ImFontGlyph& g : font->Glyphs)
+    if (g.Codepoint != fallback) end = std::max(end, int(g.Codepoint) + 1);
+  // The fallback glyph itself is found only through the fallback once the
+  // tables end before it.
+  if (int(fallback) < end) return;
+  cut_to(font->IndexAdvanceX, end);
+  cut_to(font->IndexLookup, end);
 }
 
 ImVec4 f4(Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
@@ -159,6 +188,7 @@ FontSet bake_into(ImFontAtlas* atlas, float pixels_per_point) {
   family(FontFamily::AlegreyaSans, kAlegreyaFile, true);
   fresh.families[std::size_t(FontFamily::Monospace)] = fresh.families[std::size_t(FontFamily::Proportional)];
   atlas->Build();
+  for (ImFont* font : atlas->Fonts) shorten_lookup_tables(font);
   // The glyphs are baked: the atlas lets go of the embedded files it was
   // lent, which it would otherwise free when it is cleared. (Its built-in
   // face, the last resort, is its own and stays its own.)

@@ -1,8 +1,9 @@
 // Fonts, text helpers and widgets in a headless ImGui context: sizes,
 // clicks, hover-only widgets and the slider's rules.
 #include <gtest/gtest.h>
-
 #include <imgui_internal.h>
+
+#include <map>
 
 #include "look/fonts.h"
 #include "look/kit.h"
@@ -405,6 +406,35 @@ TEST(Fonts, SymbolsTheTextFacesLackAreInEveryFamily) {
     ASSERT_NE(font, nullptr);
     for (ImWchar c : {0x2715, 0x2605, 0x2714, 0x25B2, 0x25BC})  // ✕ ★ ✔ ▲ ▼
       EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << c;
+  }
+}
+
+// The lookup tables end at the last glyph below the fallback, and every
+// character still finds the glyph and advance it found before: its own glyph
+// when the font has one, the fallback otherwise (U+FFFD in lt-museum).
+TEST(Fonts, ShortLookupTablesFindEveryCharacterAsBefore) {
+  auto ctx = UiContext::headless({200, 200});
+  install_fonts(*ctx);
+  const ImFont* museum = ctx->fonts().pick(FontId{14, FontFamily::LtMuseum}).first;
+  ASSERT_NE(museum, nullptr);
+  ASSERT_NE(museum->FallbackGlyph, nullptr);
+  EXPECT_EQ(museum->FallbackGlyph->Codepoint, 0xFFFDu);
+  for (ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+    SCOPED_TRACE(font->ConfigData->Name);
+    ASSERT_NE(font->FallbackGlyph, nullptr);
+    EXPECT_LT(font->IndexLookup.Size, 0x2800);
+    EXPECT_EQ(font->IndexLookup.Capacity, font->IndexLookup.Size);
+    EXPECT_EQ(font->IndexAdvanceX.Size, font->IndexLookup.Size);
+    std::map<unsigned, const ImFontGlyph*> own;
+    for (const ImFontGlyph& g : font->Glyphs) own[g.Codepoint] = &g;
+    int wrong = 0;
+    for (unsigned c = 1; c <= 0xFFFF; ++c) {
+      auto it = own.find(c);
+      const ImFontGlyph* want = it != own.end() ? it->second : font->FallbackGlyph;
+      const float advance = it != own.end() ? want->AdvanceX : font->FallbackAdvanceX;
+      if (font->FindGlyph(ImWchar(c)) != want || font->GetCharAdvance(ImWchar(c)) != advance) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
