@@ -1,6 +1,10 @@
 #include "assets/embedded.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace brusk::assets {
 
@@ -15,6 +19,30 @@ std::optional<std::string_view> find_text(std::string_view name) {
   auto bytes = find(name);
   if (!bytes) return std::nullopt;
   return std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+}
+
+void release(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t last = first + bytes.size();
+  auto inside = [&](const EmbeddedFile& f) {
+    return reinterpret_cast<std::uintptr_t>(f.begin) <= first && last <= reinterpret_cast<std::uintptr_t>(f.end);
+  };
+  const EmbeddedFile* f = detail::kFiles;
+  while (f->name != nullptr && !inside(*f)) ++f;
+  // Anything else may be heap or writable memory, whose pages would come
+  // back as zeros.
+  if (f->name == nullptr) return;
+  static const std::uintptr_t page = [] {
+    const long size = sysconf(_SC_PAGESIZE);
+    return size > 0 ? std::uintptr_t(size) : std::uintptr_t(4096);
+  }();
+  // Only whole pages: the ends share theirs with neighbouring data.
+  const std::uintptr_t from = (first + page - 1) / page * page;
+  const std::uintptr_t to = last / page * page;
+  if (to <= from) return;
+  // A hint: when it fails, the pages simply stay.
+  madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 std::vector<std::string_view> list(std::string_view prefix) {

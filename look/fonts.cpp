@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "assets/embedded.h"
@@ -35,7 +36,7 @@ const ImWchar kSymbolRanges[] = {0x25B2, 0x25B2, 0x25BC, 0x25BC, 0x2605, 0x2605,
 const ImWchar kNarrowRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2190, 0x2193, 0x2713, 0x2714, 0xFFFD, 0xFFFD, 0};
 
 ImFont* add_font(ImFontAtlas* atlas, std::string_view file, float pixels, bool merge, const ImWchar* ranges,
-                 std::vector<const void*>& lent) {
+                 std::vector<std::span<const std::uint8_t>>& lent) {
   auto bytes = assets::find(file);
   if (!bytes) return nullptr;
   ImFontConfig cfg;
@@ -49,7 +50,7 @@ ImFont* add_font(ImFontAtlas* atlas, std::string_view file, float pixels, bool m
   cfg.PixelSnapH = false;
   cfg.MergeMode = merge;
   std::snprintf(cfg.Name, sizeof cfg.Name, "%.*s %.0fpx", int(file.size()), file.data(), pixels);
-  lent.push_back(bytes->data());
+  lent.push_back(*bytes);
   return atlas->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes->data()), int(bytes->size()), pixels, &cfg,
                                      ranges);
 }
@@ -166,7 +167,7 @@ FontSet bake_into(ImFontAtlas* atlas, float pixels_per_point) {
   atlas->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   FontSet fresh;
   fresh.pixels_per_point = pixels_per_point;
-  std::vector<const void*> lent;
+  std::vector<std::span<const std::uint8_t>> lent;
   auto family = [&](FontFamily f, std::string_view first, bool with_fallback) {
     for (float size : kBakedSizes) {
       const ImWchar* ranges = size <= 20 ? kWideRanges : kNarrowRanges;
@@ -193,10 +194,13 @@ FontSet bake_into(ImFontAtlas* atlas, float pixels_per_point) {
   // lent, which it would otherwise free when it is cleared. (Its built-in
   // face, the last resort, is its own and stays its own.)
   for (ImFontConfig& cfg : atlas->ConfigData) {
-    if (std::find(lent.begin(), lent.end(), cfg.FontData) == lent.end()) continue;
+    if (std::none_of(lent.begin(), lent.end(), [&](const auto& file) { return file.data() == cfg.FontData; }))
+      continue;
     cfg.FontData = nullptr;
     cfg.FontDataSize = 0;
   }
+  // Nor does the program need the files' pages until it bakes again.
+  for (const auto& file : lent) assets::release(file);
   return fresh;
 }
 

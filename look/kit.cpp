@@ -88,7 +88,9 @@ LookKit load_look_kit(UiContext& ctx, const KitSources& sources) {
   kit.matching_rail = png(kit_files::kMatchingRail, "look-divider-matching-rail");
   kit.wrought_metal = png(kit_files::kWroughtMetal, "look-frame-wrought-metal");
   if (auto b = bytes(kit_files::kWroughtMetal)) {
-    if (auto pic = decode_png_rgba(*b)) {
+    auto pic = decode_png_rgba(*b);
+    assets::release(*b);
+    if (pic) {
       if (auto caps = cut_gold_caps(*pic)) {
         auto set = std::make_shared<GoldCaps>();
         for (int i = 0; i < 4; ++i)

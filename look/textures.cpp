@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "assets/embedded.h"
 #include "look/tga.h"
 
 namespace brusk::look {
@@ -27,8 +28,11 @@ std::shared_ptr<Ahead> ahead() {
   return shared;
 }
 
+// Embedded pictures are decoded once into a texture: their file's pages go
+// back to the system as soon as they are decoded.
 std::optional<ColorImage> decode_png_image(std::span<const std::uint8_t> png) {
   auto picture = decode_png_rgba(png);
+  assets::release(png);
   if (!picture) return std::nullopt;
   return ColorImage::from_picture(*picture);
 }
@@ -104,6 +108,7 @@ Texture texture_from_png(UiContext& ctx, std::string_view name, std::span<const 
 
 Texture texture_from_tga(UiContext& ctx, std::string_view name, std::span<const std::uint8_t> tga) {
   auto picture = decode_tga_rgba(tga);
+  assets::release(tga);
   if (!picture) return nullptr;
   return load_texture_named(ctx, name, ColorImage::from_picture(*picture), kLinearMipmapped);
 }
@@ -111,6 +116,7 @@ Texture texture_from_tga(UiContext& ctx, std::string_view name, std::span<const 
 Texture kit_tga_texture(UiContext& ctx, std::string_view name, std::span<const std::uint8_t> tga, bool require_strip,
                         Sampling sampling) {
   auto picture = decode_tga_rgba(tga);
+  assets::release(tga);
   if (!picture) return nullptr;
   if (require_strip && std::uint64_t(picture->width) != 8ull * picture->height) return nullptr;
   return load_texture_named(ctx, name, ColorImage::from_picture(*picture), sampling);

@@ -1,4 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "assets/embedded.h"
 
@@ -14,4 +20,58 @@ TEST(Embedded, EveryListedFileIsFoundWithItsBytes) {
     auto bytes = find(name);
     ASSERT_TRUE(bytes.has_value()) << name;
   }
+}
+
+namespace {
+
+// Whether this page of the program's memory is in the process's resident set.
+bool resident(const void* at) {
+  const long page = sysconf(_SC_PAGESIZE);
+  const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  std::uint64_t entry = 0;
+  const off_t where = off_t(reinterpret_cast<std::uintptr_t>(at) / std::uintptr_t(page) * sizeof entry);
+  const bool read_all = pread(fd, &entry, sizeof entry, where) == ssize_t(sizeof entry);
+  close(fd);
+  return !read_all || (entry >> 63) != 0;
+}
+
+std::span<const std::uint8_t> largest_file() {
+  std::span<const std::uint8_t> largest;
+  for (std::string_view name : list(""))
+    if (auto bytes = find(name); bytes && bytes->size() > largest.size()) largest = *bytes;
+  return largest;
+}
+
+}  // namespace
+
+TEST(Embedded, ReleasedFileLeavesMemoryAndReadsBackByteForByte) {
+  const auto bytes = largest_file();
+  const long page = sysconf(_SC_PAGESIZE);
+  ASSERT_GT(bytes.size(), std::size_t(4 * page));
+  const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());  // reads every page in
+  const std::uint8_t* middle = bytes.data() + bytes.size() / 2;
+  ASSERT_TRUE(resident(middle));
+  release(bytes);
+  EXPECT_FALSE(resident(middle));
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), copy.begin(), copy.end()));
+  EXPECT_TRUE(resident(middle));
+  // Part of a file, twice over: still the same bytes.
+  release(bytes.subspan(std::size_t(page) / 2, std::size_t(3 * page)));
+  release(bytes);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), copy.begin(), copy.end()));
+}
+
+TEST(Embedded, MemoryOutsideTheEmbeddedFilesIsNotReleased) {
+  const long page = sysconf(_SC_PAGESIZE);
+  // Heap pages would come back as zeros.
+  std::vector<std::uint8_t> heap(std::size_t(8 * page), 0xA5);
+  release(heap);
+  EXPECT_TRUE(std::all_of(heap.begin(), heap.end(), [](std::uint8_t b) { return b == 0xA5; }));
+  // Nor bytes that run from one embedded file past its end.
+  const auto bytes = largest_file();
+  const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+  release({bytes.data(), bytes.size() + std::size_t(2 * page)});
+  EXPECT_TRUE(resident(bytes.data() + bytes.size() / 2));
+  release({});
 }
