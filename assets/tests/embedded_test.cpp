@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "assets/embedded.h"
@@ -24,16 +25,18 @@ TEST(Embedded, EveryListedFileIsFoundWithItsBytes) {
 
 namespace {
 
-// Whether this page of the program's memory is in the process's resident set.
-bool resident(const void* at) {
+// Whether this page of the program's memory is in the process's resident
+// set; nothing where the system does not say.
+std::optional<bool> resident(const void* at) {
   const long page = sysconf(_SC_PAGESIZE);
   const int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
+  if (fd < 0) return std::nullopt;
   std::uint64_t entry = 0;
   const off_t where = off_t(reinterpret_cast<std::uintptr_t>(at) / std::uintptr_t(page) * sizeof entry);
   const bool read_all = pread(fd, &entry, sizeof entry, where) == ssize_t(sizeof entry);
   close(fd);
-  return !read_all || (entry >> 63) != 0;
+  if (!read_all) return std::nullopt;
+  return (entry >> 63) != 0;
 }
 
 std::span<const std::uint8_t> largest_file() {
@@ -51,11 +54,15 @@ TEST(Embedded, ReleasedFileLeavesMemoryAndReadsBackByteForByte) {
   ASSERT_GT(bytes.size(), std::size_t(4 * page));
   const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());  // reads every page in
   const std::uint8_t* middle = bytes.data() + bytes.size() / 2;
-  ASSERT_TRUE(resident(middle));
+  const auto before = resident(middle);
   release(bytes);
-  EXPECT_FALSE(resident(middle));
+  const auto after = resident(middle);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), copy.begin(), copy.end()));
-  EXPECT_TRUE(resident(middle));
+  if (before) {
+    EXPECT_TRUE(*before);
+    EXPECT_FALSE(*after);
+    EXPECT_TRUE(*resident(middle));
+  }
   // Part of a file, twice over: still the same bytes.
   release(bytes.subspan(std::size_t(page) / 2, std::size_t(3 * page)));
   release(bytes);
@@ -72,6 +79,6 @@ TEST(Embedded, MemoryOutsideTheEmbeddedFilesIsNotReleased) {
   const auto bytes = largest_file();
   const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
   release({bytes.data(), bytes.size() + std::size_t(2 * page)});
-  EXPECT_TRUE(resident(bytes.data() + bytes.size() / 2));
+  EXPECT_NE(resident(bytes.data() + bytes.size() / 2), std::optional<bool>(false));
   release({});
 }
