@@ -72,7 +72,9 @@ bool icon_choice_cell(const IconChoice& choice, look::Area& ui, const look::Look
 std::vector<IconChoice> load_account_icons(look::UiContext& ctx) {
   std::vector<IconChoice> out;
   if (auto bytes = assets::find(kAtlas)) {
-    if (auto atlas = look::decode_tga_rgba(*bytes); atlas && atlas->width >= 4 && atlas->height >= 4) {
+    auto atlas = look::decode_tga_rgba(*bytes);
+    assets::release(*bytes);  // cut into textures below and not read again
+    if (atlas && atlas->width >= 4 && atlas->height >= 4) {
       for (const AtlasCell& cell : kCells) {
         const pass::AccountIcon icon{pass::AccountIcon::Kind::Class, cell.class_id, {}};
         auto texture = look::load_texture_named(ctx, "account-icon-" + pass::account_icon_text(icon),
