@@ -62,9 +62,10 @@ void draw_kit_gallery(UiContext& ctx, GalleryState& s) {
   Texture frame = living_panel_step(s.welcome, area, Rect::from_min_size({20, 358}, {240, 140}));
   paint_picture_panel_default(kit, p, Rect::from_min_size({20, 358}, {240, 140}), frame, nullptr, 0);
   paint_picture_panel(kit, p, Rect::from_min_size({275, 358}, {200, 140}), nullptr, 0.5f, 0.4f, false, nullptr, 0);
-  paint_picture_panel(kit, p, Rect::from_min_size({490, 358}, {220, 140}), kit.hollowmere_bar, 0.5f, 0.4f, true,
+  const Texture& bar = kit.hollowmere_bar.get(area.ctx());
+  paint_picture_panel(kit, p, Rect::from_min_size({490, 358}, {220, 140}), bar, 0.5f, 0.4f, true,
                       nullptr, 0);
-  paint_faded_picture(p, Rect::from_min_size({725, 358}, {295, 140}), kit.hollowmere_bar, {{0, 0}, {1, 1}}, 1, 0.55f,
+  paint_faded_picture(p, Rect::from_min_size({725, 358}, {295, 140}), bar, {{0, 0}, {1, 1}}, 1, 0.55f,
                       0.5f, 1.0f);
 
   // Dividers, sparks and symbols.

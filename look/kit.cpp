@@ -55,11 +55,24 @@ std::optional<std::array<ColorImage, 4>> cut_gold_caps(const RgbaPicture& pic) {
   return caps;
 }
 
+PictureOnDemand::PictureOnDemand(std::optional<std::span<const std::uint8_t>> png, std::string name)
+    : state_(std::make_shared<State>(State{png, std::move(name), false, nullptr})) {}
+
+const Texture& PictureOnDemand::get(UiContext& ctx) const {
+  static const Texture none;
+  if (!state_ || !state_->png) return none;
+  if (!state_->tried) {
+    state_->tried = true;
+    state_->texture = texture_from_png(ctx, state_->name, *state_->png);
+  }
+  return state_->texture;
+}
+
 LookKit load_look_kit(UiContext& ctx) { return load_look_kit(ctx, KitSources::embedded()); }
 
 void decode_look_kit_ahead() {
   std::vector<std::span<const std::uint8_t>> pngs;
-  for (std::string_view file : {kit_files::kHollowmereBar, kit_files::kSteelDivider, kit_files::kWroughtMetal,
+  for (std::string_view file : {kit_files::kSteelDivider, kit_files::kWroughtMetal,
                                 kit_files::kTradingPost, kit_files::kTradingPostScales, kit_files::kMatchingRail})
     if (auto b = assets::find(file)) pngs.push_back(*b);
   for (LivingClip clip : {LivingClip::PlayInstallLight, LivingClip::HomePortraitLiving, LivingClip::WelcomeAmbient,
@@ -102,7 +115,7 @@ LookKit load_look_kit(UiContext& ctx, const KitSources& sources) {
   }
   kit.trading_post = png(kit_files::kTradingPost, "look-frame-trading-post");
   kit.trading_post_scales = png(kit_files::kTradingPostScales, "look-frame-trading-post-scales");
-  kit.hollowmere_bar = png(kit_files::kHollowmereBar, "look-bar-hollowmere");
+  kit.hollowmere_bar = PictureOnDemand(bytes(kit_files::kHollowmereBar), "look-bar-hollowmere");
   if (auto b = bytes(kit_files::kEmber)) kit.ember = texture_from_tga(ctx, "look-ember", *b);
   kit.steel_divider_panel = std::make_shared<SharedPanel>(LivingClip::SteelDividerLiving);
   kit.play_install_panel = std::make_shared<SharedPanel>(LivingClip::PlayInstallLight);

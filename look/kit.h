@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "look/picture.h"
 #include "look/textures.h"
@@ -18,6 +20,28 @@ struct GoldCaps {
   std::array<Texture, 4> caps;
 };
 
+// A kit picture made into a texture the first time it is drawn: pictures only
+// a later or rarer view shows cost nothing at start. Copies of the kit share
+// one, so the picture is decoded and uploaded once.
+class PictureOnDemand {
+ public:
+  PictureOnDemand() = default;
+  PictureOnDemand(std::optional<std::span<const std::uint8_t>> png, std::string name);
+  // The texture, made on the first call; null when there is no picture or it
+  // does not decode.
+  const Texture& get(UiContext& ctx) const;
+  explicit operator bool() const { return state_ && state_->png.has_value(); }
+
+ private:
+  struct State {
+    std::optional<std::span<const std::uint8_t>> png;
+    std::string name;
+    bool tried = false;
+    Texture texture;
+  };
+  std::shared_ptr<State> state_;
+};
+
 struct LookKit {
   Texture inset;                 // "look-inset"
   Texture frame;                 // "look-frame", the eight-tile strip
@@ -27,7 +51,7 @@ struct LookKit {
   Texture wrought_metal;         // "look-frame-wrought-metal"
   Texture trading_post;          // "look-frame-trading-post"
   Texture trading_post_scales;   // "look-frame-trading-post-scales"
-  Texture hollowmere_bar;        // "look-bar-hollowmere"
+  PictureOnDemand hollowmere_bar;  // "look-bar-hollowmere", drawn once the bottom strip opens
   Texture ember;                 // "look-ember"
   std::shared_ptr<SharedPanel> steel_divider_panel;
   std::shared_ptr<SharedPanel> play_install_panel;

@@ -100,7 +100,7 @@ void draw_bottom_strip(ShellState& state, look::Area& ui, Rect page_rect, Rect B
   const Rect O{{B.max.x - o * W, B.min.y}, B.max};
   if (o > 0.001f) {
     look::paint_ornate_frame(kit, p, O, 1);
-    if (kit.hollowmere_bar) {
+    if (const look::Texture& bar = kit.hollowmere_bar.get(ui.ctx())) {
       const float sO = std::min({O.width() * 41 / 2739, H * 41 / 2772, 1.0f}) * 11 / 41;
       const float sB = std::min({W * 41 / 2739, H * 41 / 2772, 1.0f}) * 11 / 41;
       auto inner = [](Rect r, float s) {
@@ -108,7 +108,7 @@ void draw_bottom_strip(ShellState& state, look::Area& ui, Rect page_rect, Rect B
       };
       const Rect oi = inner(O, sO), D = inner(B, sB);
       if (oi.is_positive() && D.is_positive()) {
-        const float pw = float(kit.hollowmere_bar->width), ph = float(kit.hollowmere_bar->height);
+        const float pw = float(bar->width), ph = float(bar->height);
         Rect uv{{0, 0}, {1, 1}};
         if (pw > 0 && ph > 0) {
           const float k = std::max(D.width() / pw, D.height() / ph);
@@ -116,7 +116,7 @@ void draw_bottom_strip(ShellState& state, look::Area& ui, Rect page_rect, Rect B
           uv = {{(1 - f.x) * 0.5f, (1 - f.y) * 0.4f}, {(1 - f.x) * 0.5f + f.x, (1 - f.y) * 0.4f + f.y}};
         }
         look::Painter q = p.with_clip_rect(oi);
-        q.image(kit.hollowmere_bar, D, uv, Color32::rgb(255, 255, 255));
+        q.image(bar, D, uv, Color32::rgb(255, 255, 255));
         look::Mesh dark;
         const float cx = D.center().x, half = D.width() / 2;
         for (int i = 0; i <= 24; ++i) {

@@ -200,9 +200,15 @@ TEST(Kit, LoadsEveryFieldAndEmptiesOnlyWhatFails) {
   auto ctx = UiContext::headless({800, 600});
   LookKit kit = load_look_kit(*ctx);
   for (const Texture* t : {&kit.inset, &kit.frame, &kit.white, &kit.steel_divider, &kit.matching_rail,
-                           &kit.wrought_metal, &kit.trading_post, &kit.trading_post_scales, &kit.hollowmere_bar,
-                           &kit.ember})
+                           &kit.wrought_metal, &kit.trading_post, &kit.trading_post_scales, &kit.ember})
     EXPECT_TRUE(*t);
+  // The Hollowmere bar is made when first drawn, once for every copy of the kit.
+  ASSERT_TRUE(kit.hollowmere_bar);
+  const LookKit sharing = clone_ui_art(kit);
+  const Texture& bar = sharing.hollowmere_bar.get(*ctx);
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->name, "look-bar-hollowmere");
+  EXPECT_EQ(kit.hollowmere_bar.get(*ctx), bar);
   EXPECT_EQ(kit.frame->name, "look-frame");
   EXPECT_EQ(kit.frame->sampling.wrap, Wrap::Repeat);
   EXPECT_EQ(kit.white->sampling.magnification, Filter::Nearest);
