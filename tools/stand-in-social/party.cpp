@@ -58,6 +58,7 @@ std::vector<ServerMessage> PartyService::on_request(const TogetherRequest& reque
     wren_joins_ = now + 2s;
     wren_skips_ = now + 6s;
     wren_seeks_.reset();  // three seconds after the skip
+    player_song_at_.reset();
     return {state(now)};
   }
   if (const auto* look = std::get_if<JoinWithCode>(&request)) {
@@ -82,6 +83,7 @@ std::vector<ServerMessage> PartyService::on_request(const TogetherRequest& reque
   if (std::holds_alternative<LeaveTogetherParty>(request)) {
     in_party_ = false;
     wren_joins_.reset(), wren_skips_.reset(), wren_seeks_.reset();
+    player_song_at_.reset();
     listeners_.clear();
     return {Together{PartyLeft{{0}}}};
   }
@@ -93,6 +95,7 @@ std::vector<ServerMessage> PartyService::on_request(const TogetherRequest& reque
   if (const auto* play = std::get_if<TogetherSongRequest>(&request)) {
     if (!can_control()) return refuse(3);
     set_song(play->song, play->position_ms, play->playing != 0, play->title, you_, now);
+    player_song_at_ = now;
     return {state(now)};
   }
   if (const auto* q = std::get_if<SetQueue>(&request)) {
@@ -136,9 +139,12 @@ std::vector<ServerMessage> PartyService::tick(Clock::time_point now) {
     out.push_back(state(now));
   }
   // Wren skips away from the host's song, so not before there is one (a
-  // slow host's first song can come after the six seconds); a party that
-  // still has none six seconds later gets Wren's pick anyway.
-  if (wren_skips_ && now >= *wren_skips_ && (playing_ || now >= *wren_skips_ + 6s)) {
+  // slow host's first song can come after the six seconds), and right after
+  // the host has sent it: a host's report crossing the skip on the way would
+  // put its own song back, as a real party would. A party that still has no
+  // song, or no report, twelve seconds later gets Wren's pick anyway.
+  const bool just_reported = player_song_at_ && now - *player_song_at_ < 2s;
+  if (wren_skips_ && now >= *wren_skips_ && ((playing_ && just_reported) || now >= *wren_skips_ + 12s)) {
     wren_skips_.reset();
     wren_seeks_ = now + 3s;
     // Wren skips: the queue's first song, else the next of the three.

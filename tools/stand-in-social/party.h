@@ -49,6 +49,9 @@ class PartyService {
   int invites_made_ = 0;
   // The scripted listener's steps, due at these times.
   std::optional<Clock::time_point> wren_joins_, wren_skips_, wren_seeks_;
+  // When the player last sent the party's song (a host reports its song and
+  // place every ten seconds).
+  std::optional<Clock::time_point> player_song_at_;
 };
 
 }  // namespace brusk::stand_in_social
