@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace brusk::look {
 
@@ -57,35 +61,108 @@ void put_chunk(std::string& out, const char (&type)[5], std::string_view data) {
   put_u32(out, std::uint32_t(crc32(crc32(0, nullptr, 0), crc_bytes, uInt(out.size() - from))));
 }
 
+// One band of rows, "Sub"-filtered (a texel minus its left neighbour, which
+// turns the interface's flat fills into runs of zeros for the fast deflate)
+// and deflated on its own. Bands other than the last end on a byte boundary
+// without closing the stream, so their outputs joined in order are one
+// deflate stream.
+struct Band {
+  std::size_t first_row = 0, rows = 0;
+  bool last = false;
+  std::string deflated;
+  uLong adler = 1;
+  bool ok = false;
+};
+
+void deflate_band_rows(const RgbaPicture& picture, Band& band) {
+  const std::size_t row = std::size_t(picture.width) * 4;
+  z_stream z{};
+  // Raw deflate: the zlib header and checksum are written once, around all bands.
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  const uLong in_size = uLong((row + 1) * band.rows);
+  // Room for the whole band, and the few bytes of the byte-boundary flush.
+  const uLong room = deflateBound(&z, in_size) + 16;
+  if (room > std::numeric_limits<uInt>::max()) {
+    deflateEnd(&z);
+    return;
+  }
+  band.deflated.resize(room);
+  z.next_out = reinterpret_cast<Bytef*>(band.deflated.data());
+  z.avail_out = uInt(band.deflated.size());
+  std::vector<std::uint8_t> filtered(row + 1);
+  int r = Z_OK;
+  for (std::size_t y = band.first_row; y < band.first_row + band.rows && r == Z_OK; ++y) {
+    const std::uint8_t* src = picture.pixels.data() + y * row;
+    std::uint8_t* dst = filtered.data();
+    dst[0] = 1;
+    std::memcpy(dst + 1, src, 4);
+    for (std::size_t i = 4; i < row; ++i) dst[1 + i] = std::uint8_t(src[i] - src[i - 4]);
+    band.adler = adler32(band.adler, dst, uInt(row + 1));
+    z.next_in = dst;
+    z.avail_in = uInt(row + 1);
+    const bool end = y + 1 == band.first_row + band.rows;
+    r = deflate(&z, end ? (band.last ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH);
+    if (r == Z_BUF_ERROR || z.avail_in != 0) r = Z_STREAM_ERROR;  // the room was reckoned for all of it
+  }
+  band.ok = band.last ? r == Z_STREAM_END : r == Z_OK;
+  band.deflated.resize(z.total_out);
+  deflateEnd(&z);
+}
+
+// Runs on a helper thread too: a band that finds no memory fails alone.
+void deflate_band(const RgbaPicture& picture, Band& band) noexcept {
+  try {
+    deflate_band_rows(picture, band);
+  } catch (const std::bad_alloc&) {
+    band.ok = false;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> encode_png_rgba(const RgbaPicture& picture) {
   const std::uint64_t w = picture.width, h = picture.height;
   if (w == 0 || h == 0 || w > 0x7fffffff || h > 0x7fffffff || picture.pixels.size() != w * h * 4) return std::nullopt;
-  // Each row with the "Sub" filter: a texel minus its left neighbour, which
-  // turns the interface's flat fills into runs of zeros for the fast deflate.
+  // A screenshot is written while the window waits: its rows are deflated in
+  // bands side by side, one thread each (a band of at least 64 KiB of texels
+  // is worth a thread).
   const std::size_t row = std::size_t(w) * 4;
-  std::vector<std::uint8_t> filtered((row + 1) * std::size_t(h));
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* src = picture.pixels.data() + y * row;
-    std::uint8_t* dst = filtered.data() + y * (row + 1);
-    dst[0] = 1;
-    std::memcpy(dst + 1, src, 4);
-    for (std::size_t i = 4; i < row; ++i) dst[1 + i] = std::uint8_t(src[i] - src[i - 4]);
+  const std::size_t by_size = std::max<std::size_t>(1, std::size_t(w * h * 4 / 65536));
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t count = std::min<std::size_t>({by_size, cores, 8, std::size_t(h)});
+  std::vector<Band> bands(count);
+  for (std::size_t i = 0, from = 0; i < count; ++i) {
+    bands[i].first_row = from;
+    bands[i].rows = std::size_t(h) / count + (i < std::size_t(h) % count ? 1 : 0);
+    bands[i].last = i + 1 == count;
+    from += bands[i].rows;
   }
-  z_stream z{};
-  if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return std::nullopt;
-  std::string idat(deflateBound(&z, uLong(filtered.size())), '\0');
-  z.next_in = filtered.data();
-  z.avail_in = uInt(filtered.size());
-  z.next_out = reinterpret_cast<Bytef*>(idat.data());
-  z.avail_out = uInt(idat.size());
-  const int r = deflate(&z, Z_FINISH);
-  idat.resize(z.total_out);
-  deflateEnd(&z);
-  if (r != Z_STREAM_END) return std::nullopt;
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < count; ++i) {
+    try {
+      helpers.emplace_back(deflate_band, std::cref(picture), std::ref(bands[i]));
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the rest are deflated here
+    }
+  }
+  deflate_band(picture, bands[0]);
+  for (std::size_t i = helpers.size() + 1; i < count; ++i) deflate_band(picture, bands[i]);
+  for (auto& t : helpers) t.join();
+
+  std::string idat("\x78\x01", 2);  // deflate, 32 KiB window, fastest
+  uLong adler = 1;
+  std::size_t size = 2 + 4;
+  for (const Band& b : bands) size += b.deflated.size();
+  idat.reserve(size);
+  for (const Band& b : bands) {
+    if (!b.ok) return std::nullopt;
+    idat += b.deflated;
+    adler = adler32_combine(adler, b.adler, z_off_t((row + 1) * b.rows));
+  }
+  put_u32(idat, std::uint32_t(adler));
 
   std::string out("\x89PNG\r\n\x1a\n", 8);
+  out.reserve(8 + 25 + 12 + idat.size() + 12);
   std::string header;
   put_u32(header, std::uint32_t(w));
   put_u32(header, std::uint32_t(h));

@@ -164,11 +164,14 @@ namespace {
 
 // What the encoder writes, the decoder reads back texel for texel: sizes
 // from one texel to a whole window, flat runs and noise (every filter byte
-// wraps), transparent texels kept.
+// wraps), transparent texels kept. Large pictures are deflated in bands of
+// rows side by side: heights that do not divide evenly, one row a band, and
+// a single wide row.
 TEST(PngEncode, RoundTripsThroughTheDecoder) {
   std::uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, std::uint8_t(seed >> 16); };
-  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {1u, 9u}, {17u, 1u}, {1280u, 760u}}) {
+  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {1u, 9u}, {17u, 1u}, {1280u, 760u}, {1283u, 761u}, {4096u, 5u},
+                      {20000u, 1u}, {64u, 1031u}}) {
     RgbaPicture p;
     p.width = w;
     p.height = h;
