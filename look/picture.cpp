@@ -76,6 +76,7 @@ struct Band {
 
 void deflate_band_rows(const RgbaPicture& picture, Band& band) {
   const std::size_t row = std::size_t(picture.width) * 4;
+  if (row + 1 > std::numeric_limits<uInt>::max()) return;  // zlib takes a row at a time
   z_stream z{};
   // Raw deflate: the zlib header and checksum are written once, around all bands.
   if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;

@@ -1,9 +1,13 @@
 // Pictures: the TGA subset and its faults, PNG expansions, the shrink to the
 // largest texture side, and the outline mask test.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "look/picture.h"
 #include "look/tga.h"
@@ -162,6 +166,26 @@ TEST(Mask, TwelveNeighboursInsideTheMask) {
 namespace brusk::look {
 namespace {
 
+// The zlib stream of a PNG's IDAT chunks, inflated by zlib itself, which
+// (unlike the picture decoder) checks the stream's Adler-32 checksum; null
+// when it does not inflate to `size` bytes.
+std::optional<std::vector<std::uint8_t>> inflate_idat(const std::string& png, std::size_t size) {
+  std::string idat;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(png.data() + at);
+    const std::size_t length = (std::size_t(b[0]) << 24) | (std::size_t(b[1]) << 16) | (std::size_t(b[2]) << 8) | b[3];
+    if (png.compare(at + 4, 4, "IDAT") == 0) idat.append(png, at + 8, length);
+    at += 12 + length;
+  }
+  std::vector<std::uint8_t> out(size + 1);
+  uLongf out_size = uLongf(out.size());
+  if (uncompress(out.data(), &out_size, reinterpret_cast<const Bytef*>(idat.data()), uLong(idat.size())) != Z_OK ||
+      out_size != size)
+    return std::nullopt;
+  out.resize(out_size);
+  return out;
+}
+
 // What the encoder writes, the decoder reads back texel for texel: sizes
 // from one texel to a whole window, flat runs and noise (every filter byte
 // wraps), transparent texels kept. Large pictures are deflated in bands of
@@ -170,7 +194,7 @@ namespace {
 TEST(PngEncode, RoundTripsThroughTheDecoder) {
   std::uint32_t seed = 12345;
   auto next = [&] { return seed = seed * 1103515245u + 12345u, std::uint8_t(seed >> 16); };
-  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {1u, 9u}, {17u, 1u}, {1280u, 760u}, {1283u, 761u}, {4096u, 5u},
+  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {1u, 9u}, {17u, 1u}, {1280u, 760u}, {1283u, 761u}, {16384u, 3u},
                       {20000u, 1u}, {64u, 1031u}}) {
     RgbaPicture p;
     p.width = w;
@@ -179,6 +203,7 @@ TEST(PngEncode, RoundTripsThroughTheDecoder) {
     for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = (i / 4) % 7 < 3 ? std::uint8_t(i % 4 == 3 ? 0 : 40) : next();
     const auto png = encode_png_rgba(p);
     ASSERT_TRUE(png) << w << "x" << h;
+    EXPECT_TRUE(inflate_idat(*png, (std::size_t(w) * 4 + 1) * h)) << w << "x" << h;
     const auto back = decode_png_rgba({reinterpret_cast<const std::uint8_t*>(png->data()), png->size()});
     ASSERT_TRUE(back) << w << "x" << h;
     EXPECT_EQ(back->width, w);
