@@ -116,9 +116,14 @@ void hand_clock_to_panels(SignInScene& scene) {
   for (std::uint8_t k = 0; k < scene.events.size(); ++k) {
     look::LivingPanel& p = scene.events[k];
     p.synced = true;
-    // Only the playing panel asks for its run; the others rest.
-    if (c.playing && c.index == k) p.run = c.play_count;
-    else p.run.reset();
+    // Only the playing panel asks for its run; the others rest, undrawn
+    // until their next turn, without a frame texture.
+    if (c.playing && c.index == k) {
+      p.run = c.play_count;
+    } else {
+      p.run.reset();
+      look::living_panel_put_away(p);
+    }
   }
 }
 

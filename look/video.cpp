@@ -404,20 +404,36 @@ class ClipReader {
     return ours && r < 0 && r != AVERROR(EAGAIN) ? Fed::Error : Fed::Packet;
   }
 
+  // Straight into the image's own pixels (R, G, B, A bytes in order): no
+  // second frame-sized buffer per decoder and no extra pass over the frame.
+  // The converter's fast paths work in whole blocks of pixels and leave the
+  // last pixels of a row unwritten when the row leaves no room for a whole
+  // block, so rows are written a block-rounded width apart and then closed up.
   bool convert(ColorImage& out) {
     const int w = frame_->width, h = frame_->height;
     if (w < 1 || h < 1 || w > 4096 || h > 4096 || std::int64_t(w) * h > 8'847'360) return false;
-    sws_ = ff().sws_getCachedContext(sws_, w, h, AVPixelFormat(frame_->format), w, h, AV_PIX_FMT_BGRA, SWS_POINT,
+    sws_ = ff().sws_getCachedContext(sws_, w, h, AVPixelFormat(frame_->format), w, h, AV_PIX_FMT_RGBA, SWS_POINT,
                                 nullptr, nullptr, nullptr);
     if (!sws_) return false;
-    const int pitch = w * 4;
-    buffer_.resize(std::size_t(pitch) * h);
-    std::uint8_t* dst[4] = {buffer_.data(), nullptr, nullptr, nullptr};
-    int dst_lines[4] = {pitch, 0, 0, 0};
+    static_assert(sizeof(Color32) == 4);
+    const std::size_t width = std::size_t(w), padded = (width + 15) & ~std::size_t(15);
+    ColorImage image;
+    image.width = std::uint32_t(w);
+    image.height = std::uint32_t(h);
+    image.source_width = float(w);
+    image.source_height = float(h);
+    image.pixels.resize(padded * std::size_t(h));
+    std::uint8_t* dst[4] = {reinterpret_cast<std::uint8_t*>(image.pixels.data()), nullptr, nullptr, nullptr};
+    int dst_lines[4] = {int(padded * 4), 0, 0, 0};
     if (ff().sws_scale(sws_, frame_->data, frame_->linesize, 0, h, dst, dst_lines) != h) return false;
-    auto image = bgrx_to_image(buffer_.data(), pitch, buffer_, std::uint32_t(w), std::uint32_t(h));
-    if (!image) return false;
-    out = std::move(*image);
+    if (padded != width) {
+      for (std::size_t y = 1; y < std::size_t(h); ++y)
+        std::memmove(&image.pixels[y * width], &image.pixels[y * padded], width * sizeof(Color32));
+      image.pixels.resize(width * std::size_t(h));
+    }
+    // The clip is opaque whatever the converter leaves in the fourth byte.
+    for (Color32& c : image.pixels) c.a = 255;
+    out = std::move(image);
     return true;
   }
 
@@ -435,7 +451,6 @@ class ClipReader {
   AVFrame* frame_ = nullptr;
   AVPacket* packet_ = nullptr;
   SwsContext* sws_ = nullptr;
-  std::vector<std::uint8_t> buffer_;
   AVRational time_base_{1, 1};
   std::int64_t start_ = 0;
   bool draining_ = false;
@@ -481,13 +496,29 @@ Due wait_until_due(VideoSlot& slot, Clock::time_point& deadline, bool may_park) 
   }
 }
 
-std::optional<std::uint64_t> wait_for_replay(VideoSlot& slot, std::uint64_t current) {
+// Waits after a synced pass for the next run. A decoder that may park does
+// so when no new run came within kParkAfter: its panel rests on the frame it
+// has, keeps the run as played, and starts a fresh decoder for a later run.
+struct Replay {
+  Due due = Due::Stop;
+  std::uint64_t run = 0;
+};
+Replay wait_for_replay(VideoSlot& slot, std::uint64_t current, bool may_park) {
+  const auto park_at = Clock::now() + kParkAfter;
   std::unique_lock lock(slot.mutex);
   while (!slot.stop) {
-    if (slot.active && seen_recently(slot, Clock::now()) && slot.wanted_run != current) return slot.wanted_run;
-    slot.wake.wait(lock);
+    const auto now = Clock::now();
+    if (slot.active && seen_recently(slot, now) && slot.wanted_run != current) return {Due::Now, slot.wanted_run};
+    if (!may_park) {
+      slot.wake.wait(lock);
+    } else if (now >= park_at) {
+      slot.parked = true;
+      return {Due::Park, current};
+    } else {
+      slot.wake.wait_until(lock, park_at);
+    }
   }
-  return std::nullopt;
+  return {};
 }
 
 void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom, RepaintHandle repaint,
@@ -496,6 +527,9 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
     if (repaint) repaint->request_ambient();
   };
   const bool may_park = !synced && clip != LivingClip::SteelDividerLiving;
+  // A synced decoder may park between its runs, never within one (the pass
+  // carries on where it was when its panel shows again).
+  const bool may_park_between_runs = clip != LivingClip::SteelDividerLiving;
   // True when the decoder parked (its panel went unseen), false when it ended.
   const bool parked = [&] {
     std::span<const std::uint8_t> bytes;
@@ -585,9 +619,9 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
           reader.reset();
           first_frame.reset();
           malloc_trim(0);
-          auto next = wait_for_replay(*slot, current_run);
-          if (!next) return false;
-          current_run = *next;
+          const Replay next = wait_for_replay(*slot, current_run, may_park_between_runs);
+          if (next.due != Due::Now) return next.due == Due::Park;
+          current_run = next.run;
           reader.emplace();
           if (!reader->open(bytes)) return false;
           deadline = Clock::now();
@@ -648,6 +682,8 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
   }
   slot->wake.notify_all();
   repaint_now();
+  // The thread's own heap keeps what the decoder freed unless asked.
+  malloc_trim(0);
 }
 
 }  // namespace
@@ -709,6 +745,7 @@ LivingPanel& LivingPanel::operator=(LivingPanel&& other) {
     release_video_slot(decoder);
     run = other.run;
     shown_run = other.shown_run;
+    played_run = other.played_run;
     seek_request = other.seek_request;
     duration = other.duration;
     still_texture = std::move(other.still_texture);
@@ -742,8 +779,12 @@ bool window_showing(const UiContext& ctx) {
 
 bool memory_flag(const UiContext& ctx) { return ctx.memory_bool(kMotionHoldKey).value_or(false); }
 
+void living_panel_put_away(LivingPanel& panel) { panel.frame_texture.reset(); }
+
 bool living_panel_played(const LivingPanel& panel) {
-  if (!panel.synced || !panel.run || !panel.started) return false;
+  if (!panel.synced || !panel.run) return false;
+  if (!panel.decoder && panel.played_run == panel.run) return true;
+  if (!panel.started) return false;
   if (!panel.decoder) return true;
   std::lock_guard lock(panel.decoder->mutex);
   return panel.decoder->ended || panel.decoder->finished_run == panel.run;
@@ -791,24 +832,31 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
   // panel starts a fresh one below.
   if (panel.decoder) {
     bool parked;
+    std::optional<std::uint64_t> finished;
     {
       std::lock_guard lock(panel.decoder->mutex);
       parked = panel.decoder->parked;
+      finished = panel.decoder->finished_run;
     }
     if (parked) {
+      // A synced decoder parks only between runs: the run it finished stays
+      // played, and is not played again while the panel asks for it.
+      if (panel.synced && finished) panel.played_run = finished;
       release_video_slot(panel.decoder);
       panel.started = false;
     }
   }
   // 4-6. Start the decoder when frames are wanted (or for a seek).
-  const bool wanted = shown && !panel.paused && (!panel.synced || panel.run);
+  const bool resting = panel.synced && panel.run && panel.played_run == panel.run && !panel.decoder;
+  const bool wanted = shown && !panel.paused && (!panel.synced || panel.run) && !resting;
   const bool seek_start = shown && !panel.started && panel.seek_request && !panel.synced;
   if ((wanted || seek_start) && !panel.started) {
     panel.started = true;
     panel.decoder = start_video_thread(panel.clip, panel.custom, ctx.repaint_handle(), panel.synced, panel.run.value_or(0));
   }
   auto fallback = [&]() -> Texture { return panel.still_texture; };
-  if (!panel.decoder) return fallback();
+  // A resting panel shows the end of the run it played.
+  if (!panel.decoder) return resting && panel.frame_texture ? panel.frame_texture : fallback();
 
   VideoSlot& slot = *panel.decoder;
   // The decoder is woken only for news: each wake is a system call and a

@@ -71,7 +71,8 @@ struct VideoSlot {
   bool active = true;
   bool stop = false;
   bool ended = false;
-  // The decoder ended because its panel went unseen; a new one may start.
+  // The decoder ended because its panel went unseen, or (synced) no new run
+  // came soon after its pass; a new one may start.
   bool parked = false;
 };
 using VideoSlotPtr = std::shared_ptr<VideoSlot>;
@@ -135,6 +136,8 @@ struct LivingPanel {
 
   std::optional<std::uint64_t> run;         // owner: the run to play (synced)
   std::optional<std::uint64_t> shown_run;   // read
+  // The run a parked synced decoder had finished: played, not played again.
+  std::optional<std::uint64_t> played_run;
   std::optional<double> seek_request;       // owner: seconds
   std::optional<double> duration;           // read: seconds
   Texture still_texture;
@@ -162,6 +165,10 @@ struct SharedPanel {
 // else the still, else null).
 Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect);
 bool living_panel_played(const LivingPanel& panel);
+// For an owner that stops drawing the panel until its next run: the frame
+// texture goes (drawn again, the panel shows its still until a new frame).
+// The decoder, if any, ends on its own.
+void living_panel_put_away(LivingPanel& panel);
 // Whether moving pictures should run: not while minimised, and only with the
 // focus while the busy flag is set.
 bool window_showing(const UiContext& ctx);

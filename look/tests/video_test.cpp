@@ -187,6 +187,31 @@ TEST(VideoDecoder, DamagedEmptyAndOversizedClipsEndWithoutAFrame) {
   release_video_slot(slot);
 }
 
+// The social panel's clip is 180 pixels wide, not a whole number of the
+// converter's pixel blocks: its last columns were once left black.
+TEST(VideoDecoder, EveryColumnOfANarrowClipIsConverted) {
+  auto mp4 = clip_mp4(LivingClip::SocialLivingPanel);
+  ASSERT_TRUE(mp4);
+  auto readout = read_clip_frames(*mp4);
+  ASSERT_TRUE(readout);
+  ASSERT_GT(readout->frames.size(), 10u);
+  for (std::size_t f : {std::size_t(0), std::size_t(10)}) {
+    const ColorImage& im = readout->frames[f].image;
+    ASSERT_EQ(im.width % 8, 4u);
+    ASSERT_EQ(im.pixels.size(), std::size_t(im.width) * im.height);
+    int black_edge = 0, lit_inside = 0;
+    for (std::uint32_t y = 0; y < im.height; ++y) {
+      const Color32 inside = im.pixels[y * im.width + im.width - 7], edge = im.pixels[y * im.width + im.width - 1];
+      const bool lit = inside.r + inside.g + inside.b > 12;
+      lit_inside += lit;
+      black_edge += lit && edge.r + edge.g + edge.b == 0;
+      EXPECT_EQ(edge.a, 255);
+    }
+    EXPECT_GT(lit_inside, int(im.height) / 2);
+    EXPECT_EQ(black_edge, 0) << "frame " << f;
+  }
+}
+
 TEST(VideoDecoder, SleepsWhileNotSeen) {
   auto slot = start(clip_of(file_bytes("data/counter.mp4")));
   auto before = watch(*slot, [](const auto& g) { return g.size() >= 2; });
@@ -377,6 +402,63 @@ TEST_F(LivingPanels, AnUnseenDecoderEndsAndADrawnPanelStartsAnother) {
     step(panel);
   }
   EXPECT_NE(panel.position, shown_before) << "no frame from the fresh decoder";
+}
+
+// A synced panel drawn on after its pass rests on its last frame; its
+// decoder ends soon after (a resting panel needs no thread), the run stays
+// played and is not played again, and the next run starts a fresh decoder
+// that plays it from the start.
+TEST_F(LivingPanels, ASyncedDecoderEndsBetweenRunsAndTheRunStaysPlayed) {
+  LivingPanel panel(clip_of(file_bytes("data/counter.mp4")));
+  panel.synced = true;
+  panel.run = 1;
+  auto until = Clock::now() + 5s;
+  while (!living_panel_played(panel) && Clock::now() < until) {
+    step(panel);
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(living_panel_played(panel));
+  ASSERT_TRUE(panel.frame_texture);
+  const Texture last = panel.frame_texture;
+  const VideoSlotPtr first = panel.decoder;
+  ASSERT_TRUE(first);
+  until = Clock::now() + 5s;
+  while (panel.decoder && Clock::now() < until) {
+    EXPECT_TRUE(living_panel_played(panel));
+    EXPECT_EQ(step(panel), last);  // resting on the end, drawn all along
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_FALSE(panel.decoder) << "the decoder stayed after its pass";
+  {
+    std::lock_guard lock(first->mutex);
+    EXPECT_TRUE(first->parked);
+    EXPECT_FALSE(first->ended);
+  }
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(step(panel), last);
+  EXPECT_FALSE(panel.decoder) << "the played run started again";
+  EXPECT_TRUE(living_panel_played(panel));
+
+  panel.run = 2;
+  step(panel);
+  ASSERT_TRUE(panel.decoder);
+  EXPECT_NE(panel.decoder, first);
+  EXPECT_FALSE(living_panel_played(panel));
+  until = Clock::now() + 5s;
+  while (panel.shown_run != 2u && Clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+    step(panel);
+  }
+  ASSERT_EQ(panel.shown_run, 2u);
+  EXPECT_LT(panel.position, 0.35);  // from the start of the pass
+  while (!living_panel_played(panel) && Clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+    step(panel);
+  }
+  EXPECT_TRUE(living_panel_played(panel));
+
+  // Put away until its next run, the panel shows its still when drawn.
+  living_panel_put_away(panel);
+  EXPECT_FALSE(panel.frame_texture);
 }
 
 TEST_F(LivingPanels, EndedDecoderLeavesTheStillForGood) {
