@@ -1,6 +1,8 @@
 #include "look/kit.h"
 
 #include <algorithm>
+#include <future>
+#include <system_error>
 
 #include "assets/embedded.h"
 #include "look/textures.h"
@@ -68,6 +70,38 @@ const Texture& PictureOnDemand::get(UiContext& ctx) const {
   return state_->texture;
 }
 
+namespace {
+
+using CapImages = std::optional<std::array<ColorImage, 4>>;
+
+CapImages gold_caps_of(std::span<const std::uint8_t> png) {
+  auto pic = decode_png_rgba(png);
+  return pic ? cut_gold_caps(*pic) : std::nullopt;
+}
+
+// The gold caps cut on a worker while the window opens, for the picture whose
+// bytes are at `png`; taken once, by the interface thread.
+struct CapsAhead {
+  const std::uint8_t* png = nullptr;
+  std::future<CapImages> caps;
+};
+
+CapsAhead& caps_ahead() {
+  static CapsAhead ahead;
+  return ahead;
+}
+
+CapImages take_gold_caps(std::span<const std::uint8_t> png) {
+  CapsAhead& ahead = caps_ahead();
+  if (ahead.png == png.data() && ahead.caps.valid()) {
+    ahead.png = nullptr;
+    return ahead.caps.get();
+  }
+  return gold_caps_of(png);
+}
+
+}  // namespace
+
 LookKit load_look_kit(UiContext& ctx) { return load_look_kit(ctx, KitSources::embedded()); }
 
 void decode_look_kit_ahead() {
@@ -79,6 +113,15 @@ void decode_look_kit_ahead() {
                           LivingClip::WelcomeChildren, LivingClip::TradingPostLivingPanel})
     if (auto b = clip_still_png(clip)) pngs.push_back(*b);
   decode_pngs_ahead(std::move(pngs));
+  // The caps need the frame picture's straight colours, so they are cut from
+  // a decode of their own, beside the one above.
+  if (auto b = assets::find(kit_files::kWroughtMetal); b && !caps_ahead().caps.valid()) {
+    try {
+      caps_ahead() = {b->data(), std::async(std::launch::async, [png = *b] { return gold_caps_of(png); })};
+    } catch (const std::system_error&) {
+      // No thread to spare: the kit cuts them itself.
+    }
+  }
 }
 
 LookKit load_look_kit(UiContext& ctx, const KitSources& sources) {
@@ -101,16 +144,14 @@ LookKit load_look_kit(UiContext& ctx, const KitSources& sources) {
   kit.matching_rail = png(kit_files::kMatchingRail, "look-divider-matching-rail");
   kit.wrought_metal = png(kit_files::kWroughtMetal, "look-frame-wrought-metal");
   if (auto b = bytes(kit_files::kWroughtMetal)) {
-    auto pic = decode_png_rgba(*b);
+    auto caps = take_gold_caps(*b);
     assets::release(*b);
-    if (pic) {
-      if (auto caps = cut_gold_caps(*pic)) {
-        auto set = std::make_shared<GoldCaps>();
-        for (int i = 0; i < 4; ++i)
-          set->caps[std::size_t(i)] = load_texture_owned_name(ctx, "look-frame-gold-cap-" + std::to_string(i),
-                                                              std::move((*caps)[std::size_t(i)]), kLinearMipmapped);
-        kit.gold_caps = std::move(set);
-      }
+    if (caps) {
+      auto set = std::make_shared<GoldCaps>();
+      for (int i = 0; i < 4; ++i)
+        set->caps[std::size_t(i)] = load_texture_owned_name(ctx, "look-frame-gold-cap-" + std::to_string(i),
+                                                            std::move((*caps)[std::size_t(i)]), kLinearMipmapped);
+      kit.gold_caps = std::move(set);
     }
   }
   kit.trading_post = png(kit_files::kTradingPost, "look-frame-trading-post");

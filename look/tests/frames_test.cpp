@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "look/frames.h"
 #include "look/kit.h"
@@ -170,6 +174,32 @@ RgbaPicture steel(std::uint32_t w, std::uint32_t h) {
 void gold(RgbaPicture& p, std::uint32_t x, std::uint32_t y) {
   std::uint8_t* px = &p.pixels[(std::size_t(y) * p.width + x) * 4];
   px[0] = 220, px[1] = 170, px[2] = 70, px[3] = 255;
+}
+
+// The caps cut on a worker while the window opens are the ones the kit
+// would cut itself (from the same picture at another address).
+TEST(GoldCaps, CutAheadMatchTheOnesCutInPlace) {
+  auto ctx = UiContext::headless({800, 600});
+  decode_look_kit_ahead();
+  const LookKit ahead = load_look_kit(*ctx);
+  const auto embedded = KitSources::embedded().find(kit_files::kWroughtMetal);
+  ASSERT_TRUE(embedded);
+  const std::vector<std::uint8_t> copy(embedded->begin(), embedded->end());
+  KitSources sources{[&](std::string_view file) -> std::optional<std::span<const std::uint8_t>> {
+    if (file == kit_files::kWroughtMetal) return std::span<const std::uint8_t>(copy);
+    return KitSources::embedded().find(file);
+  }};
+  const LookKit in_place = load_look_kit(*ctx, sources);
+  ASSERT_TRUE(ahead.gold_caps && in_place.gold_caps);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const ColorImage* a = ctx->textures().pixels_of(ahead.gold_caps->caps[i]);
+    const ColorImage* b = ctx->textures().pixels_of(in_place.gold_caps->caps[i]);
+    ASSERT_TRUE(a && b) << i;
+    EXPECT_EQ(a->width, b->width) << i;
+    EXPECT_EQ(a->height, b->height) << i;
+    EXPECT_TRUE(a->pixels == b->pixels) << i;
+    EXPECT_GT(a->width, 0u) << i;
+  }
 }
 
 TEST(GoldCaps, CutFromTheCornersTriangles) {
