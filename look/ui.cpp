@@ -636,6 +636,11 @@ Response Area::allocate(ImVec2 size, Sense sense, ImGuiID id) {
     r.hovered = ImGui::ItemHoverable(bb, id);
   } else {
     bool hovered = false, held = false;
+    // A control held down must say it is still there, or the toolkit drops
+    // it as the active one two frames into the press and the release clicks
+    // nothing: a person's click, held for a few frames, on a row of a
+    // scrolled list was lost that way.
+    if (GImGui->ActiveId == id) ImGui::KeepAliveID(id);
     ImGuiButtonFlags flags = ImGuiButtonFlags_MouseButtonLeft;
     r.clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held, flags);
     // Enter presses as Space does; the toolkit itself only lets Enter

@@ -24,6 +24,8 @@ look::Response sense_rect(look::Area& ui, Rect rect, ImGuiID id, look::Sense sen
     r.visible = ImGui::ItemAdd(bb, id);
     if (r.visible) {
       bool hovered = false, held = false;
+      // Held down, it stays the active control (see look::Area::allocate).
+      if (GImGui->ActiveId == id) ImGui::KeepAliveID(id);
       r.clicked = ImGui::ButtonBehavior(bb, id, &hovered, &held,
                                         int(ImGuiButtonFlags_MouseButtonLeft) | int(ImGuiButtonFlags_AllowItemOverlap) |
                                             int(ImGuiButtonFlags_PressedOnClickRelease));

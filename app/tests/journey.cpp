@@ -415,6 +415,10 @@ void Journey::hover(std::string_view label) {
 }
 
 void Journey::click(std::string_view label, std::chrono::milliseconds limit) {
+  click_held(label, 0ms, limit);
+}
+
+void Journey::click_held(std::string_view label, std::chrono::milliseconds hold, std::chrono::milliseconds limit) {
   // As a person does: onto the control, see it lit, then press. A control
   // that moved meanwhile (a row still settling) is followed to where it is.
   int x = 0, y = 0;
@@ -430,7 +434,17 @@ void Journey::click(std::string_view label, std::chrono::milliseconds limit) {
         1500ms);
     if (lit) break;
   }
-  click_at(x, y);
+  if (hold <= 0ms) {
+    click_at(x, y);
+    return;
+  }
+  move_to(x, y);
+  XTestFakeButtonEvent(x_of(x_), 1, True, CurrentTime);
+  sync_and_settle();
+  std::this_thread::sleep_for(hold);
+  XTestFakeButtonEvent(x_of(x_), 1, False, CurrentTime);
+  sync_and_settle();
+  std::this_thread::sleep_for(60ms);
 }
 
 void Journey::click_at(int x, int y, int button) {

@@ -123,6 +123,9 @@ class Journey {
   // Moves onto the widget's centre and clicks the primary button.
   void click(std::string_view label, std::chrono::milliseconds limit = 20s);
   void click_at(int x, int y, int button = 1);
+  // As `click`, with the button held down for `hold` first, as a person's
+  // click is (several frames, where `click` is about one).
+  void click_held(std::string_view label, std::chrono::milliseconds hold, std::chrono::milliseconds limit = 20s);
   // Presses, moves in steps to (x2, y2), releases.
   void drag(int x1, int y1, int x2, int y2, int steps = 12);
   void scroll(int clicks);  // positive: down

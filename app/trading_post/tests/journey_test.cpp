@@ -139,7 +139,9 @@ TEST(TradingPostJourney, SearchBuySellCancelAndTheLedgerOnTheSampleMarket) {
   j.screenshot("searched");
 
   // The row opens the buy panel; Buy now pays from the purse into the Post Box.
-  j.click("Healing Draught");
+  // Held as a person holds a click: a row of a scrolled list once dropped a
+  // press held over a few frames.
+  j.click_held("Healing Draught", 250ms);
   j.need("Buy now");
   j.screenshot("buy-panel");
   j.click("Buy now");
@@ -171,7 +173,7 @@ TEST(TradingPostJourney, SearchBuySellCancelAndTheLedgerOnTheSampleMarket) {
   j.click("Cancelling");
   ASSERT_TRUE(j.wait_until([&](const Frame& f) { return tab_open(f, "Cancelling") && f.find("Mine: " + name); }, 10s))
       << j.frame().labels();
-  j.click("Mine: " + name);
+  j.click_held("Mine: " + name, 250ms);
   ASSERT_TRUE(j.wait_until(
       [&](const Frame& f) {
         const Widget* row = f.find("Mine: " + name);
