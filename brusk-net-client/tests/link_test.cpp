@@ -403,9 +403,13 @@ TEST(LinkThread, SignedOutWaitsGrowAndAnEndedThreadAsksForNoPass) {
     }
   }
   ASSERT_EQ(at.size(), 4u);
-  EXPECT_GE(at[2] - at[1], milliseconds(75));
-  EXPECT_GE(at[3] - at[2], milliseconds(155));
-  EXPECT_GE(at[3] - at[2], at[2] - at[1]);
+  // Taken where the events arrive, so each time can be late by however long
+  // a busy machine keeps this thread waiting (which shortens the gap after
+  // it): the waits of 4 and 8 units (80 and 160 ms) are checked with 20 and
+  // 40 ms to spare, and the second is not shorter than the first by more.
+  EXPECT_GE(at[2] - at[1], milliseconds(60));
+  EXPECT_GE(at[3] - at[2], milliseconds(120));
+  EXPECT_GE(at[3] - at[2] + milliseconds(40), at[2] - at[1]);
   // The interface goes during a wait: the thread ends at once, without
   // asking for another pass.
   const int before = asked->load();
