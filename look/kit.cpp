@@ -74,30 +74,41 @@ namespace {
 
 using CapImages = std::optional<std::array<ColorImage, 4>>;
 
-CapImages gold_caps_of(std::span<const std::uint8_t> png) {
-  auto pic = decode_png_rgba(png);
-  return pic ? cut_gold_caps(*pic) : std::nullopt;
-}
-
-// The gold caps cut on a worker while the window opens, for the picture whose
-// bytes are at `png`; taken once, by the interface thread.
-struct CapsAhead {
-  const std::uint8_t* png = nullptr;
-  std::future<CapImages> caps;
+// The frame picture, decoded once for both its texture (premultiplied) and
+// its gold caps (cut from the straight colours).
+struct FramePicture {
+  std::optional<ColorImage> image;
+  CapImages caps;
 };
 
-CapsAhead& caps_ahead() {
-  static CapsAhead ahead;
+FramePicture decode_frame_picture(std::span<const std::uint8_t> png) {
+  auto pic = decode_png_rgba(png);
+  if (!pic) return {};
+  FramePicture out;
+  out.caps = cut_gold_caps(*pic);
+  out.image = ColorImage::from_picture(*pic);
+  return out;
+}
+
+// The frame picture decoded on a worker while the window opens, for the
+// bytes at `png`; taken once, by the interface thread.
+struct FrameAhead {
+  const std::uint8_t* png = nullptr;
+  std::future<FramePicture> picture;
+};
+
+FrameAhead& frame_ahead() {
+  static FrameAhead ahead;
   return ahead;
 }
 
-CapImages take_gold_caps(std::span<const std::uint8_t> png) {
-  CapsAhead& ahead = caps_ahead();
-  if (ahead.png == png.data() && ahead.caps.valid()) {
+FramePicture take_frame_picture(std::span<const std::uint8_t> png) {
+  FrameAhead& ahead = frame_ahead();
+  if (ahead.png == png.data() && ahead.picture.valid()) {
     ahead.png = nullptr;
-    return ahead.caps.get();
+    return ahead.picture.get();
   }
-  return gold_caps_of(png);
+  return decode_frame_picture(png);
 }
 
 }  // namespace
@@ -106,20 +117,20 @@ LookKit load_look_kit(UiContext& ctx) { return load_look_kit(ctx, KitSources::em
 
 void decode_look_kit_ahead() {
   std::vector<std::span<const std::uint8_t>> pngs;
-  for (std::string_view file : {kit_files::kSteelDivider, kit_files::kWroughtMetal,
-                                kit_files::kTradingPost, kit_files::kTradingPostScales, kit_files::kMatchingRail})
+  for (std::string_view file :
+       {kit_files::kSteelDivider, kit_files::kTradingPost, kit_files::kTradingPostScales, kit_files::kMatchingRail})
     if (auto b = assets::find(file)) pngs.push_back(*b);
   for (LivingClip clip : {LivingClip::PlayInstallLight, LivingClip::HomePortraitLiving, LivingClip::WelcomeAmbient,
                           LivingClip::WelcomeChildren, LivingClip::TradingPostLivingPanel})
     if (auto b = clip_still_png(clip)) pngs.push_back(*b);
   decode_pngs_ahead(std::move(pngs));
-  // The caps need the frame picture's straight colours, so they are cut from
-  // a decode of their own, beside the one above.
-  if (auto b = assets::find(kit_files::kWroughtMetal); b && !caps_ahead().caps.valid()) {
+  // The frame picture gives its texture and its gold caps from one decode,
+  // on a worker beside the one above.
+  if (auto b = assets::find(kit_files::kWroughtMetal); b && !frame_ahead().picture.valid()) {
     try {
-      caps_ahead() = {b->data(), std::async(std::launch::async, [png = *b] { return gold_caps_of(png); })};
+      frame_ahead() = {b->data(), std::async(std::launch::async, [png = *b] { return decode_frame_picture(png); })};
     } catch (const std::system_error&) {
-      // No thread to spare: the kit cuts them itself.
+      // No thread to spare: the kit decodes it itself.
     }
   }
 }
@@ -142,15 +153,16 @@ LookKit load_look_kit(UiContext& ctx, const KitSources& sources) {
                   {Filter::Nearest, Filter::Nearest, Wrap::ClampToEdge, MipmapFilter::None});
   kit.steel_divider = png(kit_files::kSteelDivider, "look-steel-diamond-divider");
   kit.matching_rail = png(kit_files::kMatchingRail, "look-divider-matching-rail");
-  kit.wrought_metal = png(kit_files::kWroughtMetal, "look-frame-wrought-metal");
   if (auto b = bytes(kit_files::kWroughtMetal)) {
-    auto caps = take_gold_caps(*b);
+    FramePicture frame = take_frame_picture(*b);
     assets::release(*b);
-    if (caps) {
+    if (frame.image)
+      kit.wrought_metal = load_texture_named(ctx, "look-frame-wrought-metal", std::move(*frame.image), kLinearMipmapped);
+    if (frame.caps) {
       auto set = std::make_shared<GoldCaps>();
       for (int i = 0; i < 4; ++i)
         set->caps[std::size_t(i)] = load_texture_owned_name(ctx, "look-frame-gold-cap-" + std::to_string(i),
-                                                            std::move((*caps)[std::size_t(i)]), kLinearMipmapped);
+                                                            std::move((*frame.caps)[std::size_t(i)]), kLinearMipmapped);
       kit.gold_caps = std::move(set);
     }
   }

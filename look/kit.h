@@ -83,7 +83,8 @@ struct KitSources {
 
 LookKit load_look_kit(UiContext& ctx);
 // Starts decoding the kit's embedded pictures and the stills of the clips
-// Home shows first on a worker thread, and cutting the gold caps on another;
+// Home shows first on a worker thread, and the frame picture with its gold
+// caps on another;
 // called before the window opens, so load_look_kit and the first frame find
 // them ready.
 void decode_look_kit_ahead();

@@ -176,8 +176,8 @@ void gold(RgbaPicture& p, std::uint32_t x, std::uint32_t y) {
   px[0] = 220, px[1] = 170, px[2] = 70, px[3] = 255;
 }
 
-// The caps cut on a worker while the window opens are the ones the kit
-// would cut itself (from the same picture at another address).
+// The frame picture and caps made on a worker while the window opens are the
+// ones the kit would make itself (from the same picture at another address).
 TEST(GoldCaps, CutAheadMatchTheOnesCutInPlace) {
   auto ctx = UiContext::headless({800, 600});
   decode_look_kit_ahead();
@@ -191,6 +191,11 @@ TEST(GoldCaps, CutAheadMatchTheOnesCutInPlace) {
   }};
   const LookKit in_place = load_look_kit(*ctx, sources);
   ASSERT_TRUE(ahead.gold_caps && in_place.gold_caps);
+  const ColorImage* frame_ahead = ctx->textures().pixels_of(ahead.wrought_metal);
+  const ColorImage* frame_in_place = ctx->textures().pixels_of(in_place.wrought_metal);
+  ASSERT_TRUE(frame_ahead && frame_in_place);
+  EXPECT_EQ(frame_ahead->width, frame_in_place->width);
+  EXPECT_TRUE(frame_ahead->pixels == frame_in_place->pixels);
   for (std::size_t i = 0; i < 4; ++i) {
     const ColorImage* a = ctx->textures().pixels_of(ahead.gold_caps->caps[i]);
     const ColorImage* b = ctx->textures().pixels_of(in_place.gold_caps->caps[i]);
