@@ -4,6 +4,8 @@
 //                                 screenshot and exits
 //   bare-window --idle            draws only when an event arrives
 //   bare-window --continuous      draws frame after frame
+//   bare-window --paced <fps>     draws frame after frame, at most <fps> a
+//                                 second (the pace of an animated page)
 // With BRUSK_FRAME_STATS set it writes the frame counts as the launcher does.
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,6 +46,7 @@ void write_stats(unsigned long long frames) {
 int main(int argc, char** argv) {
   enum class Mode { Capture, Idle, Continuous } mode = Mode::Idle;
   const char* capture_path = nullptr;
+  int paced_fps = 0;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--capture") && i + 1 < argc) {
       mode = Mode::Capture;
@@ -51,8 +55,11 @@ int main(int argc, char** argv) {
       mode = Mode::Idle;
     } else if (!std::strcmp(argv[i], "--continuous")) {
       mode = Mode::Continuous;
+    } else if (!std::strcmp(argv[i], "--paced") && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
+      mode = Mode::Continuous;
+      paced_fps = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: bare-window --capture <png> | --idle | --continuous\n");
+      std::fprintf(stderr, "usage: bare-window --capture <png> | --idle | --continuous | --paced <fps>\n");
       return 2;
     }
   }
@@ -81,6 +88,9 @@ int main(int argc, char** argv) {
 
   unsigned long long frames = 0;
   bool done = false;
+  // A frame clock: each frame starts one interval after the last one did.
+  const auto interval = std::chrono::nanoseconds(paced_fps > 0 ? 1000000000LL / paced_fps : 0);
+  auto next_frame = std::chrono::steady_clock::now();
   int settle = 0;
   while (!done) {
     SDL_Event e;
@@ -122,6 +132,12 @@ int main(int argc, char** argv) {
     SDL_GL_SwapWindow(window);
     write_stats(frames);
     if (settle > 0) --settle;
+    if (paced_fps > 0) {
+      next_frame += interval;
+      const auto now = std::chrono::steady_clock::now();
+      if (next_frame < now) next_frame = now;
+      else std::this_thread::sleep_until(next_frame);
+    }
   }
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();

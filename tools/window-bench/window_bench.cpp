@@ -1,7 +1,8 @@
 // Runs the bare window and the launcher side by side on the display in
 // DISPLAY and prints the window's four figures against their marks:
 //   1. a whole capture run of Home, start to exit (launcher / bare);
-//   2. the interface thread's CPU per Home frame (launcher / bare demo frame);
+//   2. the interface thread's CPU per Home frame (launcher / bare demo frame
+//      drawn at the same pace);
 //   3. Home left alone: frames drawn per second and the interface thread's
 //      share of one core;
 //   4. resident memory at Home after the idle time, against the bare
@@ -34,6 +35,9 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// The most frames a second Home's animation draws.
+constexpr int kHomePace = 30;
 
 namespace {
 
@@ -231,20 +235,24 @@ int main(int argc, char** argv) {
   }
   const double bare_capture = median(bare_runs), launcher_capture = median(launcher_runs);
 
-  // 2a. The bare demo frame's CPU: frame after frame for five seconds.
-  double bare_frame_ms = 0;
-  {
-    const fs::path home = fresh("bare-continuous");
+  // 2a. The bare demo frame's CPU, for five seconds: drawn at the pace
+  // Home's animation runs at (each frame then starts from a sleep: the
+  // driver's threads and the caches wake with it, as they do for Home's
+  // frames), and, for reference, frame after frame.
+  auto bare_frame = [&](const char* name, const std::vector<std::string>& args) {
+    const fs::path home = fresh(name);
     const fs::path stats = home / "frames.txt";
-    const pid_t pid = spawn(o.bare, {"--continuous"}, child_environment(home, stats), home, home / "log.txt");
+    const pid_t pid = spawn(o.bare, args, child_environment(home, stats), home, home / "log.txt");
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const Sample a = sample(pid, stats);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const Sample b = sample(pid, stats);
     stop(pid);
     if (b.frames <= a.frames) fail("the bare window drew no frames");
-    bare_frame_ms = (b.cpu - a.cpu) * 1000.0 / double(b.frames - a.frames);
-  }
+    return (b.cpu - a.cpu) * 1000.0 / double(b.frames - a.frames);
+  };
+  const double bare_frame_ms = bare_frame("bare-paced", {"--paced", std::to_string(kHomePace)});
+  const double bare_hot_frame_ms = bare_frame("bare-continuous", {"--continuous"});
 
   // 2b, 3, 4. Home left alone beside the bare window left alone.
   const fs::path lhome = fresh("launcher-idle"), bhome = fresh("bare-idle");
@@ -274,14 +282,16 @@ int main(int argc, char** argv) {
 
   const double capture_ratio = launcher_capture / bare_capture;
   const double frame_ratio = bare_frame_ms > 0 ? home_frame_ms / bare_frame_ms : 0;
+  const double hot_ratio = bare_hot_frame_ms > 0 ? home_frame_ms / bare_hot_frame_ms : 0;
   const double growth = rss_late - rss_early;
   const std::vector<Figure> figures = {
       {"whole capture run of Home, start to exit",
        fmt::format("{:.2f} s against {:.2f} s: {:.2f} times", launcher_capture, bare_capture, capture_ratio),
        "at most 1.3 times", capture_ratio <= 1.3},
       {"interface-thread CPU per Home frame",
-       fmt::format("{:.2f} ms against the demo frame's {:.2f} ms: {:.2f} times", home_frame_ms, bare_frame_ms,
-                   frame_ratio),
+       fmt::format("{:.2f} ms against the demo frame's {:.2f} ms at {} frames a second: {:.2f} times "
+                   "(the demo drawn frame after frame: {:.2f} ms, {:.2f} times)",
+                   home_frame_ms, bare_frame_ms, kHomePace, frame_ratio, bare_hot_frame_ms, hot_ratio),
        "at most 3 times", frame_ratio <= 3.0},
       {"Home left alone", fmt::format("{:.1f} frames a second, interface thread {:.1f} % of one core", idle_fps, idle_core),
        "at most 30 frames a second and 15 %", idle_fps <= 30.5 && idle_core <= 15.0},
