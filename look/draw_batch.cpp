@@ -353,4 +353,44 @@ BatchCounts batch_draws(ImDrawData& data) {
   return total;
 }
 
+void merge_draw_lists(const ImDrawData& data, ImDrawList& into) {
+  into.CmdBuffer.resize(0);
+  into.IdxBuffer.resize(0);
+  into.VtxBuffer.resize(0);
+  int vertices = 0, indices = 0, commands = 0;
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    vertices += data.CmdLists[i]->VtxBuffer.Size;
+    indices += data.CmdLists[i]->IdxBuffer.Size;
+    commands += data.CmdLists[i]->CmdBuffer.Size;
+  }
+  into.VtxBuffer.reserve(vertices);
+  into.IdxBuffer.reserve(indices);
+  into.CmdBuffer.reserve(commands);
+  constexpr std::size_t kIndexable = std::size_t(1) << (8 * sizeof(ImDrawIdx));
+  for (int i = 0; i < data.CmdListsCount; ++i) {
+    const ImDrawList& list = *data.CmdLists[i];
+    const auto vertex_base = unsigned(into.VtxBuffer.Size);
+    const auto index_base = unsigned(into.IdxBuffer.Size);
+    // Only a list that uses no vertex offsets of its own can be rebased.
+    bool rebase = std::size_t(vertex_base) + std::size_t(list.VtxBuffer.Size) <= kIndexable;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) rebase = rebase && cmd.VtxOffset == 0;
+    into.VtxBuffer.resize(into.VtxBuffer.Size + list.VtxBuffer.Size);
+    if (list.VtxBuffer.Size)
+      std::memcpy(into.VtxBuffer.Data + vertex_base, list.VtxBuffer.Data, std::size_t(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    into.IdxBuffer.resize(into.IdxBuffer.Size + list.IdxBuffer.Size);
+    ImDrawIdx* out = into.IdxBuffer.Data + index_base;
+    if (rebase) {
+      for (int k = 0; k < list.IdxBuffer.Size; ++k) out[k] = ImDrawIdx(list.IdxBuffer.Data[k] + vertex_base);
+    } else if (list.IdxBuffer.Size) {
+      std::memcpy(out, list.IdxBuffer.Data, std::size_t(list.IdxBuffer.Size) * sizeof(ImDrawIdx));
+    }
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      ImDrawCmd c = cmd;
+      c.IdxOffset += index_base;
+      if (!rebase) c.VtxOffset += vertex_base;
+      into.CmdBuffer.push_back(c);
+    }
+  }
+}
+
 }  // namespace brusk::look

@@ -49,4 +49,12 @@ BatchCounts batch_draw_list(ImDrawList& list, const DrawTarget& target);
 // Every list of a frame; the totals over them.
 BatchCounts batch_draws(ImDrawData& data);
 
+// The lists of a frame as one list, in their order: the renderer then hands
+// the driver one vertex and one index buffer instead of a pair per window,
+// and commands of different windows can join. While the vertices fit the
+// index type, every command's indices are moved onto one vertex base; past
+// that a list keeps its indices and its place becomes its vertex offset.
+// `into` is emptied first (its memory is kept for the next frame).
+void merge_draw_lists(const ImDrawData& data, ImDrawList& into);
+
 }  // namespace brusk::look

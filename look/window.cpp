@@ -516,16 +516,20 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   glViewport(0, 0, fw, fh);
   glClearColor(10 / 255.0f, 8 / 255.0f, 5 / 255.0f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  ImDrawData* data = ImGui::GetDrawData();
-  for (int i = 0; i < data->CmdListsCount; ++i) {
-    ImDrawList* list = data->CmdLists[i];
-    ImDrawCmd cmd;
-    cmd.UserCallback = premultiplied_blend;
-    cmd.ClipRect = list->CmdBuffer.Size ? list->CmdBuffer[0].ClipRect : ImVec4(0, 0, 0, 0);
-    list->CmdBuffer.push_front(cmd);
-  }
-  batch_draws(*data);
-  ImGui_ImplOpenGL3_RenderDrawData(data);
+  // The frame's windows as one list, blended as premultiplied colour
+  // throughout, its commands joined where that draws the same pixels.
+  ImDrawData frame_data = *ImGui::GetDrawData();
+  merge_draw_lists(frame_data, *merged_);
+  ImDrawCmd blend;
+  blend.UserCallback = premultiplied_blend;
+  blend.ClipRect = merged_->CmdBuffer.Size ? merged_->CmdBuffer[0].ClipRect : ImVec4(0, 0, 0, 0);
+  merged_->CmdBuffer.push_front(blend);
+  ImDrawList* lists[] = {merged_.get()};
+  frame_data.CmdLists = lists;
+  frame_data.CmdListsCount = 1;
+  frame_data.TotalVtxCount = merged_->VtxBuffer.Size;
+  batch_draws(frame_data);
+  ImGui_ImplOpenGL3_RenderDrawData(&frame_data);
 
   std::optional<RgbaPicture> shot;
   if (capture && fw > 0 && fh > 0) {

@@ -105,6 +105,8 @@ class UiWindow {
   bool urgent_input_ = false;
   std::uint64_t uploaded_fonts_ = 0;
   bool device_objects_made_ = false;
+  // The frame's lists joined for the driver; kept for its memory.
+  std::unique_ptr<ImDrawList> merged_ = std::make_unique<ImDrawList>(nullptr);
   unsigned font_texture_ = 0;  // GL texture name
   void upload_font_texture();
   std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();

@@ -399,5 +399,93 @@ TEST(DrawBatch, RendererDrawsTheSamePictureAfterJoining) {
   EXPECT_LT(after, before * 9 / 10);
 }
 
+
+// A frame's windows handed to the renderer as one list, joined: the same
+// picture as list by list, whether a list's indices are moved onto the
+// shared vertex base, it keeps vertex offsets of its own, or its vertices
+// no longer fit the index type after the lists before it.
+TEST(DrawBatch, OneMergedListDrawsWhatTheWindowsDrewListByList) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  WindowOptions options;
+  options.width = 240;
+  options.height = 180;
+  options.vsync = false;
+  auto window = UiWindow::open(options);
+  ASSERT_TRUE(window.has_value()) << window.error();
+  UiWindow& w = **window;
+  w.frame([](UiContext&) {});
+  int fw = 0, fh = 0;
+  SDL_GL_GetDrawableSize(w.sdl_window(), &fw, &fh);
+  ASSERT_GT(fw, 0);
+  GLuint names[3];
+  glGenTextures(3, names);
+  const std::uint8_t texels[3][4] = {{255, 40, 40, 170}, {40, 255, 90, 120}, {60, 90, 255, 200}};
+  for (int i = 0; i < 3; ++i) {
+    glBindTexture(GL_TEXTURE_2D, names[i]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[i]);
+  }
+  auto render = [&](std::vector<ImDrawList*>& lists) {
+    ImDrawData data;
+    data.Valid = true;
+    data.CmdLists = lists.data();
+    data.CmdListsCount = int(lists.size());
+    for (ImDrawList* l : lists) {
+      data.TotalVtxCount += l->VtxBuffer.Size;
+      data.TotalIdxCount += l->IdxBuffer.Size;
+    }
+    data.DisplayPos = {0, 0};
+    data.DisplaySize = {float(fw), float(fh)};
+    data.FramebufferScale = {1, 1};
+    glViewport(0, 0, fw, fh);
+    glClearColor(0.1f, 0.1f, 0.1f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    std::vector<std::uint8_t> pixels(std::size_t(fw) * fh * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return std::pair{pixels, data};
+  };
+  // Vertices nobody indexes, ahead of a list's own: its commands then
+  // reach theirs through a vertex offset.
+  auto shift = [](ImDrawList& list, int unused) {
+    ImVector<ImDrawVert> v;
+    v.resize(unused + list.VtxBuffer.Size);
+    for (int i = 0; i < unused; ++i) v[i] = ImDrawVert{{-50, -50}, {0, 0}, 0xffffffffu};
+    std::memcpy(v.Data + unused, list.VtxBuffer.Data, std::size_t(list.VtxBuffer.Size) * sizeof(ImDrawVert));
+    list.VtxBuffer.swap(v);
+    for (ImDrawCmd& c : list.CmdBuffer) c.VtxOffset += unsigned(unused);
+  };
+
+  std::mt19937 rng(7);
+  ImDrawList merged(nullptr);
+  for (int scene = 0; scene < 9; ++scene) {
+    std::vector<ListBuilder> windows(3);
+    for (int k = 0; k < 3; ++k) {
+      random_scene(rng, windows[std::size_t(k)], {float(k * 40), float(k * 30)}, {float(fw) - 60, float(fh) - 50}, 30);
+      for (ImDrawCmd& cmd : windows[std::size_t(k)].list.CmdBuffer)
+        if (!cmd.UserCallback) cmd.TextureId = reinterpret_cast<ImTextureID>(std::intptr_t(names[std::intptr_t(cmd.TextureId) - 1]));
+    }
+    if (scene % 3 == 1) shift(windows[1].list, 37);                        // offsets of its own
+    if (scene % 3 == 2 && sizeof(ImDrawIdx) == 2) shift(windows[0].list, 65000);  // the next lists overflow
+    std::vector<ImDrawList*> lists;
+    for (ListBuilder& b : windows) lists.push_back(&b.list);
+    const auto plain = render(lists).first;
+    auto [ignored, data] = render(lists);
+    merge_draw_lists(data, merged);
+    EXPECT_EQ(merged.VtxBuffer.Size, data.TotalVtxCount);
+    EXPECT_EQ(merged.IdxBuffer.Size, data.TotalIdxCount);
+    batch_draw_list(merged, draw_target_of(data));
+    std::vector<ImDrawList*> just_merged{&merged};
+    const auto one = render(just_merged).first;
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < plain.size(); i += 4) differ += std::memcmp(&plain[i], &one[i], 3) != 0;
+    EXPECT_EQ(differ, 0u) << "scene " << scene;
+  }
+  glDeleteTextures(3, names);
+}
+
 }  // namespace
 }  // namespace brusk::look
