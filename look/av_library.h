@@ -5,6 +5,12 @@
 // decoder and the picture converter come first; the demuxer (libavformat,
 // which alone brings some forty libraries of network, disc and tracker
 // formats) only for a clip our own MP4 reader turns down.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -51,6 +57,29 @@ struct AvFormatLibrary {
   decltype(&::avio_context_free) avio_context_free;
   decltype(&::avio_feof) avio_feof;
 };
+
+// Opening FFmpeg loads some seventy libraries for its encoders and other
+// formats that a clip never calls. The loader reads their headers, symbol
+// and relocation tables and runs their constructors, and what it read stays
+// resident (8 MB here) though nothing reads it again. Once FFmpeg is open,
+// the pages of those read-only mappings that still hold the file's own bytes
+// go back to the system; a page that is used later is read in again.
+struct PageRun {
+  std::uintptr_t begin = 0, end = 0;
+};
+// The address spans (loadable segments) of every loaded object.
+std::vector<PageRun> loaded_object_spans();
+// The runs of pages that are present and hold the file's bytes, from one
+// /proc/self/pagemap entry per page starting at `begin`. A page copied on
+// write (relocated data) is left out: dropping it would lose what was written.
+std::vector<PageRun> file_page_runs(std::uintptr_t begin, std::size_t page_size,
+                                    std::span<const std::uint64_t> entries);
+// The private read-only file mappings in /proc/self/maps text that meet one
+// of `spans`. Writable and shared mappings are left out.
+std::vector<PageRun> read_only_file_mappings(std::string_view maps, std::span<const PageRun> spans);
+// Gives back those pages for the objects loaded since `before` was taken;
+// the bytes given back.
+std::size_t give_back_loaded_pages(std::span<const PageRun> before);
 
 // The opened library; null when it could not be opened or lacks one of the
 // functions (clips then show their still pictures). Opened once.
