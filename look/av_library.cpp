@@ -144,28 +144,34 @@ std::vector<PageRun> loaded_object_spans() {
   return spans;
 }
 
-std::size_t give_back_loaded_pages(std::span<const PageRun> before) {
+std::vector<PageRun> resident_loaded_file_pages(std::span<const PageRun> before) {
   std::vector<PageRun> fresh;
   for (const PageRun& s : loaded_object_spans())
     if (std::none_of(before.begin(), before.end(), [&](const PageRun& b) { return b.begin == s.begin && b.end == s.end; }))
       fresh.push_back(s);
-  if (fresh.empty()) return 0;
+  if (fresh.empty()) return {};
   std::ifstream maps_file("/proc/self/maps");
   const std::string maps((std::istreambuf_iterator<char>(maps_file)), std::istreambuf_iterator<char>());
   const int pagemap = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-  if (pagemap < 0) return 0;
+  if (pagemap < 0) return {};
   const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
-  std::size_t given = 0;
+  std::vector<PageRun> runs;
   std::vector<std::uint64_t> entries;
   for (const PageRun& m : read_only_file_mappings(maps, fresh)) {
     entries.resize((m.end - m.begin) / page);
     const std::size_t bytes = entries.size() * sizeof(std::uint64_t);
     if (::pread(pagemap, entries.data(), bytes, off_t(m.begin / page * sizeof(std::uint64_t))) != ssize_t(bytes))
       continue;
-    for (const PageRun& r : file_page_runs(m.begin, page, entries))
-      if (::madvise(reinterpret_cast<void*>(r.begin), r.end - r.begin, MADV_DONTNEED) == 0) given += r.end - r.begin;
+    for (const PageRun& r : file_page_runs(m.begin, page, entries)) runs.push_back(r);
   }
   ::close(pagemap);
+  return runs;
+}
+
+std::size_t give_back_loaded_pages(std::span<const PageRun> before) {
+  std::size_t given = 0;
+  for (const PageRun& r : resident_loaded_file_pages(before))
+    if (::madvise(reinterpret_cast<void*>(r.begin), r.end - r.begin, MADV_DONTNEED) == 0) given += r.end - r.begin;
   return given;
 }
 

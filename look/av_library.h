@@ -77,8 +77,9 @@ std::vector<PageRun> file_page_runs(std::uintptr_t begin, std::size_t page_size,
 // The private read-only file mappings in /proc/self/maps text that meet one
 // of `spans`. Writable and shared mappings are left out.
 std::vector<PageRun> read_only_file_mappings(std::string_view maps, std::span<const PageRun> spans);
-// Gives back those pages for the objects loaded since `before` was taken;
-// the bytes given back.
+// Those pages, of the objects loaded since `before` was taken.
+std::vector<PageRun> resident_loaded_file_pages(std::span<const PageRun> before);
+// Gives them back; the bytes given back.
 std::size_t give_back_loaded_pages(std::span<const PageRun> before);
 
 // The opened library; null when it could not be opened or lacks one of the

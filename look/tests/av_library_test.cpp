@@ -3,12 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "look/av_library.h"
@@ -68,28 +64,9 @@ TEST(LoadedPages, OnlyReadOnlyPrivateFileMappingsWithinTheSpans) {
   EXPECT_TRUE(read_only_file_mappings(maps, {}).empty());
 }
 
-// Present file pages of the read-only mappings of objects loaded since
-// `before`, in bytes.
 std::size_t resident_file_bytes(std::span<const PageRun> before) {
-  std::vector<PageRun> fresh;
-  for (const PageRun& s : loaded_object_spans()) {
-    bool old = false;
-    for (const PageRun& b : before) old = old || (b.begin == s.begin && b.end == s.end);
-    if (!old) fresh.push_back(s);
-  }
-  std::ifstream in("/proc/self/maps");
-  const std::string maps((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  const std::size_t page = std::size_t(sysconf(_SC_PAGESIZE));
   std::size_t bytes = 0;
-  for (const PageRun& m : read_only_file_mappings(maps, fresh)) {
-    std::vector<std::uint64_t> entries((m.end - m.begin) / page);
-    const auto want = ssize_t(entries.size() * sizeof(std::uint64_t));
-    if (::pread(fd, entries.data(), std::size_t(want), off_t(m.begin / page * 8)) != want) continue;
-    for (const PageRun& r : file_page_runs(m.begin, page, entries)) bytes += r.end - r.begin;
-  }
-  ::close(fd);
+  for (const PageRun& r : resident_loaded_file_pages(before)) bytes += r.end - r.begin;
   return bytes;
 }
 
