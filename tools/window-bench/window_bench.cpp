@@ -235,38 +235,45 @@ int main(int argc, char** argv) {
   }
   const double bare_capture = median(bare_runs), launcher_capture = median(launcher_runs);
 
-  // 2a. The bare demo frame's CPU, for five seconds: drawn at the pace
-  // Home's animation runs at (each frame then starts from a sleep: the
-  // driver's threads and the caches wake with it, as they do for Home's
-  // frames), and, for reference, frame after frame.
-  auto bare_frame = [&](const char* name, const std::vector<std::string>& args) {
-    const fs::path home = fresh(name);
+  // 2a. For reference: the bare demo frame's CPU drawn frame after frame,
+  // for five seconds.
+  double bare_hot_frame_ms = 0;
+  {
+    const fs::path home = fresh("bare-continuous");
     const fs::path stats = home / "frames.txt";
-    const pid_t pid = spawn(o.bare, args, child_environment(home, stats), home, home / "log.txt");
+    const pid_t pid = spawn(o.bare, {"--continuous"}, child_environment(home, stats), home, home / "log.txt");
     std::this_thread::sleep_for(std::chrono::seconds(2));
     const Sample a = sample(pid, stats);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const Sample b = sample(pid, stats);
     stop(pid);
     if (b.frames <= a.frames) fail("the bare window drew no frames");
-    return (b.cpu - a.cpu) * 1000.0 / double(b.frames - a.frames);
-  };
-  const double bare_frame_ms = bare_frame("bare-paced", {"--paced", std::to_string(kHomePace)});
-  const double bare_hot_frame_ms = bare_frame("bare-continuous", {"--continuous"});
+    bare_hot_frame_ms = (b.cpu - a.cpu) * 1000.0 / double(b.frames - a.frames);
+  }
 
-  // 2b, 3, 4. Home left alone beside the bare window left alone.
-  const fs::path lhome = fresh("launcher-idle"), bhome = fresh("bare-idle");
+  // 2b, 3, 4. Home left alone beside the bare window left alone, and beside
+  // the bare window drawing its demo at the pace Home's animation runs at,
+  // over the same ten seconds: a frame that starts from a sleep costs more
+  // than one drawn straight after another (the driver's threads and the
+  // caches wake with it), and the machine's load then weighs on both alike.
+  const fs::path lhome = fresh("launcher-idle"), bhome = fresh("bare-idle"), phome = fresh("bare-paced");
   const fs::path lstats = lhome / "frames.txt";
   std::vector<std::string> largs = launcher_home_args;
   largs.insert(largs.end(), {"-root", lhome.string()});
   const pid_t launcher = spawn(o.launcher, largs, child_environment(lhome, lstats), lhome, lhome / "log.txt");
   const pid_t bare = spawn(o.bare, {"--idle"}, child_environment(bhome, bhome / "frames.txt"), bhome, bhome / "log.txt");
+  const fs::path pstats = phome / "frames.txt";
+  const pid_t paced = spawn(o.bare, {"--paced", std::to_string(kHomePace)}, child_environment(phome, pstats), phome,
+                            phome / "log.txt");
   // Settled after ten seconds; measured over the next ten; memory then and
   // at the end of the idle time.
   std::this_thread::sleep_for(std::chrono::seconds(10));
-  const Sample a = sample(launcher, lstats);
+  const Sample a = sample(launcher, lstats), pa = sample(paced, pstats);
   std::this_thread::sleep_for(std::chrono::seconds(10));
-  const Sample b = sample(launcher, lstats);
+  const Sample b = sample(launcher, lstats), pb = sample(paced, pstats);
+  stop(paced);
+  if (pb.frames <= pa.frames) fail("the bare window drew no frames at Home's pace");
+  const double bare_frame_ms = (pb.cpu - pa.cpu) * 1000.0 / double(pb.frames - pa.frames);
   const double rss_early = resident_mb(launcher);
   std::this_thread::sleep_for(std::chrono::seconds(std::max(0, o.idle_seconds - 20)));
   const double rss_late = resident_mb(launcher), bare_rss = resident_mb(bare);
