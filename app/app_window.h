@@ -35,7 +35,8 @@ class AppWindow {
   virtual void set_zoom(float zoom) = 0;
   virtual void set_inner_size(float width, float height) = 0;
 
-  // Asks for a picture of the next frame; it is handed over in a later one.
+  // Asks for a picture of the frame being drawn (of the next one when asked
+  // between frames); it is handed over once that frame has been drawn.
   virtual void request_screenshot() = 0;
   virtual std::optional<look::RgbaPicture> take_screenshot() = 0;
 

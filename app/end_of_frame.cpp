@@ -28,22 +28,7 @@ bool write_small(const std::filesystem::path& path, std::string_view bytes) {
 
 void screenshot_step(ScreenshotRun& run, std::uint8_t view, AppWindow& window) {
   look::UiContext& ctx = window.ctx();
-  if (run.done) {
-    auto picture = window.take_screenshot();
-    if (!picture) {
-      ctx.request_repaint();
-      return;
-    }
-    auto written = look::write_png_file(run.path.string(), *picture);
-    if (!written) {
-      std::fprintf(stderr, "screenshot not saved: %s\n", written.error().c_str());
-      std::fflush(stderr);
-      window.close(1);
-      return;
-    }
-    window.close(0);
-    return;
-  }
+  if (run.done) return;  // the picture is saved once its frame is drawn
   // The sign-in screen's scene needs a moment to settle.
   const double delay = view == 4 ? 3.0 : 0.0;
   if (run.size) {
@@ -72,6 +57,25 @@ void screenshot_step(ScreenshotRun& run, std::uint8_t view, AppWindow& window) {
     return;
   }
   ctx.request_repaint();
+}
+
+void screenshot_save(ScreenshotRun& run, AppWindow& window) {
+  if (!run.done) return;
+  auto picture = window.take_screenshot();
+  if (!picture) {
+    // Nothing could be read (a minimised window): the next frame again.
+    window.request_screenshot();
+    window.ctx().request_repaint();
+    return;
+  }
+  auto written = look::write_png_file(run.path.string(), *picture);
+  if (!written) {
+    std::fprintf(stderr, "screenshot not saved: %s\n", written.error().c_str());
+    std::fflush(stderr);
+    window.close(1);
+    return;
+  }
+  window.close(0);
 }
 
 void self_update_mark(bool& after_update, bool capture_run, const std::optional<std::filesystem::path>& program,

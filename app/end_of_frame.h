@@ -16,11 +16,13 @@ struct ScreenshotRun {
   bool done = false;                            // the picture was asked for
 };
 
-// Brings the window to the wanted size and scale, asks for the picture once
-// the frames have settled, and writes it as a PNG on a later frame. The
-// window closes afterwards: with code 0, or 1 when the file could not be
-// written (the reason goes to standard error).
+// During a frame: brings the window to the wanted size and scale, and asks
+// for a picture of this very frame once the frames have settled.
 void screenshot_step(ScreenshotRun& run, std::uint8_t view, AppWindow& window);
+// After the frame was drawn: writes the picture asked for as a PNG and
+// closes the window, with code 0, or 1 when the file could not be written
+// (the reason goes to standard error). No further frame is drawn for it.
+void screenshot_save(ScreenshotRun& run, AppWindow& window);
 
 // Once, after a start with "-after-update": "self-update-ok" beside the
 // running program and the version file in the launcher folder, and a log

@@ -673,6 +673,12 @@ void LauncherAppImpl::input_hook(AppWindow& window) {
   window.ctx().request_repaint_after(step.repaint_within);
 }
 
+void LauncherAppImpl::frame_drawn(AppWindow& window) {
+  if (!app.screenshot) return;
+  ScreenshotRun run{*app.screenshot, app.screenshot_size, app.screenshot_done};
+  screenshot_save(run, window);
+}
+
 void LauncherAppImpl::update(AppWindow& window) {
   AppState& a = app;
   a.window = &window;

@@ -210,6 +210,7 @@ class LauncherAppImpl final : public LauncherApp {
                   std::unique_ptr<PadSource> pads);
   void input_hook(AppWindow& window) override;
   void update(AppWindow& window) override;
+  void frame_drawn(AppWindow& window) override;
   std::uint8_t view() const override { return app.view; }
   // The interface clips on the sound device the music uses.
   void use_clip_player(std::shared_ptr<music::AudioHub> hub) { sounds_ = clip_player(std::move(hub)); }

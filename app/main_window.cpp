@@ -132,7 +132,7 @@ class MainWindow final : public AppWindow {
     SDL_SetWindowSize(ui_.sdl_window(), static_cast<int>(std::lround(width * ui_.zoom())),
                       static_cast<int>(std::lround(height * ui_.zoom())));
   }
-  void request_screenshot() override { capture_next_ = true; }
+  void request_screenshot() override { ui_.capture_this_frame(); }
   std::optional<look::RgbaPicture> take_screenshot() override {
     auto shot = std::move(shot_);
     shot_.reset();
@@ -148,18 +148,11 @@ class MainWindow final : public AppWindow {
       if (!ui_.wait_for_frame(std::chrono::seconds(1))) continue;
       ImGui::SetCurrentContext(ui_.ctx().imgui());
       app.input_hook(*this);
-      const bool capture = capture_next_;
-      capture_next_ = false;
-      auto shot = ui_.frame([&](look::UiContext&) { app.update(*this); }, capture);
+      auto shot = ui_.frame([&](look::UiContext&) { app.update(*this); });
+      if (shot) shot_ = std::move(shot);
       if (records_) records_->write(records_frame(app));
       if (frame_stats_) frame_stats_->note(ui_.frames_drawn(), ui_.frames_shown());
-      if (capture) {
-        if (shot) {
-          shot_ = std::move(shot);
-        } else {
-          capture_next_ = true;  // nothing to read yet (a minimised window): try again
-        }
-      }
+      app.frame_drawn(*this);
       if (exit_code_ || close_requested()) {
         if (frame_stats_) frame_stats_->note(ui_.frames_drawn(), ui_.frames_shown(), true);
         return exit_code_.value_or(0);
@@ -179,7 +172,6 @@ class MainWindow final : public AppWindow {
   std::optional<WidgetRecordsWriter> records_ = WidgetRecordsWriter::from_environment();
   std::optional<FrameStatsWriter> frame_stats_ = FrameStatsWriter::from_environment();
   shell::SdlWindowControl control_;
-  bool capture_next_ = false;
   std::optional<look::RgbaPicture> shot_;
   std::optional<int> exit_code_;
 };

@@ -42,6 +42,9 @@ class LauncherApp {
   virtual void input_hook(AppWindow& /*window*/) {}
   // The frame update: everything the window shows happens here.
   virtual void update(AppWindow& window) = 0;
+  // After the frame has been drawn and shown (a picture asked for in it is
+  // ready now).
+  virtual void frame_drawn(AppWindow& /*window*/) {}
   // What covers the launcher (the View byte), for the widget records.
   virtual std::uint8_t view() const { return 0; }
 };

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -69,7 +70,10 @@ void put_chunk(std::string& out, const char (&type)[5], std::string_view data) {
 struct Band {
   std::size_t first_row = 0, rows = 0;
   bool last = false;
-  std::string deflated;
+  // Not zero-filled: only the bytes deflate writes are ever touched, so the
+  // room reckoned for the worst case costs no fresh pages.
+  std::unique_ptr<Bytef[]> deflated;
+  std::size_t deflated_size = 0;
   uLong adler = 1;
   bool ok = false;
 };
@@ -87,9 +91,9 @@ void deflate_band_rows(const RgbaPicture& picture, Band& band) {
     deflateEnd(&z);
     return;
   }
-  band.deflated.resize(room);
-  z.next_out = reinterpret_cast<Bytef*>(band.deflated.data());
-  z.avail_out = uInt(band.deflated.size());
+  band.deflated.reset(new Bytef[room]);
+  z.next_out = band.deflated.get();
+  z.avail_out = uInt(room);
   std::vector<std::uint8_t> filtered(row + 1);
   int r = Z_OK;
   for (std::size_t y = band.first_row; y < band.first_row + band.rows && r == Z_OK; ++y) {
@@ -106,7 +110,7 @@ void deflate_band_rows(const RgbaPicture& picture, Band& band) {
     if (r == Z_BUF_ERROR || z.avail_in != 0) r = Z_STREAM_ERROR;  // the room was reckoned for all of it
   }
   band.ok = band.last ? r == Z_STREAM_END : r == Z_OK;
-  band.deflated.resize(z.total_out);
+  band.deflated_size = z.total_out;
   deflateEnd(&z);
 }
 
@@ -150,28 +154,51 @@ std::optional<std::string> encode_png_rgba(const RgbaPicture& picture) {
   for (std::size_t i = helpers.size() + 1; i < count; ++i) deflate_band(picture, bands[i]);
   for (auto& t : helpers) t.join();
 
-  std::string idat("\x78\x01", 2);  // deflate, 32 KiB window, fastest
+  // The image data is joined straight into the file: one copy of the bands.
   uLong adler = 1;
-  std::size_t size = 2 + 4;
-  for (const Band& b : bands) size += b.deflated.size();
-  idat.reserve(size);
+  std::size_t idat_size = 2 + 4;
   for (const Band& b : bands) {
     if (!b.ok) return std::nullopt;
-    idat += b.deflated;
+    idat_size += b.deflated_size;
     adler = adler32_combine(adler, b.adler, z_off_t((row + 1) * b.rows));
   }
-  put_u32(idat, std::uint32_t(adler));
+  if (idat_size > 0x7fffffff) return std::nullopt;
 
   std::string out("\x89PNG\r\n\x1a\n", 8);
-  out.reserve(8 + 25 + 12 + idat.size() + 12);
+  out.reserve(8 + 25 + 12 + idat_size + 12);
   std::string header;
   put_u32(header, std::uint32_t(w));
   put_u32(header, std::uint32_t(h));
   header.append({char(8), char(6), char(0), char(0), char(0)});  // 8 bits, RGBA, deflate, adaptive, no interlace
   put_chunk(out, "IHDR", header);
-  put_chunk(out, "IDAT", idat);
+  put_u32(out, std::uint32_t(idat_size));
+  const std::size_t idat_from = out.size();
+  out.append("IDAT\x78\x01", 6);  // deflate, 32 KiB window, fastest
+  for (const Band& b : bands) out.append(reinterpret_cast<const char*>(b.deflated.get()), b.deflated_size);
+  put_u32(out, std::uint32_t(adler));
+  const auto* crc_bytes = reinterpret_cast<const Bytef*>(out.data() + idat_from);
+  put_u32(out, std::uint32_t(crc32(crc32(0, nullptr, 0), crc_bytes, uInt(out.size() - idat_from))));
   put_chunk(out, "IEND", {});
   return out;
+}
+
+void flip_rows_opaque(RgbaPicture& picture) {
+  const std::size_t row = std::size_t(picture.width) * 4, h = picture.height;
+  if (row == 0 || picture.pixels.size() != row * h) return;
+  std::vector<std::uint8_t> spare(row);
+  auto opaque = [](std::uint8_t* p, std::size_t n) {
+    for (std::size_t i = 3; i < n; i += 4) p[i] = 255;
+  };
+  for (std::size_t top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+    std::uint8_t* a = picture.pixels.data() + top * row;
+    std::uint8_t* b = picture.pixels.data() + bottom * row;
+    std::memcpy(spare.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, spare.data(), row);
+    opaque(a, row);
+    opaque(b, row);
+  }
+  if (h % 2 == 1) opaque(picture.pixels.data() + (h / 2) * row, row);
 }
 
 std::optional<RgbaPicture> decode_png_rgba(std::span<const std::uint8_t> bytes) {

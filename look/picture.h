@@ -53,6 +53,12 @@ struct ColorImage {
 
 std::optional<RgbaPicture> decode_png_rgba(std::span<const std::uint8_t> bytes);
 
+// Turns the picture's rows over in place and makes every pixel opaque: a
+// window's pixels as OpenGL reads them (rows bottom up, alpha whatever the
+// blending left) become the picture as shown. Pixels that do not match the
+// size are left alone.
+void flip_rows_opaque(RgbaPicture& picture);
+
 // The picture as a PNG file (8-bit RGBA), made for speed rather than size:
 // screenshots are written while the window waits. Null for an empty
 // picture or one whose pixels do not match its size.

@@ -7,9 +7,9 @@
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "brusk-basics/files.h"
 #include "look/draw_batch.h"
@@ -502,6 +502,7 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   ctx_->begin_frame(input);
   if (draw) draw(*ctx_);
   ctx_->end_frame();
+  capture = capture || std::exchange(capture_asked_, false);
 
   // A window nobody can see runs its frame (the pages' logic lives in it)
   // but hands nothing to the driver.
@@ -536,15 +537,13 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
     RgbaPicture p;
     p.width = std::uint32_t(fw);
     p.height = std::uint32_t(fh);
-    std::vector<std::uint8_t> raw(std::size_t(fw) * fh * 4);
+    // Read straight into the picture and turned over in place: a second
+    // buffer of the whole window costs more in fresh pages than the copy.
+    p.pixels.resize(std::size_t(fw) * fh * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    p.pixels.resize(raw.size());
-    const std::size_t row = std::size_t(fw) * 4;
-    for (int y = 0; y < fh; ++y)  // GL rows are bottom-up
-      std::memcpy(&p.pixels[std::size_t(y) * row], &raw[std::size_t(fh - 1 - y) * row], row);
-    for (std::size_t i = 3; i < p.pixels.size(); i += 4) p.pixels[i] = 255;
+    glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, p.pixels.data());
+    flip_rows_opaque(p);
     shot = std::move(p);
   }
   SDL_GL_SwapWindow(window_);

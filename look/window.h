@@ -66,6 +66,10 @@ class UiWindow {
   // Draws and shows one frame; with `capture` the frame's pixels are read
   // back (RGBA, rows top down, opaque).
   std::optional<RgbaPicture> frame(const DrawFn& draw, bool capture = false);
+  // Asks for the pixels of the frame being drawn (or of the next one when
+  // called between frames), as `capture` would: a picture can be asked for
+  // by the drawing that decides it is ready, without another frame.
+  void capture_this_frame() { capture_asked_ = true; }
   // The loop: a frame whenever input arrives or a repaint is due, sleeping
   // otherwise, until the window is closed.
   void run(const DrawFn& draw);
@@ -107,6 +111,7 @@ class UiWindow {
   bool device_objects_made_ = false;
   // The frame's lists joined for the driver; kept for its memory.
   std::unique_ptr<ImDrawList> merged_ = std::make_unique<ImDrawList>(nullptr);
+  bool capture_asked_ = false;
   unsigned font_texture_ = 0;  // GL texture name
   void upload_font_texture();
   std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();

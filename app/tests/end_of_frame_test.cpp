@@ -1,4 +1,5 @@
-// The self-update mark and a screenshot that cannot be written.
+// The self-update mark, and the screenshot written after its frame (or not
+// written, with an error).
 #include <gtest/gtest.h>
 
 #include "brusk-basics/testing/temp_folder.h"
@@ -75,11 +76,15 @@ TEST(Screenshot, WritesThePictureOrClosesWithAnError) {
 
   FakeWindow w;
   ScreenshotRun run{t.path / "missing/x.png", std::nullopt, true};
-  screenshot_step(run, 0, w);
-  EXPECT_FALSE(w.closed);  // no picture yet: wait
+  screenshot_save(run, w);
+  EXPECT_FALSE(w.closed);  // nothing could be read: asked again for the next frame
+  EXPECT_TRUE(w.asked);
+  w.asked = false;
+  screenshot_step(run, 0, w);  // the frame between does not ask for it twice
+  EXPECT_FALSE(w.asked);
   w.shot = picture;
   testing::internal::CaptureStderr();
-  screenshot_step(run, 0, w);
+  screenshot_save(run, w);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(w.closed, std::optional<int>(1));
   EXPECT_NE(err.find("screenshot not saved: "), std::string::npos) << err;
@@ -87,7 +92,7 @@ TEST(Screenshot, WritesThePictureOrClosesWithAnError) {
   FakeWindow ok;
   ok.shot = picture;
   ScreenshotRun good{t.path / "x.png", std::nullopt, true};
-  screenshot_step(good, 0, ok);
+  screenshot_save(good, ok);
   EXPECT_EQ(ok.closed, std::optional<int>(0));
   EXPECT_TRUE(fs::exists(t.path / "x.png"));
 }

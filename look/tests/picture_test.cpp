@@ -222,5 +222,40 @@ TEST(PngEncode, RefusesAPictureWhosePixelsDoNotMatchItsSize) {
   EXPECT_FALSE(encode_png_rgba(short_one));
 }
 
+
+// A window's pixels as read back (bottom row first, any alpha) become the
+// picture as shown: rows in the other order, every pixel opaque, colours
+// kept. Odd and even heights (the middle row of an odd one stays but turns
+// opaque); a picture whose pixels do not match its size is left alone.
+TEST(FlipRowsOpaque, TurnsTheRowsOverAndMakesEveryPixelOpaque) {
+  for (auto [w, h] : {std::pair{1u, 1u}, {3u, 2u}, {2u, 5u}, {7u, 4u}}) {
+    RgbaPicture read;
+    read.width = w;
+    read.height = h;
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x)
+        read.pixels.insert(read.pixels.end(), {std::uint8_t(y), std::uint8_t(x), std::uint8_t(10 * y + x),
+                                               std::uint8_t((x + y) % 3 == 0 ? 0 : 77)});
+    RgbaPicture shown = read;
+    flip_rows_opaque(shown);
+    ASSERT_EQ(shown.pixels.size(), read.pixels.size());
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const std::uint8_t* got = &shown.pixels[(std::size_t(y) * w + x) * 4];
+        const std::uint8_t* was = &read.pixels[(std::size_t(h - 1 - y) * w + x) * 4];
+        EXPECT_EQ(got[0], was[0]) << w << "x" << h << " at " << x << "," << y;
+        EXPECT_EQ(got[1], was[1]);
+        EXPECT_EQ(got[2], was[2]);
+        EXPECT_EQ(got[3], 255);
+      }
+  }
+  RgbaPicture odd;
+  odd.width = 2;
+  odd.height = 2;
+  odd.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  const auto before = odd.pixels;
+  flip_rows_opaque(odd);
+  EXPECT_EQ(odd.pixels, before);
+}
 }  // namespace
 }  // namespace brusk::look
