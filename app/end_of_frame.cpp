@@ -17,6 +17,24 @@ namespace {
 
 float snap(float v) { return std::round(v * 32.0f) / 32.0f; }
 
+bool same_place(const look::WidgetRecord& a, const look::WidgetRecord& b) {
+  return a.id == b.id && a.role == b.role && a.label == b.label && a.rect.min.x == b.rect.min.x &&
+         a.rect.min.y == b.rect.min.y && a.rect.max.x == b.rect.max.x && a.rect.max.y == b.rect.max.y &&
+         a.enabled == b.enabled && a.selected == b.selected && a.value == b.value;
+}
+
+// The frames have settled once the controls stand where the last frame put
+// them: the first frame places what it measures only in the second (a row
+// laid out right to left, a column sized by its contents). Four frames in,
+// the picture is taken anyway, whatever keeps moving.
+bool frames_settled(const look::UiContext& ctx) {
+  if (ctx.frame_number() >= 4) return true;
+  if (ctx.frame_number() < 2) return false;
+  const auto& now = ctx.widgets();
+  const auto& before = ctx.previous_widgets();
+  return !now.empty() && now.size() == before.size() && std::equal(now.begin(), now.end(), before.begin(), same_place);
+}
+
 bool write_small(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
@@ -46,10 +64,11 @@ void screenshot_step(ScreenshotRun& run, std::uint8_t view, AppWindow& window) {
       }
     }
   }
-  if (ctx.frame_number() >= 4 && ctx.time() >= delay) {
+  const bool settled = frames_settled(ctx);
+  if (settled && ctx.time() >= delay) {
     window.request_screenshot();
     run.done = true;
-  } else if (ctx.frame_number() >= 4) {
+  } else if (settled) {
     // Frames are not paced in a capture run: the wait is a timer, not a
     // stream of frames.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(delay - ctx.time()));

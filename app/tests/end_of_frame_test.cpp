@@ -97,5 +97,40 @@ TEST(Screenshot, WritesThePictureOrClosesWithAnError) {
   EXPECT_TRUE(fs::exists(t.path / "x.png"));
 }
 
+// The picture is asked for in the first frame whose controls stand where
+// the last frame put them, and by the fourth frame whatever still moves.
+TEST(Screenshot, AsksOnceTheControlsStandStill) {
+  struct Case {
+    std::vector<float> lefts;  // a control's left edge, frame by frame
+    int asked_in;              // the frame that asks for the picture
+  };
+  for (const Case& c : {Case{{10, 10, 10, 10}, 2}, Case{{10, 40, 40, 40}, 3}, Case{{10, 20, 30, 40, 50}, 4}}) {
+    FakeWindow w;
+    ScreenshotRun run{"x.png", std::nullopt, false};
+    int asked_in = 0;
+    for (std::size_t f = 0; f < c.lefts.size() && !asked_in; ++f) {
+      w.ui->begin_headless_frame(0.1 * double(f), {-1, -1}, false);
+      w.ui->record_widget({.id = 7, .label = "Play", .rect = look::Rect{{c.lefts[f], 5}, {c.lefts[f] + 60, 25}}});
+      screenshot_step(run, 0, w);
+      w.ui->end_frame();
+      if (w.asked) asked_in = int(f) + 1;
+    }
+    EXPECT_EQ(asked_in, c.asked_in) << "first left " << c.lefts[1];
+    EXPECT_TRUE(run.done);
+  }
+
+  // A frame with no controls at all proves nothing: the fourth frame asks.
+  FakeWindow w;
+  ScreenshotRun run{"x.png", std::nullopt, false};
+  int asked_in = 0;
+  for (int f = 1; f <= 4 && !asked_in; ++f) {
+    w.ui->begin_headless_frame(0.1 * f, {-1, -1}, false);
+    screenshot_step(run, 0, w);
+    w.ui->end_frame();
+    if (w.asked) asked_in = f;
+  }
+  EXPECT_EQ(asked_in, 4);
+}
+
 }  // namespace
 }  // namespace brusk::app
