@@ -17,9 +17,12 @@ namespace {
 
 float snap(float v) { return std::round(v * 32.0f) / 32.0f; }
 
+// Within a hundredth of a point: sums over the frame's time can wander in
+// the last bits (the clock's place moves by 0.0001 from frame to frame).
 bool same_place(const look::WidgetRecord& a, const look::WidgetRecord& b) {
-  return a.id == b.id && a.role == b.role && a.label == b.label && a.rect.min.x == b.rect.min.x &&
-         a.rect.min.y == b.rect.min.y && a.rect.max.x == b.rect.max.x && a.rect.max.y == b.rect.max.y &&
+  auto near = [](float x, float y) { return std::abs(x - y) <= 0.01f; };
+  return a.id == b.id && a.role == b.role && a.label == b.label && near(a.rect.min.x, b.rect.min.x) &&
+         near(a.rect.min.y, b.rect.min.y) && near(a.rect.max.x, b.rect.max.x) && near(a.rect.max.y, b.rect.max.y) &&
          a.enabled == b.enabled && a.selected == b.selected && a.value == b.value;
 }
 

@@ -104,7 +104,8 @@ TEST(Screenshot, AsksOnceTheControlsStandStill) {
     std::vector<float> lefts;  // a control's left edge, frame by frame
     int asked_in;              // the frame that asks for the picture
   };
-  for (const Case& c : {Case{{10, 10, 10, 10}, 2}, Case{{10, 40, 40, 40}, 3}, Case{{10, 20, 30, 40, 50}, 4}}) {
+  for (const Case& c : {Case{{10, 10, 10, 10}, 2}, Case{{10, 40, 40, 40}, 3}, Case{{10, 40, 40.004f, 40}, 3},
+                      Case{{10, 40, 40.1f, 40.2f}, 4}, Case{{10, 20, 30, 40, 50}, 4}}) {
     FakeWindow w;
     ScreenshotRun run{"x.png", std::nullopt, false};
     int asked_in = 0;
