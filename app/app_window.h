@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <span>
 
@@ -24,6 +25,10 @@ class AppWindow {
   virtual void cancel_close() = 0;
   // Closes the window at the end of the frame; the program ends with `code`.
   virtual void close(int exit_code = 0) = 0;
+  // Closes the window at the end of the frame while the exit code is still
+  // being worked out (a file still being written): the window may go at
+  // once, and the program ends with the code once it is ready.
+  virtual void close_when(std::future<int> exit_code) { close(exit_code.get()); }
   virtual void minimise() = 0;
   virtual void unminimise() = 0;
   virtual void focus() = 0;

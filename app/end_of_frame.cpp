@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -90,14 +93,24 @@ void screenshot_save(ScreenshotRun& run, AppWindow& window) {
     window.ctx().request_repaint();
     return;
   }
-  auto written = look::write_png_file(run.path.string(), *picture);
-  if (!written) {
+  // Written on a thread of its own: the window and the app are taken down
+  // meanwhile, and the program ends once the file is there.
+  auto shot = std::make_shared<const look::RgbaPicture>(std::move(*picture));
+  auto write = [path = run.path, shot] {
+    auto written = look::write_png_file(path.string(), *shot);
+    if (written) return 0;
     std::fprintf(stderr, "screenshot not saved: %s\n", written.error().c_str());
     std::fflush(stderr);
-    window.close(1);
+    return 1;
+  };
+  std::future<int> code;
+  try {
+    code = std::async(std::launch::async, write);
+  } catch (const std::system_error&) {
+    window.close(write());  // no thread to be had: written here
     return;
   }
-  window.close(0);
+  window.close_when(std::move(code));
 }
 
 void self_update_mark(bool& after_update, bool capture_run, const std::optional<std::filesystem::path>& program,

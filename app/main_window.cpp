@@ -118,6 +118,12 @@ class MainWindow final : public AppWindow {
     ui_.clear_close_request();
   }
   void close(int exit_code) override { exit_code_ = exit_code; }
+  void close_when(std::future<int> exit_code) override {
+    pending_exit_ = std::move(exit_code);
+    exit_code_ = 0;
+  }
+  // The exit code, once what it waits for has finished.
+  int final_exit_code(int code) { return pending_exit_.valid() ? pending_exit_.get() : code; }
   void minimise() override { ui_.minimise(); }
   void unminimise() override { SDL_RestoreWindow(ui_.sdl_window()); }
   void focus() override { ui_.focus(); }
@@ -174,6 +180,7 @@ class MainWindow final : public AppWindow {
   shell::SdlWindowControl control_;
   std::optional<look::RgbaPicture> shot_;
   std::optional<int> exit_code_;
+  std::future<int> pending_exit_;
 };
 
 // Keeps the video subsystem up for the monitor queries around the window.
@@ -252,8 +259,10 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
   ImGui::SetCurrentContext(ui.ctx().imgui());
   std::unique_ptr<LauncherApp> app = neighbours.new_app(window, options, plan.geometry, std::move(pass_host));
   const int code = window.run(*app);
+  // The app and the window are taken down while the screenshot is written.
   app.reset();
-  return code;
+  opened->reset();
+  return window.final_exit_code(code);
 }
 
 }  // namespace brusk::app
