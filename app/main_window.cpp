@@ -220,6 +220,7 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
   // The shell draws the window's own caption and edges.
   wo.borderless = true;
   wo.paced = !options.screenshot;
+  wo.draw_captured_frames_only = options.screenshot.has_value();
   if (!plan.centred) {
     wo.x = static_cast<int>(std::lround(plan.x * k));
     wo.y = static_cast<int>(std::lround(plan.y * k));

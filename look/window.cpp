@@ -186,6 +186,7 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const Windo
   std::unique_ptr<UiWindow> w(new UiWindow());
   w->zoom_ = options.zoom > 0 ? options.zoom : 1.0f;
   w->paced_ = options.paced;
+  w->draw_captured_frames_only_ = options.draw_captured_frames_only;
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -505,8 +506,9 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   capture = capture || std::exchange(capture_asked_, false);
 
   // A window nobody can see runs its frame (the pages' logic lives in it)
-  // but hands nothing to the driver.
-  if (!can_be_seen() && !capture) {
+  // but hands nothing to the driver; nor does one drawn only for pictures,
+  // outside the frame that is captured.
+  if ((!can_be_seen() || draw_captured_frames_only_) && !capture) {
     ctx_->textures().collect_garbage();
     release_held_keys();
     return std::nullopt;
@@ -546,7 +548,9 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
     flip_rows_opaque(p);
     shot = std::move(p);
   }
-  SDL_GL_SwapWindow(window_);
+  // A frame drawn only for its picture is not shown either: the first swap
+  // alone costs software OpenGL as much as a whole later frame.
+  if (!draw_captured_frames_only_) SDL_GL_SwapWindow(window_);
   ctx_->textures().collect_garbage();
   release_held_keys();
   return shot;

@@ -31,6 +31,11 @@ struct WindowOptions {
   // (a capture run) has no display to keep pace with and draws the frames
   // it needs back to back.
   bool paced = true;
+  // Only frames whose pixels are asked for are drawn, and they are read
+  // back, not shown; the others run their logic unseen. For a window drawn
+  // for a picture file: nobody looks at its frames, and under software
+  // OpenGL drawing and showing them costs as much as the picture itself.
+  bool draw_captured_frames_only = false;
   // Glyphs baked ahead (on a worker, while the window opens): called just
   // before the toolkit context is made, which uses the atlas it gives.
   std::function<BakedFonts()> take_fonts;
@@ -143,6 +148,7 @@ class UiWindow {
   void release_held_keys();
   std::chrono::microseconds frame_interval_{16'667};
   bool paced_ = true;
+  bool draw_captured_frames_only_ = false;
   std::chrono::steady_clock::time_point last_frame_{};
   std::uint64_t frames_drawn_ = 0, frames_shown_ = 0;
 
