@@ -262,7 +262,16 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
   const int code = window.run(*app);
   // The app and the window are taken down while the screenshot is written.
   app.reset();
-  opened->reset();
+  if (options.screenshot) {
+    // A picture's run ends the program once the file is written (see
+    // run_launcher): the window, the driver and the video system are left
+    // for the exit to take down, which it does at once, where closing them
+    // one by one costs more than the frame the window drew.
+    (void)opened->release();
+    video.on = false;
+  } else {
+    opened->reset();
+  }
   return window.final_exit_code(code);
 }
 

@@ -222,6 +222,13 @@ int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
     return 1;
   }
   if (capture_root) capture_root->remove();
+  if (options.screenshot) {
+    // The picture is written and nothing else is left to save: the program
+    // ends here, without taking down the window and the driver it left
+    // open, or the rest of the process, one piece at a time.
+    std::fflush(nullptr);
+    std::_Exit(*opened);
+  }
   return *opened;
 }
 
