@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "brusk-basics/loaded_pages.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -59,28 +61,14 @@ struct AvFormatLibrary {
 };
 
 // Opening FFmpeg loads some seventy libraries for its encoders and other
-// formats that a clip never calls. The loader reads their headers, symbol
-// and relocation tables and runs their constructors, and what it read stays
-// resident (8 MB here) though nothing reads it again. Once FFmpeg is open,
-// the pages of those read-only mappings that still hold the file's own bytes
-// go back to the system; a page that is used later is read in again.
-struct PageRun {
-  std::uintptr_t begin = 0, end = 0;
-};
-// The address spans (loadable segments) of every loaded object.
-std::vector<PageRun> loaded_object_spans();
-// The runs of pages that are present and hold the file's bytes, from one
-// /proc/self/pagemap entry per page starting at `begin`. A page copied on
-// write (relocated data) is left out: dropping it would lose what was written.
-std::vector<PageRun> file_page_runs(std::uintptr_t begin, std::size_t page_size,
-                                    std::span<const std::uint64_t> entries);
-// The private read-only file mappings in /proc/self/maps text that meet one
-// of `spans`. Writable and shared mappings are left out.
-std::vector<PageRun> read_only_file_mappings(std::string_view maps, std::span<const PageRun> spans);
-// Those pages, of the objects loaded since `before` was taken.
-std::vector<PageRun> resident_loaded_file_pages(std::span<const PageRun> before);
-// Gives them back; the bytes given back.
-std::size_t give_back_loaded_pages(std::span<const PageRun> before);
+// formats that a clip never calls; what their loading left resident (8 MB
+// here) goes back to the system once FFmpeg is open.
+using basics::PageRun;
+using basics::file_page_runs;
+using basics::give_back_loaded_pages;
+using basics::loaded_object_spans;
+using basics::read_only_file_mappings;
+using basics::resident_loaded_file_pages;
 
 // The opened library; null when it could not be opened or lacks one of the
 // functions (clips then show their still pictures). Opened once.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <openssl/bio.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
@@ -23,6 +24,8 @@
 #include <thread>
 
 #include <fmt/format.h>
+
+#include "brusk-basics/loaded_pages.h"
 
 namespace brusk::net {
 namespace {
@@ -489,6 +492,12 @@ std::expected<TlsConfig, std::string> build_tls_config() {
     std::fclose(f);
   }
   ERR_clear_error();
+  // OpenSSL's set-up and the parsing of the system's root certificates
+  // ran through code and tables a connection seldom needs again (3 to 4 MB
+  // left resident): their clean pages go back, and what a handshake uses is
+  // read in again.
+  const void* tls_libraries[] = {TLS_client_method(), OpenSSL_version(OPENSSL_VERSION)};
+  basics::give_back_file_pages(basics::object_spans_holding(tls_libraries));
   if (anchors == 0) return std::unexpected(std::string("no usable root certificate"));
   SSL_CTX_set_verify(raw, SSL_VERIFY_PEER, nullptr);
   return ctx;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <openssl/crypto.h>
+#include <openssl/ssl.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -10,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "brusk-basics/hex.h"
+#include "brusk-basics/loaded_pages.h"
 #include "net/fetch.h"
 #include "tools/stand-in/stand_in_process.h"
 
@@ -357,6 +360,25 @@ TEST(NetTls, TrustsTheTestAuthorityAndChecksTheHostName) {
   EXPECT_FALSE(build_tls_config());
   ::unsetenv("SSL_CERT_FILE");
   fs::remove_all(folder);
+}
+
+// Building the TLS settings parses the system's root certificates through
+// much of OpenSSL; what that left resident of its libraries' file pages goes
+// back, and the settings still make a working handshake (above).
+TEST(NetClient, TlsSettingsLeaveLittleOfOpenSslResident) {
+  const void* held[] = {TLS_client_method(), OpenSSL_version(OPENSSL_VERSION)};
+  const std::vector<basics::PageRun> tls = basics::object_spans_holding(held);
+  ASSERT_FALSE(tls.empty());
+  auto resident = [&] {
+    std::size_t bytes = 0;
+    for (const basics::PageRun& r : basics::resident_file_pages(tls)) bytes += r.end - r.begin;
+    return bytes;
+  };
+  const std::size_t before = resident();
+  auto built = build_tls_config();
+  const std::size_t after = resident();
+  if (!built) GTEST_SKIP() << "no root certificates on this machine: " << built.error();
+  EXPECT_LT(after, 512u * 1024u) << before / 1024 << " KiB before, " << after / 1024 << " KiB after";
 }
 
 }  // namespace
