@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/embedded.h"
+#include "brusk-basics/thread_heap.h"
 
 namespace brusk::look {
 
@@ -228,6 +229,9 @@ BakedFonts bake_fonts(float pixels_per_point) {
   BakedFonts baked;
   baked.atlas = std::make_unique<ImFontAtlas>();
   baked.set = bake_into(baked.atlas.get(), pixels_per_point);
+  // Baking on a worker leaves its heap megabytes of freed packing and
+  // rasterising buffers beside the tables: they go back.
+  basics::give_back_thread_heap();
   return baked;
 }
 

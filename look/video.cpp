@@ -4,7 +4,7 @@ extern "C" {
 #include <libavutil/imgutils.h>
 }
 
-#include <malloc.h>
+#include "brusk-basics/thread_heap.h"
 #include <pthread.h>
 
 #include <algorithm>
@@ -618,7 +618,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
           // clip afresh.
           reader.reset();
           first_frame.reset();
-          malloc_trim(0);
+          basics::give_back_thread_heap();
           const Replay next = wait_for_replay(*slot, current_run, may_park_between_runs);
           if (next.due != Due::Now) return next.due == Due::Park;
           current_run = next.run;
@@ -682,8 +682,9 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
   }
   slot->wake.notify_all();
   repaint_now();
-  // The thread's own heap keeps what the decoder freed unless asked.
-  malloc_trim(0);
+  // The thread's own heap keeps what the decoder freed unless asked; the
+  // next decoder to start takes this heap over.
+  basics::give_back_thread_heap();
 }
 
 }  // namespace
