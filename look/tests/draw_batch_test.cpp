@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -321,43 +322,57 @@ TEST(DrawBatch, RandomScenesDrawTheSamePixels) {
   EXPECT_LT(after, before * 9 / 10);
 }
 
-// The same scenes through the real renderer (software OpenGL): the picture
-// before and after joining, pixel for pixel.
-TEST(DrawBatch, RendererDrawsTheSamePictureAfterJoining) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-  WindowOptions options;
-  options.width = 240;
-  options.height = 180;
-  options.vsync = false;
-  auto window = UiWindow::open(options);
-  ASSERT_TRUE(window.has_value()) << window.error();
-  UiWindow& w = **window;
-  w.frame([](UiContext&) {});  // the renderer's shaders and buffers
-  int fw = 0, fh = 0;
-  SDL_GL_GetDrawableSize(w.sdl_window(), &fw, &fh);
-  ASSERT_GT(fw, 0);
-
-  // Three small textures of see-through colours.
-  GLuint names[3];
-  glGenTextures(3, names);
-  const std::uint8_t texels[3][4] = {{255, 40, 40, 170}, {40, 255, 90, 120}, {60, 90, 255, 200}};
-  for (int i = 0; i < 3; ++i) {
-    glBindTexture(GL_TEXTURE_2D, names[i]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[i]);
+// Lists drawn by the real renderer (software OpenGL) into a small window,
+// their texture numbers 1 to 3 standing for three small textures of
+// see-through colours.
+class DrawBatchRenderer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+    WindowOptions options;
+    options.width = 240;
+    options.height = 180;
+    options.vsync = false;
+    auto opened = UiWindow::open(options);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    window_ = std::move(*opened);
+    window_->frame([](UiContext&) {});  // the renderer's shaders and buffers
+    SDL_GL_GetDrawableSize(window_->sdl_window(), &fw, &fh);
+    ASSERT_GT(fw, 0);
+    glGenTextures(3, names_);
+    const std::uint8_t texels[3][4] = {{255, 40, 40, 170}, {40, 255, 90, 120}, {60, 90, 255, 200}};
+    for (int i = 0; i < 3; ++i) {
+      glBindTexture(GL_TEXTURE_2D, names_[i]);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[i]);
+    }
   }
-  auto render = [&](ImDrawList& list, float scale) {
-    ImDrawList* lists[] = {&list};
+  void TearDown() override {
+    if (window_) glDeleteTextures(3, names_);
+  }
+  void use_textures(ImDrawList& list) const {
+    for (ImDrawCmd& cmd : list.CmdBuffer)
+      if (!cmd.UserCallback)
+        cmd.TextureId = reinterpret_cast<ImTextureID>(std::intptr_t(names_[std::intptr_t(cmd.TextureId) - 1]));
+  }
+  // The frame's data for `lists` (which must outlive it) at `scale` pixels a point.
+  ImDrawData frame_of(std::vector<ImDrawList*>& lists, float scale) const {
     ImDrawData data;
     data.Valid = true;
-    data.CmdLists = lists;
-    data.CmdListsCount = 1;
-    data.TotalVtxCount = list.VtxBuffer.Size;
-    data.TotalIdxCount = list.IdxBuffer.Size;
+    data.CmdLists = lists.data();
+    data.CmdListsCount = int(lists.size());
+    for (const ImDrawList* l : lists) {
+      data.TotalVtxCount += l->VtxBuffer.Size;
+      data.TotalIdxCount += l->IdxBuffer.Size;
+    }
     data.DisplayPos = {0, 0};
     data.DisplaySize = {float(fw) / scale, float(fh) / scale};
     data.FramebufferScale = {scale, scale};
+    return data;
+  }
+  std::vector<std::uint8_t> render(std::vector<ImDrawList*> lists, float scale = 1) const {
+    ImDrawData data = frame_of(lists, scale);
     glViewport(0, 0, fw, fh);
     glClearColor(0.1f, 0.1f, 0.1f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -367,8 +382,20 @@ TEST(DrawBatch, RendererDrawsTheSamePictureAfterJoining) {
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
-  };
+  }
+  static std::size_t pixels_differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < a.size(); i += 4) differ += std::memcmp(&a[i], &b[i], 3) != 0;
+    return differ;
+  }
 
+  std::unique_ptr<UiWindow> window_;
+  int fw = 0, fh = 0;
+  GLuint names_[3] = {};
+};
+
+// The random scenes: the picture before and after joining, pixel for pixel.
+TEST_F(DrawBatchRenderer, DrawsTheSamePictureAfterJoining) {
   std::mt19937 rng(86);
   int before = 0, after = 0;
   for (int scene = 0; scene < 12; ++scene) {
@@ -376,78 +403,27 @@ TEST(DrawBatch, RendererDrawsTheSamePictureAfterJoining) {
     const ImVec2 size{float(fw) / scale, float(fh) / scale};
     ListBuilder b;
     random_scene(rng, b, {0, 0}, size, 40 + scene * 5);
-    for (ImDrawCmd& cmd : b.list.CmdBuffer)
-      if (!cmd.UserCallback) cmd.TextureId = reinterpret_cast<ImTextureID>(std::intptr_t(names[std::intptr_t(cmd.TextureId) - 1]));
-    const auto plain = render(b.list, scale);
-    ImDrawData view;
-    view.DisplayPos = {0, 0};
-    view.DisplaySize = size;
-    view.FramebufferScale = {scale, scale};
-    const BatchCounts n = batch_draw_list(b.list, draw_target_of(view));
+    use_textures(b.list);
+    const auto plain = render({&b.list}, scale);
+    std::vector<ImDrawList*> lists{&b.list};
+    const BatchCounts n = batch_draw_list(b.list, draw_target_of(frame_of(lists, scale)));
     before += n.commands_before;
     after += n.commands_after;
-    const auto joined = render(b.list, scale);
-    std::size_t differ = 0, drawn_on = 0;
-    for (std::size_t i = 0; i < plain.size(); i += 4) {
-      differ += std::memcmp(&plain[i], &joined[i], 3) != 0;
+    const auto joined = render({&b.list}, scale);
+    std::size_t drawn_on = 0;
+    for (std::size_t i = 0; i < plain.size(); i += 4)
       drawn_on += plain[i] != plain[0] || plain[i + 1] != plain[1] || plain[i + 2] != plain[2];
-    }
-    EXPECT_EQ(differ, 0u) << "scene " << scene << " at scale " << scale;
+    EXPECT_EQ(pixels_differing(plain, joined), 0u) << "scene " << scene << " at scale " << scale;
     EXPECT_GT(drawn_on, plain.size() / 4 / 10) << "the scene draws something";
   }
-  glDeleteTextures(3, names);
   EXPECT_LT(after, before * 9 / 10);
 }
-
 
 // A frame's windows handed to the renderer as one list, joined: the same
 // picture as list by list, whether a list's indices are moved onto the
 // shared vertex base, it keeps vertex offsets of its own, or its vertices
 // no longer fit the index type after the lists before it.
-TEST(DrawBatch, OneMergedListDrawsWhatTheWindowsDrewListByList) {
-  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-  WindowOptions options;
-  options.width = 240;
-  options.height = 180;
-  options.vsync = false;
-  auto window = UiWindow::open(options);
-  ASSERT_TRUE(window.has_value()) << window.error();
-  UiWindow& w = **window;
-  w.frame([](UiContext&) {});
-  int fw = 0, fh = 0;
-  SDL_GL_GetDrawableSize(w.sdl_window(), &fw, &fh);
-  ASSERT_GT(fw, 0);
-  GLuint names[3];
-  glGenTextures(3, names);
-  const std::uint8_t texels[3][4] = {{255, 40, 40, 170}, {40, 255, 90, 120}, {60, 90, 255, 200}};
-  for (int i = 0; i < 3; ++i) {
-    glBindTexture(GL_TEXTURE_2D, names[i]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels[i]);
-  }
-  auto render = [&](std::vector<ImDrawList*>& lists) {
-    ImDrawData data;
-    data.Valid = true;
-    data.CmdLists = lists.data();
-    data.CmdListsCount = int(lists.size());
-    for (ImDrawList* l : lists) {
-      data.TotalVtxCount += l->VtxBuffer.Size;
-      data.TotalIdxCount += l->IdxBuffer.Size;
-    }
-    data.DisplayPos = {0, 0};
-    data.DisplaySize = {float(fw), float(fh)};
-    data.FramebufferScale = {1, 1};
-    glViewport(0, 0, fw, fh);
-    glClearColor(0.1f, 0.1f, 0.1f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(&data);
-    std::vector<std::uint8_t> pixels(std::size_t(fw) * fh * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return std::pair{pixels, data};
-  };
+TEST_F(DrawBatchRenderer, OneMergedListDrawsWhatTheWindowsDrewListByList) {
   // Vertices nobody indexes, ahead of a list's own: its commands then
   // reach theirs through a vertex offset.
   auto shift = [](ImDrawList& list, int unused) {
@@ -458,33 +434,26 @@ TEST(DrawBatch, OneMergedListDrawsWhatTheWindowsDrewListByList) {
     list.VtxBuffer.swap(v);
     for (ImDrawCmd& c : list.CmdBuffer) c.VtxOffset += unsigned(unused);
   };
-
   std::mt19937 rng(7);
   ImDrawList merged(nullptr);
   for (int scene = 0; scene < 9; ++scene) {
     std::vector<ListBuilder> windows(3);
     for (int k = 0; k < 3; ++k) {
       random_scene(rng, windows[std::size_t(k)], {float(k * 40), float(k * 30)}, {float(fw) - 60, float(fh) - 50}, 30);
-      for (ImDrawCmd& cmd : windows[std::size_t(k)].list.CmdBuffer)
-        if (!cmd.UserCallback) cmd.TextureId = reinterpret_cast<ImTextureID>(std::intptr_t(names[std::intptr_t(cmd.TextureId) - 1]));
+      use_textures(windows[std::size_t(k)].list);
     }
-    if (scene % 3 == 1) shift(windows[1].list, 37);                        // offsets of its own
+    if (scene % 3 == 1) shift(windows[1].list, 37);                               // offsets of its own
     if (scene % 3 == 2 && sizeof(ImDrawIdx) == 2) shift(windows[0].list, 65000);  // the next lists overflow
     std::vector<ImDrawList*> lists;
     for (ListBuilder& b : windows) lists.push_back(&b.list);
-    const auto plain = render(lists).first;
-    auto [ignored, data] = render(lists);
+    const auto plain = render(lists);
+    const ImDrawData data = frame_of(lists, 1);
     merge_draw_lists(data, merged);
     EXPECT_EQ(merged.VtxBuffer.Size, data.TotalVtxCount);
     EXPECT_EQ(merged.IdxBuffer.Size, data.TotalIdxCount);
     batch_draw_list(merged, draw_target_of(data));
-    std::vector<ImDrawList*> just_merged{&merged};
-    const auto one = render(just_merged).first;
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < plain.size(); i += 4) differ += std::memcmp(&plain[i], &one[i], 3) != 0;
-    EXPECT_EQ(differ, 0u) << "scene " << scene;
+    EXPECT_EQ(pixels_differing(plain, render({&merged})), 0u) << "scene " << scene;
   }
-  glDeleteTextures(3, names);
 }
 
 }  // namespace
