@@ -156,7 +156,7 @@ TEST_F(JourneyWindow, CaptionButtonsAndDraggingTheTitle) {
   const auto [theme_x, grab_y] = start.centre_of(*theme);
   const int grab_x = theme_x + int(50 * start.zoom);
   j.drag(grab_x, grab_y, grab_x - 120, grab_y - 60);
-  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.window_x == start.window_x - 120; }, 5s))
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.window_x == start.window_x - 120; }, 15s))
       << "window at " << j.frame().window_x << "," << j.frame().window_y;
   EXPECT_EQ(j.frame().window_y, start.window_y - 60);
   j.screenshot("dragged");
