@@ -60,22 +60,29 @@ std::vector<PageRun> file_page_runs(std::uintptr_t begin, std::size_t page_size,
   return runs;
 }
 
+std::optional<MapsLine> parse_maps_line(std::string_view line) {
+  const auto dash = line.find('-'), sp = line.find(' ');
+  if (dash == std::string_view::npos || sp == std::string_view::npos || dash > sp || line.size() < sp + 5)
+    return std::nullopt;
+  MapsLine m;
+  m.range = {hex(line.substr(0, dash)), hex(line.substr(dash + 1, sp - dash - 1))};
+  m.perms = line.substr(sp + 1, 4);
+  const std::string_view rest = line.substr(sp + 5);
+  m.file = rest.find(" /") != std::string_view::npos;
+  m.named = m.file || rest.find('[') != std::string_view::npos;
+  return m;
+}
+
 std::vector<PageRun> read_only_file_mappings(std::string_view maps, std::span<const PageRun> spans) {
   std::vector<PageRun> out;
   while (!maps.empty()) {
     const auto nl = maps.find('\n');
-    std::string_view line = maps.substr(0, nl);
+    const std::optional<MapsLine> line = parse_maps_line(maps.substr(0, nl));
     maps = nl == std::string_view::npos ? std::string_view{} : maps.substr(nl + 1);
-    // begin-end perms offset dev inode path
-    const auto dash = line.find('-'), sp = line.find(' ');
-    if (dash == std::string_view::npos || sp == std::string_view::npos || dash > sp || line.size() < sp + 5) continue;
-    const std::string_view perms = line.substr(sp + 1, 4);
-    // Only read-only private mappings: no thread can write to a page
-    // between its check and its release.
-    if (perms[1] != '-' || perms[3] != 'p') continue;
-    const auto slash = line.find(" /");
-    if (slash == std::string_view::npos) continue;  // not a file
-    const PageRun m{hex(line.substr(0, dash)), hex(line.substr(dash + 1, sp - dash - 1))};
+    // Only read-only private mappings of files: no thread can write to a
+    // page between its check and its release.
+    if (!line || !line->file || line->perms[1] != '-' || line->perms[3] != 'p') continue;
+    const PageRun m = line->range;
     if (m.end <= m.begin) continue;
     if (std::any_of(spans.begin(), spans.end(), [&](const PageRun& s) { return m.begin < s.end && s.begin < m.end; }))
       out.push_back(m);

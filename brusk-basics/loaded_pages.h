@@ -8,6 +8,7 @@
 // system at no risk: a page that is used later is read in again.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,16 @@ namespace brusk::basics {
 struct PageRun {
   std::uintptr_t begin = 0, end = 0;
 };
+
+// One line of /proc/self/maps ("begin-end perms offset dev inode [path]").
+// Allocates nothing: it also serves code that measures the heap.
+struct MapsLine {
+  PageRun range;
+  std::string_view perms;  // "r-xp" and the like
+  bool file = false;       // mapped from a file (its path begins with '/')
+  bool named = false;      // a path or a name such as "[heap]" or "[stack]"
+};
+std::optional<MapsLine> parse_maps_line(std::string_view line);
 
 // The address spans (loadable segments) of every loaded object.
 std::vector<PageRun> loaded_object_spans();

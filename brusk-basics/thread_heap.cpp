@@ -1,12 +1,13 @@
 #include "brusk-basics/thread_heap.h"
 
+#include "brusk-basics/loaded_pages.h"
+
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -32,18 +33,9 @@ std::uintptr_t anonymous_mapping_end(std::uintptr_t at) {
     std::string_view text(buffer.data(), held);
     std::size_t used = 0;
     for (std::size_t nl; (nl = text.find('\n', used)) != std::string_view::npos; used = nl + 1) {
-      const std::string_view line = text.substr(used, nl - used);
-      std::uintptr_t begin = 0, end = 0;
-      const auto dash = line.find('-'), sp = line.find(' ');
-      if (dash == std::string_view::npos || sp == std::string_view::npos || dash > sp) continue;
-      std::from_chars(line.data(), line.data() + dash, begin, 16);
-      std::from_chars(line.data() + dash + 1, line.data() + sp, end, 16);
-      if (at < begin || at >= end) continue;
-      // begin-end perms offset dev inode [path]: anonymous has inode 0 and no path
-      const std::string_view rest = line.substr(sp + 1);
-      const bool rw_private = rest.starts_with("rw-p");
-      const bool anonymous = rest.find('/') == std::string_view::npos && rest.find('[') == std::string_view::npos;
-      if (rw_private && anonymous) found = end;
+      const std::optional<MapsLine> line = parse_maps_line(text.substr(used, nl - used));
+      if (!line || at < line->range.begin || at >= line->range.end) continue;
+      if (line->perms == "rw-p" && !line->named) found = line->range.end;
       done = true;
       break;
     }

@@ -1,5 +1,7 @@
 #include "look/av_library.h"
 
+#include "brusk-basics/loaded_pages.h"
+
 #include <dlfcn.h>
 
 #include <mutex>
@@ -21,7 +23,7 @@ bool find(void* handle, const char* name, F& into) {
 }
 
 const AvLibrary* open_av_library() {
-  const std::vector<PageRun> before = loaded_object_spans();
+  const std::vector<basics::PageRun> before = basics::loaded_object_spans();
   // The versions these headers describe, so a different FFmpeg is never
   // called through them.
   void* avutil = open_one(BRUSK_AV_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR));
@@ -51,12 +53,12 @@ const AvLibrary* open_av_library() {
   all &= find(swscale, "sws_getCachedContext", lib.sws_getCachedContext);
   all &= find(swscale, "sws_scale", lib.sws_scale);
   // The pages loading FFmpeg left resident, that nothing reads again, go back.
-  give_back_loaded_pages(before);
+  basics::give_back_loaded_pages(before);
   return all ? &lib : nullptr;
 }
 
 const AvFormatLibrary* open_av_format_library() {
-  const std::vector<PageRun> before = loaded_object_spans();
+  const std::vector<basics::PageRun> before = basics::loaded_object_spans();
   void* avformat = open_one(BRUSK_AV_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR));
   static AvFormatLibrary lib;
   bool all = true;
@@ -70,7 +72,7 @@ const AvFormatLibrary* open_av_format_library() {
   all &= find(avformat, "avio_alloc_context", lib.avio_alloc_context);
   all &= find(avformat, "avio_context_free", lib.avio_context_free);
   all &= find(avformat, "avio_feof", lib.avio_feof);
-  give_back_loaded_pages(before);
+  basics::give_back_loaded_pages(before);
   return all ? &lib : nullptr;
 }
 

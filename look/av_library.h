@@ -5,14 +5,6 @@
 // decoder and the picture converter come first; the demuxer (libavformat,
 // which alone brings some forty libraries of network, disc and tracker
 // formats) only for a clip our own MP4 reader turns down.
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <string_view>
-#include <vector>
-
-#include "brusk-basics/loaded_pages.h"
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -60,15 +52,6 @@ struct AvFormatLibrary {
   decltype(&::avio_feof) avio_feof;
 };
 
-// Opening FFmpeg loads some seventy libraries for its encoders and other
-// formats that a clip never calls; what their loading left resident (8 MB
-// here) goes back to the system once FFmpeg is open.
-using basics::PageRun;
-using basics::file_page_runs;
-using basics::give_back_loaded_pages;
-using basics::loaded_object_spans;
-using basics::read_only_file_mappings;
-using basics::resident_loaded_file_pages;
 
 // The opened library; null when it could not be opened or lacks one of the
 // functions (clips then show their still pictures). Opened once.
