@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 #include "brusk-music/player.h"
 
@@ -13,11 +16,23 @@ namespace brusk::music::testing {
 
 namespace fs = std::filesystem;
 
+// The test program's own folder under the temporary folder, removed with
+// everything in it when the program ends.
+inline const fs::path& program_folder() {
+  struct Folder {
+    fs::path path = fs::temp_directory_path() / ("brusk-music-" + std::to_string(::getpid()));
+    ~Folder() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
+}
+
 inline fs::path fresh_folder(const std::string& name) {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path p = fs::temp_directory_path() /
-               ("brusk-music-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + name + "-" +
-                std::to_string(::getpid()));
+  fs::path p = program_folder() / (std::string(info->test_suite_name()) + "-" + info->name() + "-" + name);
   fs::remove_all(p);
   fs::create_directories(p);
   return p;
