@@ -165,34 +165,87 @@ Mesh nine_slice_mesh(const Texture& texture, Rect rect, const FrameSlices& s, Co
   const float sc = effective_scale(s, rect.width(), rect.height());
   const float X[4] = {rect.min.x, rect.min.x + s.left * sc, rect.max.x - s.right * sc, rect.max.x};
   const float Y[4] = {rect.min.y, rect.min.y + s.top * sc, rect.max.y - s.bottom * sc, rect.max.y};
-  const float U[4] = {0, s.left / s.width, 1 - s.right / s.width, 1};
-  const float V[4] = {0, s.top / s.height, 1 - s.bottom / s.height, 1};
+  // The picture's middle bands, in its own pixels; a texture laid out by
+  // repeat_edge_middles holds each of them `k` times side by side.
+  const int k = std::max(1, texture->middle_repeats);
+  const float band_w = s.width - s.left - s.right, band_h = s.height - s.top - s.bottom;
+  const float W = s.width + float(k - 1) * band_w, H = s.height + float(k - 1) * band_h;
+  const float U[4] = {0, s.left / W, 1 - s.right / W, 1};
+  const float V[4] = {0, s.top / H, 1 - s.bottom / H, 1};
+  const float mw = X[2] - X[1];
+  const float tw = std::max(band_w * sc, 1.0f);
+  const int n_across = std::max(1, int(std::lround(mw / tw)));
+  const float mh = Y[2] - Y[1];
+  const float th = std::max(band_h * sc, 1.0f);
+  const int n_down = std::max(1, int(std::lround(mh / th)));
   Mesh m;
   m.texture = texture;
-  auto cell = [&](int c, int k, float xa, float xb, float ya, float yb) {
+  const auto quads = std::size_t(4 + 2 * ((n_across + k - 1) / k) + 2 * ((n_down + k - 1) / k));
+  m.vertices.reserve(4 * quads);
+  m.indices.reserve(6 * quads);
+  auto cell = [&](float xa, float xb, float ya, float yb, Rect uv) {
     // Sizes that cancel out (an edge exactly filled by its corners) leave
     // float dust: below a ten-thousandth of a point a cell is empty.
     if (!(xb - xa > 1e-4f) || !(yb - ya > 1e-4f)) return;
-    quad_tl_tr_bl_br(m, {{xa, ya}, {xb, yb}}, {{U[c], V[k]}, {U[c + 1], V[k + 1]}}, tint);
+    quad_tl_tr_bl_br(m, {{xa, ya}, {xb, yb}}, uv, tint);
   };
-  for (auto [c, k] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}}) cell(c, k, X[c], X[c + 1], Y[k], Y[k + 1]);
-  const float mw = X[2] - X[1];
-  const float tw = std::max((s.width - s.left - s.right) * sc, 1.0f);
-  const int n_across = std::max(1, int(std::lround(mw / tw)));
+  for (auto [c, r] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}})
+    cell(X[c], X[c + 1], Y[r], Y[r + 1], {{U[c], V[r]}, {U[c + 1], V[r + 1]}});
+  // Each edge is its middle band repeated a whole number of times, stretched
+  // to fit; up to k neighbouring repeats go in one quad.
   const float pw = mw / float(n_across);
-  for (int i = 0; i < n_across; ++i) {
-    cell(1, 0, X[1] + i * pw, X[1] + (i + 1) * pw, Y[0], Y[1]);
-    cell(1, 2, X[1] + i * pw, X[1] + (i + 1) * pw, Y[2], Y[3]);
+  for (int i = 0; i < n_across; i += k) {
+    const int run = std::min(k, n_across - i);
+    const float xa = X[1] + float(i) * pw, xb = X[1] + float(i + run) * pw;
+    const float ub = U[1] + float(run) * band_w / W;
+    cell(xa, xb, Y[0], Y[1], {{U[1], V[0]}, {ub, V[1]}});
+    cell(xa, xb, Y[2], Y[3], {{U[1], V[2]}, {ub, V[3]}});
   }
-  const float mh = Y[2] - Y[1];
-  const float th = std::max((s.height - s.top - s.bottom) * sc, 1.0f);
-  const int n_down = std::max(1, int(std::lround(mh / th)));
   const float ph = mh / float(n_down);
-  for (int i = 0; i < n_down; ++i) {
-    cell(0, 1, X[0], X[1], Y[1] + i * ph, Y[1] + (i + 1) * ph);
-    cell(2, 1, X[2], X[3], Y[1] + i * ph, Y[1] + (i + 1) * ph);
+  for (int i = 0; i < n_down; i += k) {
+    const int run = std::min(k, n_down - i);
+    const float ya = Y[1] + float(i) * ph, yb = Y[1] + float(i + run) * ph;
+    const float vb = V[1] + float(run) * band_h / H;
+    cell(X[0], X[1], ya, yb, {{U[0], V[1]}, {U[1], vb}});
+    cell(X[2], X[3], ya, yb, {{U[2], V[1]}, {U[3], vb}});
   }
   return m;
+}
+
+ColorImage repeat_edge_middles(const ColorImage& picture, const FrameSlices& s, int repeats) {
+  const auto left = std::uint32_t(s.left), right = std::uint32_t(s.right);
+  const auto top = std::uint32_t(s.top), bottom = std::uint32_t(s.bottom);
+  if (repeats <= 1 || picture.width != std::uint32_t(s.width) || picture.height != std::uint32_t(s.height) ||
+      left + right >= picture.width || top + bottom >= picture.height)
+    return picture;
+  const std::uint32_t band_w = picture.width - left - right, band_h = picture.height - top - bottom;
+  const auto k = std::uint32_t(repeats);
+  ColorImage out;
+  out.width = picture.width + (k - 1) * band_w;
+  out.height = picture.height + (k - 1) * band_h;
+  out.source_width = float(out.width);
+  out.source_height = float(out.height);
+  out.pixels.assign(std::size_t(out.width) * out.height, Color32{});
+  // Copies the w x h block at (sx, sy) of the picture to (dx, dy).
+  auto copy = [&](std::uint32_t sx, std::uint32_t sy, std::uint32_t w, std::uint32_t h, std::uint32_t dx,
+                  std::uint32_t dy) {
+    for (std::uint32_t y = 0; y < h; ++y)
+      std::copy_n(picture.pixels.begin() + std::ptrdiff_t(std::size_t(sy + y) * picture.width + sx), w,
+                  out.pixels.begin() + std::ptrdiff_t(std::size_t(dy + y) * out.width + dx));
+  };
+  const std::uint32_t right_src = picture.width - right, right_dst = out.width - right;
+  const std::uint32_t bottom_src = picture.height - bottom, bottom_dst = out.height - bottom;
+  copy(0, 0, left, top, 0, 0);
+  copy(right_src, 0, right, top, right_dst, 0);
+  copy(0, bottom_src, left, bottom, 0, bottom_dst);
+  copy(right_src, bottom_src, right, bottom, right_dst, bottom_dst);
+  for (std::uint32_t i = 0; i < k; ++i) {
+    copy(left, 0, band_w, top, left + i * band_w, 0);
+    copy(left, bottom_src, band_w, bottom, left + i * band_w, bottom_dst);
+    copy(0, top, left, band_h, 0, top + i * band_h);
+    copy(right_src, top, right, band_h, right_dst, top + i * band_h);
+  }
+  return out;
 }
 
 void paint_ornate_frame(const LookKit& kit, Painter& painter, Rect rect, OrnateStyle style) {

@@ -57,6 +57,14 @@ float effective_scale(const FrameSlices& slices, float width, float height);
 const Texture& ornate_picture(const LookKit& kit, OrnateStyle style);
 
 Mesh nine_slice_mesh(const Texture& texture, Rect rect, const FrameSlices& slices, Color32 tint);
+// The frame picture laid out again for drawing: each edge's middle band
+// repeated `repeats` times beside itself, so that nine_slice_mesh draws an
+// edge of n repeats with ceil(n / repeats) quads instead of n (the texture
+// says how many with its middle_repeats). The corners keep their pixels; the
+// middle, which a nine-slice never draws, is left clear. A picture whose size
+// does not match the slices comes back as it is.
+ColorImage repeat_edge_middles(const ColorImage& picture, const FrameSlices& slices, int repeats);
+inline constexpr int kFrameMiddleRepeats = 4;
 void paint_ornate_frame(const LookKit& kit, Painter& painter, Rect rect, OrnateStyle style);
 void paint_frame_border(const LookKit& kit, Painter& painter, Rect rect, OrnateStyle style);
 void paint_frame_glow(const LookKit& kit, Painter& painter, Rect rect, OrnateStyle style, float intensity);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "assets/embedded.h"
+#include "look/frames.h"
 #include "look/textures.h"
 #include "look/video.h"
 
@@ -78,6 +79,7 @@ using CapImages = std::optional<std::array<ColorImage, 4>>;
 // its gold caps (cut from the straight colours).
 struct FramePicture {
   std::optional<ColorImage> image;
+  int middle_repeats = 1;
   CapImages caps;
 };
 
@@ -86,7 +88,9 @@ FramePicture decode_frame_picture(std::span<const std::uint8_t> png) {
   if (!pic) return {};
   FramePicture out;
   out.caps = cut_gold_caps(*pic);
-  out.image = ColorImage::from_picture(*pic);
+  const FrameSlices slices = frame_slices(0);
+  out.image = repeat_edge_middles(ColorImage::from_picture(*pic), slices, kFrameMiddleRepeats);
+  if (out.image->width != pic->width) out.middle_repeats = kFrameMiddleRepeats;
   return out;
 }
 
@@ -156,8 +160,10 @@ LookKit load_look_kit(UiContext& ctx, const KitSources& sources) {
   if (auto b = bytes(kit_files::kWroughtMetal)) {
     FramePicture frame = take_frame_picture(*b);
     assets::release(*b);
-    if (frame.image)
+    if (frame.image) {
       kit.wrought_metal = load_texture_named(ctx, "look-frame-wrought-metal", std::move(*frame.image), kLinearMipmapped);
+      if (kit.wrought_metal) kit.wrought_metal->middle_repeats = frame.middle_repeats;
+    }
     if (frame.caps) {
       auto set = std::make_shared<GoldCaps>();
       for (int i = 0; i < 4; ++i)

@@ -72,6 +72,9 @@ struct TextureData {
   // Every texel opaque white: a painter draws it from the glyph atlas's white
   // texel instead, so that it joins the text and shapes in one draw call.
   bool solid_white = false;
+  // A frame picture whose edge middles are laid out this many times side by
+  // side (look::repeat_edge_middles); 1 for any other picture.
+  int middle_repeats = 1;
   ImTextureID imgui_id() const { return reinterpret_cast<ImTextureID>(id); }
   ImVec2 size() const { return {float(width), float(height)}; }
 };

@@ -116,6 +116,80 @@ TEST(NineSlice, ScalesRepeatsAndSkippedCells) {
   EXPECT_EQ(m.vertices.size(), std::size_t(4 * (4 + 2 * down2)));
 }
 
+// What a nine-slice mesh shows at a point, sampled nearest from `picture`:
+// the covering quad's texel, or nothing where no quad covers the point or the
+// point falls on a texel's border (where either side is right).
+std::optional<Color32> texel_at(const Mesh& m, const ColorImage& picture, ImVec2 p) {
+  for (std::size_t q = 0; q + 3 < m.vertices.size(); q += 4) {
+    const Vertex& a = m.vertices[q];
+    const Vertex& d = m.vertices[q + 3];
+    if (p.x < a.pos.x || p.x >= d.pos.x || p.y < a.pos.y || p.y >= d.pos.y) continue;
+    const float tx = (a.uv.x + (d.uv.x - a.uv.x) * (p.x - a.pos.x) / (d.pos.x - a.pos.x)) * float(picture.width);
+    const float ty = (a.uv.y + (d.uv.y - a.uv.y) * (p.y - a.pos.y) / (d.pos.y - a.pos.y)) * float(picture.height);
+    auto on_border = [](float t) { return std::abs(t - std::round(t)) < 0.02f; };
+    if (on_border(tx) || on_border(ty)) return std::nullopt;
+    const auto x = std::min(std::uint32_t(tx), picture.width - 1), y = std::min(std::uint32_t(ty), picture.height - 1);
+    return picture.pixels[std::size_t(y) * picture.width + x];
+  }
+  return Color32::transparent();
+}
+
+TEST(NineSlice, RepeatedMiddlesShowThePictureWithFewerQuads) {
+  // A 40 x 30 picture whose every pixel names its place.
+  const FrameSlices s{9, 11, 10, 12, 40, 30, 0, 0, 0, 0.5f, 0};
+  ColorImage picture;
+  picture.width = 40;
+  picture.height = 30;
+  for (std::uint32_t y = 0; y < 30; ++y)
+    for (std::uint32_t x = 0; x < 40; ++x) picture.pixels.push_back(Color32::rgb(std::uint8_t(x), std::uint8_t(y), 7));
+
+  const ColorImage wide = repeat_edge_middles(picture, s, 4);
+  ASSERT_EQ(wide.width, 40u + 3 * 17);
+  ASSERT_EQ(wide.height, 30u + 3 * 11);
+  // The corners are where they were, the right and bottom ones moved out.
+  EXPECT_EQ(wide.pixels[0], picture.pixels[0]);
+  EXPECT_EQ(wide.pixels[std::size_t(wide.height) * wide.width - 1], picture.pixels.back());
+  EXPECT_EQ(wide.pixels[wide.width - 11], picture.pixels[40 - 11]);
+  // Sizes that do not match the slices, and one repeat, change nothing.
+  EXPECT_EQ(repeat_edge_middles(picture, s, 1).width, 40u);
+  ColorImage other = picture;
+  other.width = 30;
+  other.height = 40;
+  EXPECT_EQ(repeat_edge_middles(other, s, 4).width, 30u);
+
+  auto plain = std::make_shared<TextureData>(TextureData{"plain", 40, 30, kLinearPlain, 1});
+  auto laid = std::make_shared<TextureData>(TextureData{"laid", wide.width, wide.height, kLinearPlain, 2});
+  laid->middle_repeats = 4;
+  // Edges of 1 to 14 repeats (runs that fill the last quad and runs that do
+  // not), and edges too short for any middle.
+  for (ImVec2 size : {ImVec2{40, 30}, ImVec2{60, 45}, ImVec2{97, 61}, ImVec2{130, 80}, ImVec2{23, 19}, ImVec2{12, 60}}) {
+    SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+    const Rect r = Rect::from_min_size({3.25f, 5.5f}, size);
+    const Mesh one = nine_slice_mesh(plain, r, s, Color32::rgb(255, 255, 255));
+    const Mesh four = nine_slice_mesh(laid, r, s, Color32::rgb(255, 255, 255));
+    const float sc = effective_scale(s, size.x, size.y);
+    const int across = std::max(1, int(std::lround((size.x - 23 * sc) / (17 * sc))));
+    const int down = std::max(1, int(std::lround((size.y - 19 * sc) / (11 * sc))));
+    const bool has_across = size.x - 23 * sc > 1e-3f, has_down = size.y - 19 * sc > 1e-3f;
+    auto quads = [&](int per_quad) {
+      return 4 + 2 * ((across + per_quad - 1) / per_quad) * int(has_across) +
+             2 * ((down + per_quad - 1) / per_quad) * int(has_down);
+    };
+    EXPECT_EQ(one.vertices.size(), std::size_t(4 * quads(1)));
+    EXPECT_EQ(four.vertices.size(), std::size_t(4 * quads(4)));
+    int compared = 0;
+    for (float y = r.min.y + 0.125f; y < r.max.y; y += 0.25f)
+      for (float x = r.min.x + 0.125f; x < r.max.x; x += 0.25f) {
+        const auto want = texel_at(one, picture, {x, y});
+        const auto got = texel_at(four, wide, {x, y});
+        if (!want || !got) continue;
+        ++compared;
+        ASSERT_EQ(*got, *want) << "at " << x << ", " << y;
+      }
+    EXPECT_GT(compared, int(size.x * size.y * 16) / 2);
+  }
+}
+
 TEST(Octagon, CutsAndStroke) {
   auto pts = octagon_points(Rect::from_min_size({0, 0}, {100, 50}), 10, 2);
   ASSERT_EQ(pts.size(), 8u);
