@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <system_error>
+
+#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -42,6 +46,42 @@ std::string release_label_from(const std::optional<std::string>& text) {
     if (version::parse_dotted_version(line)) return "v" + std::string(line);
   }
   return "v0.01";
+}
+
+namespace {
+
+std::optional<std::string> read_small_text(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(64 * 1024, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+}  // namespace
+
+ReleaseLabelFile::Stamp ReleaseLabelFile::stamp_of(const std::filesystem::path& file) {
+  struct ::stat st {};
+  if (::stat(file.c_str(), &st) != 0) return {};
+  return {true,
+          std::uint64_t(st.st_dev),
+          std::uint64_t(st.st_ino),
+          std::uint64_t(st.st_size),
+          std::int64_t(st.st_mtim.tv_sec),
+          std::int64_t(st.st_mtim.tv_nsec)};
+}
+
+const std::string& ReleaseLabelFile::label(const std::filesystem::path& file) {
+  const Stamp now = stamp_of(file);
+  if (!file_ || *file_ != file || now != stamp_) {
+    label_ = release_label_from(now.exists ? read_small_text(file) : std::nullopt);
+    file_ = file;
+    stamp_ = now;
+  }
+  return label_;
 }
 
 PopupPlace popup_place(const look::Rect& c, const PopupMargins& m) {

@@ -47,6 +47,26 @@ std::vector<NoticeLine> notice_lines(const std::vector<std::string>& friend_requ
 // "v0.01"; `text` none when the file could not be read.
 std::string release_label_from(const std::optional<std::string>& text);
 
+// The release label of a release.txt file, kept between calls and read again
+// only when the file at that path changes (another file, size or time), or
+// comes or goes: the shell shows it on every frame.
+class ReleaseLabelFile {
+ public:
+  const std::string& label(const std::filesystem::path& file);
+
+ private:
+  struct Stamp {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t seconds = 0, nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp stamp_of(const std::filesystem::path& file);
+  std::optional<std::filesystem::path> file_;
+  Stamp stamp_;
+  std::string label_;
+};
+
 // Where a pop-up stands and how tall it may be, from the window's content
 // rectangle and the sheet's kept-free margins.
 struct PopupMargins {

@@ -53,21 +53,6 @@ namespace fs = std::filesystem;
 namespace palette = look::palette;
 using Clock = std::chrono::steady_clock;
 
-namespace {
-
-std::optional<std::string> read_small_text(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(64 * 1024, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------- previews
 
 std::optional<StartState> preview_start_state(const std::optional<std::string>& preview) {
@@ -220,7 +205,7 @@ std::optional<std::string> AppState::dev_cast_preview(look::Area&, const shell::
 float AppState::play_corner_height() { return play_corner_measured; }
 
 std::optional<std::string> AppState::release_label() {
-  return release_label_from(read_small_text(game_folder / "release.txt"));
+  return release_label_file.label(game_folder / "release.txt");
 }
 
 std::optional<std::string> AppState::local_sign_in_label() { return std::nullopt; }

@@ -107,6 +107,7 @@ class AppState final : public shell::ShellHost {
   SignInSide sign_in;
   std::unique_ptr<update::ManageState> manage;
   std::filesystem::path game_folder;
+  ReleaseLabelFile release_label_file;
   std::vector<std::pair<pass::AccountIcon, look::Texture>> account_icons;
   std::vector<std::pair<std::string, look::Texture>> title_icons;
   std::optional<std::filesystem::path> status_folder;

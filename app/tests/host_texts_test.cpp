@@ -45,6 +45,33 @@ TEST(HostTexts, ReleaseLabel) {
   EXPECT_EQ(release_label_from(std::nullopt), "v0.01");
 }
 
+TEST(HostTexts, ReleaseLabelFileFollowsTheFile) {
+  namespace fs = std::filesystem;
+  char tmpl[] = "/tmp/brusk-release-XXXXXX";
+  const fs::path dir = ::mkdtemp(tmpl);
+  const fs::path file = dir / "release.txt";
+  auto write = [](const fs::path& p, const char* text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+  };
+  ReleaseLabelFile labels;
+  EXPECT_EQ(labels.label(file), "v0.01");  // not there yet
+  write(file, "1.4.2\n");
+  EXPECT_EQ(labels.label(file), "v1.4.2");
+  EXPECT_EQ(labels.label(file), "v1.4.2");
+  write(file, "1.10.0\n");  // rewritten in place
+  EXPECT_EQ(labels.label(file), "v1.10.0");
+  write(dir / "next.txt", "2.0.0\n");  // an update puts a whole new file in its place
+  fs::rename(dir / "next.txt", file);
+  EXPECT_EQ(labels.label(file), "v2.0.0");
+  write(dir / "other.txt", "3.1\n");
+  EXPECT_EQ(labels.label(dir / "other.txt"), "v3.1");  // another game folder
+  EXPECT_EQ(labels.label(file), "v2.0.0");
+  fs::remove(file);
+  EXPECT_EQ(labels.label(file), "v0.01");
+  fs::remove_all(dir);
+}
+
 TEST(HostTexts, ToggleSettings) {
   EXPECT_EQ(toggled_settings(1), 0);
   for (std::uint8_t v : {0, 2, 3, 4, 6}) EXPECT_EQ(toggled_settings(v), 1) << int(v);
