@@ -238,7 +238,11 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const Windo
   w->wake_event_ = SDL_RegisterEvents(1);
   if (w->wake_event_ != std::uint32_t(-1)) {
     const std::uint32_t type = w->wake_event_;
-    w->ctx_->repaint_handle()->set_waker([type] {
+    const SDL_threadID own = SDL_ThreadID();
+    w->ctx_->repaint_handle()->set_waker([type, own] {
+      // The interface thread asks while it draws: its next wait reads the
+      // request anyway, and an event would only end that wait at once.
+      if (SDL_ThreadID() == own) return;
       SDL_Event e{};
       e.type = type;
       SDL_PushEvent(&e);  // thread-safe: wakes the sleeping loop
@@ -415,9 +419,18 @@ bool UiWindow::pump_events() {
   return !close_requested_;
 }
 
+void UiWindow::take_queued_events() {
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(e);
+}
+
 bool UiWindow::wait_for_frame(std::chrono::milliseconds longest) {
   using Clock = RepaintSignal::Clock;
-  pump_events();
+  // Each call into the system's event queue costs a few system calls, which
+  // are dear on a virtual machine: the wait below reads the display's
+  // events itself, and the frame that follows takes what it queued without
+  // asking the display again.
+  events_fresh_ = false;
   for (;;) {
     const auto now = Clock::now();
     // Nothing sooner than the display can show it: the rest of the interval
@@ -431,9 +444,11 @@ bool UiWindow::wait_for_frame(std::chrono::milliseconds longest) {
     auto wait = due ? std::chrono::ceil<std::chrono::milliseconds>(*due - now) : longest;
     wait = std::min(wait, longest);
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, int(std::min<long long>(wait.count(), 1 << 30)))) {
+    const bool got = SDL_WaitEventTimeout(&e, int(std::min<long long>(wait.count(), 1 << 30)));
+    events_fresh_ = true;
+    if (got) {
       handle(e);
-      pump_events();
+      take_queued_events();
     } else if (!due) {
       return false;  // waited the longest time without a reason to draw
     }
@@ -460,7 +475,9 @@ void UiWindow::release_held_keys() {
 std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   ImGui::SetCurrentContext(imgui_);
   SDL_GL_MakeCurrent(window_, gl_);
-  pump_events();
+  if (events_fresh_) take_queued_events();
+  else pump_events();
+  events_fresh_ = false;
   last_frame_ = std::chrono::steady_clock::now();
   ++frames_drawn_;
   frame_events_.swap(pending_events_);

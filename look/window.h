@@ -111,6 +111,9 @@ class UiWindow {
   std::uint32_t wake_event_ = 0;
   bool close_requested_ = false;
   bool had_input_ = true;
+  // The display's events were read just now, by the wait for this frame.
+  bool events_fresh_ = false;
+  void take_queued_events();
   bool urgent_input_ = false;
   std::uint64_t uploaded_fonts_ = 0;
   bool device_objects_made_ = false;
