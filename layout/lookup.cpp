@@ -18,12 +18,12 @@ std::optional<float> var_of(std::string_view screen_id, std::string_view key) {
 
 // Through the memo of recent solves: a page asks for the same layout frame
 // after frame.
-std::optional<LaidOut> solve_cached(std::string_view screen_id, const LayoutRect& rect, const LayoutInputs& inputs) {
+std::shared_ptr<const LaidOut> solve_cached(std::string_view screen_id, const LayoutRect& rect,
+                                            const LayoutInputs& inputs) {
   auto screen = cached_screen(screen_id);
-  if (!screen) return std::nullopt;
+  if (!screen) return nullptr;
   const Room room{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-  if (auto laid = remembered_solve(*screen, room, inputs)) return *laid;
-  return std::nullopt;
+  return remembered_solve(*screen, room, inputs);
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ std::optional<float> sheet_var(std::string_view screen_id, std::string_view key)
   return var_of(screen_id, key);
 }
 
-std::optional<LaidOut> lay_out_sheet(std::string_view screen_id, const LayoutRect& rect, const LayoutInputs& inputs) {
+std::shared_ptr<const LaidOut> lay_out_sheet(std::string_view screen_id, const LayoutRect& rect, const LayoutInputs& inputs) {
   ensure_launcher_layouts();
   return solve_cached(screen_id, rect, inputs);
 }
@@ -54,7 +54,7 @@ std::optional<float> play_corner_var(std::string_view key) {
   return var_of("play-corner", key);
 }
 
-std::optional<LaidOut> lay_out_app_sheet(std::string_view screen_id, const LayoutRect& rect, const LayoutInputs& inputs) {
+std::shared_ptr<const LaidOut> lay_out_app_sheet(std::string_view screen_id, const LayoutRect& rect, const LayoutInputs& inputs) {
   ensure_app_layouts();
   return solve_cached(screen_id, rect, inputs);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The lookups every launcher page uses: one sized number by screen and key,
 // or a whole screen solved into rectangles.
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -25,15 +26,16 @@ float sheet_var(std::string_view screen_id, std::string_view key, float fallback
 // The same without a fallback: nothing when the screen or the key is missing.
 std::optional<float> sheet_var(std::string_view screen_id, std::string_view key);
 
-// The screen solved in the rectangle, or nothing when it cannot be had or
-// solved (the caller then draws with its own sizes).
-std::optional<LaidOut> lay_out_sheet(std::string_view screen_id, const LayoutRect& rect, const LayoutInputs& inputs);
+// The screen solved in the rectangle, or null when it cannot be had or
+// solved (the caller then draws with its own sizes). The solve is shared with
+// the memo of recent solves, not copied: pages ask for it on every frame.
+std::shared_ptr<const LaidOut> lay_out_sheet(std::string_view screen_id, const LayoutRect& rect, const LayoutInputs& inputs);
 
 // The first entry of the id as a rectangle; (0, 0, 0, 0) without one.
 LayoutRect element_rect(const LaidOut& laid_out, std::string_view id);
 
 // The app's twins over its own registration (play corner and bottom bar).
 std::optional<float> play_corner_var(std::string_view key);
-std::optional<LaidOut> lay_out_app_sheet(std::string_view screen_id, const LayoutRect& rect, const LayoutInputs& inputs);
+std::shared_ptr<const LaidOut> lay_out_app_sheet(std::string_view screen_id, const LayoutRect& rect, const LayoutInputs& inputs);
 
 }  // namespace brusk::layout
