@@ -150,7 +150,7 @@ LookKit load_look_kit(UiContext& ctx, const KitSources& sources) {
     auto b = bytes(file);
     return b ? texture_from_png(ctx, name, *b) : nullptr;
   };
-  kit.inset = tga(kit_files::kInset, "look-inset", false, kLinearPlain);
+  kit.inset = tga(kit_files::kInset, "look-inset", false, kLinearMipmapped);
   kit.frame = tga(kit_files::kFrame, "look-frame", true,
                   {Filter::Linear, Filter::Linear, Wrap::Repeat, MipmapFilter::Linear});
   kit.white = tga(kit_files::kWhite, "look-white", false,

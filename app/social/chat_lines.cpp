@@ -344,7 +344,7 @@ look::Texture emoji_icon(look::EmojiPictures& emoji, look::UiContext& ctx, std::
         image.pixels[y * 32 + x] = Color32::premultiplied(static_cast<std::uint8_t>(r * a), static_cast<std::uint8_t>(g * a),
                                                           static_cast<std::uint8_t>(b * a), static_cast<std::uint8_t>(255 * a));
       }
-    mark = ctx.textures().upload("emoji-drawn-mark", image, look::kLinearPlain);
+    mark = ctx.textures().upload("emoji-drawn-mark", image, look::kLinearMipmapped);
   }
   return mark;
 }
