@@ -484,7 +484,10 @@ Due wait_until_due(VideoSlot& slot, Clock::time_point& deadline, bool may_park) 
       slot.wake.wait_for(lock, ms);
     } else if (may_park) {
       if (slot.seen_at <= now && now - slot.seen_at >= kParkAfter) {
+        // A parked decoder holds no frame: whoever sees it parked sees its
+        // memory gone too.
         slot.parked = true;
+        slot.frame.reset();
         return Due::Park;
       }
       slot.wake.wait_until(lock, std::max(slot.seen_at, now) + kParkAfter);
@@ -513,6 +516,7 @@ Replay wait_for_replay(VideoSlot& slot, std::uint64_t current, bool may_park) {
       slot.wake.wait(lock);
     } else if (now >= park_at) {
       slot.parked = true;
+      slot.frame.reset();
       return {Due::Park, current};
     } else {
       slot.wake.wait_until(lock, park_at);
