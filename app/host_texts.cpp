@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <system_error>
 
 #include <sys/stat.h>
 
 #include <fmt/format.h>
 
+#include "brusk-basics/files.h"
 #include "brusk-version/version_text.h"
 
 namespace brusk::app {
@@ -48,21 +47,6 @@ std::string release_label_from(const std::optional<std::string>& text) {
   return "v0.01";
 }
 
-namespace {
-
-std::optional<std::string> read_small_text(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text(64 * 1024, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
-}  // namespace
-
 ReleaseLabelFile::Stamp ReleaseLabelFile::stamp_of(const std::filesystem::path& file) {
   struct ::stat st {};
   if (::stat(file.c_str(), &st) != 0) return {};
@@ -74,13 +58,20 @@ ReleaseLabelFile::Stamp ReleaseLabelFile::stamp_of(const std::filesystem::path& 
           std::int64_t(st.st_mtim.tv_nsec)};
 }
 
-const std::string& ReleaseLabelFile::label(const std::filesystem::path& file) {
-  const Stamp now = stamp_of(file);
-  if (!file_ || *file_ != file || now != stamp_) {
-    label_ = release_label_from(now.exists ? read_small_text(file) : std::nullopt);
-    file_ = file;
-    stamp_ = now;
-  }
+const std::string& ReleaseLabelFile::label(const std::filesystem::path& file, Clock::time_point now) {
+  const bool same_file = file_ && *file_ == file;
+  if (same_file && now - looked_at_ < std::chrono::seconds(1)) return label_;
+  looked_at_ = now;
+  const Stamp stamp = stamp_of(file);
+  if (same_file && stamp == stamp_) return label_;
+  // A release.txt is at most 1 MiB; a larger one, or one that cannot be
+  // read, has no version line to show.
+  std::optional<std::string> text;
+  if (stamp.exists)
+    if (auto bytes = basics::read_file_capped(file, 1 << 20, false)) text = std::move(*bytes);
+  label_ = release_label_from(text);
+  file_ = file;
+  stamp_ = stamp;
   return label_;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The small rules behind the host operations and the pop-ups: texts, View
 // changes, placement and the install folder a chosen folder gives.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -47,12 +48,14 @@ std::vector<NoticeLine> notice_lines(const std::vector<std::string>& friend_requ
 // "v0.01"; `text` none when the file could not be read.
 std::string release_label_from(const std::optional<std::string>& text);
 
-// The release label of a release.txt file, kept between calls and read again
-// only when the file at that path changes (another file, size or time), or
-// comes or goes: the shell shows it on every frame.
+// The release label of a release.txt file, kept between calls: the shell
+// shows it on every frame. The file is looked at again at most once a second
+// (or at once for another path), and read again only when it changed
+// (another file in its place, a new size or time) or came or went.
 class ReleaseLabelFile {
  public:
-  const std::string& label(const std::filesystem::path& file);
+  using Clock = std::chrono::steady_clock;
+  const std::string& label(const std::filesystem::path& file, Clock::time_point now = Clock::now());
 
  private:
   struct Stamp {
@@ -63,6 +66,7 @@ class ReleaseLabelFile {
   };
   static Stamp stamp_of(const std::filesystem::path& file);
   std::optional<std::filesystem::path> file_;
+  Clock::time_point looked_at_;
   Stamp stamp_;
   std::string label_;
 };

@@ -47,28 +47,33 @@ TEST(HostTexts, ReleaseLabel) {
 
 TEST(HostTexts, ReleaseLabelFileFollowsTheFile) {
   namespace fs = std::filesystem;
+  using namespace std::chrono_literals;
   char tmpl[] = "/tmp/brusk-release-XXXXXX";
   const fs::path dir = ::mkdtemp(tmpl);
   const fs::path file = dir / "release.txt";
-  auto write = [](const fs::path& p, const char* text) {
+  auto write = [](const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
   };
   ReleaseLabelFile labels;
-  EXPECT_EQ(labels.label(file), "v0.01");  // not there yet
+  auto now = ReleaseLabelFile::Clock::time_point{} + 1h;
+  EXPECT_EQ(labels.label(file, now), "v0.01");  // not there yet
   write(file, "1.4.2\n");
-  EXPECT_EQ(labels.label(file), "v1.4.2");
-  EXPECT_EQ(labels.label(file), "v1.4.2");
+  EXPECT_EQ(labels.label(file, now + 500ms), "v0.01");  // looked at once a second
+  EXPECT_EQ(labels.label(file, now += 1s), "v1.4.2");
+  EXPECT_EQ(labels.label(file, now += 1s), "v1.4.2");
   write(file, "1.10.0\n");  // rewritten in place
-  EXPECT_EQ(labels.label(file), "v1.10.0");
+  EXPECT_EQ(labels.label(file, now += 1s), "v1.10.0");
   write(dir / "next.txt", "2.0.0\n");  // an update puts a whole new file in its place
   fs::rename(dir / "next.txt", file);
-  EXPECT_EQ(labels.label(file), "v2.0.0");
+  EXPECT_EQ(labels.label(file, now += 1s), "v2.0.0");
   write(dir / "other.txt", "3.1\n");
-  EXPECT_EQ(labels.label(dir / "other.txt"), "v3.1");  // another game folder
-  EXPECT_EQ(labels.label(file), "v2.0.0");
+  EXPECT_EQ(labels.label(dir / "other.txt", now), "v3.1");  // another game folder, at once
+  EXPECT_EQ(labels.label(file, now), "v2.0.0");
+  write(file, "4.0\n" + std::string(1 << 20, 'x'));  // larger than any release.txt
+  EXPECT_EQ(labels.label(file, now += 1s), "v0.01");
   fs::remove(file);
-  EXPECT_EQ(labels.label(file), "v0.01");
+  EXPECT_EQ(labels.label(file, now += 1s), "v0.01");
   fs::remove_all(dir);
 }
 
