@@ -1,11 +1,13 @@
 #include "brusk-net-ui/profile_body.h"
 
 #include <algorithm>
+#include <span>
 
 #include <fmt/format.h>
 
 #include "brusk-basics/civil.h"
 #include "brusk-net-client/talk_queries.h"
+#include "brusk-protocol/profile.h"
 #include "brusk-protocol/rooms.h"
 #include "brusk-protocol/server_message.h"
 
@@ -242,9 +244,12 @@ std::vector<ClassRow> class_rows(const std::vector<ProfileClass>& entries, std::
   return rows;
 }
 
-std::vector<ProfileBlock> profile_page_body(const PlayerProfile& p, bool can_watch_here) {
+namespace {
+
+std::vector<ProfileBlock> blocks_in_order(const PlayerProfile& p, std::span<const std::uint8_t> order,
+                                          bool can_watch_here) {
   std::vector<ProfileBlock> blocks;
-  for (const std::uint8_t kind : p.block_order) {
+  for (const std::uint8_t kind : order) {
     switch (kind) {
       case 0:
         if (p.hero) blocks.push_back(hero_block(p, can_watch_here));
@@ -277,6 +282,12 @@ std::vector<ProfileBlock> profile_page_body(const PlayerProfile& p, bool can_wat
   return blocks;
 }
 
+}  // namespace
+
+std::vector<ProfileBlock> profile_page_body(const PlayerProfile& p, bool can_watch_here) {
+  return blocks_in_order(p, p.block_order, can_watch_here);
+}
+
 std::string_view visibility_name(std::uint8_t level) {
   switch (level) {
     case 0: return "Everyone";
@@ -292,7 +303,9 @@ std::string_view profile_error_text(std::uint8_t code) { return protocol::profil
 
 ProfileModel profile_model(const PlayerProfile& p, const VisibilityBytes* own_visibility) {
   ProfileModel m;
-  m.blocks = profile_page_body(p, false);
+  // The page shows the order the player chose, or every block in kind order
+  // when none was stored (and each kind once).
+  m.blocks = blocks_in_order(p, protocol::profile_block_order(p.block_order), false);
   const bool labels = p.is_own && own_visibility;
   for (const auto& b : m.blocks) {
     if (labels) {

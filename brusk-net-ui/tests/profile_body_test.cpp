@@ -1,6 +1,7 @@
 #include "brusk-net-ui/profile_body.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include "brusk-protocol/client_message.h"
@@ -187,6 +188,35 @@ TEST(ProfileBody, Standing) {
     ASSERT_TRUE(b.standing);
     EXPECT_EQ(b.standing->second, fmt::format("{}+ fair trades at the Trading Post", level)) << trades;
   }
+}
+
+// The page orders its blocks as the player chose; a profile that stored no
+// order (the service's default for a new player) shows all six.
+TEST(ProfilePage, BlocksFollowTheChosenOrderOrEveryKind) {
+  using K = BlockKind;
+  struct Case {
+    std::vector<std::uint8_t> stored;
+    std::vector<BlockKind> shown;
+  };
+  const Case cases[] = {
+      {{}, {K::Hero, K::Trophies, K::Classes, K::Records, K::Guilds, K::Standing}},
+      {{3, 3, 1}, {K::Records, K::Trophies}},
+      {{5, 0}, {K::Standing, K::Hero}},
+      {{5, 4, 3, 2, 1, 0}, {K::Standing, K::Guilds, K::Records, K::Classes, K::Trophies, K::Hero}},
+  };
+  for (const auto& c : cases) {
+    PlayerProfile p = everything();
+    p.block_order = c.stored;
+    EXPECT_EQ(kinds(profile_model(p, nullptr).blocks), c.shown) << fmt::format("{}", fmt::join(c.stored, " "));
+  }
+  // Own page: each block keeps the label of its own part.
+  PlayerProfile own = everything();
+  own.is_own = true;
+  const VisibilityBytes vis{0, 0, 1, 2, 0, 1, 1, 0, 0, 0};
+  const ProfileModel m = profile_model(own, &vis);
+  ASSERT_EQ(m.block_labels.size(), 6u);
+  EXPECT_EQ(m.block_labels[1], "Seen by: Only me");       // trophies: byte 3
+  EXPECT_EQ(m.block_labels[4], "Seen by: Friends & guild");  // guilds: byte 6
 }
 
 TEST(ProfilePage, NoticesButtonsAndFacts) {
