@@ -16,15 +16,17 @@ namespace {
 using look::FontId;
 
 constexpr Rgb8 kDone{115, 199, 107};
+// The least height of the kit's text buttons.
+constexpr float kButtonHeight = 26;
 
-void text(look::Area& ui, std::string_view s, float size, Rgb8 c) {
-  shell::wrapped_label(ui, s, FontId::proportional(size), colour_of(c));
+look::Response text(look::Area& ui, std::string_view s, float size, Rgb8 c, float width = 0) {
+  return shell::wrapped_label(ui, s, FontId::proportional(size), colour_of(c), width);
 }
 void heading(look::Area& ui, std::string_view s) { text(ui, s, 16, kGold); }
 void card_title(look::Area& ui, std::string_view s) { text(ui, s, 15, kGold); }
-void emphasis(look::Area& ui, std::string_view s) { text(ui, s, 14, kGold); }
+look::Response emphasis(look::Area& ui, std::string_view s) { return text(ui, s, 14, kGold); }
 void body(look::Area& ui, std::string_view s) { text(ui, s, 14, kParchment); }
-void note(look::Area& ui, std::string_view s) { text(ui, s, 12, kMuted); }
+look::Response note(look::Area& ui, std::string_view s, float width = 0) { return text(ui, s, 12, kMuted, width); }
 void error_line(look::Area& ui, std::string_view s) { text(ui, s, 12, kAlarmRed); }
 
 // A card spanning the available width: its content drawn first, its fill
@@ -60,6 +62,8 @@ class Card {
   }
   Card(const Card&) = delete;
   Card& operator=(const Card&) = delete;
+  // The right edge of the card's content.
+  float inner_right() const { return start_.x + width_ - 8; }
 
  private:
   ImDrawList* list_;
@@ -93,16 +97,20 @@ void rules_page(look::Area& ui, const GuildPanelInputs& in, std::vector<SocialAc
   shell::hover_text(title,
                     "Heroes of the Brusk are counted now. The guild's run records are not open yet: they come in a "
                     "later update.");
-  if (ImGui::BeginTable("##records", 2, ImGuiTableFlags_RowBg)) {
+  // A grid: columns as wide as their texts, 16 apart, rows 4 apart (the
+  // table pads each side of a cell by half of that).
+  ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, {8, 2});
+  if (ImGui::BeginTable("##records", 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
     for (const auto& row : v.records) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      note(ui, row.label);
+      shell::also_named(ui.ctx(), note(ui, row.label), look::WidgetRole::Label, row.label);
       ImGui::TableNextColumn();
-      emphasis(ui, row.value);
+      shell::also_named(ui.ctx(), emphasis(ui, row.value), look::WidgetRole::Label, row.value);
     }
     ImGui::EndTable();
   }
+  ImGui::PopStyleVar();
 }
 
 void vault_page(look::Area& ui, const GuildPanelInputs& in) {
@@ -335,19 +343,31 @@ void moments_page(look::Area& ui, const GuildPanelInputs& in, std::vector<Social
     ImGui::SameLine();
     note(ui, r.first_line);
     text(ui, r.moment_text, 16, kParchment);
-    note(ui, r.second_line);
-    ImGui::SameLine();
-    const bool was = ui.enabled();
-    ui.set_enabled(false);
-    const auto watch = look::text_button(ui, in.kit, "Watch in game");
-    ui.set_enabled(was);
-    shell::hover_text(watch, "Watch the moment's replay.");
-    ImGui::SameLine();
-    const auto clap = look::text_button(ui, in.kit, r.applause_label(),
-                                        r.mine ? std::optional<std::string_view>("\xE2\x9C\x94") : std::nullopt);
-    shell::also_named(ui.ctx(), clap, look::WidgetRole::Button,
-                      fmt::format("Applaud moment {}", (*entries)[i].entry_id));
-    if (clap.clicked) actions.push_back(r.react);
+    // The second line, then the buttons laid out from the row's right end:
+    // "Watch in game" last, at the very end, the applause before it.
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    shell::RightToLeftRow buttons(ui.ctx(), "moment-buttons", card.inner_right(),
+                                  start.y + kButtonHeight / 2, spacing);
+    buttons.item("watch", [&] {
+      const bool was = ui.enabled();
+      ui.set_enabled(false);
+      const auto watch = look::text_button(ui, in.kit, "Watch in game");
+      ui.set_enabled(was);
+      shell::hover_text(watch, "Watch the moment's replay.");
+    });
+    buttons.item("applause", [&] {
+      const auto clap = look::text_button(ui, in.kit, r.applause_label(),
+                                          r.mine ? std::optional<std::string_view>("\xE2\x9C\x94") : std::nullopt);
+      shell::also_named(ui.ctx(), clap, look::WidgetRole::Button,
+                        fmt::format("Applaud moment {}", (*entries)[i].entry_id));
+      if (clap.clicked) actions.push_back(r.react);
+    });
+    const float line_h = look::layout_text(ui.ctx(), "Hg", FontId::proportional(12), {})->size.y;
+    ImGui::SetCursorScreenPos({start.x, start.y + std::max(kButtonHeight - line_h, 0.0f) / 2});
+    const auto second = note(ui, r.second_line, std::max(buttons.left() - spacing - start.x, 40.0f));
+    ImGui::SetCursorScreenPos({start.x, std::max(second.rect.max.y, start.y + kButtonHeight)});
+    ImGui::Dummy({0, 0});
   }
 }
 

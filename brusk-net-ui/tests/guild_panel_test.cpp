@@ -123,6 +123,8 @@ TEST_F(GuildPanel, EventsAnswerAndEditorError) {
 }
 
 TEST_F(GuildPanel, MomentsApplause) {
+  // The buttons, laid out from the right, settle in the first frame.
+  frame(GuildPage::HeroMoments, {-1, -1}, false);
   ASSERT_TRUE(click(GuildPage::HeroMoments, "Applaud moment 300"));
   ASSERT_EQ(actions.size(), 1u);
   EXPECT_EQ(bytes_of(actions[0]), (Bytes{16, 43, 7, 0xAC, 0x02, 4, 0xF0, 0x9F, 0x91, 0x8F, 1}));
@@ -132,6 +134,43 @@ TEST_F(GuildPanel, MomentsApplause) {
     return true;
   };
   EXPECT_FALSE(watch());
+}
+
+// "Watch in game" closes the row at its right end, the applause before it,
+// both on the line of the votes.
+TEST_F(GuildPanel, MomentButtonsEndTheRow) {
+  for (int i = 0; i < 3; ++i) frame(GuildPage::HeroMoments, {-1, -1}, false);
+  const auto watch = find("Watch in game");
+  const auto clap = find("Applaud moment 300");
+  ASSERT_TRUE(watch && clap);
+  EXPECT_GE(watch->min.x, clap->max.x);
+  EXPECT_NEAR(watch->center().y, clap->center().y, 0.5f);
+  // The card spans the page (900 wide), its content 8 in from its edge.
+  EXPECT_NEAR(watch->max.x, 900 - 8, 1.5f);
+}
+
+// The Guild records: a grid whose values stand 16 right of the widest label
+// and whose rows are 4 apart.
+TEST_F(GuildPanel, RecordsGridSpacing) {
+  pages.entry_pages[7].numbers = {3, 41, 0, 0, 0};
+  for (int i = 0; i < 2; ++i) frame(GuildPage::Rules, {-1, -1}, false);
+  const char* labels[] = {"Heroes of the Brusk this week", "Heroes of the Brusk, all time", "Furthest gate reached",
+                          "Fastest full clear", "Homesteads defended together"};
+  std::vector<look::Rect> rows;
+  float widest = 0;
+  for (const char* l : labels) {
+    const auto r = find(l);
+    ASSERT_TRUE(r) << l;
+    rows.push_back(*r);
+    widest = std::max(widest, r->max.x);
+  }
+  const auto week = find("3");
+  const auto all_time = find("41");
+  ASSERT_TRUE(week && all_time);
+  EXPECT_NEAR(week->min.x - widest, 16, 0.5f);
+  EXPECT_NEAR(all_time->min.x, week->min.x, 0.5f);
+  EXPECT_NEAR(rows[1].min.y - rows[0].max.y, 4, 0.5f);
+  EXPECT_NEAR(rows[2].min.y - rows[1].max.y, 4, 0.5f);
 }
 
 TEST_F(GuildPanel, VaultHasNoButton) {
