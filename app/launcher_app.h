@@ -44,9 +44,7 @@ namespace brusk::app {
 
 class AppState;
 
-// The shell's side of the window (its state and `whole_window`). The
-// placeholder draws a plain frame with the play corner; tests and a build
-// without the shell use it.
+// The shell's side of the window (its state and `whole_window`).
 class ShellSide {
  public:
   virtual ~ShellSide() = default;
@@ -60,7 +58,6 @@ class ShellSide {
   virtual void sign_in_preview(float /*knock*/, bool /*sign_up*/, std::optional<float> /*number*/) {}
   virtual void open_theme_window() {}
 };
-std::unique_ptr<ShellSide> placeholder_shell(look::LookKit kit);
 // The shell itself: its state and `whole_window`.
 std::unique_ptr<ShellSide> launcher_shell(look::UiContext& ctx, look::LookKit kit);
 
