@@ -202,6 +202,12 @@ class AppState final : public shell::ShellHost {
   void build_music_player();
 };
 
+// How far bringing the window to the front during its first frames has got.
+struct ForegroundTries {
+  std::uint32_t attempts = 0;
+  bool done = false;
+};
+
 class LauncherAppImpl final : public LauncherApp {
  public:
   LauncherAppImpl(std::unique_ptr<ShellSide> shell, std::unique_ptr<GameStarter> starter,
@@ -223,8 +229,7 @@ class LauncherAppImpl final : public LauncherApp {
   std::unique_ptr<RoleDisplayWorker> role_worker_;
   std::unique_ptr<UiSoundPlayer> sounds_ = silent_ui_sounds();
   PadDelivery delivery_;
-  std::uint32_t foreground_attempts_ = 0;
-  bool foreground_done_ = false;
+  ForegroundTries foreground_;
 };
 
 // Builds the application object when the window opens.

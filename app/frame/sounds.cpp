@@ -1,0 +1,30 @@
+#include "app/frame/steps.h"
+
+namespace brusk::app::frame {
+
+void interface_sounds(AppState& a, look::UiContext& ctx, UiSoundPlayer& sounds) {
+  SoundFrame f;
+  f.now.starting = is_starting(a.start);
+  f.now.failed = is_failed(a.start);
+  f.now.signed_in = a.held_sign_in_key.has_value();
+  f.now.sign_in_shown = a.view == kViewSignIn;
+  f.now.play_after_update = a.play_after_update;
+  a.play_after_update = false;
+  for (const auto& [code, n] : a.social.net.model.unread) f.now.unread += n;
+  if (a.mini_games.games) f.now.score = a.mini_games.games->circle.score;
+  for (const auto& w : ctx.widgets()) {
+    f.clicked |= w.clicked;
+    if (w.hovered) f.hovered.push_back({w.id, w.role == look::WidgetRole::Button, w.enabled});
+  }
+  f.time = ctx.time();
+  if (a.music && a.music->party) f.now.listeners = a.music->party->listeners.size();
+  // Silent in a screenshot run and while the music is muted; else at the
+  // music's volume.
+  float volume = a.music ? a.music->shown_volume() : 0.6f;
+  if (a.screenshot || (a.music && a.music->muted)) volume = 0.0f;
+  for (int clip : interface_sound_clips(a.ui_sounds, f)) {
+    if (volume > 0) sounds.play(clip, volume);
+  }
+}
+
+}  // namespace brusk::app::frame
