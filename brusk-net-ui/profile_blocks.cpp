@@ -28,7 +28,7 @@ Color32 c32(Rgb8 c) { return colour_of(c); }
 // Text anchored by a fraction of its size (0 left/top, 0.5 centre, 1 right/bottom).
 void anchored(look::Painter& p, ImVec2 at, float ax, float ay, std::string_view text, FontId font, Color32 colour) {
   if (text.empty()) return;
-  const auto g = look::layout_text(p.ctx(), text, font, colour);
+  const auto g = look::layout_text(p.ctx(), text, readable(font), colour);
   p.galley({at.x - g->size.x * ax, at.y - g->size.y * ay}, *g);
 }
 
@@ -108,7 +108,7 @@ void draw_profile_block(look::Area& ui, look::Painter& p, const look::LookKit& k
       }
       if (b.empty_text) {
         std::string joined;
-        for (const auto& line : shell::wrap_text(p.ctx(), *b.empty_text, FontId::alegreya(13 * s), cw - 40 * s))
+        for (const auto& line : shell::wrap_text(p.ctx(), *b.empty_text, readable(FontId::alegreya(13 * s)), cw - 40 * s))
           joined += (joined.empty() ? "" : "\n") + line;
         anchored(p, {x + w / 2, ct + 92 * s}, 0.5f, 0, joined, FontId::alegreya(13 * s), muted);
       }

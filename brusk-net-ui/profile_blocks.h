@@ -3,6 +3,7 @@
 // the owner's "Seen by" words, and the block's content by kind (stat tiles
 // and moment cards, trophy slots, class bars, record rows, guild rows with
 // crests, the trader standing badge).
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -31,6 +32,14 @@ struct ProfilePictures {
 look::Texture game_icon_texture(ProfilePictures& pictures, look::UiContext& ctx, std::string_view code);
 
 look::Texture kalum_banner_texture(ProfilePictures& pictures, look::UiContext& ctx, std::string_view kalum_key);
+
+// The page scales with its width, but its text is never drawn smaller than
+// this many points: below it, a narrow page would be unreadable.
+inline constexpr float kLeastProfileText = 11;
+inline look::FontId readable(look::FontId font) {
+  font.size = std::max(font.size, kLeastProfileText);
+  return font;
+}
 
 // The height of a block of that kind with its rows, before scaling.
 float block_height(const ProfileBlock& block);

@@ -9,6 +9,7 @@
 
 #include "app/trading_post/game_icon.h"
 #include "brusk-net-ui/guild_panel.h"
+#include "brusk-net-ui/profile_blocks.h"
 #include "brusk-protocol/text.h"
 #include "brusk-ui-catalogs/collection.h"
 #include "look/frames.h"
@@ -34,7 +35,7 @@ Color32 c32(net_ui::Rgb8 c) { return net_ui::colour_of(c); }
 
 void anchored(look::Painter& p, ImVec2 at, float ax, float ay, std::string_view text, FontId font, Color32 colour) {
   if (text.empty()) return;
-  const auto g = look::layout_text(p.ctx(), text, font, colour);
+  const auto g = look::layout_text(p.ctx(), text, net_ui::readable(font), colour);
   p.galley({at.x - g->size.x * ax, at.y - g->size.y * ay}, *g);
 }
 
@@ -86,10 +87,14 @@ void draw_header(look::Area& ui, look::Painter& p, const look::LookKit& kit, con
       p.circle_filled({x + 4 * s, mid}, 3.5f * s, c32(*f.dot));
       x += 12 * s;
     }
-    const auto g = look::layout_text(p.ctx(), f.text, FontId::alegreya(13 * s), f.dim ? kMuted : kParchment);
+    const auto g = look::layout_text(p.ctx(), f.text, net_ui::readable(FontId::alegreya(13 * s)),
+                                     f.dim ? kMuted : kParchment);
     const float width = std::clamp(x1 - 12 * s - x, 0.0f, g->size.x);
     if (width > 0) {
-      look::Painter clipped = p.with_clip_rect(Rect{{x, ft}, {x + width, ft + 26 * s}});
+      // Cut at the page's edge only: text kept readable may stand taller
+      // than the row.
+      look::Painter clipped = p.with_clip_rect(
+          Rect{{x, std::min(ft, mid - g->size.y / 2)}, {x + width, std::max(ft + 26 * s, mid + g->size.y / 2)}});
       clipped.galley({x, mid - g->size.y / 2}, *g);
       const auto res = shell::sense_rect(ui, Rect{{x, ft}, {x + width, ft + 26 * s}},
                                          ImGui::GetID(fmt::format("profile-tip-fact-{}", i).c_str()), look::Sense::Hover);

@@ -3,6 +3,9 @@
 #include "app/social/net_profile.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <algorithm>
 
 #include "look/fonts.h"
 
@@ -102,6 +105,68 @@ TEST_F(ProfilePage, OwnTargetShowsEditAndTheEditorSaves) {
   EXPECT_EQ(state.draft->look.motto, "Hold the gate.");
   sources.connected = false;
   EXPECT_TRUE(click(std::nullopt, "Save").empty()) << "Save waits for the link";
+}
+
+// The smallest size, in points, of the text the last headless frame drew:
+// each glyph quad is matched to its glyph in the atlas, whose font and the
+// quad's stretch give the size it was drawn at.
+float smallest_text_drawn() {
+  const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  float smallest = 1e9f;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data && l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.TextureId != atlas->TexID) continue;
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        const ImDrawVert& a = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i]];
+        const ImDrawVert& c = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i + 2]];
+        if (a.uv.x == c.uv.x || a.uv.y == c.uv.y) continue;  // a plain shape
+        for (const ImFont* font : atlas->Fonts)
+          for (const ImFontGlyph& g : font->Glyphs)
+            if (g.U0 == a.uv.x && g.V0 == a.uv.y && g.U1 == c.uv.x && g.V1 == c.uv.y && g.Y1 > g.Y0)
+              smallest = std::min(smallest, font->FontSize * (c.pos.y - a.pos.y) / (g.Y1 - g.Y0));
+      }
+    }
+  }
+  return smallest;
+}
+
+// A page in the Brusk Net window's narrow talk column (scale about 0.44)
+// keeps its layout but draws no text below a readable size.
+TEST_F(ProfilePage, NarrowPageTextStaysReadable) {
+  sources.connected = true;
+  sources.own = &own;
+  protocol::ProfileCard& c = own.card;
+  protocol::ProfileNameplate plate;
+  plate.class_id = 3;
+  plate.level = 12;
+  plate.third_text = "the Veteran";
+  plate.playing_since = 202503;
+  c.nameplate = plate;
+  c.motto = "Hold the gate.";
+  protocol::HeroRecord hero;
+  hero.recording = true;
+  protocol::RecordedMoment moment;
+  moment.land = "ashfield";
+  moment.moment_kind = "longshot";
+  moment.value = 40;
+  moment.first_flag = true;
+  hero.moments = {moment};
+  c.hero = hero;
+  c.trophies = protocol::TrophyShelf{{}, 1, 20};
+  c.classes = std::vector<protocol::ClassEntry>{{3, 12, "Hunter", 0, 0}};
+  c.records = protocol::RunRecords{};
+  c.guilds = std::vector<protocol::ProfileGuild>{{"Emberwatch", {}, "Officer", 0, 0, true, true}};
+  c.standing = std::optional<protocol::TraderStanding>{};
+  const look::Rect narrow{{0, 0}, {430, 1400}};
+  ctx->begin_headless_frame(t += 1.0 / 60, {-1, -1}, false);
+  look::Area area(*ctx);
+  (void)profile_page(area, narrow, kit, {}, sources, std::nullopt, state);
+  ctx->end_frame();
+  const float smallest = smallest_text_drawn();
+  ASSERT_LT(smallest, 1e8f) << "no text drawn";
+  EXPECT_GE(smallest, net_ui::kLeastProfileText - 0.05f);
 }
 
 TEST(ProfileEditor, ShowcaseOrder) {
