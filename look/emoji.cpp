@@ -2,9 +2,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "brusk-basics/files.h"
+#include "look/emoji_face.h"
 #include "look/textures.h"
 
 namespace brusk::look {
@@ -75,6 +78,52 @@ std::string emoji_name_for_text(std::string_view text) {
 
 Texture emoji_picture_for_text(EmojiPictures& cache, UiContext& ctx, std::string_view text) {
   return emoji_picture(cache, ctx, emoji_name_for_text(text));
+}
+
+Texture emoji_text_picture(EmojiPictures& cache, UiContext& ctx, std::string_view text, int pixels) {
+  pixels = std::clamp(pixels, 1, 256);
+  // A key no picture name has: names are hexadecimal.
+  std::string key = fmt::format("text|{}|", pixels);
+  key += text;
+  if (auto it = cache.pictures.find(key); it != cache.pictures.end()) return it->second;
+  Texture& slot = cache.pictures[key];
+  std::vector<FaceGlyph> glyphs;
+  for (const char32_t c : emoji_face_characters(text))
+    if (auto g = emoji_face_glyph(c, float(pixels))) glyphs.push_back(std::move(*g));
+  if (glyphs.empty()) return slot;
+  // One line on the face's baseline, a pixel of room around it.
+  const int ascent = int(std::ceil(emoji_face_ascent(float(pixels))));
+  int width = 0, top = 0, bottom = pixels;
+  float pen = 0;
+  for (const auto& g : glyphs) {
+    width = std::max(width, int(std::ceil(pen)) + g.x0 + g.width);
+    top = std::min(top, ascent + g.y0);
+    bottom = std::max(bottom, ascent + g.y0 + g.height);
+    pen += g.advance;
+  }
+  width = std::max(width, int(std::ceil(pen)));
+  if (width <= 0) return slot;
+  ColorImage image;
+  image.width = std::uint32_t(width + 2);
+  image.height = std::uint32_t(bottom - top + 2);
+  image.source_width = float(image.width);
+  image.source_height = float(image.height);
+  image.pixels.assign(std::size_t(image.width) * image.height, Color32::transparent());
+  pen = 0;
+  for (const auto& g : glyphs) {
+    const int gx = 1 + int(std::lround(pen)) + g.x0, gy = 1 + ascent + g.y0 - top;
+    for (int y = 0; y < g.height; ++y)
+      for (int x = 0; x < g.width; ++x) {
+        const int px = gx + x, py = gy + y;
+        if (px < 0 || py < 0 || px >= int(image.width) || py >= int(image.height)) continue;
+        const std::uint8_t a = g.coverage[std::size_t(y) * g.width + x];
+        Color32& out = image.pixels[std::size_t(py) * image.width + px];
+        if (a > out.a) out = Color32::premultiplied(a, a, a, a);
+      }
+    pen += g.advance;
+  }
+  slot = ctx.textures().upload("emoji-text-" + key, image, kLinearPlain);
+  return slot;
 }
 
 }  // namespace brusk::look

@@ -35,6 +35,12 @@ struct EmojiPictures {
 Texture emoji_picture(EmojiPictures& cache, UiContext& ctx, std::string_view name);
 Texture emoji_picture_for_text(EmojiPictures& cache, UiContext& ctx, std::string_view text);
 
+// Where the game has no picture: the text's characters drawn side by side
+// with the emoji face, in white coverage to be tinted like text, `pixels`
+// high (the font size in pixels) and as wide as the characters are. Cached
+// by text and size; none when the face draws none of them.
+Texture emoji_text_picture(EmojiPictures& cache, UiContext& ctx, std::string_view text, int pixels);
+
 // The emoji name of the text's first character other than U+FE0F, in
 // lower-case hexadecimal ("" for an empty text).
 std::string emoji_name_for_text(std::string_view text);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/embedded.h"
+#include "look/emoji_face.h"
 #include "brusk-basics/thread_heap.h"
 
 namespace brusk::look {
@@ -29,10 +30,9 @@ namespace {
 // symbols chat and buttons use (check marks, stars, music notes).
 const ImWchar kWideRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF,
                                0x2500, 0x25FF, 0x2600, 0x27BF, 0xFFFD, 0xFFFD, 0};
-// Symbols the text faces lack, taken from DejaVu Sans: ✕ ★ ✔ ▲ ▼. Emoji
-// beyond U+FFFF cannot be atlas glyphs (16-bit characters): chat draws them
-// as pictures.
-const ImWchar kSymbolRanges[] = {0x25B2, 0x25B2, 0x25BC, 0x25BC, 0x2605, 0x2605, 0x2714, 0x2715, 0};
+// Symbols the text faces lack, taken from DejaVu Sans: ✕ ★ ✓ ✔ ▲ ▼. Emoji
+// come from the emoji face (emoji_face.h).
+const ImWchar kSymbolRanges[] = {0x25B2, 0x25B2, 0x25BC, 0x25BC, 0x2605, 0x2605, 0x2713, 0x2715, 0};
 // Large sizes keep to Latin-1 and punctuation so the atlas stays small.
 const ImWchar kNarrowRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2190, 0x2193, 0x2713, 0x2714, 0xFFFD, 0xFFFD, 0};
 
@@ -162,6 +162,62 @@ void write_style() {
 
 namespace {
 
+// The emoji the labels use, rasterised from the emoji face once per baked
+// size into rectangles of the atlas of their own; every family's font of
+// that size draws them from there.
+struct EmojiRect {
+  std::size_t size_index;
+  char32_t character;
+  int rect;
+  FaceGlyph glyph;
+};
+
+std::vector<EmojiRect> reserve_label_emoji(ImFontAtlas* atlas, float pixels_per_point) {
+  std::vector<EmojiRect> out;
+  for (std::size_t i = 0; i < std::size(kBakedSizes); ++i)
+    for (const char32_t c : label_emoji()) {
+      auto glyph = emoji_face_glyph(c, kBakedSizes[i] * pixels_per_point);
+      if (!glyph || glyph->width == 0 || glyph->height == 0) continue;
+      const int rect = atlas->AddCustomRectRegular(glyph->width, glyph->height);
+      out.push_back({i, c, rect, std::move(*glyph)});
+    }
+  return out;
+}
+
+void place_label_emoji(ImFontAtlas* atlas, const std::vector<EmojiRect>& emoji, FontSet& set) {
+  if (!atlas->TexPixelsAlpha8) return;
+  for (const EmojiRect& e : emoji) {
+    const ImFontAtlasCustomRect* r = atlas->GetCustomRectByIndex(e.rect);
+    if (!r || !r->IsPacked()) continue;
+    for (int y = 0; y < e.glyph.height; ++y)
+      std::memcpy(atlas->TexPixelsAlpha8 + (r->Y + y) * atlas->TexWidth + r->X,
+                  e.glyph.coverage.data() + std::size_t(y) * e.glyph.width, std::size_t(e.glyph.width));
+    ImVec2 uv0, uv1;
+    atlas->CalcCustomRectUV(r, &uv0, &uv1);
+    for (std::size_t f = 0; f < set.families.size(); ++f) {
+      if (f == std::size_t(FontFamily::Monospace)) continue;  // the proportional fonts themselves
+      const auto& baked = set.families[f];
+      if (e.size_index >= baked.size()) continue;
+      const ImFont* font = baked[e.size_index].font;
+      ImFontGlyph g{};
+      g.Codepoint = e.character;
+      g.Visible = 1;
+      g.AdvanceX = e.glyph.advance;
+      // On the font's own baseline, as the toolkit places its glyphs.
+      const float base = std::round(font->Ascent);
+      g.X0 = float(e.glyph.x0);
+      g.Y0 = base + float(e.glyph.y0);
+      g.X1 = g.X0 + float(e.glyph.width);
+      g.Y1 = g.Y0 + float(e.glyph.height);
+      g.U0 = uv0.x;
+      g.V0 = uv0.y;
+      g.U1 = uv1.x;
+      g.V1 = uv1.y;
+      set.extras[font].push_back({e.character, g});
+    }
+  }
+}
+
 // Bakes the families into `atlas` (cleared first); needs no toolkit context.
 FontSet bake_into(ImFontAtlas* atlas, float pixels_per_point) {
   atlas->Clear();
@@ -189,7 +245,9 @@ FontSet bake_into(ImFontAtlas* atlas, float pixels_per_point) {
   family(FontFamily::LtMuseum, kMuseumFile, true);
   family(FontFamily::AlegreyaSans, kAlegreyaFile, true);
   fresh.families[std::size_t(FontFamily::Monospace)] = fresh.families[std::size_t(FontFamily::Proportional)];
+  const std::vector<EmojiRect> emoji = reserve_label_emoji(atlas, pixels_per_point);
   atlas->Build();
+  place_label_emoji(atlas, emoji, fresh);
   for (ImFont* font : atlas->Fonts) shorten_lookup_tables(font);
   // The glyphs are baked: the atlas lets go of the embedded files it was
   // lent, which it would otherwise free when it is cleared. (Its built-in
@@ -202,6 +260,7 @@ FontSet bake_into(ImFontAtlas* atlas, float pixels_per_point) {
   }
   // Nor does the program need the files' pages until it bakes again.
   for (const auto& file : lent) assets::release(file);
+  if (const auto face_bytes = assets::find(kEmojiFaceFile)) assets::release(*face_bytes);
   return fresh;
 }
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 
+#include "look/emoji_face.h"
+
 namespace brusk::look {
 
 Rect Rect::intersect(const Rect& o) const {
@@ -83,6 +85,15 @@ std::pair<ImFont*, float> FontSet::pick(FontId id) const {
     }
   }
   return {chosen->font, id.size / chosen->font->FontSize};
+}
+
+const ImFontGlyph* FontSet::find_glyph(const ImFont* font, char32_t c) const {
+  if (c <= 0xFFFF)
+    if (const ImFontGlyph* own = font->FindGlyphNoFallback(ImWchar(c))) return own;
+  if (const auto it = extras.find(font); it != extras.end())
+    for (const Extra& e : it->second)
+      if (e.character == c) return &e.glyph;
+  return nullptr;
 }
 
 // ---------------------------------------------------------------- repaint
@@ -392,9 +403,7 @@ GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, 
   const char* s = g->text.data();
   const char* end = s + g->text.size();
   while (s < end) {
-    unsigned int c = 0;
-    int n = ImTextCharFromUtf8(&c, s, end);
-    s += n > 0 ? n : 1;
+    const char32_t c = next_character(s, end);
     if (c == '\n') {
       widest = std::max(widest, x);
       x = 0;
@@ -402,7 +411,8 @@ GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, 
       continue;
     }
     if (c == '\r') continue;
-    const ImFontGlyph* glyph = im_font->FindGlyph(ImWchar(c <= 0xFFFF ? c : 0xFFFD));
+    const ImFontGlyph* glyph = ctx.fonts().find_glyph(im_font, c);
+    if (!glyph) glyph = im_font->FindGlyph(ImWchar(c <= 0xFFFF ? c : 0xFFFD));
     if (!glyph) continue;
     if (glyph->Visible) {
       g->glyphs.push_back({Rect{{x + glyph->X0 * scale, y + glyph->Y0 * scale}, {x + glyph->X1 * scale, y + glyph->Y1 * scale}},

@@ -125,9 +125,19 @@ struct FontSet {
   };
   std::array<std::vector<Baked>, 4> families;
   float pixels_per_point = 1;
+  // Glyphs of the emoji face in the same atlas, beside the baked font they
+  // were sized for: characters the font lacks, beyond 16 bits too.
+  struct Extra {
+    char32_t character;
+    ImFontGlyph glyph;
+  };
+  std::map<const ImFont*, std::vector<Extra>> extras;
   bool empty() const { return families[0].empty(); }
   // The baked font and the scale from its ImGui size to the wanted size.
   std::pair<ImFont*, float> pick(FontId id) const;
+  // The font's glyph of the character: its own, else the emoji face's, else
+  // none.
+  const ImFontGlyph* find_glyph(const ImFont* font, char32_t c) const;
 };
 
 struct Glyph {

@@ -5,6 +5,8 @@
 
 #include <map>
 
+#include "look/emoji.h"
+#include "look/emoji_face.h"
 #include "look/fonts.h"
 #include "look/kit.h"
 #include "look/textures.h"
@@ -436,6 +438,87 @@ TEST(Fonts, ShortLookupTablesFindEveryCharacterAsBefore) {
     }
     EXPECT_EQ(wrong, 0);
   }
+}
+
+}  // namespace
+}  // namespace brusk::look
+
+namespace brusk::look {
+namespace {
+
+std::string utf8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += char(c);
+  } else if (c < 0x800) {
+    s += char(0xC0 | (c >> 6));
+    s += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += char(0xE0 | (c >> 12));
+    s += char(0x80 | ((c >> 6) & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  } else {
+    s += char(0xF0 | (c >> 18));
+    s += char(0x80 | ((c >> 12) & 0x3F));
+    s += char(0x80 | ((c >> 6) & 0x3F));
+    s += char(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+// Every emoji the labels use draws in every family at every size (baked or
+// scaled): one glyph of the emoji face, not the fallback.
+TEST(Fonts, LabelEmojiDrawInEveryFamilyAndSize) {
+  auto ctx = UiContext::headless({200, 200});
+  install_fonts(*ctx);
+  ASSERT_FALSE(label_emoji().empty());
+  for (FontFamily family : {FontFamily::Proportional, FontFamily::LtMuseum, FontFamily::AlegreyaSans}) {
+    for (float size : {10.0f, 11.0f, 12.0f, 15.0f, 16.0f, 20.0f, 26.0f, 32.0f}) {
+      const FontId font{size, family};
+      const auto fallback = layout_text(*ctx, "\uFFFD", font, {});
+      for (const char32_t c : label_emoji()) {
+        const auto g = layout_text(*ctx, utf8(c), font, {});
+        ASSERT_EQ(g->glyphs.size(), 1u) << std::hex << unsigned(c) << " at " << size;
+        if (!fallback->glyphs.empty()) {
+          EXPECT_NE(g->glyphs[0].uv0.x + 10 * g->glyphs[0].uv0.y, fallback->glyphs[0].uv0.x + 10 * fallback->glyphs[0].uv0.y)
+              << std::hex << unsigned(c) << " at " << size;
+        }
+        // Of the text's size (the play mark is the smallest), and on its line.
+        EXPECT_GT(std::max(g->glyphs[0].rect.width(), g->glyphs[0].rect.height()), 0.25f * size)
+            << std::hex << unsigned(c) << " at " << size;
+        EXPECT_LT(g->glyphs[0].rect.max.y, g->size.y + 0.2f * size) << std::hex << unsigned(c) << " at " << size;
+      }
+    }
+  }
+  // The applause label: the hands, a space and the count.
+  const auto clap = layout_text(*ctx, "\U0001F44F 3", FontId::proportional(12), {});
+  ASSERT_EQ(clap->glyphs.size(), 2u);
+  EXPECT_LT(clap->glyphs[0].rect.max.x, clap->glyphs[1].rect.min.x);
+}
+
+// Where the game has no picture, an emoji's characters are drawn with the
+// emoji face: one picture per text and size, wider for more characters.
+TEST(Emoji, TextPicturesFromTheEmojiFace) {
+  auto ctx = UiContext::headless({100, 100});
+  EmojiPictures cache;
+  const Texture clap = emoji_text_picture(cache, *ctx, "\U0001F44F", 16);
+  ASSERT_TRUE(clap);
+  EXPECT_EQ(emoji_text_picture(cache, *ctx, "\U0001F44F", 16), clap) << "cached";
+  const ColorImage* pixels = ctx->textures().pixels_of(clap);
+  ASSERT_NE(pixels, nullptr);
+  int covered = 0;
+  for (const Color32& p : pixels->pixels) covered += p.a > 128 ? 1 : 0;
+  EXPECT_GT(covered, 20);
+  EXPECT_GE(clap->height, 16u);
+  // A joined family shows its three people side by side; the joiner and the
+  // presentation selector add nothing.
+  const Texture family = emoji_text_picture(cache, *ctx, "\U0001F468\u200D\U0001F469\u200D\U0001F467", 16);
+  ASSERT_TRUE(family);
+  EXPECT_GT(family->width, 2 * clap->width);
+  EXPECT_EQ(emoji_text_picture(cache, *ctx, "\u2764\uFE0F", 16)->width,
+            emoji_text_picture(cache, *ctx, "\u2764", 16)->width);
+  // Characters the face lacks give no picture.
+  EXPECT_FALSE(emoji_text_picture(cache, *ctx, "\uE000", 16));
 }
 
 }  // namespace
