@@ -149,7 +149,10 @@ void write_style() {
   s.ScrollbarRounding = s.GrabRounding = s.TabRounding = 0;
   s.WindowBorderSize = 1;
   s.PopupBorderSize = 1;
-  s.FrameBorderSize = 0;
+  // Frames (check boxes, combo boxes, fields) are edged in bronze: their
+  // fill is the same dark brown as the pages' own ground, on which an
+  // unedged box would not show at all.
+  s.FrameBorderSize = 1;
   s.ItemSpacing = {6, 4};
   s.FramePadding = {6, 4};
   s.WindowPadding = {6, 6};

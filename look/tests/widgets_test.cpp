@@ -466,6 +466,30 @@ std::string utf8(char32_t c) {
   return s;
 }
 
+// A check box shows ticked or not on a ground of its own fill colour (the
+// pages' dark brown): its box is edged in a colour of another kind.
+TEST_F(Headless, AnUntickedCheckBoxShowsOnTheFrameColour) {
+  const ImU32 ground = ImGui::GetColorU32(ImGuiCol_FrameBg);
+  for (bool ticked : {false, true}) {
+    ImRect box;
+    frame([&](Area&) {
+      ImGui::GetWindowDrawList()->AddRectFilled({0, 0}, {800, 600}, ground);
+      bool v = ticked;
+      ImGui::Checkbox("Appear offline", &v);
+      box = ImRect(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+      box.Max.x = box.Min.x + box.GetHeight();  // the square, not its label
+    });
+    int edge = 0;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; data && l < data->CmdListsCount; ++l) {
+      const ImDrawList* list = data->CmdLists[l];
+      for (const ImDrawVert& v : list->VtxBuffer)
+        if (box.Contains(v.pos) && v.col != ground && (v.col >> 24) == 0xFF) ++edge;
+    }
+    EXPECT_GE(edge, 4) << (ticked ? "ticked" : "unticked");
+  }
+}
+
 // Every emoji the labels use draws in every family at every size (baked or
 // scaled): one glyph of the emoji face, not the fallback.
 TEST(Fonts, LabelEmojiDrawInEveryFamilyAndSize) {
