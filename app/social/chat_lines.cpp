@@ -80,10 +80,12 @@ class Shaper {
       i = j;
     }
   }
-  void emoji(std::string code, float size) { out_.atoms.push_back({nullptr, std::move(code), size, size, false}); }
+  void emoji(std::string code, float size, Color32 colour) {
+    out_.atoms.push_back({nullptr, std::move(code), size, size, false, colour});
+  }
   void message(std::string_view text, float font_size, Color32 colour) {
     for (auto& piece : split_emoji(text)) {
-      if (piece.emoji) emoji(std::move(piece.text), font_size + 4);
+      if (piece.emoji) emoji(std::move(piece.text), font_size + 4, colour);
       else this->text(piece.text, FontId::proportional(font_size), colour);
     }
   }
@@ -312,16 +314,25 @@ std::string chat_view_text(const std::vector<ChatLine>& lines, bool times, std::
 
 // ---------------------------------------------------------------- drawing
 
-void paint_emoji(look::Painter& painter, look::EmojiPictures& emoji, std::string_view code, Rect at) {
+void paint_emoji(look::Painter& painter, look::EmojiPictures& emoji, std::string_view code, Rect at,
+                 Color32 text_colour) {
   if (auto picture = look::emoji_picture(emoji, painter.ctx(), code)) {
     painter.image(picture, at, {{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
     return;
   }
-  // No picture in the game's content: a small gold token in its place.
-  const ImVec2 c = at.center();
-  const float r = std::min(at.width(), at.height()) * 0.38f;
-  painter.circle_filled(c, r, Color32::rgb(74, 58, 30));
-  painter.closed_line({{c.x - r, c.y}, {c.x, c.y - r}, {c.x + r, c.y}, {c.x, c.y + r}}, 1.2f, palette::kGold);
+  // No picture in the game's content: the emoji's own characters, as text
+  // at the size its square was made for (the square is 4 points taller),
+  // narrowed to the square when they are wider. An unknown code shows
+  // nothing.
+  const auto text = chat_ui::emoji_text_for_code(code);
+  if (!text) return;
+  const float ppp = std::max(painter.ctx().fonts().pixels_per_point, 0.5f);
+  const float size = std::max(at.height() - 4, 1.0f);
+  const auto picture = look::emoji_text_picture(emoji, painter.ctx(), *text, int(std::lround(size * ppp)));
+  if (!picture) return;
+  ImVec2 shown{float(picture->width) / ppp, float(picture->height) / ppp};
+  if (shown.x > at.width()) shown = {at.width(), shown.y * at.width() / shown.x};
+  painter.image(picture, Rect::from_center_size(at.center(), shown), {{0, 0}, {1, 1}}, text_colour);
 }
 
 look::Texture emoji_icon(look::EmojiPictures& emoji, look::UiContext& ctx, std::string_view code) {
@@ -383,7 +394,7 @@ void paint_text(look::Painter& painter, look::EmojiPictures& emoji, const Shaped
     const auto& atom = text.atoms[i];
     const ImVec2 at{origin.x + placed.at[i].x, origin.y + placed.at[i].y};
     if (atom.galley) painter.galley(at, *atom.galley);
-    else paint_emoji(painter, emoji, atom.emoji, Rect::from_min_size(at, {atom.width, atom.height}));
+    else paint_emoji(painter, emoji, atom.emoji, Rect::from_min_size(at, {atom.width, atom.height}), atom.colour);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "app/social/settings.h"
 #include "app/social/social_state.h"
 #include "look/emoji.h"
+#include "look/fonts.h"
 #include "look/kit.h"
 #include "look/ui.h"
 #include "look/widgets.h"
@@ -74,6 +75,7 @@ struct ShapedText {
     std::string emoji;       // the emoji's code
     float width = 0, height = 0;
     bool link = false;  // part of the party link
+    look::Color32 colour = look::palette::kParchment;  // of an emoji drawn as its characters
   };
   std::vector<Atom> atoms;
   float line_height = 0;
@@ -142,9 +144,11 @@ void chat_box_header(look::Area& ui, look::EmojiPictures& emoji, std::uint8_t st
 // "Close" for a conversation view; true when clicked.
 bool close_view_button(look::Area& ui, const look::LookKit& kit, look::EmojiPictures& emoji);
 
-// An emoji picture `size` square at `at`; a drawn mark when the game has no
-// picture for it.
-void paint_emoji(look::Painter& painter, look::EmojiPictures& emoji, std::string_view code, look::Rect at);
+// An emoji picture `size` square at `at`; where the game has no picture for
+// it, its characters in `text_colour` (nothing for a code the emoji table
+// does not know).
+void paint_emoji(look::Painter& painter, look::EmojiPictures& emoji, std::string_view code, look::Rect at,
+                 look::Color32 text_colour = look::palette::kParchment);
 // The picture of an emoji for a button's icon: the game's, or the drawn mark
 // as a texture of its own, so no button loses its icon.
 look::Texture emoji_icon(look::EmojiPictures& emoji, look::UiContext& ctx, std::string_view code);

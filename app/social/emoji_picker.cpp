@@ -89,7 +89,8 @@ void emoji_grid(look::Area& ui, const std::vector<const chat_ui::EmojiEntry*>& r
     if (!r.visible) continue;  // outside the scroll area: its place only
     look::Painter painter = ui.painter();
     if (r.hovered) painter.rect_filled(r.rect, 2, look::Color32::rgb(36, 26, 14));
-    if (auto picture = emoji_icon(emoji, ctx, e.code))
+    // A cell whose picture the game lacks stays empty.
+    if (auto picture = look::emoji_picture(emoji, ctx, e.code))
       painter.image(picture, r.rect.shrink(3), {{0, 0}, {1, 1}}, look::Color32::rgb(255, 255, 255));
     const std::string hover = fmt::format(":{}: {}", e.shortcode, e.name);
     ctx.record_widget({id, look::WidgetRole::Button, hover, r.rect, true, false, r.hovered, r.clicked, 0});

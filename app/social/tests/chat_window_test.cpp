@@ -500,5 +500,49 @@ TEST(ChatSurfaces, EmojiInNamesAndPreviewsArePictures) {
   }
 }
 
+
+// Where the game has no picture of an emoji, a chat line shows the emoji's
+// own characters in the line's colour, and the picker leaves its cell empty.
+TEST(ChatSurfaces, AnEmojiWithoutAPictureShowsItsCharacters) {
+  const std::string clap = "\xF0\x9F\x91\x8F";
+  Screen s;
+  AppState app;  // no game content: no pictures at all
+  app.social.link_connected = true;
+  app.social.net.model.own_code = "ME";
+  app.social.net.model.conversations["H1"] = {ChatLine{"H1", "Hollis", "Well played " + clap, 1'700'000'000, false}};
+  s.draw = [&app](look::Area& ui) { chat_window(app, ui, kChatRect, app.look); };
+  s.settle();
+  const auto* row = s.widget("H1: Hollis: Well played " + clap);
+  ASSERT_NE(row, nullptr);
+  look::Texture characters;
+  for (const auto& [key, texture] : app.emoji.pictures)
+    if (texture && key.ends_with(clap)) characters = texture;
+  ASSERT_TRUE(characters) << "the hands drawn from the emoji face";
+  ImGui::SetCurrentContext(s.ctx->imgui());
+  EXPECT_GE(testing::picture_corners_in(characters, row->rect), 4);
+  const auto mark = app.emoji.pictures.find("drawn-mark");
+  if (mark != app.emoji.pictures.end() && mark->second)
+    EXPECT_EQ(testing::picture_corners_in(mark->second, row->rect), 0);
+}
+
+TEST(ChatWindow, APickerCellWithoutAPictureStaysEmpty) {
+  ChatScreen c;
+  Link link(c.app.social);
+  c.app.social.room_views[kWorldRoom].notice = RoomNotice::clear();
+  c.click("Emoji");
+  ASSERT_TRUE(c.app.social.emoji_picker_open);
+  c.settle();
+  const auto* cell = c.widget(":grinning: grinning face");
+  ASSERT_NE(cell, nullptr);
+  ImGui::SetCurrentContext(c.ctx->imgui());
+  int drawn = 0;
+  for (const auto& [key, texture] : c.app.emoji.pictures)
+    if (texture) drawn += testing::picture_corners_in(texture, cell->rect);
+  EXPECT_EQ(drawn, 0);
+  // Still there to click.
+  c.click(":grinning: grinning face");
+  EXPECT_EQ(c.app.social.room_drafts[kWorldRoom], "\xF0\x9F\x98\x80");
+}
+
 }  // namespace
 }  // namespace brusk::app::social
