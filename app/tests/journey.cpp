@@ -564,19 +564,24 @@ fs::path Journey::screenshot(std::string_view name) {
   const int w = display_->width(), h = display_->height();
   XImage* image = XGetImage(d, DefaultRootWindow(d), 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
   if (!image) throw std::runtime_error("the display gave no picture");
-  std::vector<unsigned char> rgba(std::size_t(w) * h * 4);
+  // The display is opaque: three channels are enough.
+  std::vector<unsigned char> rgb(std::size_t(w) * h * 3);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const unsigned long p = XGetPixel(image, x, y);
-      unsigned char* o = &rgba[(std::size_t(y) * w + x) * 4];
+      unsigned char* o = &rgb[(std::size_t(y) * w + x) * 3];
       o[0] = (p >> 16) & 0xFF;
       o[1] = (p >> 8) & 0xFF;
       o[2] = p & 0xFF;
-      o[3] = 255;
     }
   XDestroyImage(image);
   const fs::path out = shots_ / fmt::format("{:02}-{}.png", ++shot_number_, name);
-  if (!stbi_write_png(out.c_str(), w, h, 4, rgba.data(), w * 4))
+  // One filter for every row and the quickest compression: the writer's own
+  // search for the smallest file (every filter on every row, its strongest
+  // compression) took about twice as long, for files a few percent smaller.
+  stbi_write_force_png_filter = 2;
+  stbi_write_png_compression_level = 1;
+  if (!stbi_write_png(out.c_str(), w, h, 3, rgb.data(), w * 3))
     throw std::runtime_error("the screenshot could not be written: " + out.string());
   return out;
 }
@@ -653,6 +658,13 @@ void sign_in(Journey& j, const DemoAccount& account, std::string_view shown, std
       << j.frame().labels();
 }
 
+void put_away_music_player(Journey& j, std::chrono::milliseconds limit) {
+  constexpr std::string_view kMinimise = "Minimise the music player";
+  if (!j.wait_until([&](const Frame& f) { return f.find(kMinimise) != nullptr; }, limit)) return;
+  j.click(kMinimise);
+  j.wait_until([&](const Frame& f) { return f.find(kMinimise) == nullptr; });
+}
+
 std::unique_ptr<stand_in::StandInProcess> start_social_stand_in(std::vector<std::string> args) {
 #ifdef BRUSK_STAND_IN_SOCIAL
   const fs::path program = program_path("BRUSK_STAND_IN_SOCIAL", BRUSK_STAND_IN_SOCIAL);
@@ -705,5 +717,11 @@ void SignInJourneys::start_service(DemoAccount account, std::vector<std::string>
 }
 
 Options SignInJourneys::signed_out() { return signed_out_against(*service_); }
+
+Options SignInJourneys::signed_out_with(const stand_in::StandInProcess& net) {
+  Options o = signed_out();
+  reach_brusk_net(o, net);
+  return o;
+}
 
 }  // namespace brusk::app::journey

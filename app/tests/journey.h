@@ -89,13 +89,13 @@ class TestDisplay {
 };
 
 struct Options {
-  std::vector<std::string> args;             // the launcher's arguments
-  std::map<std::string, std::string> env;    // added to (or replacing) the journey's environment
+  std::vector<std::string> args{};             // the launcher's arguments
+  std::map<std::string, std::string> env{};    // added to (or replacing) the journey's environment
   int screen_width = 1600, screen_height = 1000;
   bool window_manager = true;
   // A user root to reuse (a second run of the same install); a fresh one
   // under the journey's folder when empty.
-  fs::path user_root;
+  fs::path user_root{};
   // Waits for the first frame's records before the constructor returns.
   std::chrono::milliseconds start_limit = 60s;
 };
@@ -198,6 +198,11 @@ Options signed_out_against(const stand_in::StandInProcess& service);
 void sign_in(Journey& j, const DemoAccount& account, std::string_view shown = "Account",
              std::chrono::milliseconds limit = 30s);
 
+// The music player's card opens over Home at the start and plays by itself:
+// minimised into its button, it takes no clicks meant for what lies under it.
+// Nothing happens when it does not show within `limit`.
+void put_away_music_player(Journey& j, std::chrono::milliseconds limit = 5s);
+
 // ---- Brusk Net's stand-in
 
 // brusk-stand-in-social with `args` ("--demo", "--record", a folder, ...) on
@@ -209,12 +214,16 @@ void reach_brusk_net(Options& o, const stand_in::StandInProcess& net);
 // the order they came (one connection at a time).
 std::vector<std::string> recorded_frames(const fs::path& record);
 
-// Journeys that start signed out and sign in: one stand-in account service
-// for the suite (with `more` of the stand-in's options), on a free port.
+// The base of every journey that starts signed out and signs in: one
+// stand-in account service for the suite (with `more` of the stand-in's
+// options), on a free port.
 //   class MyJourney : public SignInJourneys {};
 //   TEST_F(MyJourney, X) { Journey j(signed_out()); sign_in(j); ... }
 // A suite with another account or options starts its own service:
 //   static void SetUpTestSuite() { start_service({.mail = "me@example.invalid"}, {"--demo-leaderboard"}); }
+// With Brusk Net, the test starts the social stand-in it needs:
+//   const auto net = start_social_stand_in({"--demo"});
+//   Journey j(signed_out_with(*net)); sign_in(j, "Open Brusk Net");
 class SignInJourneys : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { start_service(); }
@@ -226,7 +235,11 @@ class SignInJourneys : public ::testing::Test {
   static const DemoAccount& account() { return account_; }
   // Options that start the launcher signed out against the stand-in.
   static Options signed_out();
-  static void sign_in(Journey& j, std::string_view shown = "Account") { journey::sign_in(j, account_, shown); }
+  // The same, with Brusk Net reached at `net` (start_social_stand_in).
+  static Options signed_out_with(const stand_in::StandInProcess& net);
+  static void sign_in(Journey& j, std::string_view shown = "Account", std::chrono::milliseconds limit = 30s) {
+    journey::sign_in(j, account_, shown, limit);
+  }
 
  private:
   static std::unique_ptr<stand_in::StandInProcess> service_;

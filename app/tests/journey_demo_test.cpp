@@ -102,8 +102,7 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   ASSERT_TRUE(j.wait_until(on_home, 30s)) << j.frame().labels();
   // The music player's card plays by itself and has a Pause of its own:
   // minimised into its button, only the download's Pause is left.
-  if (j.wait_until([](const Frame& f) { return offers(f, "Minimise the music player"); }, 5s))
-    j.click("Minimise the music player");
+  ASSERT_NO_FATAL_FAILURE(put_away_music_player(j));
 
   // The feed offers the game: Install can be pressed.
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "Install"); }, 30s)) << j.frame().labels();

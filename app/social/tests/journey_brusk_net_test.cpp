@@ -45,26 +45,18 @@ std::size_t colours(const fs::path& png, int x0, int y0, int x1, int y1) {
   return c;
 }
 
-TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
+class JourneyBruskNet : public SignInJourneys {};
+
+TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   basics::testing::TempDir record_dir("brusk-net-journey");
   const fs::path record = record_dir.path / "record";
   fs::create_directories(record);
   const auto social =
       start_social_stand_in({"--demo", "--record", record.string(), "--room-line", "world|B4N8RT|Brannoc|-|Wave 12 cleared!"});
   ASSERT_GT(social->ws_port, 0) << "the social stand-in did not start";
-  const auto services = start_account_service();
-  ASSERT_TRUE(services->running());
-  Options o = signed_out_against(*services);
-  reach_brusk_net(o, *social);
-  Journey j(o);
-  ASSERT_NO_FATAL_FAILURE(sign_in(j, {}, "Open Brusk Net", 60s));
-
-  // The music player's card opens over the pages at the start: minimise it
-  // so it takes no clicks meant for the window.
-  if (j.wait_until([](const Frame& f) { return f.find("Minimise the music player") != nullptr; }, 5s)) {
-    j.click("Minimise the music player");
-    j.wait_until([](const Frame& f) { return f.find("Minimise the music player") == nullptr; });
-  }
+  Journey j(signed_out_with(*social));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j, "Open Brusk Net", 60s));
+  ASSERT_NO_FATAL_FAILURE(put_away_music_player(j));
 
   // The window opens on Home's Friends page.
   j.click("Open Brusk Net");
@@ -196,7 +188,7 @@ TEST(JourneyBruskNet, GuildBoardProfilesAndEditor) {
 }
 
 // The two previews draw the window without services.
-TEST(JourneyBruskNet, MailAndGuildRecordsCaptures) {
+TEST_F(JourneyBruskNet, MailAndGuildRecordsCaptures) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   basics::testing::TempDir t;

@@ -17,6 +17,7 @@
 
 #include "app/tests/journey.h"
 #include "brusk-basics/hex.h"
+#include "brusk-basics/testing/temp_folder.h"
 #include "brusk-protocol/client_message.h"
 
 namespace brusk::app::journey {
@@ -76,12 +77,6 @@ std::optional<Widget> toggle_of(const Frame& f, std::string_view title) {
 class JourneySocial : public SignInJourneys {
  protected:
   static void SetUpTestSuite() { start_service({.mail = kMail, .password = kPassword, .name = "Rook"}); }
-  // The launcher against both stand-ins.
-  static Options with(const stand_in::StandInProcess& net) {
-    Options o = signed_out();
-    reach_brusk_net(o, net);
-    return o;
-  }
 };
 
 void shot(Journey& j, std::string_view name) {
@@ -90,14 +85,15 @@ void shot(Journey& j, std::string_view name) {
 }
 
 TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
-  const fs::path record = fs::temp_directory_path() / ("brusk-journey-social-" + std::to_string(::getpid()));
+  const basics::testing::TempDir scratch("brusk-journey-social");
+  const fs::path record = scratch.path / "record";
   fs::create_directories(record);
   const auto net = start_social_stand_in({"--demo", "--record", record.string(), "--room-line",
                                          "world|B4N8RT|Brannoc|-|Wave 12 cleared! " + kParty, "--room-line",
                                          "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run"});
   ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start listening";
 
-  Journey j(with(*net));
+  Journey j(signed_out_with(*net));
   ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   // The friends panel fills and the World room shows its lines.
@@ -196,7 +192,6 @@ TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
     return !names.contains("social-link") && !names.contains("social-rooms");
   })) << "threads still running";
   EXPECT_FALSE(fs::exists(pass_file));
-  fs::remove_all(record);
 }
 
 // The Listen Together requests the launcher sent, as the stand-in recorded
@@ -247,12 +242,13 @@ bool shows_label_ending(const Frame& f, std::string_view end) {
 // music library, the stand-in's scripted listener Wren joins, skips and
 // seeks; the player skips and seeks back; leaving brings the solo song back.
 TEST_F(JourneySocial, ListenTogetherParty) {
-  const fs::path record = fs::temp_directory_path() / ("brusk-journey-together-" + std::to_string(::getpid()));
+  const basics::testing::TempDir scratch("brusk-journey-together");
+  const fs::path record = scratch.path / "record";
   fs::create_directories(record);
   const auto net = start_social_stand_in({"--demo", "--record", record.string()});
   ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start listening";
 
-  Journey j(with(*net));
+  Journey j(signed_out_with(*net));
   ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   // The built-in music plays on its own: that is the solo song.
@@ -330,19 +326,17 @@ TEST_F(JourneySocial, ListenTogetherParty) {
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return music_line(j, "choice") == solo; })) << music_line(j, "choice");
   EXPECT_TRUE(std::holds_alternative<protocol::LeaveTogetherParty>(together_requests(record).back()));
   shot(j, "left-party");
-  fs::remove_all(record);
 }
 
 TEST_F(JourneySocial, TheFriendsWindowCapture) {
   Options o;
-  const fs::path dir = fs::temp_directory_path() / ("brusk-friends-capture-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
+  const basics::testing::TempDir scratch("brusk-friends-capture");
+  const fs::path& dir = scratch.path;
   o.args = {"-preview", "window:friends", "-screenshot", (dir / "friends.png").string()};
   Journey j(o);
   ASSERT_EQ(j.wait_exit(60s), std::optional<int>(0)) << j.output();
   EXPECT_GT(colours_of(dir / "friends.png"), 200u);
   keep_with_journeys(dir / "friends.png", "JourneySocial.window-friends");
-  fs::remove_all(dir);
 }
 
 }  // namespace
