@@ -44,11 +44,9 @@ std::optional<std::optional<ColorImage>> take_ahead(std::span<const std::uint8_t
   std::unique_lock lock(state->mutex);
   const std::uint8_t* key = png.data();
   state->done.wait(lock, [&] { return !state->pending.contains(key); });
-  auto it = state->ready.find(key);
-  if (it == state->ready.end()) return std::nullopt;
-  auto image = std::move(it->second);
-  state->ready.erase(it);
-  return image;
+  auto node = state->ready.extract(key);
+  if (node.empty()) return std::nullopt;
+  return std::optional<std::optional<ColorImage>>(std::in_place, std::move(node.mapped()));
 }
 
 }  // namespace

@@ -104,6 +104,12 @@ void draw_header(look::Area& ui, look::Painter& p, const look::LookKit& kit, con
   }
 }
 
+ProfileAction close_editor() {
+  ProfileAction a;
+  a.kind = ProfileAction::CloseEditor;
+  return a;
+}
+
 }  // namespace
 
 void move_profile_block(net_ui::ProfileLook& look, std::uint8_t kind, bool up) {
@@ -256,13 +262,13 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
       a.visibility = draft.visibility;
       actions.push_back(std::move(a));
     }
-    if (!look_changed && !vis_changed) actions.push_back(ProfileAction{.kind = ProfileAction::CloseEditor});
+    if (!look_changed && !vis_changed) actions.push_back(close_editor());
     done = true;
   }
   ui.set_enabled(was);
   ImGui::SameLine();
   if (look::text_button(ui, kit, "Cancel").clicked) {
-    actions.push_back(ProfileAction{.kind = ProfileAction::CloseEditor});
+    actions.push_back(close_editor());
     done = true;
   }
   ImGui::PopStyleVar();

@@ -74,7 +74,9 @@ class ApplyTest : public ::testing::Test {
     const bool new_one = now == new_files_;
     EXPECT_TRUE(old_one || new_one) << context;
     // The old release has no folder that only the new one's files need.
-    if (old_one) EXPECT_FALSE(fs::exists(game_ / "game/content/new")) << context;
+    if (old_one) {
+      EXPECT_FALSE(fs::exists(game_ / "game/content/new")) << context;
+    }
     if (is_new) *is_new = new_one;
     EXPECT_FALSE(fs::exists(game_ / "update-recovery")) << context;
   }
