@@ -25,6 +25,7 @@
 #include "brusk-basics/hex.h"
 #include "brusk-basics/launch_options.h"
 #include "brusk-basics/sha256.h"
+#include "brusk-basics/testing/pictures.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "look/fonts.h"
 #include "look/kit.h"
@@ -256,7 +257,7 @@ TEST_F(DevUpdateWindowTest, ShowsProgressWhileTheLauncherIsOpenThenClosesByItsel
         << w.shown().line;
     auto shot = w.draw(true);
     ASSERT_TRUE(shot);
-    const fs::path png = fs::temp_directory_path() / "dev-update-window-updating.png";
+    const fs::path png = basics::testing::picture_folder() / "dev-update-window-updating.png";
     EXPECT_TRUE(look::write_png_file(png.string(), *shot));
     // The track's gold gradient and the parchment status line are drawn.
     EXPECT_GT(pixels_near(*shot, 236, 194, 93, 24), 200u);
@@ -290,7 +291,7 @@ TEST_F(DevUpdateWindowTest, APausedUpdateShowsWhyUntilClosed) {
 
   auto shot = w.draw(true);
   ASSERT_TRUE(shot);
-  const fs::path png = fs::temp_directory_path() / "dev-update-window-paused.png";
+  const fs::path png = basics::testing::picture_folder() / "dev-update-window-paused.png";
   EXPECT_TRUE(look::write_png_file(png.string(), *shot));
   EXPECT_GT(pixels_near(*shot, 255, 110, 92, 30), 50u);  // the error in red
   bool has_close = false;

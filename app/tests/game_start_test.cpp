@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/game_start.h"
+#include "brusk-basics/testing/temp_folder.h"
 
 namespace brusk::app {
 namespace {
@@ -54,7 +55,8 @@ TEST(GameStart, KeeperNotesBecomeStatusLines) {
 
 TEST(GameStart, AFolderWithoutASignedPlanRunsTheBuiltInOne) {
   auto starter = launcher_game_starter("http://127.0.0.1:1");
-  const auto folder = std::filesystem::temp_directory_path() / "brusk-app-game-start-no-plan";
+  const basics::testing::TempDir scratch("brusk-app-game-start");
+  const auto folder = scratch.path / "no-plan";
   auto plan = starter->load_start_plan(folder);
   ASSERT_TRUE(plan.has_value()) << plan.error();
   EXPECT_EQ(plan->work_folder, "game");

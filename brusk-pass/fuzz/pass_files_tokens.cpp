@@ -46,7 +46,9 @@ void game_written_file(std::string_view text, std::uint8_t which) {
   (void)read_trade_request(folder);
   (void)read_regrant_request(folder);
   (void)read_new_start_number(folder, "0123456789abcdef0123456789abcdef");
-  fs::remove(folder / name);
+  // The child that runs the inputs ends without running destructors: the
+  // folder goes with each input, not at the end.
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "brusk-basics/testing/pictures.h"
 #include "gatehouse/form_draw.h"
 #include "gatehouse/form_widgets.h"
 #include "gatehouse/screen.h"
@@ -161,7 +162,7 @@ TEST(GatehouseWindowTest, DrawsTheSignInScreenInEachMode) {
     }
     auto picture = w.frame(draw, true);
     ASSERT_TRUE(picture);
-    const auto out = std::filesystem::temp_directory_path() / (std::string("gatehouse-") + shot.name + ".png");
+    const auto out = basics::testing::picture_folder() / (std::string("gatehouse-") + shot.name + ".png");
     ASSERT_TRUE(look::write_png_file(out.string(), *picture).has_value());
 
     EXPECT_EQ(host.form_texts(), shot.title);

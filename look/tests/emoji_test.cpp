@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "brusk-basics/testing/temp_folder.h"
 #include "look/emoji.h"
 
 namespace brusk::look {
@@ -65,8 +66,8 @@ TEST(Emoji, CachesEveryAnswerAndReadsOncePerName) {
 }
 
 TEST(Emoji, LooseFilesUnderTheContentFolder) {
-  const auto root = std::filesystem::temp_directory_path() / "look-emoji-test";
-  std::filesystem::remove_all(root);
+  const basics::testing::TempDir scratch("look-emoji-test");
+  const auto& root = scratch.path;
   std::filesystem::create_directories(root / "BruskMenu/EmojiAssets");
   const auto tga = tiny_tga();
   std::ofstream(root / "BruskMenu/EmojiAssets/1f600.tga", std::ios::binary)
@@ -76,7 +77,6 @@ TEST(Emoji, LooseFilesUnderTheContentFolder) {
   EXPECT_EQ(*bytes, tga);
   EXPECT_FALSE(read_loose_content_file(root.string(), "BruskMenu\\EmojiAssets\\1f600.tga", 10));  // over the cap
   EXPECT_FALSE(read_loose_content_file(root.string(), "BruskMenu\\EmojiAssets\\none.tga", 1024));
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

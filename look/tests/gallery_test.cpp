@@ -12,6 +12,7 @@
 
 #include <imgui.h>
 
+#include "brusk-basics/testing/pictures.h"
 #include "look/fonts.h"
 #include "look/gallery.h"
 #include "look/kit.h"
@@ -42,7 +43,7 @@ TEST(Gallery, DrawsEveryPainterAndWidgetIntoANonBlankScreenshot) {
   ASSERT_TRUE(shot.has_value());
   EXPECT_EQ(shot->width, std::uint32_t(kGalleryWidth));
 
-  const auto out = std::filesystem::temp_directory_path() / "look-gallery.png";
+  const auto out = basics::testing::picture_folder() / "look-gallery.png";
   ASSERT_TRUE(write_png_file(out.string(), *shot).has_value());
 
   std::set<std::uint32_t> colours;
@@ -69,7 +70,7 @@ TEST(Gallery, DrawsEveryPainterAndWidgetIntoANonBlankScreenshot) {
   GalleryState bare{LookKit{}};
   auto plain = w.frame([&](UiContext& ctx) { draw_kit_gallery(ctx, bare); }, true);
   ASSERT_TRUE(plain.has_value());
-  ASSERT_TRUE(write_png_file((std::filesystem::temp_directory_path() / "look-gallery-bare.png").string(), *plain));
+  ASSERT_TRUE(write_png_file((basics::testing::picture_folder() / "look-gallery-bare.png").string(), *plain));
   std::size_t lit = 0;
   for (std::size_t i = 0; i < plain->pixels.size(); i += 4) lit += plain->pixels[i] > 120;
   EXPECT_GT(lit, 3000u);

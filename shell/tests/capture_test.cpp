@@ -1,7 +1,7 @@
 // The whole window drawn in a real window (Xvfb, software OpenGL): Home, a
 // post, Patch Notes, Meet Zarnet, the folded column and the sign-in screen
-// (Sign in and Make an account) are captured as screenshots (in the
-// temporary folder's "shell-captures").
+// (Sign in and Make an account) are captured as screenshots (kept in
+// <build>/shell/test-pictures/).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "brusk-basics/testing/temp_folder.h"
 #include "brusk-news/news_feed.h"
 #include "gatehouse/form.h"
 #include "brusk-news/patch_notes.h"
@@ -224,8 +225,8 @@ TEST_F(ShellWindow, PostPatchNotesMeetZarnetFoldedColumnAndSignIn) {
 // add-on pictures, then a game's own catalog from its add-on folder.
 TEST_F(ShellWindow, HowToPlayPagesWithPicturesAndAGameCatalog) {
   namespace fs = std::filesystem;
-  const fs::path game = testing::capture_folder() / "how-to-game";
-  fs::remove_all(game);
+  const basics::testing::TempDir scratch("shell-how-to-game");
+  const fs::path game = scratch.path / "how-to-game";
   fs::create_directories(game / "addons");
   fs::copy("../../tools/fake-game/addons", game / "addons", fs::copy_options::recursive);
   load_how_to_play(state->how_to, game);

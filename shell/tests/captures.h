@@ -1,6 +1,6 @@
 #pragma once
-// The window tests' screenshots: saved into the temporary folder's
-// "shell-captures", and checked for not being blank.
+// The window tests' screenshots: kept in the build folder for a person to
+// look at (<build>/shell/test-pictures/), and checked for not being blank.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,13 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "brusk-basics/testing/pictures.h"
 #include "look/window.h"
 #include "shell/tests/shell_window.h"
 
 namespace brusk::shell::testing {
 
 inline void save_capture(const look::RgbaPicture& shot, std::string_view name) {
-  const auto path = capture_folder() / (std::string(name) + ".png");
+  const auto path = basics::testing::picture_folder() / (std::string(name) + ".png");
   ASSERT_TRUE(look::write_png_file(path.string(), shot).has_value());
   std::printf("capture: %s\n", path.c_str());
 }

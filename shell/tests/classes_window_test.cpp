@@ -2,7 +2,7 @@
 // clips: the wall with its idle loops and torches, a hovered card playing
 // its hero clip, an opened class with its preview clip, tooltips, tabs, the
 // 3D view and Escape. The test moves the pointer, so it runs on a display of
-// its own. Screenshots go to the temporary folder's "shell-captures".
+// its own. Screenshots go to <build>/shell/test-pictures/.
 #include <gtest/gtest.h>
 
 #include <SDL.h>

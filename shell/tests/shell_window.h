@@ -1,7 +1,7 @@
 #pragma once
 // What the shell's window tests and benches share: the 1252 x 760 borderless
 // test window with the launcher's fonts, the shell's state over its kit and
-// pictures, the captures' folder and the CPU clocks they measure with.
+// pictures, and the CPU clocks they measure with.
 #include <time.h>
 
 #include <expected>
@@ -33,12 +33,6 @@ inline std::unique_ptr<ShellState> window_shell_state(look::UiWindow& window) {
   auto state = std::make_unique<ShellState>(look::load_look_kit(window.ctx()));
   load_shell_pictures(window.ctx(), *state);
   return state;
-}
-
-inline std::filesystem::path capture_folder() {
-  auto folder = std::filesystem::temp_directory_path() / "shell-captures";
-  std::filesystem::create_directories(folder);
-  return folder;
 }
 
 inline double cpu_ms(clockid_t clock) {
