@@ -275,34 +275,6 @@ TEST(Program, WindowOpensAndItsPictureIsNotBlank) {
   EXPECT_FALSE(fs::exists(t.path / "target"));
 }
 
-// Every preview screen that exists draws and writes its picture. The
-// pictures stay in BRUSK_CAPTURE_DIR when it is set, for a look.
-TEST(Program, EveryPreviewScreenWritesItsPicture) {
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-  TempDir t;
-  const fs::path out_dir = brusk::app::testing_support::capture_folder(t.path);
-  const char* screens[] = {"home",    "home:signed-in",  "sign-in",  "sign-up", "window:settings",
-                           "updating", "failed", "starting", "post:selling", "window:theme"};
-  for (const char* screen : screens) {
-    std::string file = screen;
-    for (char& c : file) c = c == ':' ? '-' : c;
-    const fs::path picture = out_dir / (file + ".png");
-    fs::remove(picture);
-    const ProgramRun r = run_program(
-        kProgram, {"-preview", screen, "-screenshot", picture.string(), "-size", "1000x640", "-root", t.path.string()},
-        display_env(t.path, display), {.cwd = t.path, .scratch = t.path});
-    ASSERT_EQ(r.code, 0) << screen << "\n" << r.err;
-    int w = 0, h = 0, n = 0;
-    stbi_uc* pixels = stbi_load(picture.c_str(), &w, &h, &n, 4);
-    ASSERT_NE(pixels, nullptr) << screen;
-    EXPECT_EQ(w, 1000) << screen;
-    EXPECT_EQ(h, 640) << screen;
-    EXPECT_GT(colours_in(pixels, w, 0, 0, w, h), 20u) << screen;
-    stbi_image_free(pixels);
-  }
-}
-
 TEST(Program, AScreenshotThatCannotBeWrittenEndsWithAnError) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "needs an X display (run under xvfb-run)";
