@@ -192,7 +192,8 @@ std::optional<Box> minigame_panel(look::Area& ui, MiniGames& g, const GameFrameI
 void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout& page, const LeaderboardView& board) {
   // What the player sees, for accessibility and for whoever drives the page:
   // the plates with their numbers, and each shown target with the seconds
-  // left to its hit moment.
+  // left to its hit moment (seconds of the page's clock, however fast the
+  // games run).
   ctx.record_widget({ImGui::GetID("mini-games-score"), look::WidgetRole::Label, "Score", to_rect(page.score_plate), true,
                      false, false, false, double(g.circle.score)});
   ctx.record_widget({ImGui::GetID("mini-games-combo"), look::WidgetRole::Label, "Combo", to_rect(page.combo_plate), true,
@@ -212,7 +213,7 @@ void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout&
     const std::string label = t.kind == TargetKind::Spin ? std::string("Spin") : fmt::format("Circle {}", t.number);
     ctx.record_widget({ImGui::GetID(fmt::format("mini-games-target-{}-{}", label, t.age).c_str()), look::WidgetRole::Button,
                        label, look::Rect::from_center_size(c, {2 * r, 2 * r}), !t.held, false, false, false,
-                       t.age - lifetime});
+                       (t.age - lifetime) / g.clock_rate});
   }
 }
 
@@ -235,7 +236,7 @@ void record_runner(look::UiContext& ctx, const MiniGames& g) {
     const float x = g.lane.left + float(o.x) * L;
     const Rect rect{{x, g.lane.ground - float(size) * h}, {x + float(product * world) * L, g.lane.ground}};
     ctx.record_widget({ImGui::GetID(fmt::format("mini-games-obstacle-{}", i).c_str()), look::WidgetRole::Label,
-                       "Obstacle", rect, !o.passed, false, false, false, (o.x - hero_front) / speed});
+                       "Obstacle", rect, !o.passed, false, false, false, (o.x - hero_front) / speed / g.clock_rate});
   }
 }
 

@@ -1,6 +1,7 @@
 #include "minigames/player_data.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "brusk-basics/text.h"
 #include "brusk-start/runner.h"
@@ -97,6 +98,15 @@ bool same_game_folder(const std::optional<std::filesystem::path>& a, const std::
   return parts(*a) == parts(*b);
 }
 
+double clock_rate_from_environment() {
+  const char* text = std::getenv("BRUSK_MINIGAMES_CLOCK");
+  if (text == nullptr || *text == '\0') return 1;
+  char* end = nullptr;
+  const double rate = std::strtod(text, &end);
+  if (*end != '\0' || !(rate >= 1 && rate <= 10)) return 1;
+  return rate;
+}
+
 MiniGames build_mini_games(const std::optional<std::filesystem::path>& game_folder, GameChoice choice,
                            const RecordSources& sources, std::optional<std::string>* copy_failure) {
   std::optional<std::filesystem::path> settings;
@@ -110,6 +120,7 @@ MiniGames build_mini_games(const std::optional<std::filesystem::path>& game_fold
   const std::uint64_t seed = clock_nanos();
   MiniGames g = new_mini_games(seed, clock_nanos(), choice);
   g.settings_folder = std::move(settings);
+  g.clock_rate = clock_rate_from_environment();
   if (link) {
     OnlineBoard board;
     board.base = link->url;

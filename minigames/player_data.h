@@ -57,8 +57,14 @@ struct RecordSources {
   std::shared_ptr<const LeaderboardTransport> transport;
 };
 
+// The games' clock rate a test asks for with BRUSK_MINIGAMES_CLOCK: a number
+// from 1 to 10 (2 runs the games twice as fast); 1 when it is not set or not
+// such a number. Never slower than a player's games.
+double clock_rate_from_environment();
+
 // A fresh record for the folder (or for no folder): its settings folder,
-// leaderboard and seeds. The game choice is carried over by the caller.
+// leaderboard, seeds and clock rate. The game choice is carried over by the
+// caller.
 MiniGames build_mini_games(const std::optional<std::filesystem::path>& game_folder, GameChoice choice,
                            const RecordSources& sources, std::optional<std::string>* copy_failure = nullptr);
 

@@ -53,6 +53,9 @@ struct MiniGames {
   bool paused_last_frame = false;
   bool confirm_open = false;  // the "Lol... are you sure?" box shows
   double last_now = 0;        // the frame time the update saw last
+  // How many seconds of game time pass in a second of the page's clock: 1
+  // for a player; a test may run the games faster (BRUSK_MINIGAMES_CLOCK).
+  double clock_rate = 1;
 
   std::optional<OnlineBoard> online;
   std::optional<std::filesystem::path> settings_folder;

@@ -159,6 +159,8 @@ void mini_games_tab(MiniGamesTab& tab, look::Area& ui, const look::LookKit& art,
   refresh_hero_strip(tab, ctx, frame.game_folder, now);
   const std::shared_ptr<const SpriteStrip> strip = strip_in_use(tab, ctx);
   MiniGames& games = read_game_player_data(tab, frame.game_folder);
+  // The games' own clock: the page's, unless a test runs it faster.
+  const double game_now = now * games.clock_rate;
 
   // 8. The top row's game switches.
   const GameChoice c = games.choice;
@@ -213,7 +215,7 @@ void mini_games_tab(MiniGamesTab& tab, look::Area& ui, const look::LookKit& art,
   // 13. The Runner's line and hero.
   GameFrameInput input;
   input.blockers = blockers;
-  input.now = now;
+  input.now = game_now;
   input.area = play;
   input.keys_free = keys_free;
   std::optional<RunnerPlacement> placed;
@@ -236,14 +238,14 @@ void mini_games_tab(MiniGamesTab& tab, look::Area& ui, const look::LookKit& art,
   if (tab.last_frame > before + 1) {
     GameFrameInput away = input;
     away.paused = true;
-    update_mini_games(games, away.runner, now, true);
+    update_mini_games(games, away.runner, game_now, true);
   }
-  const RunnerPose pose = update_mini_games(games, input.runner, now, input.paused);
+  const RunnerPose pose = update_mini_games(games, input.runner, game_now, input.paused);
   // 15. The look preview takes the panel's and the picker's place.
   if (tab.look_preview_on) {
     if (placed && pose.kind != PoseKind::Hidden) {
       look::Painter p = ui.painter();
-      paint_hero(p, *strip, placed->hero, pose, now, play);
+      paint_hero(p, *strip, placed->hero, pose, game_now, play);
     }
     draw_look_preview(tab, ui, art, play, header.min_y);
     return;
@@ -258,7 +260,7 @@ void mini_games_tab(MiniGamesTab& tab, look::Area& ui, const look::LookKit& art,
   if (placed && pose.kind != PoseKind::Hidden) {
     look::Painter p = ui.painter();
     p.rect_filled(to_rect(placed->line), 1, Color32::from_straight(166, 130, 61, 170));
-    paint_hero(p, *strip, placed->hero, pose, now, play);
+    paint_hero(p, *strip, placed->hero, pose, game_now, play);
   }
   // 18. The panel.
   PanelFrameFacts facts;

@@ -5,13 +5,17 @@
 // confirmation, the Runner started and jumped with Space on each of its
 // difficulties, the kalum picker, and at the close the local top ten in the
 // game folder. The game folder is a fake one whose settings name the
-// stand-in's leaderboard; screenshots go to <build>/journeys/.
+// stand-in's leaderboard; screenshots go to <build>/journeys/. The games run
+// on a clock twice as fast as a player's, and each game is played until the
+// journey has seen what it looks for, so no time goes by in waiting for the
+// next circle, obstacle or leaderboard refresh.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -25,7 +29,14 @@ namespace brusk::app::journey {
 namespace {
 
 constexpr const char* kPlayerId = "5eed0c0ffee0c0de";
+// Game seconds in a second (BRUSK_MINIGAMES_CLOCK). The page records its
+// seconds to a circle's moment or an obstacle's arrival in real seconds.
+constexpr double kGameClock = 2;
 using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds game_time(double seconds) {
+  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 / kGameClock));
+}
 
 std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -112,13 +123,15 @@ class MiniGamesJourney : public SignInJourneys {
   };
 
   // Clicks the oldest circle as its closing ring meets the inner border,
-  // for `limit`.
-  static int play_circles(Journey& j, std::chrono::milliseconds limit) {
+  // until `enough` clicks are sent and `done` holds (or for `limit`).
+  static int play_circles(Journey& j, int enough, std::chrono::milliseconds limit,
+                          const std::function<bool(const Frame&)>& done = [](const Frame&) { return true; }) {
     Frames frames(j);
     int clicks = 0;
     const auto end = Clock::now() + limit;
     while (Clock::now() < end) {
       const auto [f, seen] = frames.next();
+      if (clicks >= enough && done(f)) break;
       const Widget* next = nullptr;
       for (const Widget& w : f.widgets)
         if (is_circle(w) && w.enabled && (!next || w.value > next->value)) next = &w;
@@ -133,25 +146,27 @@ class MiniGamesJourney : public SignInJourneys {
     return clicks;
   }
 
-  // Starts the Runner and jumps each obstacle for `limit`: a jump clears an
-  // obstacle from 0.06 s to 0.78 s after it starts, so it starts 0.2 s before
-  // the obstacle reaches the hero.
-  static int run_and_jump(Journey& j, std::chrono::milliseconds limit) {
+  // Starts the Runner and jumps each obstacle until `enough` are jumped (or
+  // for `limit`): a jump clears an obstacle from 0.06 s to 0.78 s of game
+  // time after it starts, so it starts 0.2 s before the obstacle reaches the
+  // hero.
+  static int run_and_jump(Journey& j, int enough, std::chrono::milliseconds limit) {
     j.key("space");  // the run starts
     Frames frames(j);
     int jumps = 0;
+    const double lead = 0.2 / kGameClock;
     const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
+    while (jumps < enough && Clock::now() < end) {
       const auto [f, seen] = frames.next();
       const Widget* next = nullptr;
       for (const Widget& w : f.widgets)
         if (w.label == "Obstacle" && w.enabled && w.value > 0 && (!next || w.value < next->value)) next = &w;
-      if (!next || next->value > 0.2 + 2 * frames.frame_time + 0.3) continue;
-      std::this_thread::sleep_until(frames.send_at(seen, next->value - 0.2));
+      if (!next || next->value > lead + 2 * frames.frame_time + 0.3 / kGameClock) continue;
+      std::this_thread::sleep_until(frames.send_at(seen, next->value - lead));
       j.key("space");
       ++jumps;
       // Up in the air until this obstacle is behind.
-      std::this_thread::sleep_for(800ms);
+      std::this_thread::sleep_for(game_time(0.8));
     }
     return jumps;
   }
@@ -162,6 +177,7 @@ class MiniGamesJourney : public SignInJourneys {
 TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   Options o = signed_out();
   o.args.insert(o.args.end(), {"-root", game.string()});
+  o.env["BRUSK_MINIGAMES_CLOCK"] = std::to_string(int(kGameClock));
   Journey j(o);
   ASSERT_NO_FATAL_FAILURE(sign_in(j, "Mini-games"));
 
@@ -179,8 +195,8 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   EXPECT_EQ(j.frame().find("Leaderboard: Zarnet")->value, 2700);
   j.screenshot("page");
 
-  // The Circle game on Easy, played by clicks.
-  const int clicks = play_circles(j, 20s);
+  // The Circle game on Easy, played by clicks until it scored.
+  const int clicks = play_circles(j, 6, 20s, [](const Frame& f) { return score_of(f) > 0; });
   EXPECT_GT(clicks, 5);
   const double easy_score = score_of(j.frame());
   EXPECT_GT(easy_score, 0) << clicks << " clicks";
@@ -223,11 +239,11 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
         return false;
       },
       5s));
-  play_circles(j, 8s);
+  play_circles(j, 2, 8s);
   j.screenshot("circles-medium");
   j.click("Circle game: Hard");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return chosen(f, "Circle game: Hard") != nullptr; }));
-  play_circles(j, 6s);
+  play_circles(j, 2, 6s);
   j.screenshot("circles-hard");
 
   // Bullshit asks first: No keeps Hard, Yes switches.
@@ -242,7 +258,7 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   j.click("Yes");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return chosen(f, "Circle game: Bullshit") != nullptr; }))
       << j.frame().labels();
-  play_circles(j, 5s);
+  play_circles(j, 2, 5s);
   j.screenshot("circles-bullshit");
 
   // The Runner alone: Space starts the run and jumps; each difficulty.
@@ -254,12 +270,12 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Runner hero") != nullptr; })) << j.frame().labels();
   j.hover("Score");  // away from the switch and its hover text
   const double before_run = score_of(j.frame());
-  int jumps = run_and_jump(j, 20s);
+  int jumps = run_and_jump(j, 1, 20s);
   j.screenshot("runner-easy");
   for (const char* level : {"Runner: Medium", "Runner: Hard"}) {
     j.click(level);
     ASSERT_TRUE(j.wait_until([&](const Frame& f) { return chosen(f, level) != nullptr; })) << level;
-    jumps += run_and_jump(j, 10s);
+    jumps += run_and_jump(j, 1, 10s);
     j.screenshot(level == std::string("Runner: Medium") ? "runner-medium" : "runner-hard");
   }
   EXPECT_GT(jumps, 2);

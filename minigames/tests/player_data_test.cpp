@@ -107,6 +107,26 @@ TEST(LeaderboardLinkReading, LineFilesAreCappedAndRefuseLinks) {
   EXPECT_EQ(read_leaderboard_link(g.path, kHosted), std::nullopt);
 }
 
+TEST(GameRecord, TheGamesClockRunsAsFastAsATestAsks) {
+  const RecordSources sources{std::string(kHosted), std::make_shared<LeaderboardTransport>()};
+  {
+    const basics::testing::ScopedEnv unset("BRUSK_MINIGAMES_CLOCK", std::nullopt);
+    EXPECT_EQ(clock_rate_from_environment(), 1);
+    EXPECT_EQ(build_mini_games(std::nullopt, GameChoice::CircleOnly, sources).clock_rate, 1);
+  }
+  const std::pair<const char*, double> cases[] = {
+      {"2", 2}, {"1.5", 1.5}, {"10", 10}, {"1", 1},
+      // Never slower than a player's games, nor beyond what the fixed steps follow.
+      {"0.5", 1}, {"0", 1}, {"-3", 1}, {"10.5", 1}, {"inf", 1}, {"nan", 1},
+      // Not a number.
+      {"", 1}, {"2x", 1}, {"fast", 1}, {" 2", 2}};
+  for (const auto& [text, rate] : cases) {
+    const basics::testing::ScopedEnv set("BRUSK_MINIGAMES_CLOCK", std::string(text));
+    EXPECT_EQ(clock_rate_from_environment(), rate) << "'" << text << "'";
+    EXPECT_EQ(build_mini_games(std::nullopt, GameChoice::CircleOnly, sources).clock_rate, rate) << "'" << text << "'";
+  }
+}
+
 TEST(GameRecord, FoldersNamesAndFreshRecords) {
   EXPECT_TRUE(same_game_folder(fs::path("/games/kbt"), fs::path("/games/kbt/")));
   EXPECT_FALSE(same_game_folder(fs::path("/games/kbt"), fs::path("/games/KBT")));

@@ -139,6 +139,34 @@ TEST_F(Page, PlayingFromTheRecordedTargets) {
   EXPECT_EQ(widget("Combo")->value, 3);
 }
 
+TEST_F(Page, AFasterClockATestAsksForRunsTheGamesButRecordsThePagesSeconds) {
+  const basics::testing::ScopedEnv fast("BRUSK_MINIGAMES_CLOCK", "3");
+  frame();
+  ASSERT_TRUE(tab->games);
+  EXPECT_EQ(tab->games->clock_rate, 3);
+  // A second of the page is three of the games.
+  const double start = tab->games->last_now;
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_NEAR(tab->games->last_now - start, 3.0, 1e-9);
+  // The seconds recorded to a circle's hit moment are the page's: a click
+  // when they reach zero still scores.
+  int hits = 0;
+  for (int i = 0; i < 60 * 10 && hits < 3; ++i) {
+    frame();
+    for (const auto& w : ctx->widgets()) {
+      if (w.label.size() != 8 || !w.label.starts_with("Circle ") || !std::isdigit(w.label[7])) continue;
+      if (w.value < -0.02) continue;
+      const ImVec2 c = w.rect.center();
+      frame({PanelEvent::pressed(PointerButton::Primary, c.x, c.y)}, true);
+      frame({PanelEvent::released(PointerButton::Primary, c.x, c.y)});
+      ++hits;
+      break;
+    }
+  }
+  EXPECT_EQ(hits, 3);
+  EXPECT_GE(tab->games->circle.score, 3 * 150);
+}
+
 TEST_F(Page, KalumPickerKeepsTheChoice) {
   frame();
   frame();
