@@ -306,7 +306,17 @@ TEST_F(JourneySocial, ListenTogetherParty) {
   shot(j, "own-seek");
 
   // What went out on the link: the start, the host's song, the skip and the
-  // seek, in that order.
+  // seek, in that order. The seek reaches the stand-in's record a moment
+  // after the slider shows it.
+  j.wait_until(
+      [&](const Frame&) {
+        for (const auto& r : together_requests(record))
+          if (const auto* s = std::get_if<protocol::TogetherSongRequest>(&r);
+              s && s->title == own_song && double(s->position_ms) / 1000.0 / clock->second > 0.5)
+            return true;
+        return false;
+      },
+      10s);
   auto sent = together_requests(record);
   std::vector<protocol::TogetherSongRequest> songs;
   for (const auto& r : sent)
