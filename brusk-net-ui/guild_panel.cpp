@@ -24,7 +24,7 @@ look::Response text(look::Area& ui, std::string_view s, float size, Rgb8 c, floa
 }
 void heading(look::Area& ui, std::string_view s) { text(ui, s, 16, kGold); }
 void card_title(look::Area& ui, std::string_view s) { text(ui, s, 15, kGold); }
-look::Response emphasis(look::Area& ui, std::string_view s) { return text(ui, s, 14, kGold); }
+void emphasis(look::Area& ui, std::string_view s) { text(ui, s, 14, kGold); }
 void body(look::Area& ui, std::string_view s) { text(ui, s, 14, kParchment); }
 look::Response note(look::Area& ui, std::string_view s, float width = 0) { return text(ui, s, 12, kMuted, width); }
 void error_line(look::Area& ui, std::string_view s) { text(ui, s, 12, kAlarmRed); }
@@ -104,9 +104,12 @@ void rules_page(look::Area& ui, const GuildPanelInputs& in, std::vector<SocialAc
     for (const auto& row : v.records) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      shell::also_named(ui.ctx(), note(ui, row.label), look::WidgetRole::Label, row.label);
+      // One line each: a wrapped text would narrow the column it sizes.
+      shell::also_named(ui.ctx(), shell::label(ui, row.label, FontId::proportional(12), colour_of(kMuted)),
+                        look::WidgetRole::Label, row.label);
       ImGui::TableNextColumn();
-      shell::also_named(ui.ctx(), emphasis(ui, row.value), look::WidgetRole::Label, row.value);
+      shell::also_named(ui.ctx(), shell::label(ui, row.value, FontId::proportional(14), colour_of(kGold)),
+                        look::WidgetRole::Label, row.value);
     }
     ImGui::EndTable();
   }
