@@ -155,8 +155,8 @@ void AppState::play_screen_method(look::Area& ui) { draw_play_corner(*this, ui);
 
 std::optional<std::string> AppState::start_file_problem() {
   if (!start_file_problem_text) {
-    // Finding the game's engine belongs to the game start, which is not
-    // here yet: nothing to report.
+    // The 3D view does not open the game's engine from here, so the game
+    // folder has no start-file problem to report.
     start_file_problem_text.emplace(std::nullopt);
   }
   return *start_file_problem_text;

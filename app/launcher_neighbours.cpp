@@ -1,8 +1,7 @@
 // The neighbours the program runs with: the panic hook, the developer
 // update steps with their "Updating launcher" window, the tools mode, the
-// Steam repoint, the account side, the start without a window, the preview
-// screen names and the application object are real; the rest are
-// placeholders until their subsystems exist.
+// Steam repoint, the account side, the features board, the start without a
+// window, the preview screen names and the application object.
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -67,8 +66,6 @@ bool dev_update_window(update::DevUpdateApp& app) {
 
 class LauncherNeighbours final : public Neighbours {
  public:
-  explicit LauncherNeighbours(Neighbours& rest) : rest_(rest) {}
-
   void install_panic_hook() override { crash::install_launcher_panic_hook(); }
   std::expected<fs::path, std::string> stage_dev_update(const fs::path& checkout, const fs::path& build,
                                                         const std::string& sha256, const std::string& revision) override {
@@ -127,15 +124,12 @@ class LauncherNeighbours final : public Neighbours {
                                        std::shared_ptr<PassHost> pass_host) override {
     return app::new_app(window, options, geometry, std::move(pass_host));
   }
-
- private:
-  Neighbours& rest_;
 };
 
 }  // namespace
 
 Neighbours& launcher_neighbours() {
-  static LauncherNeighbours neighbours(placeholder_neighbours());
+  static LauncherNeighbours neighbours;
   return neighbours;
 }
 

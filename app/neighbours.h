@@ -1,10 +1,11 @@
 #pragma once
-// What start-up calls in subsystems that are built elsewhere: the crash panic
-// hook, the developer update steps, the tools mode, the Steam repoint, the
-// account side (clients, session, key files, pass keeper, background
-// threads), the start without a window and the window's application object.
-// `placeholder_neighbours()` stands in for the ones not built yet; each
-// placeholder does nothing and says so in one line on standard error.
+// What start-up calls in the other subsystems: the crash panic hook, the
+// developer update steps, the tools mode, the Steam repoint, the account
+// side (clients, session, key files, pass keeper, background threads), the
+// features board, the start without a window, the preview screen names and
+// the window's application object. Start-up takes them through this
+// interface so that its tests can record what it calls, in which order,
+// without starting any of them.
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -100,11 +101,7 @@ class Neighbours {
                                                const StartGeometry& geometry, std::shared_ptr<PassHost> pass_host) = 0;
 };
 
-// The placeholders for every neighbour not built yet.
-Neighbours& placeholder_neighbours();
-
-// What the program uses: the neighbours built so far, placeholders for the
-// rest.
+// What the program uses.
 Neighbours& launcher_neighbours();
 
 }  // namespace brusk::app

@@ -1,5 +1,5 @@
 #pragma once
-// Small drawing helpers of the app's pop-ups and placeholders.
+// Small drawing helpers of the app's pop-ups.
 #include <string_view>
 
 #include "look/picture.h"

@@ -106,16 +106,6 @@ void draw_patch_notes_page(ShellState& state, look::Area& ui, Rect R) {
   draw_patch_note_lines(in, state.patch_notes.lines, line_gap, heading_gap);
 }
 
-void draw_not_available_page(ShellState& state, look::Area& ui, Rect R, std::string_view what) {
-  look::Painter p = ui.painter();
-  look::paint_ornate_frame(state.look_kit, p, R, 0);
-  const std::string id = "shell-later-" + std::string(what);
-  ChildRegion child(id, R.shrink(18));
-  look::Area in(ui.ctx());
-  label(in, what, FontId::proportional(20), palette::kGold);
-  label(in, "This page is not available yet.", FontId::proportional(12), palette::kMuted);
-}
-
 void draw_how_to_play_frame(ShellState& state, look::Area& ui, Rect R) {
   const look::LookKit& kit = state.look_kit;
   HowToPageState& how_to = state.how_to;

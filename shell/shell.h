@@ -25,8 +25,6 @@ void title_plaque_paint(look::Area& ui, Rect window, ShellHost& host);
 void draw_patch_notes_page(ShellState& state, look::Area& ui, Rect rect);
 void draw_how_to_play_frame(ShellState& state, look::Area& ui, Rect rect);
 void draw_meet_zarnet_page(ShellState& state, look::Area& ui, Rect rect);
-// A page whose content comes later: its frame and one plain line.
-void draw_not_available_page(ShellState& state, look::Area& ui, Rect rect, std::string_view what);
 // Draws the heading at the cursor (on the plaque picture when given).
 void page_heading_plaque(look::Area& ui, std::string_view heading, const look::Texture& plaque);
 

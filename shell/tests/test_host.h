@@ -133,11 +133,11 @@ class TestHost final : public ShellHost {
   }
   void mini_games_page(look::Area& ui) override {
     count("mini_games_page");
-    label_text(ui, "Mini-games are not available yet.", 12, look::palette::kMuted);
+    label_text(ui, "The Mini-games page is the app's.", 12, look::palette::kMuted);
   }
   void trading_post_page(look::Area& ui) override {
     count("trading_post_page");
-    label_text(ui, "The Trading Post is not available yet.", 12, look::palette::kMuted);
+    label_text(ui, "The Trading Post page is the app's.", 12, look::palette::kMuted);
   }
   void sign_out() override {
     count("sign_out");
