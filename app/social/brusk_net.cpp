@@ -124,6 +124,17 @@ void brusk_net_frame(AppState& app, look::UiContext& ctx, look::Rect screen) {
     rect.width = nw;
     rect.height = nh;
   }
+  // The kit's frame once more over the whole window, the scrolled lists
+  // included: a child area drawn after them that takes no input.
+  if (app.look.wrought_metal) {
+    ImGui::SetCursorScreenPos(win.min);
+    ImGui::BeginChild("##net-frame-overlay", win.size(), false,
+                      ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar |
+                          ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings);
+    look::Painter over = look::Area(ctx).painter();
+    over.mesh(look::nine_slice_mesh(app.look.wrought_metal, win, look::frame_slices(0), Color32::rgb(255, 255, 255)));
+    ImGui::EndChild();
+  }
   ImGui::End();
   ImGui::PopStyleVar();
 

@@ -24,6 +24,11 @@ void draw_column(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter
   net_ui::ColumnInputs in;
   for (const auto& [code, lines] : social.net.model.conversations) in.whisper_codes.push_back(code);
   for (const auto& c : talk.channels) in.group_chats.push_back({c.key, c.name, c.invited});
+  for (const auto& room : talk.channels) {
+    // A room the list marks as not listed has no row.
+    if (room.key.kind == protocol::ChannelKey::Kind::World) in.world_listed = room.show_button;
+    if (room.key.kind == protocol::ChannelKey::Kind::Lfg) in.lfg_listed = room.show_button;
+  }
   in.page_unread = [&social](const PlaceKey& key) {
     return net_client::unread_count(social.net.talk, social.net.model, key);
   };
@@ -56,7 +61,11 @@ void draw_column(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter
     if (!row.icon.empty()) {
       const float side = n.row_h - 10;
       const Rect sq = Rect::from_min_size({res.rect.min.x + 6, res.rect.center().y - side / 2}, {side, side});
-      paint_emoji(rp, app.emoji, net_ui::emoji_picture_name(row.icon), sq);
+      // The game's picture, else the icon's own characters.
+      if (const auto picture = look::emoji_picture(app.emoji, ui.ctx(), net_ui::emoji_picture_name(row.icon)))
+        rp.image(picture, sq, {{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
+      else
+        anchored(rp, sq.center(), 0.5f, 0.5f, row.icon, FontId::proportional(n.text_size), kMuted);
       text_x = res.rect.min.x + n.row_h + 2;
     }
     const bool bright = row.open || row.unread > 0;

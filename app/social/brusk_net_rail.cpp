@@ -94,8 +94,7 @@ void draw_bell(AppState& app, look::Area& ui, look::Painter& p, const net_ui::Wi
   const Rect bell = to_rect(r.bell);
   const auto res = sensed(ui, bell, "net-bell", "Notices");
   paint(p, look::inset_panel_shape(app.look, bell, kPlateFill, res.hovered || talk.notices_open ? kGoldFrame : kBronze, 7));
-  // Emoji beyond the font's reach are pictures (the game's, else a drawn mark).
-  paint_emoji(p, app.emoji, "1f514", Rect::from_center_size(bell.center(), {18, 18}));
+  anchored(p, bell.center(), 0.5f, 0.5f, "\xF0\x9F\x94\x94", FontId::proportional(16), kGold);
   if (notices > 0) {
     const ImVec2 c{bell.max.x - 0.75f * n.pip + n.pip / 2, bell.min.y - 0.25f * n.pip + n.pip / 2};
     p.circle_filled(c, n.pip / 2, Color32::rgb(219, 51, 41));

@@ -61,8 +61,8 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
   }
   const Rect toggle = Rect::from_center_size({head.max.x - 22, head.center().y}, {24, 24});
   const auto tr = sensed(ui, toggle, "net-members-toggle", "Members");
-  paint_emoji(p, app.emoji, "1f465", Rect::from_center_size(toggle.center(), {18, 18}));
-  if (!w.members) p.rect_filled(toggle, 3, Color32::premultiplied(0, 0, 0, 140));
+  look::Painter in_toggle = p.with_clip_rect(toggle);
+  anchored(in_toggle, toggle.center(), 0.5f, 0.5f, "\xF0\x9F\x91\xA5", FontId::proportional(15), w.members ? kGold : kMuted);
   shell::hover_text(tr, "Show or hide the member list");
   if (tr.clicked) w.members = !w.members;
 
@@ -128,7 +128,10 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
           break;
         }
         default: {
-          if (talk.group_refusal) shell::wrapped_label(ui, *talk.group_refusal, FontId::proportional(12), kRed);
+          // The group error the service left, which it clears, and so does
+          // opening any page.
+          if (const std::uint8_t code = social.net.pages.refusal_code; code < 20)
+            shell::wrapped_label(ui, protocol::talk_refusal_text(code), FontId::proportional(12), kRed);
           const auto now = static_cast<std::uint64_t>(std::max<std::int64_t>(
               std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count(), 0));
           net_ui::GuildPanelInputs in{app.look, talk, social.net.pages, social.net.model.own_code, now, net_ui::local_offset(now)};

@@ -148,7 +148,7 @@ bool close_view_button(look::Area& ui, const look::LookKit& kit, look::EmojiPict
 // it, its characters in `text_colour` (nothing for a code the emoji table
 // does not know).
 void paint_emoji(look::Painter& painter, look::EmojiPictures& emoji, std::string_view code, look::Rect at,
-                 look::Color32 text_colour = look::palette::kParchment);
+                 look::Color32 text_colour);
 // The picture of an emoji for a button's icon: the game's, or the drawn mark
 // as a texture of its own, so no button loses its icon.
 look::Texture emoji_icon(look::EmojiPictures& emoji, look::UiContext& ctx, std::string_view code);

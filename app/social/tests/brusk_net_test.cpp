@@ -171,5 +171,177 @@ TEST_F(BruskNetFrame, WhisperPreviewsAndNoticesDrawEmojiAsPictures) {
   EXPECT_GE(testing::picture_corners_in(picture, screen), 4);
 }
 
+
+// How many vertices of that exact colour the last frame drew inside `area`.
+int vertices_coloured(look::Color32 colour, look::Rect area) {
+  int n = 0;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data && l < data->CmdListsCount; ++l)
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer)
+      n += v.col == colour.packed() && area.contains(v.pos) ? 1 : 0;
+  return n;
+}
+
+// The glyph quads of one character the last frame drew inside `area`, in
+// the font the size picks, and their colours.
+std::vector<ImU32> glyph_colours(look::UiContext& ctx, look::FontId font, char32_t c, look::Rect area) {
+  std::vector<ImU32> out;
+  const ImFontGlyph* g = ctx.fonts().find_glyph(ctx.fonts().pick(font).first, c);
+  if (!g) return out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data && l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer)
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        const ImDrawVert& a = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i]];
+        const ImDrawVert& b = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i + 2]];
+        if (a.uv.x == g->U0 && a.uv.y == g->V0 && b.uv.x == g->U1 && b.uv.y == g->V1 && area.contains(a.pos))
+          out.push_back(a.col);
+      }
+  }
+  return out;
+}
+
+std::optional<look::Rect> widget_rect(const look::UiContext& ctx, std::string_view label) {
+  for (const auto& w : ctx.widgets())
+    if (w.label == label) return w.rect;
+  return std::nullopt;
+}
+
+constexpr look::Color32 kRefusalRed = look::Color32::rgb(255, 110, 92);
+
+// A guild page shows the group error the service left: cleared by the
+// service, and by opening any place, so it never follows the player around.
+TEST_F(BruskNetFrame, AGroupRefusalShowsUntilClearedOrAnotherPageOpens) {
+  net_client::Place p;
+  p.id = 41;
+  p.kind = protocol::GroupKind::Guild;
+  p.name = "Emberwatch";
+  p.channels = {net_client::ChannelRow{"general", "Hall", "", 1, true, 0},
+                net_client::ChannelRow{"rules", "Hall", "", 3, false, 2}};
+  app.social.net.talk.places.push_back(std::move(p));
+  (void)net_client::open_place_by_id(app.social.net, 41, RailItem::Guild);
+  (void)net_client::open_place(app.social.net, PlaceKey::group_channel(3));
+  const auto shows_refusal = [&] {
+    for (int i = 0; i < 2; ++i) frame();
+    return vertices_coloured(kRefusalRed, screen) > 0;
+  };
+  // Both records take the event, as the social poll hands it on.
+  const auto apply = [&](const protocol::TalkEvent& e) {
+    net_client::apply_talk_event(app.social.net, e);
+    net_client::apply_talk_event_aux(app.social.net.pages, e);
+  };
+  EXPECT_FALSE(shows_refusal());
+  apply(protocol::Refused{protocol::Choice<20>{12}});
+  EXPECT_TRUE(shows_refusal());
+  apply(protocol::RefusalCleared{});
+  EXPECT_FALSE(shows_refusal()) << "cleared by the service";
+  apply(protocol::Refused{protocol::Choice<20>{5}});
+  EXPECT_TRUE(shows_refusal());
+  (void)net_client::open_place(app.social.net, PlaceKey::group_channel(1));
+  (void)net_client::open_place(app.social.net, PlaceKey::group_channel(3));
+  EXPECT_FALSE(shows_refusal()) << "cleared by opening a page";
+}
+
+// World and Looking for Group are listed unless the room list holds that
+// room marked as not listed.
+TEST_F(BruskNetFrame, RevavororeListsOnlyTheListedRooms) {
+  (void)net_client::open_place_by_id(app.social.net, 0, RailItem::Revavorore);
+  const auto rows = [&] {
+    frame();
+    // The column's rows, left of the talk column (whose title may be World).
+    const look::Rect win = *app.brusk_net.rect;
+    std::vector<std::string> out;
+    for (const auto& w : ctx->widgets())
+      if (w.role == look::WidgetRole::Button && (w.label == "World" || w.label == "Looking for Group") &&
+          w.rect.max.x < win.min.x + 0.4f * win.width())
+        out.push_back(w.label);
+    return out;
+  };
+  using Rows = std::vector<std::string>;
+  EXPECT_EQ(rows(), (Rows{"World", "Looking for Group"})) << "no room list yet";
+  auto& rooms = app.social.net.talk.channels;
+  rooms = {protocol::ChannelInfo{protocol::ChannelKey::world(), "World", "1f30d", false, false, false, {}},
+           protocol::ChannelInfo{protocol::ChannelKey::lfg(), "LFG", "", true, false, false, {}}};
+  EXPECT_EQ(rows(), (Rows{"Looking for Group"}));
+  rooms[0].show_button = true;
+  rooms[1].show_button = false;
+  EXPECT_EQ(rows(), (Rows{"World"}));
+}
+
+// The kit's frame goes over the whole window last, over the scrolled lists
+// too.
+TEST_F(BruskNetFrame, TheFramePictureLiesOverEverything) {
+  app.look = look::load_look_kit(*ctx);
+  ASSERT_TRUE(app.look.wrought_metal);
+  for (int i = 0; i < 2; ++i) frame();
+  const ImDrawData* data = ImGui::GetDrawData();
+  ASSERT_TRUE(data && data->CmdListsCount > 0);
+  const ImDrawList* last = data->CmdLists[data->CmdListsCount - 1];
+  const ImDrawCmd* drawn = nullptr;
+  for (const ImDrawCmd& cmd : last->CmdBuffer)
+    if (cmd.ElemCount > 0) drawn = &cmd;
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_EQ(drawn->TextureId, app.look.wrought_metal->imgui_id());
+  EXPECT_GE(testing::picture_corners_in(app.look.wrought_metal, *app.brusk_net.rect), 2 * 9 * 4);
+}
+
+// Without the game's pictures the bell, the Members toggle and the page
+// icons show their own characters, not a stand-in mark.
+TEST_F(BruskNetFrame, BellMembersAndIconsDrawTheirCharacters) {
+  (void)net_client::open_place_by_id(app.social.net, 0, RailItem::Home);
+  app.brusk_net.members = true;
+  for (int i = 0; i < 2; ++i) frame();
+  const look::Rect win = *app.brusk_net.rect;
+  const auto bell = glyph_colours(*ctx, look::FontId::proportional(16), U'\U0001F514', win);
+  ASSERT_EQ(bell.size(), 1u);
+  EXPECT_EQ(bell[0], look::palette::kGold.packed());
+  const auto members = glyph_colours(*ctx, look::FontId::proportional(15), U'\U0001F465', win);
+  ASSERT_GE(members.size(), 1u);
+  EXPECT_EQ(members[0], look::palette::kGold.packed()) << "shown: gold";
+  app.brusk_net.members = false;
+  frame();
+  const auto hidden = glyph_colours(*ctx, look::FontId::proportional(15), U'\U0001F465', *app.brusk_net.rect);
+  ASSERT_GE(hidden.size(), 1u);
+  EXPECT_EQ(hidden[0], look::palette::kMuted.packed()) << "hidden: muted";
+  // Home's rows: the shield of My profile, in muted at the rows' text size.
+  const auto row = widget_rect(*ctx, "My profile");
+  ASSERT_TRUE(row);
+  const float text_size = net_ui::brusk_net_screen().text_size;
+  const auto shield = glyph_colours(*ctx, look::FontId::proportional(text_size), U'\U0001F6E1', *row);
+  ASSERT_EQ(shield.size(), 1u);
+  EXPECT_EQ(shield[0], look::palette::kMuted.packed());
+  // No stand-in mark anywhere: its dark disc colour is gone.
+  EXPECT_EQ(vertices_coloured(look::Color32::rgb(74, 58, 30), win), 0);
+}
+
+// The game's picture, where it has one, stands in the icon's square; an
+// icon it lacks shows its character.
+TEST_F(BruskNetFrame, AnIconWithAPictureShowsThePicture) {
+  app.emoji.content_location = BRUSK_SOURCE_DIR "/app/social/tests/game";
+  net_client::Place p;
+  p.id = 41;
+  p.kind = protocol::GroupKind::Guild;
+  p.name = "Emberwatch";
+  p.channels = {net_client::ChannelRow{"heroes", "Hall", "", 4, false, 5},  // ⭐: the test game has it
+                net_client::ChannelRow{"rules", "Hall", "", 5, false, 2}};  // ⚖: it has not
+  app.social.net.talk.places.push_back(std::move(p));
+  (void)net_client::open_place_by_id(app.social.net, 41, RailItem::Guild);
+  for (int i = 0; i < 2; ++i) frame();
+  const auto heroes = widget_rect(*ctx, "heroes");
+  const auto rules = widget_rect(*ctx, "rules");
+  ASSERT_TRUE(heroes && rules);
+  const look::Texture star = look::emoji_picture(app.emoji, *ctx, "2b50");
+  ASSERT_TRUE(star);
+  frame();
+  EXPECT_GE(testing::picture_corners_in(star, *heroes), 4);
+  const float text_size = net_ui::brusk_net_screen().text_size;
+  const auto font = look::FontId::proportional(text_size);
+  EXPECT_TRUE(glyph_colours(*ctx, font, U'\u2B50', *heroes).empty());
+  const auto scales = glyph_colours(*ctx, font, U'\u2696', *rules);
+  ASSERT_EQ(scales.size(), 1u);
+  EXPECT_EQ(scales[0], look::palette::kMuted.packed());
+}
+
 }  // namespace
 }  // namespace brusk::app::social
