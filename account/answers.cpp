@@ -33,7 +33,11 @@ struct Field {
 
 // Reads the body's object through the fields; the tree is wiped afterwards.
 bool read_object(std::string_view body, bool strict, const std::vector<Field>& fields) {
-  auto parsed = basics::parse_strict_json(body);
+  // A lenient answer drops unknown keys however often they stand; a known
+  // key given twice makes any answer unreadable (checked below).
+  basics::JsonReadOptions options;
+  options.repeated_keys = basics::RepeatedKeys::keep;
+  auto parsed = basics::parse_strict_json(body, options);
   if (!parsed) return false;
   JsonValue root = std::move(*parsed);
   bool ok = root.kind == JsonKind::object;
@@ -45,6 +49,10 @@ bool read_object(std::string_view body, bool strict, const std::vector<Field>& f
       if (strict) ok = false;
       if (!ok) break;
       continue;
+    }
+    if (seen[i]) {
+      ok = false;
+      break;
     }
     seen[i] = true;
     if (!fields[i].take(member.value)) {

@@ -39,7 +39,12 @@ constexpr std::array<JsonField, 2> kSwitchFields{{{"on", true}, {"staff_only", f
 std::expected<Board, BoardError> parse_board(std::string_view text) {
   if (text.size() > kBoardMaxBytes) return std::unexpected(BoardError{BoardError::Kind::TooLarge, {}, 0});
   while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  auto document = basics::read_json_document(text);
+  // Keys outside the tables are skipped however often they stand, and a
+  // switch name given again replaces the earlier entry; the record walk
+  // refuses a key of the tables given twice.
+  basics::JsonReadOptions options;
+  options.repeated_keys = basics::RepeatedKeys::keep;
+  auto document = basics::read_json_document(text, options);
   basics::JsonWalk walk(document);
   Board board;
   std::uint64_t version = 1;
@@ -56,7 +61,6 @@ std::expected<Board, BoardError> parse_board(std::string_view text) {
               walk.fail_type(v, "a map");
               break;
             }
-            switch_count = v.members.size();
             for (const auto& member : v.members) {
               Switch s;
               walk.record(
@@ -69,6 +73,7 @@ std::expected<Board, BoardError> parse_board(std::string_view text) {
               if (!walk.ok()) break;
               board.switches[member.key] = s;
             }
+            switch_count = board.switches.size();  // a repeated name is one switch
             break;
           case 4: board.sign_up_open = walk.boolean(v).value_or(false); break;
           case 5: board.payments_open = walk.boolean(v).value_or(false); break;

@@ -24,7 +24,11 @@ constexpr std::array<JsonField, 8> kItemFields{{{"id", true},
 }  // namespace
 
 std::expected<NewsFeed, std::string> parse_news_feed(std::string_view bytes) {
-  auto document = basics::read_json_document(bytes);
+  // Keys the feed does not name are skipped however often they stand; the
+  // record walk refuses a known key given twice.
+  basics::JsonReadOptions options;
+  options.repeated_keys = basics::RepeatedKeys::keep;
+  auto document = basics::read_json_document(bytes, options);
   basics::JsonWalk walk(document);
   NewsFeed feed;
   if (!walk.root().is_object() && !walk.root().is_array() && walk.root().complete)

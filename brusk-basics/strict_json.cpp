@@ -113,7 +113,7 @@ class TreeBuilder : public nlohmann::json_sax<Json> {
     Open& top = stack_.back();
     JsonValue& object = *top.value;
     const JsonPosition key_end = lines_.at(taken_);
-    if (is_repeated(top, k)) {
+    if (options_.repeated_keys == RepeatedKeys::refuse && is_repeated(top, k)) {
       fault(fmt::format("duplicate field `{}`", k), key_end);
       return false;
     }
@@ -278,6 +278,11 @@ const JsonValue* JsonValue::find(std::string_view key) const {
   return nullptr;
 }
 
+std::size_t JsonValue::count(std::string_view key) const {
+  return static_cast<std::size_t>(
+      std::count_if(members.begin(), members.end(), [&](const JsonMember& m) { return m.key == key; }));
+}
+
 std::string JsonError::message() const {
   return fmt::format("{} at line {} column {}", description, position.line, position.column);
 }
@@ -398,6 +403,10 @@ std::optional<std::vector<bool>> JsonWalk::record(
         return std::nullopt;
       }
       const auto index = static_cast<std::size_t>(it - fields.begin());
+      if (given[index]) {
+        fail(fmt::format("duplicate field `{}`", member.key), member.key_end);
+        return std::nullopt;
+      }
       given[index] = true;
       on_field(index, member.value);
       if (stopped_) return std::nullopt;

@@ -14,9 +14,11 @@
 // quote, a missing field at the closing brace, trailing text at its first
 // byte, and an empty text at line 1 column 0.
 //
-// Repeated keys in one object are always refused. Nesting deeper than the
-// options allow is refused. A byte-order mark is refused or skipped as the
-// caller's format says.
+// Repeated keys in one object are refused unless the caller's format keeps
+// them for its own reader to judge (formats that skip unknown keys whatever
+// they hold, and refuse only a known key given twice). Nesting deeper than
+// the options allow is refused. A byte-order mark is refused or skipped as
+// the caller's format says.
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -62,8 +64,12 @@ struct JsonValue {
   bool is_number() const { return kind == JsonKind::number; }
   bool is_boolean() const { return kind == JsonKind::boolean; }
 
-  // The value of a member of an object (exact, case-sensitive key), or null.
+  // The value of a member of an object (exact, case-sensitive key), or null;
+  // the first of a repeated key.
   const JsonValue* find(std::string_view key) const;
+  // How many members carry the key (more than one only in a tree read with
+  // `RepeatedKeys::keep`).
+  std::size_t count(std::string_view key) const;
 };
 
 struct JsonMember {
@@ -77,9 +83,16 @@ enum class ByteOrderMark : std::uint8_t {
   skip,    // one leading mark is dropped; positions count from after it
 };
 
+enum class RepeatedKeys : std::uint8_t {
+  refuse,  // a key met again in one object is a fault ("duplicate field `k`")
+  keep,    // every member is kept in text order; `JsonWalk::record` still
+           // refuses a field given twice, and other keys are the reader's
+};
+
 struct JsonReadOptions {
   ByteOrderMark byte_order_mark = ByteOrderMark::refuse;
   std::size_t max_depth = 128;  // arrays and objects inside one another
+  RepeatedKeys repeated_keys = RepeatedKeys::refuse;
 };
 
 struct JsonError {
@@ -133,7 +146,8 @@ class JsonWalk {
   // field order) as the record `record_name` ("struct Policy"): each member
   // whose key is a field goes to `on_field` with the field's index; a key
   // not among the fields is refused ("unknown field `k`, expected ...") or
-  // skipped; a required field that is absent is refused when the object
+  // skipped, however often it stands; a field given twice is refused
+  // ("duplicate field `k`", at the second key); a required field that is absent is refused when the object
   // closes ("missing field `k`", the first in field order). `on_field` may
   // call `fail`. Returns the indexes given, as flags, or nothing once the
   // walk has stopped.

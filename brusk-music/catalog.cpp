@@ -102,6 +102,9 @@ std::expected<MusicCatalog, basics::JsonError> parse_music_catalog(std::string_v
   basics::JsonReadOptions options;
   options.byte_order_mark = basics::ByteOrderMark::skip;
   options.max_depth = 128;
+  // Unknown keys are skipped however often they stand; a known key given
+  // twice is refused by the record walk.
+  options.repeated_keys = basics::RepeatedKeys::keep;
   const basics::JsonDocument doc = basics::read_json_document(bytes, options);
   JsonWalk walk(doc);
   MusicCatalog catalog;

@@ -1,6 +1,8 @@
 #include "brusk-ui-catalogs/how_to_play.h"
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <cmath>
 #include <limits>
 
@@ -58,11 +60,16 @@ class Reader {
     }
   }
 
-  // An object's members, known keys to `on_key`; others are skipped.
+  // An object's members to `on_key`; keys other than `fields` are skipped
+  // however often they stand, and a field given twice rejects the text.
   template <class F>
-  void object(const JsonValue& v, F&& on_key) {
+  void object(const JsonValue& v, std::initializer_list<std::string_view> fields, F&& on_key) {
     if (v.kind != JsonKind::object) return fail();
-    for (const auto& m : v.members) {
+    for (std::size_t i = 0; i < v.members.size(); ++i) {
+      const auto& m = v.members[i];
+      if (std::find(fields.begin(), fields.end(), m.key) == fields.end()) continue;
+      for (std::size_t j = 0; j < i; ++j)
+        if (v.members[j].key == m.key) return fail();
       on_key(m.key, m.value);
       if (!ok) return;
     }
@@ -81,7 +88,7 @@ class Reader {
   }
 
   void picture(const JsonValue& v, HowToPicture& p) {
-    object(v, [&](std::string_view k, const JsonValue& m) {
+    object(v, {"file", "w", "h", "label"}, [&](std::string_view k, const JsonValue& m) {
       if (k == "file") text(m, p.file);
       else if (k == "w") number(m, p.w);
       else if (k == "h") number(m, p.h);
@@ -90,7 +97,7 @@ class Reader {
   }
 
   void prompt(const JsonValue& v, HowToPrompt& p) {
-    object(v, [&](std::string_view k, const JsonValue& m) {
+    object(v, {"emblem", "title", "line", "buttons"}, [&](std::string_view k, const JsonValue& m) {
       if (k == "emblem") text(m, p.emblem);
       else if (k == "title") text(m, p.title);
       else if (k == "line") text(m, p.line);
@@ -99,7 +106,7 @@ class Reader {
   }
 
   void callout(const JsonValue& v, HowToCallout& c) {
-    object(v, [&](std::string_view k, const JsonValue& m) {
+    object(v, {"icon", "title", "text"}, [&](std::string_view k, const JsonValue& m) {
       if (k == "icon") text(m, c.icon);
       else if (k == "title") text(m, c.title);
       else if (k == "text") text(m, c.text);
@@ -107,7 +114,7 @@ class Reader {
   }
 
   void section(const JsonValue& v, HowToSection& s) {
-    object(v, [&](std::string_view k, const JsonValue& m) {
+    object(v, {"heading", "icon", "wide", "bullets", "keys", "pictures"}, [&](std::string_view k, const JsonValue& m) {
       if (k == "heading") text(m, s.heading);
       else if (k == "icon") text(m, s.icon);
       else if (k == "wide") flag(m, s.wide);
@@ -118,7 +125,7 @@ class Reader {
   }
 
   void page(const JsonValue& v, HowToPage& p) {
-    object(v, [&](std::string_view k, const JsonValue& m) {
+    object(v, {"tab", "icon", "title", "lead", "picture", "prompt", "sections", "callout"}, [&](std::string_view k, const JsonValue& m) {
       if (k == "tab") text(m, p.tab);
       else if (k == "icon") text(m, p.icon);
       else if (k == "title") text(m, p.title);
@@ -131,14 +138,14 @@ class Reader {
   }
 
   void group(const JsonValue& v, HowToGroup& g) {
-    object(v, [&](std::string_view k, const JsonValue& m) {
+    object(v, {"name", "pages"}, [&](std::string_view k, const JsonValue& m) {
       if (k == "name") text(m, g.name);
       else if (k == "pages") list(m, g.pages, [this](const JsonValue& i, HowToPage& p) { page(i, p); });
     });
   }
 
   void catalog(const JsonValue& v, HowToPlay& c) {
-    object(v, [&](std::string_view k, const JsonValue& m) {
+    object(v, {"title", "footer", "close", "groups"}, [&](std::string_view k, const JsonValue& m) {
       if (k == "title") text(m, c.title);
       else if (k == "footer") text(m, c.footer);
       else if (k == "close") text(m, c.close);
@@ -173,6 +180,7 @@ class Reader {
 std::optional<HowToPlay> parse_how_to_play(std::string_view text) {
   basics::JsonReadOptions options;
   options.byte_order_mark = basics::ByteOrderMark::skip;
+  options.repeated_keys = basics::RepeatedKeys::keep;  // judged per record below
   auto doc = basics::parse_strict_json(text, options);
   if (!doc) return std::nullopt;
   Reader reader;

@@ -22,9 +22,14 @@ std::optional<std::optional<std::string>> background_value(const basics::JsonVal
 }  // namespace
 
 std::optional<std::string> parse_background(std::string_view text) {
-  auto doc = basics::parse_strict_json(text);
+  // Other keys are thrown away whatever they hold, repeated or not; only a
+  // second `background` is a fault.
+  basics::JsonReadOptions options;
+  options.repeated_keys = basics::RepeatedKeys::keep;
+  auto doc = basics::parse_strict_json(text, options);
   if (!doc) return std::nullopt;
   if (doc->is_object()) {
+    if (doc->count("background") > 1) return std::nullopt;
     const basics::JsonValue* v = doc->find("background");
     if (!v) return std::nullopt;
     auto value = background_value(*v);

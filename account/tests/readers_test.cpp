@@ -76,6 +76,11 @@ TEST(Answers, StrictAndLenientReaders) {
   EXPECT_EQ(read_sign_up_answer(R"({"mail_sent":false})"), false);
   EXPECT_EQ(read_service_error(R"({"error":"busy"})"), "busy");
   EXPECT_FALSE(read_service_error(R"({"error":"busy","message":"x"})"));
+  // A lenient answer drops an unknown key however often it stands; a known key
+  // given twice makes it unreadable.
+  EXPECT_TRUE(read_sign_in_answer(R"({"key":"k","extra":1,"verified":true,"extra":[2]})"));
+  EXPECT_FALSE(read_sign_in_answer(R"({"key":"k","verified":true,"verified":true})"));
+  EXPECT_FALSE(read_service_error(R"({"error":"busy","error":"busy"})"));
   for (const char* v : {"{}", "null", "true", " [1] "}) EXPECT_TRUE(is_one_json_value(v)) << v;
   for (const char* v : {"", "{} {}", "nul"}) EXPECT_FALSE(is_one_json_value(v)) << v;
 }
@@ -94,6 +99,13 @@ TEST(Board, ReadAndWrite) {
   EXPECT_FALSE(parse_board("{\"v\":1}\xEF\xBB\xBF"));
   EXPECT_EQ(parse_board(R"({"v":1,"sign_up_open":true,"sign_up_open":true})").error().kind, BoardError::Kind::Json);
   EXPECT_EQ(parse_board(R"({"v":1,"sign_up_open":"true"})").error().kind, BoardError::Kind::Json);
+  // Keys outside the tables are skipped however often they stand; a repeated
+  // switch name replaces the earlier entry; a field of `Switch` twice is a fault.
+  auto repeats = parse_board(R"({"x":1,"v":1,"x":{},"switches":{"a":{"on":false,"y":1,"y":2},"a":{"on":true}}})");
+  ASSERT_TRUE(repeats) << repeats.error().message;
+  ASSERT_EQ(repeats->switches.size(), 1u);
+  EXPECT_TRUE(repeats->switches.at("a").on);
+  EXPECT_EQ(parse_board(R"({"v":1,"switches":{"a":{"on":false,"on":true}}})").error().kind, BoardError::Kind::Json);
   EXPECT_EQ(parse_board(R"({"v":1,"switches":{"a":{"staff_only":true}}})").error().kind, BoardError::Kind::Json);
 
   std::string padded = R"({"v":1,"x":")";
@@ -138,6 +150,11 @@ TEST(NewsFeed, ReadAndWrite) {
   EXPECT_FALSE(parse_news_feed(R"({"items":[]} x)"));
   EXPECT_FALSE(parse_news_feed("\xEF\xBB\xBF{\"items\":[]}"));
   EXPECT_TRUE(parse_news_feed(R"({"items":[]})"));
+  // Unknown keys are skipped however often they stand; `items`, or a known key
+  // of an item, given twice is an error.
+  EXPECT_TRUE(parse_news_feed(R"({"n":1,"items":[{"id":"a","x":1,"title":"T","x":2}],"n":2})"));
+  EXPECT_FALSE(parse_news_feed(R"({"items":[],"items":[]})"));
+  EXPECT_FALSE(parse_news_feed(R"({"items":[{"id":"a","title":"T","title":"U"}]})"));
   NewsFeed escaped{{NewsItem{"q\"\\/\x01\n", "", "", "\xC3\xA9", "", "", std::nullopt, std::nullopt}}};
   EXPECT_EQ(news_feed_json(escaped),
             "{\"items\":[{\"id\":\"q\\\"\\\\/\\u0001\\n\",\"date\":\"\",\"tag\":\"\",\"title\":\"\xC3\xA9\",\"text\":\"\",\"picture\":null,\"link\":null}]}");

@@ -126,6 +126,37 @@ TEST(StrictJson, RecordFaultsInReadingOrder) {
   EXPECT_EQ(read_sample(R"(["a", 1])", false), "invalid type: sequence, expected struct Sample at line 1 column 1");
 }
 
+// Formats that skip unknown keys whatever they hold keep repeated keys in the
+// tree; the record walk still refuses a field given twice.
+TEST(StrictJson, RepeatedKeysKeptForTheReaderToJudge) {
+  const JsonReadOptions keep{ByteOrderMark::refuse, 128, RepeatedKeys::keep};
+  auto tree = parse_strict_json(R"({"note": 1, "note": [2], "a": {"b": 1, "b": 2}})", keep);
+  ASSERT_TRUE(tree) << tree.error().message();
+  EXPECT_EQ(tree->members.size(), 3u);
+  EXPECT_EQ(tree->count("note"), 2u);
+  EXPECT_EQ(tree->find("note")->text, "1");
+  EXPECT_EQ(tree->find("a")->count("b"), 2u);
+  // The default still refuses any repeat.
+  EXPECT_FALSE(parse_strict_json(R"({"note": 1, "note": 2})"));
+
+  struct Case {
+    std::string_view text;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {R"({"name": "a", "x": 1, "x": {"y": [1]}, "port": 1})", "ok"},
+      {R"({"name": "a", "port": 1, "name": "b"})", "duplicate field `name` at line 1 column 31"},
+      {R"({"name": "a", "port": 1, "flag": null, "flag": true})", "duplicate field `flag` at line 1 column 45"},
+  };
+  for (const Case& c : cases) {
+    JsonDocument document = read_json_document(c.text, keep);
+    JsonWalk walk(document);
+    walk.record(
+        walk.root(), "struct Sample", sample_fields, [&](std::size_t, const JsonValue&) {}, UnknownKeys::skip);
+    EXPECT_EQ(walk.error() ? walk.error()->message() : "ok", c.message) << c.text;
+  }
+}
+
 TEST(StrictJson, VariantsAndExpectationWording) {
   constexpr std::array<std::string_view, 2> names{"both", "game"};
   auto read = [&](std::string_view text) -> std::string {

@@ -27,6 +27,10 @@ TEST(MusicCatalog, ReadsAndRefusesAsTheFormatSays) {
       {R"({"zones":[],"tracks":[{"id":"a","title":"A","seconds":3,"file":"f","pace":"p","moods":null}]})", false},
       {R"({"zones":[],"tracks":[{"id":"a","title":"A","seconds":"3","file":"f","pace":"p"}]})", false},
       {R"({"zones":[],"tracks":[{"id":"a","title":"A","title":"B","seconds":3,"file":"f","pace":"p"}]})", false},
+      // Unknown keys are skipped however often they stand, at every level.
+      {R"({"note":1,"note":"x","zones":[{"key":"k","x":1,"x":2,"name":"n"}],"tracks":[{"id":"a","e":[],"e":{},"title":"A","seconds":3,"file":"f","pace":"p"}]})",
+       true},
+      {R"({"zones":[],"zones":[],"tracks":[]})", false},
       {R"({"zones":[],"tracks":[{"id":1,"title":"A","seconds":3,"file":"f","pace":"p"}]})", false},
       {R"({"zones":[],"tracks":[]} x)", false},
       {R"({"zones":[],"tracks":[]}  )" "\r\n\t", true},

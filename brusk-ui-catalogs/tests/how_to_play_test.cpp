@@ -26,6 +26,10 @@ TEST(HowToPlayReader, EdgeCases) {
       {R"({"groups": {}})", false},
       {R"({"title": 1})", false},
       {R"({"title": "a", "title": "a"})", false},
+      {R"({"groups": [{"pages": [{"callout": {"text": "a", "text": "b"}}]}]})", false},
+      // Keys the format does not name are skipped however often they stand.
+      {R"({"note": 1, "title": "a", "note": [2]})", true},
+      {R"({"groups": [{"x": 1, "x": 2, "pages": [{"y": {}, "y": []}]}]})", true},
       {R"({"note": {"anything": [1, true, null]}, "title": "a"})", true},
       {R"({"groups": [{"pages": [{"picture": null, "prompt": null, "callout": null}]}]})", true},
       {R"({"groups": [{"pages": [{"sections": [{"wide": null}]}]}]})", false},

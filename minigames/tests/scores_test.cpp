@@ -177,6 +177,8 @@ TEST(BackgroundSettings, ReadingAndWriting) {
       {R"({"background": "ashfield"}x)", std::nullopt},
       {R"({"background": 3})", std::nullopt},
       {R"({"background": "a", "background": "b"})", std::nullopt},
+      {R"({"note": 1, "background": "gloamwood", "note": [2]})", "gloamwood"},
+      {R"({"background": "a", "x": 1, "background": null})", std::nullopt},
       {R"("ashfield")", std::nullopt},
       {"", std::nullopt},
   };
