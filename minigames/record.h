@@ -94,8 +94,10 @@ std::string score_player_name(const MiniGames& games);
 void save_local_scores(MiniGames& games, double now);
 
 // Runs the end step with the last frame time and waits up to `wait` for a
-// report it started, so the result is sent before the record goes.
-void retire_mini_games(MiniGames& games, std::chrono::milliseconds wait = std::chrono::seconds(2));
+// report it started, so the result is sent before the record goes. The
+// record is dropped on the interface thread, so the wait is short; a report
+// that outlasts it finishes on its own.
+void retire_mini_games(MiniGames& games, std::chrono::milliseconds wait = std::chrono::milliseconds(500));
 
 // Changes the choice between the games: the held inputs are released (the
 // held circles settled), a pending jump dropped and the confirmation closed.

@@ -209,6 +209,19 @@ TEST(LeaderboardTick, RetiringWaitsForTheLastReport) {
   retire_mini_games(h, std::chrono::milliseconds(200));
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1200));
   settle([&] { return slow.post_count() == 1; });
+  // Dropping a record waits at most half a second for its report: the
+  // interface thread does the dropping.
+  Recorder slower;
+  slower.post_delay = std::chrono::milliseconds(1500);
+  MiniGames k = new_mini_games(1, 1, GameChoice::CircleOnly);
+  k.online = board_for(slower);
+  k.circle.score = 1;
+  const auto t1 = std::chrono::steady_clock::now();
+  retire_mini_games(k);
+  const auto waited = std::chrono::steady_clock::now() - t1;
+  EXPECT_GE(waited, std::chrono::milliseconds(450));
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+  settle([&] { return slower.post_count() == 1; });
 }
 
 TEST(LeaderboardNames, HeroNameRule) {
