@@ -32,7 +32,7 @@ BestResult best_of_moment(const CircleGame& circle, const BestResult& best) {
 
 double clamp_obstacle_timer(double timer, std::uint64_t difficulty) {
   const std::size_t d = std::min<std::uint64_t>(difficulty, 2);
-  return std::clamp(timer, kObstacleGapShortest[d], kObstacleGapLongest[d]);
+  return std::min(timer, kObstacleGapLongest[d]);
 }
 
 void runner_jump(Runner& r) {

@@ -86,8 +86,9 @@ struct Runner {
   std::optional<std::pair<Box, Box>> rects;  // hero and track as drawn last
 };
 
-// The Runner's obstacle gap range after a difficulty pick: the countdown is
-// kept inside it.
+// The countdown to the next obstacle after a difficulty pick: cut to the new
+// difficulty's longest gap, so a harder pick comes at once; a countdown
+// already shorter is left alone.
 double clamp_obstacle_timer(double timer, std::uint64_t difficulty);
 
 // What the page hands the frame update for the Runner.

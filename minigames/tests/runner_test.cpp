@@ -155,7 +155,10 @@ TEST(RunnerPhysics, SpawningLimitsAndPickups) {
   EXPECT_EQ(c.r.score_events[0].points, 1000);
   EXPECT_EQ(c.r.pickup_sparks.size(), 1u);
   EXPECT_DOUBLE_EQ(clamp_obstacle_timer(5.0, 1), 3.125);
-  EXPECT_DOUBLE_EQ(clamp_obstacle_timer(0.5, 2), 0.9);
+  // A countdown already shorter than the longest gap is never raised.
+  EXPECT_DOUBLE_EQ(clamp_obstacle_timer(0.5, 2), 0.5);
+  EXPECT_DOUBLE_EQ(clamp_obstacle_timer(0.2, 0), 0.2);
+  EXPECT_DOUBLE_EQ(clamp_obstacle_timer(9.0, 0), 5.7);
 }
 
 TEST(RunnerFrame, PenaltiesPopUpsAndTheBestResult) {
