@@ -14,14 +14,20 @@ TEST(EmojiTable, TheEmbeddedTableHasItsLinesCategoriesAndUniqueKeys) {
   ASSERT_TRUE(text.has_value());
   EXPECT_EQ(std::count(text->begin(), text->end(), '\n'), 4009);
   EXPECT_EQ(text->back(), '\n');
-  // The Unicode list's names come from the emoji package the table was made
-  // from; the other fields and the counts follow the list itself.
-  EXPECT_EQ(text->size(), 342'671u);
+  EXPECT_EQ(text->size(), 342'563u);
 
   const auto& t = emoji_table();
   ASSERT_EQ(t.entries.size(), 4009u);
   EXPECT_EQ(t.entries.front(), (EmojiEntry{"1f600", "grinning face", "Smileys & Emotion", "grinning"}));
   EXPECT_EQ(t.entries.back(), (EmojiEntry{"e50a", "twemoji legacy glyph", "Other", "twemoji_legacy_glyph"}));
+  // Unicode's short names, the facing-right forms included.
+  const auto walking = emoji_index_by_code("1f6b6-1f3fb-200d-27a1-fe0f");
+  ASSERT_TRUE(walking);
+  EXPECT_EQ(t.entries[*walking], (EmojiEntry{"1f6b6-1f3fb-200d-27a1-fe0f", "person walking facing right: light skin tone",
+                                            "People & Body", "person_walking_facing_right_light_skin_tone"}));
+  const auto wheelchair = emoji_index_by_code("1f469-200d-1f9bd-200d-27a1-fe0f");
+  ASSERT_TRUE(wheelchair);
+  EXPECT_EQ(t.entries[*wheelchair].name, "woman in manual wheelchair facing right");
   const std::vector<std::pair<std::string_view, std::size_t>> want = {
       {"Smileys & Emotion", 171}, {"People & Body", 2418}, {"Component", 9},   {"Animals & Nature", 160},
       {"Food & Drink", 131},      {"Travel & Places", 219}, {"Activities", 85}, {"Objects", 266},

@@ -5,7 +5,18 @@ Run by hand; only its output is committed:
 
     mkdir -p /tmp/emojibase && cd /tmp/emojibase && npm install emojibase-data@17.0.0
     /usr/bin/python3 tools/emoji-table/make_emoji_table.py \
-        /tmp/emojibase/node_modules/emojibase-data assets/chat/emoji-table.txt
+        /tmp/emojibase/node_modules/emojibase-data assets/chat/emoji-table.txt \
+        [/usr/share/unicode/emoji/emoji-test.txt]
+
+The names are Unicode's own short names, as its emoji-test.txt gives them.
+The package's labels agree with them except for the "facing right" forms,
+which the package words as a trailing attribute ("person walking: light skin
+tone, facing right") where Unicode's list makes it part of the base name
+("person walking facing right: light skin tone"); those are reworded here.
+Given an emoji-test.txt (Debian's unicode-data package carries one), every
+name is compared with the list's for the emoji the list has, and the lines
+that differ are printed; a list older than the table lacks the newer emoji
+and may carry names Unicode has since changed.
 
 One line per emoji: code, name, category and shortcode, separated by tabs.
 The Unicode emoji come first in the list's order (with their skin-tone
@@ -79,6 +90,30 @@ def other_entries():
     return out
 
 
+def unicode_name(label):
+    """Unicode's short name for a label of the package."""
+    m = re.match(r"^(.*): facing right$", label)
+    if m:
+        return m.group(1) + " facing right"
+    m = re.match(r"^(.*): (.*), facing right$", label)
+    if m:
+        return m.group(1) + " facing right: " + m.group(2)
+    return label
+
+
+def unicode_list_names(path):
+    """Code to name for the fully-qualified emoji and components of an emoji-test.txt."""
+    names = {}
+    version = None
+    for line in open(path, encoding="utf-8"):
+        if line.startswith("# Version:"):
+            version = line.split(":", 1)[1].strip()
+        m = re.match(r"^([0-9A-F ]+?)\s*;\s*(fully-qualified|component)\s*#\s*\S+\s+E[\d.]+\s+(.*)$", line.rstrip("\n"))
+        if m:
+            names[code_of("-".join(m.group(1).split()))] = m.group(3)
+    return version, names
+
+
 def shortcode_from(name):
     plain = unicodedata.normalize("NFKD", name)
     plain = "".join(c for c in plain if not unicodedata.combining(c))
@@ -87,14 +122,15 @@ def shortcode_from(name):
     return plain[:75].rstrip("_")
 
 
-def main(package, target):
+def main(package, target, unicode_list=None):
     data = json.load(open(package + "/en/data.json", encoding="utf-8"))
     entries = []
     for emoji in data:
         if emoji.get("group") is None:
             continue  # regional indicators are not emoji of the list
         for form in [emoji] + emoji.get("skins", []):
-            entries.append((form["order"], code_of(form["hexcode"]), form["label"], CATEGORIES[form["group"]]))
+            entries.append((form["order"], code_of(form["hexcode"]), unicode_name(form["label"]),
+                            CATEGORIES[form["group"]]))
     entries.sort(key=lambda e: e[0])
     rows = [(code, name, category) for _, code, name, category in entries]
     rows += [(code, name, "Other") for code, name in other_entries()]
@@ -111,6 +147,14 @@ def main(package, target):
         out.writelines(lines)
     print("%d lines, %d bytes" % (len(lines), sum(len(l.encode("utf-8")) for l in lines)))
 
+    if unicode_list:
+        version, names = unicode_list_names(unicode_list)
+        found = [(code, name) for code, name, _ in rows if code in names]
+        differ = [(code, name, names[code]) for code, name in found if names[code] != name]
+        print("Unicode's list %s: %d of the table's emoji, %d names differ" % (version, len(found), len(differ)))
+        for code, name, theirs in differ:
+            print("  %s: %r in the table, %r in the list" % (code, name, theirs))
+
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(*sys.argv[1:4])
