@@ -4,12 +4,16 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <expected>
 #include <future>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "look/picture.h"
 #include "look/ui.h"
+#include "look/window.h"
 #include "shell/host.h"
 
 namespace brusk::app {
@@ -50,6 +54,18 @@ class AppWindow {
 
   // The SDL events of the frame being drawn, for the games that read raw input.
   virtual std::span<const SDL_Event> frame_events() const { return {}; }
+
+  // A further native window beside this one, drawn inside this window's
+  // frame (look::UiWindow::open_child); the reason when the platform gives
+  // none, or when the run keeps to one window (a picture run).
+  virtual std::expected<std::unique_ptr<look::UiWindow>, std::string> open_child_window(
+      const look::ChildWindowOptions&) {
+    return std::unexpected(std::string("this window opens no further windows"));
+  }
+  // The window's place and size on the screen, and the size of the monitor
+  // it is on, in pixels; none when the platform does not tell.
+  virtual std::optional<look::Rect> screen_rect() const { return std::nullopt; }
+  virtual std::optional<ImVec2> monitor_size() const { return std::nullopt; }
 };
 
 }  // namespace brusk::app

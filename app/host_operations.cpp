@@ -267,12 +267,13 @@ void AppState::music_button(look::Area& ui) {
 }
 
 void AppState::music_popout_window(look::Area& ui, look::Rect page) {
-  // A pop-up (Settings, Report a bug, the sign-in screen, ...) covers the
-  // launcher: the music windows (and the chat's Chat channels window) step
-  // aside until it closes; music plays on.
+  // The music windows stand beside the launcher's and stay while a pop-up
+  // covers it (drawn inside it, they go behind the pop-up).
+  if (music) draw_music_windows(ui, look, *music, music_art, page, music_windows, window, view == kViewNone);
+  // A pop-up (Settings, Report a bug, ...) covers the launcher: the chat's
+  // Chat channels window steps aside until it closes.
   if (view != kViewNone) return;
-  if (music) draw_music_windows(ui, look, *music, music_art, page);
-  // The chat's Chat channels window goes over the music windows.
+  // The chat's Chat channels window goes over the music cards.
   social::chat_channels_window(*this, ui, page);
 }
 

@@ -95,6 +95,7 @@ class AppState final : public shell::ShellHost {
   std::unique_ptr<music::MusicPlayer> music;
   std::shared_ptr<music::AudioHub> audio = std::make_shared<music::AudioHub>();
   MusicArt music_art;
+  MusicWindows music_windows;
   RoleDisplayState role_display;
   SoundWatch ui_sounds;
   look::LookKit look;

@@ -110,7 +110,8 @@ std::optional<WorkArea> primary_work_area() {
 
 class MainWindow final : public AppWindow {
  public:
-  explicit MainWindow(look::UiWindow& ui) : ui_(ui), control_(ui) {}
+  // `one_window`: a picture run, whose picture is this window alone.
+  MainWindow(look::UiWindow& ui, bool one_window) : ui_(ui), control_(ui), one_window_(one_window) {}
 
   look::UiContext& ctx() override { return ui_.ctx(); }
   bool close_requested() const override { return ui_.close_requested(); }
@@ -146,6 +147,24 @@ class MainWindow final : public AppWindow {
   }
   shell::WindowControl* window_control() override { return &control_; }
   std::span<const SDL_Event> frame_events() const override { return ui_.frame_events(); }
+  std::expected<std::unique_ptr<look::UiWindow>, std::string> open_child_window(
+      const look::ChildWindowOptions& options) override {
+    if (one_window_) return std::unexpected(std::string("a picture run keeps to its one window"));
+    return ui_.open_child(options);
+  }
+  std::optional<look::Rect> screen_rect() const override {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(ui_.sdl_window(), &x, &y);
+    SDL_GetWindowSize(ui_.sdl_window(), &w, &h);
+    if (w <= 0 || h <= 0) return std::nullopt;
+    return look::Rect::from_min_size({float(x), float(y)}, {float(w), float(h)});
+  }
+  std::optional<ImVec2> monitor_size() const override {
+    SDL_Rect r;
+    const int display = SDL_GetWindowDisplayIndex(ui_.sdl_window());
+    if (display < 0 || SDL_GetDisplayBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) return std::nullopt;
+    return ImVec2{float(r.w), float(r.h)};
+  }
 
   // The loop: a frame whenever input arrives or a repaint is due; gives the
   // exit code.
@@ -178,6 +197,7 @@ class MainWindow final : public AppWindow {
   std::optional<WidgetRecordsWriter> records_ = WidgetRecordsWriter::from_environment();
   std::optional<FrameStatsWriter> frame_stats_ = FrameStatsWriter::from_environment();
   shell::SdlWindowControl control_;
+  bool one_window_ = false;
   std::optional<look::RgbaPicture> shot_;
   std::optional<int> exit_code_;
   std::future<int> pending_exit_;
@@ -256,7 +276,7 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
                              static_cast<int>(std::lround(plan.min_height * k)));
   }
 
-  MainWindow window(ui);
+  MainWindow window(ui, options.screenshot.has_value());
   ImGui::SetCurrentContext(ui.ctx().imgui());
   std::unique_ptr<LauncherApp> app = neighbours.new_app(window, options, plan.geometry, std::move(pass_host));
   const int code = window.run(*app);

@@ -8,11 +8,13 @@
 
 #include <fmt/format.h>
 
+#include "app/see_through.h"
 #include "assets/embedded.h"
 #include "look/fonts.h"
 #include "look/frames.h"
 #include "look/textures.h"
 #include "look/widgets.h"
+#include "shell/chrome.h"
 #include "shell/ui_util.h"
 
 namespace brusk::app {
@@ -128,7 +130,8 @@ ImVec2 clamp_into(Rect page, ImVec2 at, ImVec2 size) {
 // would take the pointer from what lies beside it), in front of the pages.
 class MusicArea {
  public:
-  MusicArea(std::string_view id, ImVec2 top_left) {
+  // Out of the front while a pop-up covers the launcher.
+  MusicArea(std::string_view id, ImVec2 top_left, bool in_front) {
     ImGui::SetNextWindowPos(top_left);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
@@ -137,7 +140,7 @@ class MusicArea {
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize |
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing);
     ImGui::PopStyleVar(2);
-    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    if (in_front) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
   }
   ~MusicArea() {
     ImGui::End();
@@ -291,16 +294,47 @@ void player_card(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, Music
 
 // ---------------------------------------------------------------- the windows
 
+MusicWindows::MusicWindows() = default;
+MusicWindows::~MusicWindows() = default;
+MusicWindows::MusicWindows(MusicWindows&&) noexcept = default;
+MusicWindows& MusicWindows::operator=(MusicWindows&&) noexcept = default;
+
+music::Point place_player_window(const std::optional<music::Point>& last, const std::optional<Rect>& main_on_screen,
+                                 const std::optional<ImVec2>& monitor, ImVec2 size, float gap) {
+  if (last) return *last;
+  if (main_on_screen) {
+    const ImVec2 c = main_on_screen->center();
+    float x = c.x - size.x / 2, y = main_on_screen->min.y - size.y - gap;
+    if (monitor && monitor->x > 0 && monitor->y > 0) {
+      // The monitor cell that holds the main window's centre.
+      const float L = std::floor(c.x / monitor->x) * monitor->x, T = std::floor(c.y / monitor->y) * monitor->y;
+      x = std::clamp(x, L, std::max(L, L + monitor->x - size.x));
+      y = std::max(y, T);
+    }
+    return {x, y};
+  }
+  const float width = monitor && monitor->x > 0 ? monitor->x : size.x;
+  return {std::max((width - size.x) / 2, 0.0f), gap};
+}
+
+Rect in_window_player_rect(Rect page, ImVec2 size, const std::optional<music::Point>& dragged_to) {
+  // The foot of the pages, at the left: the top bar and the pages' headings
+  // stay clear above it.
+  ImVec2 at{page.min.x + kInWindowMargin, page.max.y - size.y - kInWindowMargin};
+  if (dragged_to) at = {dragged_to->first, dragged_to->second};
+  at.x = std::clamp(at.x, page.min.x, std::max(page.min.x, page.max.x - size.x));
+  at.y = std::clamp(at.y, page.min.y, std::max(page.min.y, page.max.y - size.y));
+  return Rect::from_min_size(at, size);
+}
+
 namespace {
 
-// Drags a framed window by `strip`; gives whether it moved.
+// Drags a framed card by `strip`; gives whether it moved.
 bool drag_window(look::Area& ui, Rect strip, std::string_view id, std::optional<music::Point>& pos, Rect page,
                  ImVec2 size, bool background) {
   const look::Response drag = shell::sense_rect(ui, strip, ui.make_id(id), look::Sense::ClickAndDrag, background);
   if (drag.pressed && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 0)) {
     const ImVec2 d = ImGui::GetIO().MouseDelta;
-    const ImVec2 at = clamp_into(page, {strip.min.x + d.x, strip.min.y + d.y}, size);
-    (void)at;
     const ImVec2 cur = pos ? ImVec2{pos->first, pos->second} : strip.min;
     const ImVec2 moved = clamp_into(page, {cur.x + d.x, cur.y + d.y}, size);
     pos = music::Point{moved.x, moved.y};
@@ -309,54 +343,73 @@ bool drag_window(look::Area& ui, Rect strip, std::string_view id, std::optional<
   return false;
 }
 
-void player_window(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect page) {
+// The library card: the card frame around a scrolling body that holds the
+// library's content.
+void library_card(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect W,
+                  std::string_view id) {
+  look::UiContext& ctx = ui.ctx();
+  {
+    look::Painter painter(ctx, ImGui::GetWindowDrawList(), W.expand(2, 2));
+    look::paint_ornate_frame(kit, painter, W, 0);
+  }
+  const Rect C = card_content(W);
+  {
+    shell::ChildRegion scroll(fmt::format("{}-body", id), C, true);
+    look::Area body(ctx);
+    music_library(body, kit, p, art);
+  }
+  paint_card_border(kit, ctx, W);
+}
+
+// The Listen Together window's content: the same card around the party's body.
+void party_card(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect W, std::string_view id) {
+  look::UiContext& ctx = ui.ctx();
+  {
+    look::Painter painter(ctx, ImGui::GetWindowDrawList(), W.expand(2, 2));
+    look::paint_ornate_frame(kit, painter, W, 0);
+  }
+  const Rect C = card_content(W);
+  {
+    shell::ChildRegion scroll(fmt::format("{}-body", id), C, true);
+    look::Area body(ctx);
+    listen_together_window(body, kit, p, art);
+  }
+  paint_card_border(kit, ctx, W);
+}
+
+// ---- inside the main window, where the platform gives no further window
+
+void in_window_player(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect page,
+                      bool in_front, std::optional<music::Point>& dragged_to) {
   look::UiContext& ctx = ui.ctx();
   const ImVec2 size{p.player_width, p.player_height};
-  if (!p.player_placed_pos) {
-    ImVec2 at;
-    if (p.player_last_pos) {
-      at = {p.player_last_pos->first, p.player_last_pos->second};
-    } else {
-      // Centred above the main window, clamped into the monitor's cell: here
-      // the page area stands for both, so it opens at the top of the pages.
-      at = {page.center().x - size.x / 2, page.min.y - size.y - 8};
-      const float L = page.min.x, T = page.min.y;
-      at.x = std::clamp(at.x, L, std::max(L, L + page.width() - size.x));
-      at.y = std::max(at.y, T);
-    }
-    p.player_placed_pos = music::Point{at.x, at.y};
-  }
-  const bool focus = std::exchange(p.player_focus, false);
-  (void)focus;  // the framed area always stands in front of the pages
+  const Rect W = in_window_player_rect(page, size, dragged_to);
+  p.player_focus = false;  // the card stands in front of the pages anyway
   bool close = false;
   float needed = p.player_height;
-  const ImVec2 at{p.player_placed_pos->first, p.player_placed_pos->second};
   {
-    MusicArea area("music-player-window", at);
-    const Rect W = Rect::from_min_size(at, size);
-    // The card's own background moves the window; controls on it win.
-    drag_window(ui, W, "music-player-drag", p.player_placed_pos, page, size, true);
+    MusicArea area("music-player-window", W.min, in_front);
+    // The card's own background moves it; controls on it win.
+    std::optional<music::Point> at = music::Point{W.min.x, W.min.y};
+    if (drag_window(ui, W, "music-player-drag", at, page, size, true)) dragged_to = at;
     if (escape_over(W)) close = true;
     if (!close) {
-      ImGui::SetCursorScreenPos(at);
+      ImGui::SetCursorScreenPos(W.min);
       player_card(ui, kit, p, art, close, needed);
     }
-    p.player_last_pos = p.player_placed_pos;
     ctx.request_repaint_after(std::chrono::milliseconds(250));
   }
   if (!close && std::abs(needed - p.player_height) > 1) {
     p.player_height = needed;
     ctx.request_repaint();
   }
-  if (close) {
-    p.player_open = false;
-    p.player_placed_pos.reset();
-  }
+  if (close) p.player_open = false;
 }
 
-// A framed window over the pages with a title strip and a scrolling body.
-void framed_window(look::Area& ui, const look::LookKit& kit, std::string_view id, std::optional<music::Point>& pos,
-                   ImVec2 wanted, ImVec2 least, Rect page, const std::function<void(Rect body)>& body) {
+// A framed card over the pages with a title strip that moves it.
+void in_window_card(look::Area& ui, std::string_view id, std::optional<music::Point>& pos,
+                    ImVec2 wanted, ImVec2 least, Rect page, bool in_front,
+                    const std::function<void(look::Area&, Rect window, Rect content)>& card) {
   look::UiContext& ctx = ui.ctx();
   const ImVec2 size{std::max(std::min(wanted.x, page.width()), std::min(least.x, page.width())),
                     std::max(std::min(wanted.y, page.height()), std::min(least.y, page.height()))};
@@ -366,57 +419,260 @@ void framed_window(look::Area& ui, const look::LookKit& kit, std::string_view id
   }
   const ImVec2 at = clamp_into(page, {pos->first, pos->second}, size);
   pos = music::Point{at.x, at.y};
-  MusicArea area(id, at);
+  MusicArea area(id, at, in_front);
   const Rect W = Rect::from_min_size(at, size);
-  {
-    look::Painter painter(ctx, ImGui::GetWindowDrawList(), W.expand(2, 2));
-    look::paint_ornate_frame(kit, painter, W, 0);
-  }
   ImGui::SetCursorScreenPos(at);
   ImGui::Dummy(size);
   const Rect C = card_content(W);
-  // The strip along the top border moves the window.
+  // The strip along the top border moves the card.
   drag_window(ui, {{W.min.x, W.min.y}, {W.max.x, C.min.y}}, fmt::format("{}-drag", id), pos, page, size, false);
-  {
-    shell::ChildRegion scroll(fmt::format("{}-body", id), C, true);
-    body(C);
-  }
-  paint_card_border(kit, ctx, W);
+  ImGui::SetCursorScreenPos(at);
+  card(ui, W, C);
   ctx.request_repaint_after(std::chrono::milliseconds(250));
+}
+
+void in_window_music(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect page,
+                     bool in_front, MusicWindows& w) {
+  // The player first: the library or party card, opened from it, stands in
+  // front.
+  if (p.player_open) in_window_player(ui, kit, p, art, page, in_front, w.player_card_at);
+  if (p.party) {
+    p.focus_party_window = false;
+    p.window_focus = false;
+    in_window_card(ui, "music-party-window", p.party_pos, {kPartyWidth, kPartyHeight},
+                   {kPartyLeastWidth, kPartyLeastHeight}, page, in_front,
+                   [&](look::Area& area, Rect W, Rect) { party_card(area, kit, p, art, W, "music-party-window"); });
+  } else if (p.library_open) {
+    p.window_focus = false;
+    bool close = false;
+    in_window_card(ui, "music-library-window", p.library_pos, {kLibraryWidth, kLibraryHeight},
+                   {kLibraryLeastWidth, kLibraryLeastHeight}, page, in_front, [&](look::Area& area, Rect W, Rect C) {
+                     if (escape_over(C)) {
+                       close = true;
+                       return;
+                     }
+                     library_card(area, kit, p, art, W, "music-library-window");
+                   });
+    if (close) p.library_open = false;
+  }
+}
+
+// ---- native windows
+
+// The window's whole inside, in points.
+Rect whole(look::UiContext&) { return Rect{{0, 0}, ImGui::GetIO().DisplaySize}; }
+
+bool escape_pressed() {
+  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && !ImGui::GetIO().WantTextInput;
+}
+
+// Leaves the minimised state, then takes the keyboard.
+void bring_forward(look::UiWindow& w) {
+  SDL_RestoreWindow(w.sdl_window());
+  SDL_RaiseWindow(w.sdl_window());
+}
+
+// A resizable window's size: as wanted, but never over the monitor.
+ImVec2 clamped_to_monitor(ImVec2 wanted, const std::optional<ImVec2>& monitor, float zoom) {
+  if (!monitor || zoom <= 0) return wanted;
+  return {std::min(wanted.x, monitor->x / zoom), std::min(wanted.y, monitor->y / zoom)};
+}
+
+look::ChildWindowOptions library_options(std::string_view title, ImVec2 wanted, ImVec2 least, AppWindow& window) {
+  const ImVec2 size = clamped_to_monitor(wanted, window.monitor_size(), window.zoom());
+  look::ChildWindowOptions o;
+  o.title = std::string(title);
+  o.width = int(std::lround(size.x));
+  o.height = int(std::lround(size.y));
+  o.min_width = int(std::lround(std::min(least.x, size.x)));
+  o.min_height = int(std::lround(std::min(least.y, size.y)));
+  o.resizable = true;
+  return o;
+}
+
+// Gives false when the platform gave no window (the caller draws the
+// music inside the main window from then on).
+bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
+                   look::UiContext& main) {
+  if (!p.player_open) {
+    w.player_mover.reset();
+    w.player.reset();
+    p.blur_applied = false;
+    return true;
+  }
+  const float zoom = window.zoom() > 0 ? window.zoom() : 1.0f;
+  if (!p.player_placed_pos) {
+    p.player_placed_pos = place_player_window(p.player_last_pos, window.screen_rect(), window.monitor_size(),
+                                              {p.player_width * zoom, p.player_height * zoom}, 8 * zoom);
+  }
+  // Decoded once; a picture that does not decode is tried again next frame.
+  if (!w.player_icon) w.player_icon = look::program_icon();
+  const bool focus = std::exchange(p.player_focus, false);
+  if (!w.player) {
+    look::ChildWindowOptions o;
+    o.title = std::string(kPlayerWindowTitle);
+    o.width = int(std::lround(p.player_width));
+    o.height = int(std::lround(p.player_height));
+    o.x = int(std::lround(p.player_placed_pos->first));
+    o.y = int(std::lround(p.player_placed_pos->second));
+    o.borderless = true;
+    o.see_through = true;
+    if (w.player_icon) o.icon = &*w.player_icon;
+    auto opened = window.open_child_window(o);
+    if (!opened) {
+      w.refusal = opened.error();
+      return false;
+    }
+    w.player = std::move(*opened);
+    w.player_mover = std::make_unique<shell::SdlWindowControl>(*w.player);
+    w.player_height_shown = p.player_height;
+  } else if (std::abs(w.player_height_shown - p.player_height) > 0.5f) {
+    // The height the card asked for in the last frame.
+    SDL_SetWindowSize(w.player->sdl_window(), int(std::lround(p.player_width * zoom)),
+                      int(std::lround(p.player_height * zoom)));
+    w.player_height_shown = p.player_height;
+  }
+  if (focus) bring_forward(*w.player);
+  // A move under way follows the pointer until the button is let go.
+  if (w.player_mover->follow_pointer()) main.request_repaint_after(std::chrono::milliseconds(16));
+  bool close = false, start_move = false;
+  float needed = p.player_height;
+  w.player->frame([&](look::UiContext& ctx) {
+    if (w.player->close_requested() || escape_pressed()) {
+      close = true;
+      return;
+    }
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w.player->sdl_window(), &x, &y);
+    p.player_last_pos = music::Point{float(x), float(y)};
+    look::Area ui(ctx);
+    const Rect W = whole(ctx);
+    // The card's own background moves the window; its controls, drawn
+    // after, keep their clicks.
+    const look::Response drag =
+        shell::sense_rect(ui, W, ui.make_id("music-player-move"), look::Sense::ClickAndDrag, true);
+    start_move = drag.pressed && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2.0f);
+    ImGui::SetCursorScreenPos(W.min);
+    player_card(ui, kit, p, art, close, needed);
+    ctx.request_repaint_after(std::chrono::milliseconds(250));
+  });
+  w.player->clear_close_request();
+  if (start_move && !w.player_mover->following()) {
+    w.player_mover->begin_move();
+    main.request_repaint();
+  }
+  // The see-through step, tried every frame until it is done.
+  if (!p.blur_applied) p.blur_applied = make_see_through(kPlayerWindowTitle);
+  if (!close && std::abs(needed - p.player_height) > 1) {
+    p.player_height = needed;
+    main.request_repaint();
+  }
+  if (close) {
+    p.player_open = false;
+    p.player_placed_pos.reset();
+    p.blur_applied = false;
+    w.player_mover.reset();
+    w.player.reset();
+  }
+  return true;
+}
+
+bool native_party(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window) {
+  if (!p.party) {
+    w.party.reset();
+    return true;
+  }
+  bool focus = false;
+  if (p.focus_party_window) {
+    p.focus_party_window = false;
+    focus = true;
+  } else {
+    focus = std::exchange(p.window_focus, false);
+  }
+  if (!w.party) {
+    auto opened = window.open_child_window(library_options(kPartyWindowTitle, {kPartyWidth, kPartyHeight},
+                                                           {kPartyLeastWidth, kPartyLeastHeight}, window));
+    if (!opened) {
+      w.refusal = opened.error();
+      return false;
+    }
+    w.party = std::move(*opened);
+  }
+  if (focus) bring_forward(*w.party);
+  w.party->frame([&](look::UiContext& ctx) {
+    // Closing the window asks to leave; it stays while the party lasts.
+    if (w.party->close_requested()) p.outbox.push_back(protocol::LeaveTogetherParty{});
+    look::Area ui(ctx);
+    party_card(ui, kit, p, art, whole(ctx), "music-party-window");
+  });
+  w.party->clear_close_request();
+  return true;
+}
+
+bool native_library(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window) {
+  if (p.party || !p.library_open) {
+    w.library.reset();
+    return true;
+  }
+  const bool focus = std::exchange(p.window_focus, false);
+  if (!w.library) {
+    auto opened = window.open_child_window(library_options(kLibraryWindowTitle, {kLibraryWidth, kLibraryHeight},
+                                                           {kLibraryLeastWidth, kLibraryLeastHeight}, window));
+    if (!opened) {
+      w.refusal = opened.error();
+      return false;
+    }
+    w.library = std::move(*opened);
+  }
+  if (focus) bring_forward(*w.library);
+  bool close = false;
+  w.library->frame([&](look::UiContext& ctx) {
+    if (w.library->close_requested() || escape_pressed()) {
+      close = true;
+      return;
+    }
+    look::Area ui(ctx);
+    library_card(ui, kit, p, art, whole(ctx), "music-library-window");
+    ctx.request_repaint_after(std::chrono::milliseconds(250));
+  });
+  w.library->clear_close_request();
+  if (close) {
+    p.library_open = false;
+    w.library.reset();
+  }
+  return true;
 }
 
 }  // namespace
 
-void draw_music_windows(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect page) {
+void close_music_windows(MusicWindows& w) {
+  w.player_mover.reset();
+  w.player.reset();
+  w.library.reset();
+  w.party.reset();
+}
+
+void draw_music_windows(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect page,
+                        MusicWindows& w, AppWindow* window, bool in_front) {
   load_music_icons(ui.ctx(), art);
-  // The player first: the library or party window, opened from it, stands
-  // in front.
-  if (p.player_open) player_window(ui, kit, p, art, page);
-  if (p.party) {
-    bool focus = false;
-    if (p.focus_party_window) {
-      p.focus_party_window = false;
-      focus = true;
-    } else {
-      focus = std::exchange(p.window_focus, false);
-    }
-    (void)focus;
-    framed_window(ui, kit, "music-party-window", p.party_pos, {512, 640}, {380, 360}, page, [&](Rect) {
-      look::Area body(ui.ctx());
-      listen_together_window(body, kit, p, art);
-    });
-  } else if (p.library_open) {
-    p.window_focus = false;
-    bool close = false;
-    framed_window(ui, kit, "music-library-window", p.library_pos, {502, 600}, {360, 300}, page, [&](Rect C) {
-      if (escape_over(C)) {
-        close = true;
-        return;
-      }
-      look::Area body(ui.ctx());
-      music_library(body, kit, p, art);
-    });
-    if (close) p.library_open = false;
+  w.described = true;
+  if (!w.one_window && window) {
+    const bool shown = native_player(kit, p, art, w, *window, ui.ctx()) && native_party(kit, p, art, w, *window) &&
+                       native_library(kit, p, art, w, *window);
+    if (shown) return;
+    // No further window: the music is drawn inside the main window from
+    // now on.
+    w.one_window = true;
+    close_music_windows(w);
+    p.blur_applied = false;
+  }
+  in_window_music(ui, kit, p, art, page, in_front, w);
+}
+
+void for_each_music_window_widget(const MusicWindows& w, const std::function<void(const look::WidgetRecord&)>& take) {
+  for (look::UiWindow* c : {w.player.get(), w.library.get(), w.party.get()}) {
+    if (!c) continue;
+    for (const look::WidgetRecord& r : c->ctx().widgets()) take(r);
   }
 }
 

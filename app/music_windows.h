@@ -1,17 +1,28 @@
 #pragma once
-// The music player's faces inside the main window: the top bar's music
-// button, the player card, the music library and the Listen Together
-// window. The three windows are framed areas drawn over the pages (the
-// kit's textures live in the main window's context), moved by dragging
-// their frames, and placed as the player's own native windows would be
-// with the page area standing in for the monitor.
+// The music player's faces: the top bar's music button, and the player,
+// the music library and the Listen Together window, each a native window
+// of its own beside the main window (see look::UiWindow::open_child), drawn
+// inside the main window's frame. Where the platform gives no further
+// window (a picture run keeps to its one), the three are framed cards drawn
+// over the pages instead, clear of the top bar and the pages' headings.
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/app_window.h"
 #include "brusk-music/player.h"
 #include "look/emoji.h"
 #include "look/kit.h"
+#include "look/picture.h"
 #include "look/ui.h"
+#include "look/window.h"
+
+namespace brusk::shell {
+class SdlWindowControl;
+}
 
 namespace brusk::app {
 
@@ -34,11 +45,57 @@ look::Response music_kit_button(look::Area& ui, const look::LookKit& kit, std::s
                                 std::string_view name, const look::Texture& icon, bool selected,
                                 std::string_view tooltip);
 
+inline constexpr std::string_view kPlayerWindowTitle = "Kalum Brusk Thandrels: music";
+inline constexpr std::string_view kLibraryWindowTitle = "Kalum Brusk Thandrels: music library";
+inline constexpr std::string_view kPartyWindowTitle = "Kalum Brusk Thandrels: Listen Together";
+// Inner sizes in points: wanted, and the least a resize may leave.
+inline constexpr float kLibraryWidth = 502, kLibraryHeight = 600, kLibraryLeastWidth = 360, kLibraryLeastHeight = 300;
+inline constexpr float kPartyWidth = 512, kPartyHeight = 640, kPartyLeastWidth = 380, kPartyLeastHeight = 360;
+// The player card's room from the pages' edges when drawn inside the main window.
+inline constexpr float kInWindowMargin = 8;
+
+// The open music windows and what belongs to them outside the player.
+struct MusicWindows {
+  std::unique_ptr<look::UiWindow> player, library, party;
+  std::unique_ptr<shell::SdlWindowControl> player_mover;  // drags the borderless player
+  float player_height_shown = 0;                          // the player window's height, points
+  std::optional<look::RgbaPicture> player_icon;           // the window icon, decoded once
+  // The platform gave no further window: the music is drawn inside the
+  // main window for the rest of the run. Why, when it refused.
+  bool one_window = false;
+  std::string refusal;
+  // Where the player card was dragged to inside the main window, if it was.
+  std::optional<music::Point> player_card_at;
+  // The windows were described in this frame; the app closes those that
+  // were not (the sign-in screen draws no pages).
+  bool described = false;
+  MusicWindows();
+  ~MusicWindows();
+  MusicWindows(MusicWindows&&) noexcept;
+  MusicWindows& operator=(MusicWindows&&) noexcept;
+};
+
 void draw_music_button(look::Area& ui, const look::LookKit& kit, music::MusicPlayer& player, MusicArt& art);
-// Shows the open music windows for this frame; `page` is the room below
-// the top bar.
+// Shows the open music windows for this frame and runs their contents;
+// `page` is the room below the top bar, where the cards go when they are
+// drawn inside the main window (`in_front` of the pages, or behind a
+// pop-up that covers them).
 void draw_music_windows(look::Area& ui, const look::LookKit& kit, music::MusicPlayer& player, MusicArt& art,
-                        look::Rect page);
+                        look::Rect page, MusicWindows& windows, AppWindow* window, bool in_front);
+void close_music_windows(MusicWindows& windows);
+// Each control the music windows drew in this frame.
+void for_each_music_window_widget(const MusicWindows& windows,
+                                  const std::function<void(const look::WidgetRecord&)>& take);
+
+// Where the player window opens, on the screen (pixels): where it last
+// stood; else centred above the main window, `gap` clear of it, kept inside
+// the monitor cell that holds the main window's centre (never above its
+// top); else centred at the top of the monitor.
+music::Point place_player_window(const std::optional<music::Point>& last, const std::optional<look::Rect>& main_on_screen,
+                                 const std::optional<ImVec2>& monitor, ImVec2 size, float gap);
+// The player card inside the main window: at the foot of the pages on the
+// left, or where it was dragged to, kept inside the pages.
+look::Rect in_window_player_rect(look::Rect page, ImVec2 size, const std::optional<music::Point>& dragged_to);
 
 // The rows of the three windows.
 void player_card(look::Area& ui, const look::LookKit& kit, music::MusicPlayer& player, MusicArt& art, bool& close,

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "look/x11.h"
+
 namespace brusk::app {
 
 SDL_Window* find_window_by_title(std::string_view title) {
@@ -19,6 +21,11 @@ SDL_Window* find_window_by_title(std::string_view title) {
   return nullptr;
 }
 
-bool make_see_through(std::string_view title) { return find_window_by_title(title) != nullptr; }
+bool make_see_through(std::string_view title) {
+  SDL_Window* window = find_window_by_title(title);
+  if (window == nullptr) return false;
+  if (!look::x_window_has_alpha(window)) return true;
+  return look::x_ask_blur_behind(window);
+}
 
 }  // namespace brusk::app

@@ -1,7 +1,8 @@
 #pragma once
-// Finding one of the launcher's own windows by its exact title, and making
-// it see-through. Linux compositors show a window's transparent pixels as
-// they are, so there is nothing more to switch on once the window exists.
+// Finding one of the launcher's own windows by its exact title, and asking
+// for the blur behind it. A window made see-through (under a compositing
+// manager, see look::ChildWindowOptions) asks the window manager to blur
+// what shows through it; an opaque window has nothing to blur.
 #include <string_view>
 
 struct SDL_Window;
@@ -12,7 +13,8 @@ namespace brusk::app {
 // (letter case counts); null when there is none.
 SDL_Window* find_window_by_title(std::string_view title);
 
-// True once the window exists; the caller tries again each frame until then.
+// True once the window exists and the blur behind it is asked for (or not
+// needed); the caller tries again each frame until then.
 bool make_see_through(std::string_view title);
 
 }  // namespace brusk::app

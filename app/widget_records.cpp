@@ -41,7 +41,20 @@ WidgetRecordsFrame window_records_frame(look::UiWindow& window) {
   ImGui::SetCurrentContext(ctx.imgui());
   f.keyboard_focus = ctx.focus_before();
   f.text_focus = ImGui::GetIO().WantTextInput ? ImGui::GetActiveID() : 0;
-  f.widgets = ctx.widgets();
+  // The further windows' controls come first (they stand above this
+  // window), placed where they are on the screen as seen from this window.
+  for (look::UiWindow* child : window.children()) {
+    if (SDL_GetWindowFlags(child->sdl_window()) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) continue;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(child->sdl_window(), &x, &y);
+    const float zoom = f.zoom > 0 ? f.zoom : 1.0f;
+    const ImVec2 shift{float(x - f.window_x) / zoom, float(y - f.window_y) / zoom};
+    for (look::WidgetRecord r : child->ctx().widgets()) {
+      r.rect = {{r.rect.min.x + shift.x, r.rect.min.y + shift.y}, {r.rect.max.x + shift.x, r.rect.max.y + shift.y}};
+      f.widgets.push_back(std::move(r));
+    }
+  }
+  f.widgets.insert(f.widgets.end(), ctx.widgets().begin(), ctx.widgets().end());
   return f;
 }
 

@@ -29,7 +29,8 @@ struct WidgetRecordsFrame {
 };
 
 // The records of a window's last frame: its place, size, state, keyboard
-// and text focus and its widgets; page and view are the caller's.
+// and text focus and its widgets, with those of its further windows (placed
+// relative to it); page and view are the caller's.
 WidgetRecordsFrame window_records_frame(look::UiWindow& window);
 
 // One JSON object, the frame number aside: two frames that show the same

@@ -90,14 +90,17 @@ struct MusicPlayer {
   bool player_open = true;
   bool player_focus = false;
   float player_width = 482, player_height = 150;
-  std::optional<Point> player_last_pos, player_placed_pos;
+  std::optional<Point> player_last_pos, player_placed_pos;  // on the screen, pixels
+  bool blur_applied = false;  // the open player window's see-through step is done
   bool library_open = false;
   bool window_focus = false;
   PlaylistEditor playlist_editor;
   std::optional<std::size_t> library_row;
   bool delete_armed = false;
   std::optional<std::pair<std::string, Point>> library_message;
-  std::optional<Point> party_pos, library_pos;  // where the framed windows stand
+  // Where the library and party cards stand when they are drawn inside the
+  // main window (a platform without further windows).
+  std::optional<Point> party_pos, library_pos;
 
   // Listen Together.
   std::optional<TogetherParty> party;

@@ -136,6 +136,45 @@ class GlTextureStore final : public TextureStore {
   std::size_t live_ = 0;
 };
 
+// A further window's store: the opener's textures, which the shared OpenGL
+// context draws in both. Unused textures are freed by the opener after its
+// own frame, which may still draw them when a further window's ends.
+class OpenersTextureStore final : public TextureStore {
+ public:
+  explicit OpenersTextureStore(TextureStore& owner) : owner_(owner) {}
+  std::uint32_t max_texture_side() const override { return owner_.max_texture_side(); }
+  Texture upload(std::string name, const ColorImage& image, Sampling sampling) override {
+    return owner_.upload(std::move(name), image, sampling);
+  }
+  void replace(const Texture& t, const ColorImage& image, Sampling sampling) override {
+    owner_.replace(t, image, sampling);
+  }
+  std::size_t live_count() const override { return owner_.live_count(); }
+
+ private:
+  TextureStore& owner_;
+};
+
+// The window an input or window event names (0: none).
+Uint32 event_window_id(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_WINDOWEVENT: return e.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return e.key.windowID;
+    case SDL_TEXTEDITING: return e.edit.windowID;
+    case SDL_TEXTINPUT: return e.text.windowID;
+    case SDL_MOUSEMOTION: return e.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return e.button.windowID;
+    case SDL_MOUSEWHEEL: return e.wheel.windowID;
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPCOMPLETE: return e.drop.windowID;
+    default: return 0;
+  }
+}
+
 // Premultiplied alpha throughout: colours and textures carry their alpha
 // in their channels, and a colour of alpha 0 adds itself.
 bool is_modifier(SDL_Keycode key) {
@@ -226,8 +265,12 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const Windo
   io.LogFilename = nullptr;
   if (options.keyboard_navigation) io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   if (!w->baked_atlas_) io.Fonts->AddFontDefault();
-  if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->gl_) || !ImGui_ImplOpenGL3_Init("#version 330 core"))
+  if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->gl_))
     return std::unexpected(std::string("the drawing toolkit did not start on this graphics driver"));
+  w->platform_backend_ = true;
+  if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
+    return std::unexpected(std::string("the drawing toolkit did not start on this graphics driver"));
+  w->renderer_backend_ = true;
   w->ctx_ = std::make_unique<UiContext>(w->imgui_, std::make_unique<GlTextureStore>());
   if (baked) install_baked_fonts(*w->ctx_, std::move(baked->set));
   watch_x_visibility(w->window_);
@@ -252,19 +295,125 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const Windo
 }
 
 UiWindow::~UiWindow() {
-  if (ctx_) ctx_->repaint_handle()->set_waker(nullptr);
+  ImGuiContext* const keep = ImGui::GetCurrentContext();
+  if (parent_) std::erase(parent_->children_, this);
+  if (ctx_ && !parent_) ctx_->repaint_handle()->set_waker(nullptr);
   if (imgui_) {
     ImGui::SetCurrentContext(imgui_);
     if (gl_) SDL_GL_MakeCurrent(window_, gl_);
     ctx_.reset();  // textures go with the GL context still current
     if (font_texture_) glDeleteTextures(1, &font_texture_);
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
+    if (renderer_backend_) ImGui_ImplOpenGL3_Shutdown();
+    if (platform_backend_) ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(imgui_);
   }
-  if (gl_) SDL_GL_DeleteContext(gl_);
+  if (parent_) {
+    // The opener goes on drawing with its own window and context.
+    SDL_GL_MakeCurrent(parent_->window_, gl_);
+    if (keep && keep != imgui_) ImGui::SetCurrentContext(keep);
+  }
+  if (gl_ && owns_gl_) SDL_GL_DeleteContext(gl_);
   if (window_) SDL_DestroyWindow(window_);
   if (--sdl_users == 0) SDL_Quit();
+}
+
+std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open_child(const ChildWindowOptions& options) {
+  if (parent_) return std::unexpected(std::string("a further window opens only beside the first"));
+  ImGuiContext* const keep = ImGui::GetCurrentContext();
+  std::unique_ptr<UiWindow> w(new UiWindow());
+  ++sdl_users;  // given back by its destructor
+  w->parent_ = this;
+  w->gl_ = gl_;
+  w->owns_gl_ = false;
+  w->zoom_ = zoom_;
+  w->paced_ = false;
+  w->frame_interval_ = frame_interval_;
+  // Whatever happens below, the opener draws on with its own window and
+  // toolkit context.
+  struct Restore {
+    UiWindow* opener;
+    ImGuiContext* keep;
+    ~Restore() {
+      SDL_GL_MakeCurrent(opener->window_, opener->gl_);
+      if (keep) ImGui::SetCurrentContext(keep);
+    }
+  } restore{this, keep};
+
+  // Hidden until it is set up, then shown without taking the keyboard.
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (options.borderless) flags |= SDL_WINDOW_BORDERLESS;
+  // A see-through window needs a visual with alpha, which only a compositing
+  // manager shows as such; without one it would only show black.
+  std::optional<unsigned long> visual;
+  if (options.see_through && x_compositing_manager(window_)) visual = x_alpha_visual(window_);
+  const int px = int(options.width * zoom_), py = int(options.height * zoom_);
+  int cx = SDL_WINDOWPOS_CENTERED, cy = SDL_WINDOWPOS_CENTERED;
+  {
+    int ox = 0, oy = 0, ow = 0, oh = 0;
+    SDL_GetWindowPosition(window_, &ox, &oy);
+    SDL_GetWindowSize(window_, &ow, &oh);
+    cx = ox + (ow - px) / 2;
+    cy = oy + (oh - py) / 2;
+  }
+  auto create = [&](std::optional<unsigned long> with_visual) -> SDL_Window* {
+    if (with_visual) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*with_visual).c_str());
+    SDL_Window* made =
+        SDL_CreateWindow(options.title.c_str(), options.x.value_or(cx), options.y.value_or(cy), px, py, flags);
+    if (with_visual) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+    return made;
+  };
+  w->window_ = create(visual);
+  // The shared context must draw into it: a visual it cannot draw into is
+  // given up for the ordinary one.
+  if (w->window_ && visual && SDL_GL_MakeCurrent(w->window_, gl_) != 0) {
+    SDL_DestroyWindow(w->window_);
+    visual.reset();
+    w->window_ = create(std::nullopt);
+  }
+  if (!w->window_) return std::unexpected(std::string("the window did not open: ") + SDL_GetError());
+  if (SDL_GL_MakeCurrent(w->window_, gl_) != 0)
+    return std::unexpected(std::string("the window cannot be drawn into: ") + SDL_GetError());
+  w->see_through_ = visual.has_value() && x_window_has_alpha(w->window_);
+  // Its frames are drawn inside the opener's, which keeps the display's pace.
+  SDL_GL_SetSwapInterval(0);
+  if (options.resizable && (options.min_width > 0 || options.min_height > 0))
+    SDL_SetWindowMinimumSize(w->window_, int(options.min_width * zoom_), int(options.min_height * zoom_));
+  if (options.icon && options.icon->width > 0) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(options.icon->pixels.data()), int(options.icon->width), int(options.icon->height), 32,
+        int(options.icon->width * 4), SDL_PIXELFORMAT_RGBA32);
+    if (surface) {
+      SDL_SetWindowIcon(w->window_, surface);
+      SDL_FreeSurface(surface);
+    }
+  }
+  x_keep_above_owner(w->window_, window_);
+
+  ImGui::SetCurrentContext(imgui_);
+  ImFontAtlas* const atlas = ImGui::GetIO().Fonts;
+  const ImGuiConfigFlags config = ImGui::GetIO().ConfigFlags;
+  w->imgui_ = ImGui::CreateContext(atlas);
+  ImGui::SetCurrentContext(w->imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  io.ConfigFlags = config;
+  if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, gl_))
+    return std::unexpected(std::string("the drawing toolkit did not start in the window"));
+  w->platform_backend_ = true;
+  if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
+    return std::unexpected(std::string("the drawing toolkit did not start in the window"));
+  w->renderer_backend_ = true;
+  w->ctx_ = std::make_unique<UiContext>(w->imgui_, std::make_unique<OpenersTextureStore>(ctx_->textures()),
+                                        ctx_->repaint_handle());
+  w->ctx_->fonts() = ctx_->fonts();
+  w->parent_fonts_seen_ = ctx_->fonts_generation();
+  watch_x_visibility(w->window_);
+  if (!x_show_without_focus(w->window_)) SDL_ShowWindow(w->window_);
+  children_.push_back(w.get());
+  ctx_->request_repaint();
+  return w;
 }
 
 float UiWindow::pixels_per_point() const {
@@ -312,7 +461,19 @@ bool UiWindow::can_be_seen() const {
   return !covered_ && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
 }
 
-void UiWindow::note_visibility() { ctx_->repaint_handle()->set_visible(can_be_seen()); }
+void UiWindow::note_visibility() {
+  // A further window's visibility is its own; the signal it shares follows
+  // the opener.
+  if (!parent_) ctx_->repaint_handle()->set_visible(can_be_seen());
+}
+
+UiWindow* UiWindow::child_for(const SDL_Event& e) const {
+  const Uint32 id = event_window_id(e);
+  if (id == 0) return nullptr;
+  for (UiWindow* child : children_)
+    if (SDL_GetWindowID(child->window_) == id) return child;
+  return nullptr;
+}
 
 void UiWindow::handle(const SDL_Event& e) {
   if (wake_event_ != std::uint32_t(-1) && e.type == wake_event_) return;
@@ -323,6 +484,7 @@ void UiWindow::handle(const SDL_Event& e) {
       note_visibility();
       had_input_ |= !covered_;  // uncovered: show what changed meanwhile
     }
+    for (UiWindow* child : children_) child->handle(e);
     return;
   }
   had_input_ = true;
@@ -330,6 +492,17 @@ void UiWindow::handle(const SDL_Event& e) {
   // once: a press and its release must not fall into one frame. Only pointer
   // motion waits for the display's next refresh.
   if (e.type != SDL_MOUSEMOTION) urgent_input_ = true;
+  // A further window's input goes to its own context; this window draws
+  // the frame that shows it.
+  if (UiWindow* child = child_for(e)) {
+    ImGuiContext* const keep = ImGui::GetCurrentContext();
+    child->handle(e);
+    if (keep) ImGui::SetCurrentContext(keep);
+    return;
+  }
+  // Input for a window that is gone (a further window closed while its
+  // events were on their way) is nobody's.
+  if (const Uint32 id = event_window_id(e); id != 0 && id != SDL_GetWindowID(window_)) return;
   if (e.type == SDL_QUIT) close_requested_ = true;
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
       e.window.windowID == SDL_GetWindowID(window_))
@@ -347,6 +520,7 @@ void UiWindow::handle(const SDL_Event& e) {
       if (e.button.windowID == own_id) {
         pointer_ = ImVec2(float(e.button.x), float(e.button.y));
         pointer_inside_ = true;
+        if (e.type == SDL_MOUSEBUTTONDOWN) own_buttons_ |= SDL_BUTTON(e.button.button);
         // Kept from the event itself: by the frame that sees the press the
         // pointer may have moved on, and a window move must keep the place
         // that was grabbed.
@@ -473,10 +647,24 @@ void UiWindow::release_held_keys() {
 }
 
 std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
+  if (!parent_) return draw_frame(draw, capture);
+  // A further window is drawn inside its opener's frame, which goes on
+  // with its own context and window afterwards.
+  ImGuiContext* const keep = ImGui::GetCurrentContext();
+  draw_frame(draw, false);
+  SDL_GL_MakeCurrent(parent_->window_, gl_);
+  if (keep) ImGui::SetCurrentContext(keep);
+  return std::nullopt;
+}
+
+std::optional<RgbaPicture> UiWindow::draw_frame(const DrawFn& draw, bool capture) {
   ImGui::SetCurrentContext(imgui_);
   SDL_GL_MakeCurrent(window_, gl_);
-  if (events_fresh_) take_queued_events();
-  else pump_events();
+  // The opener reads the display's events for its further windows.
+  if (!parent_) {
+    if (events_fresh_) take_queued_events();
+    else pump_events();
+  }
   events_fresh_ = false;
   last_frame_ = std::chrono::steady_clock::now();
   ++frames_drawn_;
@@ -496,10 +684,30 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
     io.Fonts = fonts;
     device_objects_made_ = true;
   }
-  if (uploaded_fonts_ != ctx_->fonts_generation() || !font_texture_) upload_font_texture();
+  if (parent_) {
+    // The opener's atlas and texture, with the glyph set it installed last.
+    if (parent_fonts_seen_ != parent_->ctx_->fonts_generation()) {
+      ctx_->fonts() = parent_->ctx_->fonts();
+      parent_fonts_seen_ = parent_->ctx_->fonts_generation();
+    }
+  } else if (uploaded_fonts_ != ctx_->fonts_generation() || !font_texture_) {
+    upload_font_texture();
+  }
+  ImGuiIO& io = ImGui::GetIO();
+  // The pointer's shape is the one of the window it is over: each context
+  // would otherwise set its own over the others'.
+  if (parent_ || !children_.empty()) {
+    if (SDL_GetMouseFocus() == window_) io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
+    else io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+  }
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
-  ImGuiIO& io = ImGui::GetIO();
+  // Only the buttons pressed in this window count as held in it.
+  const Uint32 held_now = SDL_GetMouseState(nullptr, nullptr);
+  const Uint32 button_of[3] = {SDL_BUTTON_LMASK, SDL_BUTTON_RMASK, SDL_BUTTON_MMASK};
+  for (int b = 0; b < 3; ++b)
+    if (!(own_buttons_ & button_of[b])) io.MouseDown[b] = false;
+  own_buttons_ &= held_now;
   // Points, not pixels: the zoom scales everything through the framebuffer.
   io.DisplaySize = {io.DisplaySize.x / zoom_, io.DisplaySize.y / zoom_};
   io.DisplayFramebufferScale = {io.DisplayFramebufferScale.x * zoom_, io.DisplayFramebufferScale.y * zoom_};
@@ -534,7 +742,8 @@ std::optional<RgbaPicture> UiWindow::frame(const DrawFn& draw, bool capture) {
   int fw = 0, fh = 0;
   SDL_GL_GetDrawableSize(window_, &fw, &fh);
   glViewport(0, 0, fw, fh);
-  glClearColor(10 / 255.0f, 8 / 255.0f, 5 / 255.0f, 1);
+  if (see_through_) glClearColor(0, 0, 0, 0);
+  else glClearColor(10 / 255.0f, 8 / 255.0f, 5 / 255.0f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   // The frame's windows as one list, blended as premultiplied colour
   // throughout, its commands joined where that draws the same pixels.

@@ -3,6 +3,13 @@
 // driver that pages draw through. It renders with premultiplied blending,
 // keeps textures in GL with deferred deletion, scales by a zoom, and sleeps
 // until an event arrives or a repaint is due.
+//
+// A window can open further windows of the program beside it (pop-outs):
+// each is an SDL window with an ImGui context of its own (the toolkit draws
+// one window per context), drawing with the opener's OpenGL context, glyph
+// atlas, textures and repaint signal. The opener reads the display's events
+// for all of them and hands each window's input to its own context; a
+// further window is drawn by calling its frame() inside the opener's.
 #include <SDL.h>
 
 #include <chrono>
@@ -45,6 +52,22 @@ struct WindowOptions {
   const RgbaPicture* icon = nullptr;
 };
 
+// A further window (see above). Sizes in points, places in screen pixels.
+struct ChildWindowOptions {
+  std::string title;
+  int width = 400, height = 300;
+  int min_width = 0, min_height = 0;  // resizable windows only
+  std::optional<int> x, y;            // the opener's screen centre when not given
+  bool resizable = false;
+  bool borderless = false;
+  // Where a compositing manager draws the screen, the window's unpainted
+  // pixels let what lies behind it show; elsewhere it is opaque.
+  bool see_through = false;
+  const RgbaPicture* icon = nullptr;
+  // It always stays above its opener, keeps off the task bar and does not
+  // take the keyboard when it appears.
+};
+
 class UiWindow {
  public:
   using DrawFn = std::function<void(UiContext&)>;
@@ -54,6 +77,15 @@ class UiWindow {
   ~UiWindow();
   UiWindow(const UiWindow&) = delete;
   UiWindow& operator=(const UiWindow&) = delete;
+
+  // A further window beside this one; fails with a sentence when the
+  // platform gives none. It must go before this window does.
+  std::expected<std::unique_ptr<UiWindow>, std::string> open_child(const ChildWindowOptions& options);
+  // The further windows open now, in opening order.
+  const std::vector<UiWindow*>& children() const { return children_; }
+  // Whether the window's pixels let the desktop show (a see-through window
+  // under a compositing manager).
+  bool see_through() const { return see_through_; }
 
   UiContext& ctx() { return *ctx_; }
   SDL_Window* sdl_window() const { return window_; }
@@ -79,6 +111,7 @@ class UiWindow {
   // otherwise, until the window is closed.
   void run(const DrawFn& draw);
 
+  // The system's close for this window (for a further window, its own).
   bool close_requested() const { return close_requested_; }
   void clear_close_request() { close_requested_ = false; }
   // The SDL events of the frame being drawn (for games that read raw input).
@@ -99,9 +132,23 @@ class UiWindow {
  private:
   UiWindow() = default;
   void handle(const SDL_Event& e);
+  // The further window an event of the display belongs to, if any.
+  UiWindow* child_for(const SDL_Event& e) const;
+  std::optional<RgbaPicture> draw_frame(const DrawFn& draw, bool capture);
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
+  bool owns_gl_ = true;
+  bool platform_backend_ = false, renderer_backend_ = false;
+  UiWindow* parent_ = nullptr;
+  std::vector<UiWindow*> children_;
+  bool see_through_ = false;
+  // The opener's glyph set this window last took.
+  std::uint64_t parent_fonts_seen_ = 0;
+  // Pointer buttons pressed in this window and not yet let go: the toolkit's
+  // backend reads the buttons of the whole display, which would make a press
+  // in one window a press in every other.
+  Uint32 own_buttons_ = 0;
   // A font atlas baked ahead: the context uses it without owning it, and it
   // goes after the context.
   std::unique_ptr<ImFontAtlas> baked_atlas_;

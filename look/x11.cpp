@@ -1,9 +1,30 @@
 #include "look/x11.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <string>
 
 namespace brusk::look {
+
+namespace {
+
+struct XWindow {
+  Display* display = nullptr;
+  ::Window window = 0;
+};
+
+std::optional<XWindow> x_window(SDL_Window* window) {
+  if (!window) return std::nullopt;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  return XWindow{info.info.x11.display, info.info.x11.window};
+}
+
+}  // namespace
 
 std::optional<ServerPointer> x_server_pointer(SDL_Window* window) {
   SDL_SysWMinfo info;
@@ -40,6 +61,63 @@ std::optional<bool> x_fully_covered(const SDL_Event& event, SDL_Window* window) 
       x.xvisibility.window != info.info.x11.window)
     return std::nullopt;
   return x.xvisibility.state == VisibilityFullyObscured;
+}
+
+}  // namespace brusk::look
+
+namespace brusk::look {
+
+bool x_compositing_manager(SDL_Window* window) {
+  const auto x = x_window(window);
+  if (!x) return false;
+  const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x->display));
+  const Atom selection = XInternAtom(x->display, name.c_str(), False);
+  return XGetSelectionOwner(x->display, selection) != 0;
+}
+
+std::optional<unsigned long> x_alpha_visual(SDL_Window* window) {
+  const auto x = x_window(window);
+  if (!x) return std::nullopt;
+  XVisualInfo found;
+  if (!XMatchVisualInfo(x->display, DefaultScreen(x->display), 32, TrueColor, &found)) return std::nullopt;
+  return static_cast<unsigned long>(found.visualid);
+}
+
+bool x_window_has_alpha(SDL_Window* window) {
+  const auto x = x_window(window);
+  if (!x) return false;
+  XWindowAttributes attributes;
+  return XGetWindowAttributes(x->display, x->window, &attributes) && attributes.depth == 32;
+}
+
+void x_keep_above_owner(SDL_Window* window, SDL_Window* owner) {
+  const auto x = x_window(window), o = x_window(owner);
+  if (!x || !o) return;
+  XSetTransientForHint(x->display, x->window, o->window);
+  XFlush(x->display);
+}
+
+bool x_show_without_focus(SDL_Window* window) {
+  const auto x = x_window(window);
+  if (!x) return false;
+  const Atom user_time = XInternAtom(x->display, "_NET_WM_USER_TIME", False);
+  const long never = 0;
+  XChangeProperty(x->display, x->window, user_time, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&never), 1);
+  XMapRaised(x->display, x->window);
+  XFlush(x->display);
+  return true;
+}
+
+bool x_ask_blur_behind(SDL_Window* window) {
+  const auto x = x_window(window);
+  if (!x) return false;
+  const Atom region = XInternAtom(x->display, "_KDE_NET_WM_BLUR_BEHIND_REGION", False);
+  const long none = 0;  // no rectangles follow
+  XChangeProperty(x->display, x->window, region, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&none), 0);
+  XFlush(x->display);
+  return true;
 }
 
 }  // namespace brusk::look

@@ -1,5 +1,7 @@
 #include <imgui.h>
 
+#include <utility>
+
 #include "app/frame/steps.h"
 #include "brusk-basics/process_flags.h"
 
@@ -11,6 +13,9 @@ void draw_shell(AppState& a, ShellSide& shell, look::UiContext& ctx) {
   ImGui::SetCursorScreenPos({0, 0});
   look::Area ui(ctx);
   shell.whole_window(a, ui);
+  // Music windows the pages did not describe in this frame (the sign-in
+  // screen draws none) close.
+  if (!std::exchange(a.music_windows.described, false)) close_music_windows(a.music_windows);
 }
 
 void shown_page(AppState& a, ShellSide& shell) {

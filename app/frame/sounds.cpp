@@ -12,10 +12,12 @@ void interface_sounds(AppState& a, look::UiContext& ctx, UiSoundPlayer& sounds) 
   a.play_after_update = false;
   for (const auto& [code, n] : a.social.net.model.unread) f.now.unread += n;
   if (a.mini_games.games) f.now.score = a.mini_games.games->circle.score;
-  for (const auto& w : ctx.widgets()) {
+  const auto take = [&f](const look::WidgetRecord& w) {
     f.clicked |= w.clicked;
     if (w.hovered) f.hovered.push_back({w.id, w.role == look::WidgetRole::Button, w.enabled});
-  }
+  };
+  for (const auto& w : ctx.widgets()) take(w);
+  for_each_music_window_widget(a.music_windows, take);
   f.time = ctx.time();
   if (a.music && a.music->party) f.now.listeners = a.music->party->listeners.size();
   // Silent in a screenshot run and while the music is muted; else at the

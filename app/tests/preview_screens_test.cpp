@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/tests/program_run.h"
 #include "brusk-basics/testing/temp_folder.h"
 
@@ -144,6 +146,20 @@ TEST_P(PreviewScreens, DrawMoreThanHome) {
       const std::string drawn = testing_support::detail::file_text(records);
       for (const char* label : {"Minimise the music player", "Next song", "Volume", "Library"})
         EXPECT_NE(drawn.find('"' + std::string(label) + '"'), std::string::npos) << label << " at " << b.size;
+      // A picture has the launcher's window alone, so the player is drawn
+      // inside it: below the top bar, clear of every control and heading
+      // there (the music button's row).
+      const auto widgets = nlohmann::json::parse(drawn).at("widgets");
+      float bar_bottom = 0;
+      for (const auto& w : widgets)
+        if (w.at("label") == "Music player: minimise it into this button. Music keeps playing.")
+          bar_bottom = w.at("y").get<float>() + w.at("h").get<float>();
+      ASSERT_GT(bar_bottom, 0) << "no music button at " << b.size;
+      float card_top = 1e9f;
+      for (const char* label : {"Minimise the music player", "Next song", "Volume", "Library"})
+        for (const auto& w : widgets)
+          if (w.at("label") == label) card_top = std::min(card_top, w.at("y").get<float>());
+      EXPECT_GT(card_top, bar_bottom + 60) << b.size;
     } else if (screen == "home:signed-in") {
       // The account menu in place of Sign in and Create account.
       EXPECT_GT(differing_share(home, shown, home.h / 10), 0.01) << b.size;
