@@ -38,9 +38,16 @@ WidgetRecordsFrame window_records_frame(look::UiWindow& window) {
   f.focused = flags & SDL_WINDOW_INPUT_FOCUS;
   f.minimized = flags & SDL_WINDOW_MINIMIZED;
   f.maximized = flags & SDL_WINDOW_MAXIMIZED;
-  ImGui::SetCurrentContext(ctx.imgui());
-  f.keyboard_focus = ctx.focus_before();
+  // The keyboard is where the system sends it: this window or one of its
+  // further windows.
+  look::UiContext* keyboard = &ctx;
+  for (look::UiWindow* child : window.children())
+    if (SDL_GetWindowFlags(child->sdl_window()) & SDL_WINDOW_INPUT_FOCUS) keyboard = &child->ctx();
+  ImGuiContext* const keep = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(keyboard->imgui());
+  f.keyboard_focus = keyboard->focus_before();
   f.text_focus = ImGui::GetIO().WantTextInput ? ImGui::GetActiveID() : 0;
+  ImGui::SetCurrentContext(keep ? keep : ctx.imgui());
   // The further windows' controls come first (they stand above this
   // window), placed where they are on the screen as seen from this window.
   for (look::UiWindow* child : window.children()) {
