@@ -190,8 +190,7 @@ class JourneyMusicWindows : public SignInJourneys {
 TEST_F(JourneyMusicWindows, PlayerLibraryAndPartyAreWindowsOfTheirOwn) {
   const auto net = start_social_stand_in({"--demo"});
   ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start listening";
-  Options o = signed_out();
-  reach_brusk_net(o, *net);
+  Options o = signed_out_with(*net);
   // Tall enough for the player above a launcher of the design size.
   o.screen_height = 1100;
   Journey j(o);

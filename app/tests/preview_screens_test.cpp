@@ -154,7 +154,7 @@ TEST_P(PreviewScreens, DrawMoreThanHome) {
       for (const auto& w : widgets)
         if (w.at("label") == "Music player: minimise it into this button. Music keeps playing.")
           bar_bottom = w.at("y").get<float>() + w.at("h").get<float>();
-      ASSERT_GT(bar_bottom, 0) << "no music button at " << b.size;
+      EXPECT_GT(bar_bottom, 0) << "no music button at " << b.size;
       float card_top = 1e9f;
       for (const char* label : {"Minimise the music player", "Next song", "Volume", "Library"})
         for (const auto& w : widgets)
