@@ -11,6 +11,8 @@
 #include "assets/embedded.h"
 #include "brusk-class-window/card_layout.h"
 #include "brusk-layout/memo.h"
+#include "brusk-layout/window_numbers.h"
+#include "layout/tables.h"
 
 namespace brusk::class_window {
 namespace {
@@ -19,12 +21,8 @@ constexpr std::string_view kFileNames[] = {"class-window.screen", "class-window.
                                            "titled-box.sheet",    "stone.theme",        "charcoal.theme"};
 
 // The record's keys and fields, in its order; the flag has no float field.
-struct NumberField {
-  std::string_view key;
-  float ClassWindowNumbers::*field;
-};
 using N = ClassWindowNumbers;
-constexpr NumberField kFields[] = {
+constexpr layout::NumberField<N> kFields[] = {
     {"icon-top", &N::icon_top},
     {"icon", &N::icon},
     {"name-drop", &N::name_drop},
@@ -100,25 +98,12 @@ constexpr NumberField kFields[] = {
     {"talent-line-max", &N::talent_line_max},
 };
 
-constexpr auto kKeys = [] {
-  std::array<std::string_view, std::size(kFields)> keys{};
-  for (std::size_t i = 0; i < std::size(kFields); ++i) keys[i] = kFields[i].key;
-  return keys;
-}();
-
-std::vector<layout::LayoutSource> build_files() {
-  std::vector<layout::LayoutSource> out;
-  for (const auto name : kFileNames) {
-    const auto text = assets::find_text(fmt::format("layout/{}", name));
-    out.push_back({std::string(name), text ? std::string(*text) : std::string(), {}});
-  }
-  return out;
-}
+constexpr auto kKeys = layout::number_keys(kFields);
 
 }  // namespace
 
 std::span<const layout::LayoutSource> class_window_files() {
-  static const std::vector<layout::LayoutSource> files = build_files();
+  static const std::vector<layout::LayoutSource> files = layout::embedded_layout_sources(kFileNames);
   return files;
 }
 
@@ -165,19 +150,14 @@ ClassWindowNumbers numbers_from_maps(const NumberMap& first, const NumberMap& se
 
 ClassWindowNumbers class_window_numbers() {
   register_class_window_files();
-  const std::uint64_t generation = layout::layout_source_generation();
-  static std::mutex lock;
-  static std::optional<std::uint64_t> made_for;
-  static ClassWindowNumbers numbers;
-  std::lock_guard guard(lock);
-  if (made_for == generation) return numbers;
-  NumberMap fallback;
-  if (const auto built_in = built_in_class_window()) fallback = layout::merged_sheet_vars(built_in->sheets);
-  const auto live = layout::cached_screen("class-window");
-  if (live) numbers = numbers_from_maps(layout::merged_sheet_vars((*live)->sheets), fallback);
-  else numbers = numbers_from_maps(fallback, {});
-  made_for = generation;
-  return numbers;
+  static layout::PerGeneration<ClassWindowNumbers> numbers;
+  return numbers.get([] {
+    NumberMap fallback;
+    if (const auto built_in = built_in_class_window()) fallback = layout::merged_sheet_vars(built_in->sheets);
+    const auto live = layout::cached_screen("class-window");
+    if (live) return numbers_from_maps(layout::merged_sheet_vars((*live)->sheets), fallback);
+    return numbers_from_maps(fallback, {});
+  });
 }
 
 std::shared_ptr<const layout::Screen> class_window_screen() {

@@ -3,22 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
-#include "assets/embedded.h"
+#include "brusk-layout/window_numbers.h"
 #include "layout/lookup.h"
+#include "layout/tables.h"
 
 namespace brusk::net_ui {
 namespace {
 
 constexpr std::string_view kFileNames[] = {"brusk-net.screen", "brusk-net.sheet", "stone.theme"};
 
-struct NumberField {
-  std::string_view key;
-  float NetNumbers::*field;
-};
 using N = NetNumbers;
-constexpr NumberField kFields[] = {
+constexpr layout::NumberField<N> kFields[] = {
     {"default-w", &N::default_w},     {"default-h", &N::default_h},
     {"min-w", &N::min_w},             {"min-h", &N::min_h},
     {"max-w", &N::max_w},             {"max-h", &N::max_h},
@@ -39,20 +34,7 @@ constexpr NumberField kFields[] = {
 };
 static_assert(std::size(kFields) == 33);
 
-constexpr auto kKeys = [] {
-  std::array<std::string_view, std::size(kFields)> keys{};
-  for (std::size_t i = 0; i < std::size(kFields); ++i) keys[i] = kFields[i].key;
-  return keys;
-}();
-
-std::vector<layout::LayoutSource> build_files() {
-  std::vector<layout::LayoutSource> out;
-  for (const auto name : kFileNames) {
-    const auto text = assets::find_text(fmt::format("layout/{}", name));
-    out.push_back({std::string(name), text ? std::string(*text) : std::string(), {}});
-  }
-  return out;
-}
+constexpr auto kKeys = layout::number_keys(kFields);
 
 struct BuiltIn {
   std::shared_ptr<const layout::Screen> screen;
@@ -74,18 +56,6 @@ const BuiltIn& built_in() {
   return b;
 }
 
-struct NumberCache {
-  std::mutex lock;
-  NetNumbers numbers;
-  std::uint64_t generation = 0;
-  bool filled = false;
-};
-
-NumberCache& number_cache() {
-  static NumberCache cache;
-  return cache;
-}
-
 // The larger of two bounds, a bound that is not a number not counting.
 float upper_of(float most, float least) {
   if (std::isnan(most)) return least;
@@ -104,7 +74,7 @@ float clamp_axis(float v, float least, float most) {
 }  // namespace
 
 std::span<const layout::LayoutSource> brusk_net_files() {
-  static const std::vector<layout::LayoutSource> files = build_files();
+  static const std::vector<layout::LayoutSource> files = layout::embedded_layout_sources(kFileNames);
   return files;
 }
 
@@ -131,22 +101,14 @@ NetNumbers read_net_numbers(const NumberMap& sheet, const NumberMap* fallback) {
 
 NetNumbers brusk_net_screen() {
   register_brusk_net_files();
-  const std::uint64_t generation = layout::layout_source_generation();
-  NumberCache& cache = number_cache();
-  std::lock_guard lock(cache.lock);
-  if (cache.filled && cache.generation == generation) return cache.numbers;
-  const BuiltIn& b = built_in();
-  const NumberMap* fallback = b.numbers ? &*b.numbers : nullptr;
-  NetNumbers numbers;
-  if (auto screen = layout::cached_screen("brusk-net")) {
-    numbers = read_net_numbers(layout::merged_sheet_vars((*screen)->sheets), fallback);
-  } else {
-    numbers = read_net_numbers(fallback ? *fallback : NumberMap{}, nullptr);
-  }
-  cache.numbers = numbers;
-  cache.generation = generation;
-  cache.filled = true;
-  return numbers;
+  static layout::PerGeneration<NetNumbers> numbers;
+  return numbers.get([] {
+    const BuiltIn& b = built_in();
+    const NumberMap* fallback = b.numbers ? &*b.numbers : nullptr;
+    if (auto screen = layout::cached_screen("brusk-net"))
+      return read_net_numbers(layout::merged_sheet_vars((*screen)->sheets), fallback);
+    return read_net_numbers(fallback ? *fallback : NumberMap{}, nullptr);
+  });
 }
 
 std::pair<float, float> clamp_window_size(const NetNumbers& n, float width, float height) {

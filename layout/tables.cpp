@@ -27,7 +27,9 @@ constexpr std::string_view kAppNames[] = {
     "bottom-bar.screen", "bottom-bar.sheet", "play-corner.screen", "play-corner.sheet", "stone.theme", "charcoal.theme",
 };
 
-std::vector<LayoutSource> build_table(std::span<const std::string_view> names) {
+}  // namespace
+
+std::vector<LayoutSource> embedded_layout_sources(std::span<const std::string_view> names) {
   std::vector<LayoutSource> out;
   out.reserve(names.size());
   for (const auto name : names) {
@@ -40,18 +42,16 @@ std::vector<LayoutSource> build_table(std::span<const std::string_view> names) {
   return out;
 }
 
-}  // namespace
-
 std::span<const std::string_view> launcher_layout_names() { return kLauncherNames; }
 std::span<const std::string_view> app_layout_names() { return kAppNames; }
 
 std::span<const LayoutSource> launcher_layout_table() {
-  static const std::vector<LayoutSource> table = build_table(kLauncherNames);
+  static const std::vector<LayoutSource> table = embedded_layout_sources(kLauncherNames);
   return table;
 }
 
 std::span<const LayoutSource> app_layout_table() {
-  static const std::vector<LayoutSource> table = build_table(kAppNames);
+  static const std::vector<LayoutSource> table = embedded_layout_sources(kAppNames);
   return table;
 }
 

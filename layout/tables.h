@@ -3,6 +3,7 @@
 // launcher pages' 32 files and the app's 6 (play corner and bottom bar).
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "brusk-layout/load.h"
 
@@ -11,6 +12,9 @@ namespace brusk::layout {
 // File names in registration order.
 std::span<const std::string_view> launcher_layout_names();
 std::span<const std::string_view> app_layout_names();
+
+// The embedded layout files of these names, in their order (origin empty).
+std::vector<LayoutSource> embedded_layout_sources(std::span<const std::string_view> names);
 
 // The tables with their embedded texts (origin empty).
 std::span<const LayoutSource> launcher_layout_table();
