@@ -8,4 +8,9 @@ std::expected<ClientMessage, WireError> read_client_message(std::span<const std:
   return read_whole<ClientMessage>(bytes);
 }
 
+ClientMessage channel_request(ChannelRequest r) { return ChannelRequestMessage{std::move(r)}; }
+ClientMessage group_request(GroupRequest r) { return GroupRequestMessage{std::move(r)}; }
+ClientMessage profile_request(ProfileRequest r) { return ProfileRequestMessage{std::move(r)}; }
+ClientMessage together_request(TogetherRequest r) { return TogetherRequestMessage{std::move(r)}; }
+
 }  // namespace brusk::protocol

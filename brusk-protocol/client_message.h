@@ -286,13 +286,14 @@ static_assert(std::variant_size_v<ClientMessage> == 18);
 std::vector<std::uint8_t> write_client_message(const ClientMessage& message);
 std::expected<ClientMessage, WireError> read_client_message(std::span<const std::uint8_t> bytes);
 
-// Shorthands for the nested kinds.
-inline ClientMessage channel_request(ChannelRequest r) { return ChannelRequestMessage{std::move(r)}; }
-inline ClientMessage group_request(GroupRequest r) { return GroupRequestMessage{std::move(r)}; }
-inline ClientMessage profile_request(ProfileRequest r) { return ProfileRequestMessage{std::move(r)}; }
-inline ClientMessage together_request(TogetherRequest r) { return TogetherRequestMessage{std::move(r)}; }
+// Shorthands for the nested kinds (out of line: building a message of this
+// variant is a lot of code for every file that merely includes this header).
+ClientMessage channel_request(ChannelRequest r);
+ClientMessage group_request(GroupRequest r);
+ClientMessage profile_request(ProfileRequest r);
+ClientMessage together_request(TogetherRequest r);
 
 // The constant hello of every handshake: the two bytes 00 01.
-inline const ClientMessage kHello = Hello{1};
+inline constexpr Hello kHello{1};
 
 }  // namespace brusk::protocol

@@ -22,10 +22,26 @@
 
 namespace brusk::protocol {
 
-// Lists the fields of a record in wire order; also gives it equality.
-#define BRUSK_RECORD(Type, ...)                                  \
-  auto fields() { return std::tie(__VA_ARGS__); }                \
-  auto fields() const { return std::tie(__VA_ARGS__); }          \
+namespace detail {
+// std::tie behind a template parameter, so that a record's field list is
+// only worked out where a record is read or written.
+template <class Defer, class... T>
+constexpr std::tuple<T&...> record_tie(T&... fields) noexcept {
+  return std::tuple<T&...>(fields...);
+}
+}  // namespace detail
+
+// Lists the fields of a record in wire order; also gives it equality. The
+// member templates keep the header cheap for files that only name records.
+#define BRUSK_RECORD(Type, ...)                                                                           \
+  template <class Defer = void>                                                                           \
+  auto fields() {                                                                                         \
+    return ::brusk::protocol::detail::record_tie<Defer>(__VA_ARGS__);                                     \
+  }                                                                                                       \
+  template <class Defer = void>                                                                           \
+  auto fields() const {                                                                                   \
+    return ::brusk::protocol::detail::record_tie<Defer>(__VA_ARGS__);                                     \
+  }                                                                                                       \
   bool operator==(const Type&) const = default
 
 enum class WireError : std::uint8_t { InputEnded, BadVarint, BadBool, BadUtf8, BadOption, BadVariant };
