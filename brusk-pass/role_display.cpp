@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "brusk-pass/text.h"
 
 namespace brusk::pass {

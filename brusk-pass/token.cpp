@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "brusk-pass/text.h"
 
 namespace brusk::pass {

@@ -4,12 +4,13 @@
 // is checked before any payload byte is read.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "brusk-pass/pass.h"
 

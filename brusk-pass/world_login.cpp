@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include <nlohmann/json.hpp>
+
 #include "brusk-pass/icon.h"
 #include "brusk-pass/text.h"
 #include "brusk-pass/unicode.h"

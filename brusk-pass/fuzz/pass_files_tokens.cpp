@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "brusk-pass/folder.h"
 #include "brusk-pass/pass.h"
 #include "brusk-pass/role_display.h"
