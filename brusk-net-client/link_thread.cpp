@@ -4,10 +4,13 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <system_error>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "brusk-basics/activity_log.h"
 
@@ -46,6 +49,7 @@ void answer_renewal(LinkThreadStart& s, SocialLink& link) {
 // interface is gone. `held` are requests taken during the last wait.
 std::optional<std::string> run_link(LinkThreadStart& s, SocialLink& link, std::deque<ClientMessage>& held) {
   auto last_sent = Clock::now();
+  auto last_ping = Clock::time_point{};
   bool connected_told = false;
   while (true) {
     // 1. The queued requests, in order.
@@ -69,10 +73,21 @@ std::optional<std::string> run_link(LinkThreadStart& s, SocialLink& link, std::d
     }
     // 2. The interface dropped an end.
     if (interface_gone(s)) return std::nullopt;
-    // 3. Keep an idle link alive.
-    if (Clock::now() - last_sent > s.keep_alive) {
+    // 3. A peer that has sent nothing, not even a pong, for two ping periods
+    // is gone (or stuck in the middle of a frame), however well our own
+    // frames still leave.
+    const auto now = Clock::now();
+    const auto heard = link.last_heard();
+    if (now - heard > 2 * s.keep_alive) {
+      basics::log_activity(fmt::format("Brusk Net sent nothing for {} s; the link was closed.",
+                                       std::chrono::duration_cast<std::chrono::seconds>(now - heard).count()));
+      return std::string(kDroppedText);
+    }
+    // 4. Keep an idle link alive, and ask a silent peer for a pong once a
+    // period even while requests keep flowing.
+    if (now - last_sent > s.keep_alive || (now - heard > s.keep_alive && now - last_ping > s.keep_alive)) {
       if (link.ping(s.timings.write) != SocialLink::SendStatus::Sent) return std::string(kDroppedText);
-      last_sent = Clock::now();
+      last_sent = last_ping = Clock::now();
     }
     // 5. One message, or nothing within the read wait.
     auto got = link.read(s.read_wait);

@@ -51,6 +51,9 @@ class SocialLink {
   // One binary frame, written and flushed within `deadline`.
   virtual SendStatus write(std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline) = 0;
   virtual SendStatus ping(std::chrono::milliseconds deadline) = 0;
+  // When the peer last showed it is there: a whole message, or a control
+  // frame (a pong above all), or else the moment the link opened.
+  virtual std::chrono::steady_clock::time_point last_heard() const = 0;
   // A normal close without a status code; failures are ignored.
   virtual void close(std::chrono::milliseconds deadline) = 0;
 };

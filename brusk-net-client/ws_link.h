@@ -25,7 +25,9 @@ class Link final : public SocialLink {
  public:
   template <class... Args>
   explicit Link(std::unique_ptr<asio::io_context> ioc, Args&&... args)
-      : ioc_(std::move(ioc)), ws_(std::forward<Args>(args)...) {}
+      : ioc_(std::move(ioc)), ws_(std::forward<Args>(args)...) {
+    ws_.control_callback([this](websocket::frame_type, beast::string_view) { last_heard_ = Clock::now(); });
+  }
   ~Link() override;
 
   WebSocket& ws() { return ws_; }
@@ -35,6 +37,9 @@ class Link final : public SocialLink {
   SendStatus write(std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline) override;
   SendStatus ping(std::chrono::milliseconds deadline) override;
   void close(std::chrono::milliseconds deadline) override;
+  Clock::time_point last_heard() const override { return last_heard_; }
+  // The handshake's answer counts as hearing from the peer.
+  void heard() { last_heard_ = Clock::now(); }
 
  private:
   SendStatus finish(const bool& done, const error_code& ec, std::chrono::milliseconds deadline);
@@ -46,6 +51,7 @@ class Link final : public SocialLink {
   bool read_done_ = false;
   bool read_finished_or_idle_ = true;
   error_code read_ec_;
+  Clock::time_point last_heard_ = Clock::now();
 };
 
 template <class WebSocket>
@@ -65,6 +71,7 @@ SocialLink::ReadResult Link<WebSocket>::read(std::chrono::milliseconds wait) {
       read_done_ = true;
       read_finished_or_idle_ = true;
       read_ec_ = ec;
+      if (!ec) last_heard_ = Clock::now();
     });
   }
   if (!read_done_ && !run_until(*ioc_, read_done_, Clock::now() + wait)) return {ReadStatus::TimedOut, {}, true};
@@ -177,6 +184,7 @@ Opened finish_open(std::unique_ptr<Link<WebSocket>> link, const SocialAddress& a
     return std::unexpected(std::string(link_text::kNotReached));
   }
   beast::get_lowest_layer(ws).expires_never();
+  link->heard();
   // The hello goes first, before anything the link thread queues.
   auto hello = protocol::write_client_message(protocol::kHello);
   if (link->write(hello, timings.write) != SocialLink::SendStatus::Sent)

@@ -348,6 +348,63 @@ TEST(LinkThread, StalledPeerEndsTheLinkAtTheSendDeadline) {
   EXPECT_LT(Clock::now() - start, milliseconds(4000));
 }
 
+// A peer stuck in the middle of a frame still reads our pings, so they all
+// leave; it sends nothing back, not even a pong. Two ping periods after it
+// was last heard the link is dropped, and it reconnects as after any drop.
+TEST(LinkThread, PeerSilentMidFrameIsDroppedAfterTwoPingPeriods) {
+  TempFolder dir;
+  basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path().string());
+  auto script = write_script(dir.path(), "s", {"send " + hex(Welcome{"ME", "nick"}), "send-part 4000 10"});
+  StandIn server({"--record", dir.path().string(), "--script", script});
+  const milliseconds period(300);
+  Harness h(server.port(), quick(), period);
+  ASSERT_TRUE(h.pump([&] { return h.state.talk.connected; }));
+  const auto connected_at = Clock::now();
+  // Whispers meanwhile leave, as they did: only the missing answers tell.
+  h.requests->send(Whisper{"F1", "anyone there?"});
+  ASSERT_TRUE(h.pump([&] { return h.first_disconnect().has_value(); }, milliseconds(5000)));
+  const auto after = Clock::now() - connected_at;
+  EXPECT_EQ(h.first_disconnect(), std::string(kDroppedText));
+  EXPECT_FALSE(h.state.talk.connected);
+  // Not at the first ping, and well before the peer would give up itself.
+  EXPECT_GE(after, period);
+  EXPECT_LT(after, 2 * period + milliseconds(1000));
+  const std::string frames = read_text(dir.path() / "frames-0.txt");
+  EXPECT_NE(frames.find("ping"), std::string::npos) << frames;
+  EXPECT_NE(frames.find(basics::hex_lower(write_client_message(Whisper{"F1", "anyone there?"}))), std::string::npos)
+      << frames;
+  // The link comes back after the short wait.
+  ASSERT_TRUE(h.pump([&] {
+    int n = 0;
+    for (const auto& e : h.seen) n += std::holds_alternative<LinkConnected>(e);
+    return n >= 2;
+  }));
+  std::string log;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (entry.path().filename() == "launcher-activity.txt") log = read_text(entry.path());
+  EXPECT_NE(log.find("Brusk Net sent nothing for"), std::string::npos) << log;
+}
+
+// A peer that says nothing but answers pings is kept, also while requests
+// keep flowing (when no ping would be due for the link's own sake).
+TEST(LinkThread, QuietPeerThatAnswersPingsIsKeptWhileRequestsFlow) {
+  TempFolder dir;
+  auto script = write_script(dir.path(), "s", {"send " + hex(Welcome{"ME", "nick"})});
+  StandIn server({"--record", dir.path().string(), "--script", script});
+  const milliseconds period(200);
+  Harness h(server.port(), quick(), period);
+  ASSERT_TRUE(h.pump([&] { return h.state.talk.connected; }));
+  const auto until = Clock::now() + 6 * period;
+  while (Clock::now() < until) {
+    h.requests->send(Whisper{"F1", "hello"});
+    h.pump([] { return false; }, milliseconds(40));
+  }
+  EXPECT_FALSE(h.first_disconnect().has_value()) << *h.first_disconnect();
+  EXPECT_TRUE(h.state.talk.connected);
+  const std::string frames = read_text(dir.path() / "frames-0.txt");
+  EXPECT_NE(frames.find("ping"), std::string::npos) << frames;
+}
+
 TEST(LinkThread, OversizedMessageEndsTheLinkAndIsLogged) {
   TempFolder dir;
   basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path().string());

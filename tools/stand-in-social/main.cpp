@@ -18,8 +18,9 @@
 //   party service with a scripted second listener (party.h).
 // --script: the steps of a connection after the upgrade; the k-th
 //   connection runs the k-th script (the last one repeats). Steps, one a line:
-//   send HEX | send-text TEXT | send-size N | expect HEX | sleep MS | close |
-//   hangup | stall | serve. Without a script a connection greets and serves.
+//   send HEX | send-text TEXT | send-size N | send-part N K | expect HEX |
+//   sleep MS | close | hangup | stall | serve. Without a script a connection
+//   greets and serves.
 //   After its last step a connection records what the client sends (pings
 //   as "ping") until the client leaves.
 // --demo: a connection without a script greets the demo player and hands
@@ -159,9 +160,11 @@ class Conn {
     pollfd p{fd_, POLLIN, 0};
     return ::poll(&p, 1, ms) > 0;
   }
-  bool send_frame(std::uint8_t opcode, const Bytes& payload) {
+  bool send_frame(std::uint8_t opcode, const Bytes& payload) { return send_part(opcode, payload.size(), payload); }
+  // A frame header announcing `n` payload bytes, then `part` (all of them,
+  // or fewer to leave the frame unfinished).
+  bool send_part(std::uint8_t opcode, std::size_t n, const Bytes& part) {
     Bytes head{static_cast<std::uint8_t>(0x80 | opcode)};
-    std::size_t n = payload.size();
     if (n < 126) {
       head.push_back(static_cast<std::uint8_t>(n));
     } else if (n < 65536) {
@@ -172,7 +175,7 @@ class Conn {
       head.push_back(127);
       for (int i = 7; i >= 0; --i) head.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(n) >> (8 * i)));
     }
-    head.insert(head.end(), payload.begin(), payload.end());
+    head.insert(head.end(), part.begin(), part.end());
     return write_all(head.data(), head.size());
   }
   // One client frame: its opcode and unmasked payload; none at the end.
@@ -490,6 +493,20 @@ void run_script(Conn& c, const std::vector<std::string>& steps) {
       }
       return;
     } else if (word == "hangup") {
+      return;
+    } else if (word == "send-part") {
+      // "N K": a binary frame announcing N bytes, only K of them sent. The
+      // connection then stays mid-frame: it reads (pings recorded) but can
+      // answer nothing, not even a pong, until the client leaves.
+      std::istringstream sizes(arg);
+      std::size_t announced = 0, sent = 0;
+      sizes >> announced >> sent;
+      if (!c.send_part(0x2, announced, Bytes(std::min(sent, announced), 0x09))) return;
+      while (auto frame = c.read_frame()) {
+        if (frame->first == 0x8) return;
+        if (frame->first == 0x9) c.record("frames", "ping\n");
+        if (frame->first == 0x2) take_client_frame(c, frame->second);
+      }
       return;
     } else if (word == "stall") {
       // Neither reads nor writes: the client's sends pile up.
