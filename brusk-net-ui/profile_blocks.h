@@ -3,7 +3,6 @@
 // the owner's "Seen by" words, and the block's content by kind (stat tiles
 // and moment cards, trophy slots, class bars, record rows, guild rows with
 // crests, the trader standing badge).
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -12,6 +11,7 @@
 
 #include "brusk-net-ui/crest.h"
 #include "brusk-net-ui/profile_body.h"
+#include "brusk-net-ui/profile_layout.h"
 #include "look/kit.h"
 #include "look/ui.h"
 #include "minigames/pictures.h"
@@ -33,19 +33,10 @@ look::Texture game_icon_texture(ProfilePictures& pictures, look::UiContext& ctx,
 
 look::Texture kalum_banner_texture(ProfilePictures& pictures, look::UiContext& ctx, std::string_view kalum_key);
 
-// The page scales with its width, but its text is never drawn smaller than
-// this many points: below it, a narrow page would be unreadable.
-inline constexpr float kLeastProfileText = 11;
-inline look::FontId readable(look::FontId font) {
-  font.size = std::max(font.size, kLeastProfileText);
-  return font;
-}
-
-// The height of a block of that kind with its rows, before scaling.
-float block_height(const ProfileBlock& block);
-
+// Draws a block where its layout puts it; `index` counts the page's blocks
+// (the ids of its hover areas and Watch discs), `scale` is the page's.
 void draw_profile_block(look::Area& ui, look::Painter& painter, const look::LookKit& kit, ProfilePictures& pictures,
-                        const ProfileBlock& block, look::Rect rect, const std::optional<std::string>& label,
-                        std::size_t index, float s, std::vector<ProfileAction>& actions);
+                        const ProfileBlock& block, const ProfileBlockLayout& layout, std::size_t index,
+                        const ProfileScale& scale, std::vector<ProfileAction>& actions);
 
 }  // namespace brusk::net_ui

@@ -33,12 +33,6 @@ constexpr std::string_view kEarnedTip = "Every look is earned by playing. Nothin
 
 Color32 c32(net_ui::Rgb8 c) { return net_ui::colour_of(c); }
 
-void anchored(look::Painter& p, ImVec2 at, float ax, float ay, std::string_view text, FontId font, Color32 colour) {
-  if (text.empty()) return;
-  const auto g = look::layout_text(p.ctx(), text, net_ui::readable(font), colour);
-  p.galley({at.x - g->size.x * ax, at.y - g->size.y * ay}, *g);
-}
-
 const look::Texture* icon_texture(const std::vector<IconChoice>& icons, std::string_view text) {
   const auto icon = pass::parse_account_icon(text);
   if (!icon) return nullptr;
@@ -47,15 +41,149 @@ const look::Texture* icon_texture(const std::vector<IconChoice>& icons, std::str
   return nullptr;
 }
 
+float bottom_of(const net_ui::PlacedText& t) { return t.rect().max.y; }
+
+bool overlap_across(const Rect& a, const Rect& b) { return a.min.x < b.max.x && b.min.x < a.max.x; }
+
+ProfileHeaderLayout lay_out_header(const look::UiContext& ctx, const net_ui::ProfileModel& m, Rect page,
+                                   std::string_view error, const net_ui::ProfileScale& sc) {
+  ProfileHeaderLayout h;
+  const float s = sc.page;
+  const float x0 = page.min.x, y0 = page.min.y, x1 = page.max.x, W = page.width();
+  const float room = W - 24 * s;
+  const float e12 = sc.text(12), e13 = sc.text(13);
+
+  // The top band, over the banner: the buttons at the right, the
+  // nameplate's "Seen by" words left of them and the error line at the
+  // left. The labels are 13 points at any scale, so the faces keep the
+  // Part's 28 and are as wide as the Part's share or as their label needs;
+  // a row too wide for the page goes on in a second row under it, and
+  // words that meet the buttons go under them.
+  std::vector<std::size_t> drawn;
+  for (std::size_t i = 0; i < m.buttons.size(); ++i)
+    if (m.buttons[i].action.kind != ProfileAction::InviteToParty) drawn.push_back(i);
+  const float gap = 6 * s;
+  const float face_h = 28 * std::max(s, 1.0f);
+  const float share = drawn.empty() ? 0 : m.buttons.size() * 118 * s / drawn.size();
+  std::vector<float> widths;
+  for (const std::size_t i : drawn) {
+    const float need = look::layout_text(ctx, m.buttons[i].label, FontId::alegreya(13), kParchment)->size.x + 20;
+    widths.push_back(std::min(std::max(share - gap, need), std::max(room - gap, 1.0f)));
+  }
+  float top = y0 + 12 * s;
+  float band_bottom = top;
+  float first_left = x1 - 12 * s;
+  for (std::size_t k = 0; k < drawn.size();) {
+    std::size_t end = k;
+    float line_w = 0;
+    while (end < drawn.size() && (end == k || line_w + widths[end] + gap <= room)) line_w += widths[end++] + gap;
+    float x = x1 - 12 * s - line_w;
+    if (k == 0) first_left = x;
+    for (; k < end; ++k) {
+      const Rect face = Rect::from_min_size({x, top}, {widths[k], face_h});
+      auto label = net_ui::line_within(ctx, m.buttons[drawn[k]].label, FontId::alegreya(13), kParchment,
+                                       widths[k] - 8);
+      h.buttons.push_back({face, net_ui::place_text(std::move(label), face.center(), 0.5f, 0.5f), drawn[k]});
+      x += widths[k] + gap;
+    }
+    band_bottom = top + face_h;
+    top += face_h + gap;
+  }
+  const float first_mid = y0 + 12 * s + face_h / 2;
+  float label_left = first_left;  // where words on the buttons' first row must end, less 10s
+  if (m.nameplate_label) {
+    auto g = net_ui::line_within(ctx, *m.nameplate_label, sc.font(FontId::alegreya(12)), kMuted, room);
+    if (first_left - 10 * s - g->size.x >= x0 + 12 * s) {
+      h.nameplate_label.push_back(net_ui::place_text(std::move(g), {first_left - 10 * s, first_mid}, 1, 0.5f));
+      label_left = h.nameplate_label.back().rect().min.x;
+    } else {
+      h.nameplate_label.push_back(net_ui::place_text(std::move(g), {x1 - 12 * s, band_bottom + 4 * e12}, 1, 0));
+      band_bottom = bottom_of(h.nameplate_label.back());
+    }
+  }
+  if (!error.empty()) {
+    auto g = look::layout_text(ctx, error, sc.font(FontId::alegreya(12)), kRed);
+    const bool beside = drawn.empty() && !m.nameplate_label;
+    if (beside || x0 + 12 * s + g->size.x <= label_left - 10 * s) {
+      g = net_ui::line_within(ctx, error, g->font, kRed, room);
+      h.error.push_back(net_ui::place_text(std::move(g), {x0 + 12 * s, y0 + 14 * s}, 0, 0));
+    } else {
+      g = net_ui::lines_within(ctx, error, g->font, kRed, room);
+      h.error.push_back(net_ui::place_text(std::move(g), {x0 + 12 * s, band_bottom + 4 * e12}, 0, 0));
+    }
+  }
+
+  // The portrait and the name, moved down as far as the top band reaches
+  // into them; the banner grows with them.
+  const float tx = x0 + 168 * s;
+  h.portrait = Rect::from_min_size({x0 + 24 * s, y0 + 89.6f * s}, {128 * s, 128 * s});
+  auto name = net_ui::line_within(ctx, m.display_name, sc.font(FontId::museum(26)), c32(m.ring), x1 - 12 * s - tx);
+  net_ui::PlacedText name_text = net_ui::place_text(std::move(name), {tx, y0 + 131 * s}, 0, 0.5f);
+  std::vector<Rect> above;
+  for (const auto& b : h.buttons) above.push_back(b.face);
+  for (const auto& t : h.nameplate_label) above.push_back(t.rect());
+  for (const auto& t : h.error) above.push_back(t.rect());
+  const Rect glow = h.portrait.expand(8 * s, 8 * s);
+  float shift = 0;
+  for (const Rect& a : above)
+    for (const Rect& b : {glow, name_text.rect()})
+      if (overlap_across(a, b)) shift = std::max(shift, a.max.y + 4 * s - b.min.y);
+  h.portrait.min.y += shift;
+  h.portrait.max.y += shift;
+  name_text.pos.y += shift;
+  h.banner = Rect{{x0, y0}, {x1, y0 + 160 * s + shift}};
+  net_ui::PlacedText shadow = name_text;
+  shadow.pos = {shadow.pos.x + 1.5f, shadow.pos.y + 1.5f};
+  shadow.galley = look::layout_text(ctx, name_text.galley->text, name_text.galley->font,
+                                    Color32::from_straight(0, 0, 0, 220));
+  h.name = {shadow, name_text};
+
+  // The title plate under the name, as large as its title is drawn.
+  float under_name = bottom_of(name_text);
+  if (m.title) {
+    const float plate_top = std::max(y0 + 152 * s + shift, bottom_of(name_text) + 8 * e12);
+    const Rect plate = Rect::from_min_size({tx, plate_top}, {std::min(200 * e12, x1 - 12 * s - tx), 26 * e12});
+    h.title_plate = plate;
+    h.title = net_ui::place_text(
+        net_ui::line_within(ctx, *m.title, sc.font(FontId::museum(12)), kParchment, plate.width() - 16 * e12),
+        plate.center(), 0.5f, 0.5f);
+    under_name = plate.max.y;
+  }
+
+  // The facts row: each fact cut at the page's right edge, and those after
+  // it get no room.
+  const float ft = std::max(y0 + 184 * s + shift, under_name + 6 * e13);
+  const float row_h = 26 * e13;
+  const float mid = ft + row_h / 2;
+  float x = tx;
+  for (const auto& f : m.facts) {
+    ProfileHeaderLayout::Fact fact;
+    float text_x = x;
+    if (f.dot) text_x += 12 * e13;
+    auto g = look::layout_text(ctx, f.text, sc.font(FontId::alegreya(13)), f.dim ? kMuted : kParchment);
+    const float width = std::clamp(x1 - 12 * s - text_x, 0.0f, g->size.x);
+    if (f.dot && width > 0) {
+      fact.dot = ImVec2{x + 4 * e13, mid};
+      fact.dot_radius = 3.5f * e13;
+    }
+    fact.text = net_ui::place_text(std::move(g), {text_x, mid}, 0, 0.5f);
+    fact.shown = Rect{{text_x, std::min(ft, fact.text.pos.y)}, {text_x + width, std::max(ft + row_h, bottom_of(fact.text))}};
+    h.facts.push_back(std::move(fact));
+    x = text_x + width + 18 * e13;
+  }
+  h.bottom = std::max(y0 + 217.6f * s + shift, ft + row_h) + 12 * s;
+  return h;
+}
+
 void draw_header(look::Area& ui, look::Painter& p, const look::LookKit& kit, const std::vector<IconChoice>& icons,
-                 net_ui::ProfilePictures& pictures, const net_ui::ProfileModel& m, Rect page, float s) {
-  const float x0 = page.min.x, y0 = page.min.y, x1 = page.max.x;
-  const Rect banner{{x0, y0}, {x1, y0 + 160 * s}};
+                 net_ui::ProfilePictures& pictures, const net_ui::ProfileModel& m, const ProfileHeaderLayout& h,
+                 float s) {
+  const Rect& banner = h.banner;
   if (const auto t = net_ui::kalum_banner_texture(pictures, p.ctx(), net_ui::banner_key_of_path(m.background_path)))
     p.image(t, banner, Rect{{0, 0}, {1, 1}}, Color32::rgb(200, 200, 200));
-  p.mesh(look::gradient_rect_mesh(kit.white, Rect{{x0, banner.center().y}, banner.max}, Color32::transparent(),
+  p.mesh(look::gradient_rect_mesh(kit.white, Rect{{banner.min.x, banner.center().y}, banner.max}, Color32::transparent(),
                                   Color32::from_straight(0, 0, 0, 220)));
-  const Rect portrait = Rect::from_min_size({x0 + 24 * s, y0 + 89.6f * s}, {128 * s, 128 * s});
+  const Rect& portrait = h.portrait;
   const float r = std::clamp(std::round(6 * s), 0.0f, 255.0f);
   const Color32 ring = c32(m.ring);
   for (int k = 1; k <= 4; ++k) {
@@ -68,40 +196,31 @@ void draw_header(look::Area& ui, look::Painter& p, const look::LookKit& kit, con
   if (const auto* t = icon_texture(icons, m.portrait); t && *t)
     p.image(*t, portrait.shrink(4 * s), Rect{{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
   p.rect_stroke(portrait, r, 3 * s, ring);
-  const float tx = x0 + 168 * s;
-  anchored(p, {tx + 1.5f, y0 + 160 * s - 29 * s + 1.5f}, 0, 0.5f, m.display_name, FontId::museum(26 * s),
-           Color32::from_straight(0, 0, 0, 220));
-  anchored(p, {tx, y0 + 160 * s - 29 * s}, 0, 0.5f, m.display_name, FontId::museum(26 * s), ring);
-  if (m.title) {
-    const Rect plate = Rect::from_min_size({tx, y0 + 152 * s}, {200 * s, 26 * s});
-    for (const auto& shape : look::inset_panel_shape(kit, plate, {0.075f, 0.071f, 0.067f, 1}, {0.5f, 0.39f, 0.19f, 1}, 1.0f))
+  for (const auto& t : h.name) net_ui::paint_text(p, t);
+  if (h.title_plate) {
+    for (const auto& shape : look::inset_panel_shape(kit, *h.title_plate, {0.075f, 0.071f, 0.067f, 1},
+                                                     {0.5f, 0.39f, 0.19f, 1}, 1.0f))
       p.add(shape);
-    anchored(p, plate.center(), 0.5f, 0.5f, *m.title, FontId::museum(12 * s), kParchment);
+    net_ui::paint_text(p, h.title);
   }
-  const float ft = y0 + 184 * s;
-  float x = tx;
-  for (std::size_t i = 0; i < m.facts.size(); ++i) {
-    const auto& f = m.facts[i];
-    const float mid = ft + 13 * s;
-    if (f.dot) {
-      p.circle_filled({x + 4 * s, mid}, 3.5f * s, c32(*f.dot));
-      x += 12 * s;
-    }
-    const auto g = look::layout_text(p.ctx(), f.text, net_ui::readable(FontId::alegreya(13 * s)),
-                                     f.dim ? kMuted : kParchment);
-    const float width = std::clamp(x1 - 12 * s - x, 0.0f, g->size.x);
-    if (width > 0) {
-      // Cut at the page's edge only: text kept readable may stand taller
-      // than the row.
-      look::Painter clipped = p.with_clip_rect(
-          Rect{{x, std::min(ft, mid - g->size.y / 2)}, {x + width, std::max(ft + 26 * s, mid + g->size.y / 2)}});
-      clipped.galley({x, mid - g->size.y / 2}, *g);
-      const auto res = shell::sense_rect(ui, Rect{{x, ft}, {x + width, ft + 26 * s}},
-                                         ImGui::GetID(fmt::format("profile-tip-fact-{}", i).c_str()), look::Sense::Hover);
-      shell::hover_text(res, f.hover);
-    }
-    x += width + 18 * s;
+  for (std::size_t i = 0; i < h.facts.size(); ++i) {
+    const auto& f = h.facts[i];
+    if (f.shown.width() <= 0) continue;
+    if (f.dot) p.circle_filled(*f.dot, f.dot_radius, c32(*m.facts[i].dot));
+    // A fact shown whole keeps the ink its last letter draws past its
+    // advance (an "r"); only a fact cut at the edge is clipped there.
+    Rect clip = f.shown;
+    if (f.shown.width() + 0.01f >= f.text.galley->size.x)
+      clip.max.x = std::min(clip.max.x + f.text.galley->font.size / 4, h.banner.max.x);
+    look::Painter clipped = p.with_clip_rect(clip);
+    net_ui::paint_text(clipped, f.text);
+    const Rect sensed{{f.shown.min.x, std::max(f.shown.min.y, f.text.pos.y)}, f.shown.max};
+    const auto res = shell::sense_rect(ui, sensed, ImGui::GetID(fmt::format("profile-tip-fact-{}", i).c_str()),
+                                       look::Sense::Hover);
+    shell::hover_text(res, m.facts[i].hover);
   }
+  for (const auto& t : h.nameplate_label) net_ui::paint_text(p, t);
+  for (const auto& t : h.error) net_ui::paint_text(p, t);
 }
 
 ProfileAction close_editor() {
@@ -274,6 +393,42 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
   ImGui::PopStyleVar();
 }
 
+ProfilePageLayout lay_out_profile_page(const look::UiContext& ctx, const net_ui::ProfileModel& m, Rect page,
+                                       std::string_view error) {
+  ProfilePageLayout l;
+  l.scale = net_ui::ProfileScale::of_width(page.width());
+  const float s = l.scale.page;
+  const float x0 = page.min.x, x1 = page.max.x, W = page.width();
+  l.header = lay_out_header(ctx, m, page, error, l.scale);
+  const float hb = l.header.bottom;
+  l.area = Rect{{x0, hb}, {x1, std::max(hb, page.max.y)}};
+
+  // Two columns from 560 points: the Hero and trophies blocks at the left,
+  // the others at the right. Each block is as tall as its texts make it.
+  const bool one_column = W < 560;
+  const float left_w = one_column ? W : 0.64f * W - 6 * s;
+  const float right_x = one_column ? x0 : x0 + 0.64f * W + 6 * s;
+  float left_y = hb, right_y = hb;
+  for (std::size_t i = 0; i < m.blocks.size(); ++i) {
+    const auto& b = m.blocks[i];
+    const bool left = one_column || b.kind == net_ui::BlockKind::Hero || b.kind == net_ui::BlockKind::Trophies;
+    float& y = left ? left_y : right_y;
+    l.blocks.push_back(net_ui::lay_out_profile_block(ctx, b, m.block_labels[i], {left ? x0 : right_x, y},
+                                                     left ? left_w : x1 - right_x, l.scale));
+    y += l.blocks.back().rect.height() + 12 * s;
+  }
+  const float end = std::max(left_y, right_y);
+  float band = 0;
+  if (m.notice) {
+    const float e = l.scale.text(12);
+    const auto g = net_ui::lines_within(ctx, *m.notice, l.scale.font(FontId::alegreya(12)), kMuted, W - 24 * s);
+    band = std::max(22 * s, g->size.y + 10 * e);
+    l.notice = net_ui::centred_lines(ctx, *g, x0 + W / 2, end + (band - g->size.y) / 2);
+  }
+  l.content_height = end - hb + band;
+  return l;
+}
+
 std::vector<ProfileAction> profile_page(look::Area& ui, Rect page, const look::LookKit& kit,
                                         const std::vector<IconChoice>& icons, const ProfileSources& src,
                                         const std::optional<std::string>& target, ProfilePageState& state) {
@@ -298,7 +453,10 @@ std::vector<ProfileAction> profile_page(look::Area& ui, Rect page, const look::L
                                       ? (src.connected ? "Opening the profile..."
                                                        : "Brusk Net is not connected. The profile opens once it is.")
                                       : net_ui::profile_error_text(src.error);
-    anchored(p, page.center(), 0.5f, 0.5f, line, FontId::alegreya(15), kMuted);
+    // Broken into lines on a page narrower than the line.
+    const auto g = net_ui::lines_within(ui.ctx(), line, FontId::alegreya(15), kMuted, page.width() - 24);
+    for (const auto& t : net_ui::centred_lines(ui.ctx(), *g, page.center().x, page.center().y - g->size.y / 2))
+      net_ui::paint_text(p, t);
     return actions;
   }
 
@@ -306,24 +464,16 @@ std::vector<ProfileAction> profile_page(look::Area& ui, Rect page, const look::L
   net_ui::VisibilityBytes own_vis{};
   if (src.own) own_vis = net_ui::visibility_from_own(*src.own);
   const net_ui::ProfileModel m = net_ui::profile_model(profile, profile.is_own && src.own ? &own_vis : nullptr);
-  const float W = page.width();
-  const float s = std::max(W / 980.0f, 0.3f);
-  const float x0 = page.min.x, y0 = page.min.y, x1 = page.max.x, y1 = page.max.y;
-  draw_header(ui, p, kit, icons, state.pictures, m, page, s);
-  const float ft = y0 + 184 * s;
-  const float hb = std::max(y0 + 217.6f * s, ft + 26 * s) + 12 * s;
+  const ProfilePageLayout l = lay_out_profile_page(ui.ctx(), m, page, net_ui::profile_error_text(src.error));
+  const float s = l.scale.page;
+  draw_header(ui, p, kit, icons, state.pictures, m, l.header, s);
 
   // Buttons: Invite to party is built but not drawn.
-  std::vector<const net_ui::ProfileButton*> drawn;
-  for (const auto& b : m.buttons)
-    if (b.action.kind != ProfileAction::InviteToParty) drawn.push_back(&b);
-  const float row_w = m.buttons.size() * 118 * s;
-  const Rect row{{x1 - 12 * s - row_w, y0 + 12 * s}, {x1 - 12 * s, y0 + 40 * s}};
-  const float slot = drawn.empty() ? 0 : row_w / drawn.size();
-  for (std::size_t i = 0; i < drawn.size(); ++i) {
-    const auto& b = *drawn[i];
+  for (std::size_t i = 0; i < l.header.buttons.size(); ++i) {
+    const auto& placed = l.header.buttons[i];
+    const auto& b = m.buttons[placed.button];
     const bool enabled = b.action.kind != ProfileAction::InviteToGuild && src.connected;
-    const Rect face{{row.min.x + i * slot, row.min.y}, {row.min.x + (i + 1) * slot - 6 * s, row.max.y}};
+    const Rect& face = placed.face;
     const ImGuiID id = ImGui::GetID(fmt::format("profile-button-top-{}", i).c_str());
     look::Response res = shell::sense_rect(ui, face, id, enabled ? look::Sense::Click : look::Sense::Hover);
     ui.ctx().record_widget({id, look::WidgetRole::Button, b.label, face, enabled, false, res.hovered,
@@ -335,19 +485,16 @@ std::vector<ProfileAction> profile_page(look::Area& ui, Rect page, const look::L
                                                                  : look::FloatRgba{0.5f, 0.39f, 0.19f, 1},
                                                         1.0f))
       p.add(shape);
-    anchored(p, face.center(), 0.5f, 0.5f, b.label, FontId::alegreya(13),
-             !enabled ? kMuted : b.danger ? kRed : kParchment);
+    // The button's record names it; its label is not recorded again.
+    if (!placed.label.empty())
+      p.galley(placed.label.pos, *placed.label.galley, !enabled ? kMuted : b.danger ? kRed : kParchment);
     shell::hover_text(res, b.action.kind == ProfileAction::InviteToGuild
                                ? std::string_view("Not yet open in the launcher: use it in the game.")
                                : std::string_view(b.hover));
     if (enabled && res.clicked) actions.push_back(b.action);
   }
-  if (m.nameplate_label)
-    anchored(p, {row.min.x - 10 * s, row.center().y}, 1, 0.5f, *m.nameplate_label, FontId::alegreya(12 * s), kMuted);
-  if (!net_ui::profile_error_text(src.error).empty())
-    anchored(p, {x0 + 12 * s, y0 + 14 * s}, 0, 0, net_ui::profile_error_text(src.error), FontId::alegreya(12 * s), kRed);
 
-  const Rect area{{x0, hb}, {x1, y1}};
+  const Rect& area = l.area;
   if (profile.is_own && src.own && src.editor_open) {
     if (!state.draft) state.draft = EditorDraft{net_ui::look_from_own(*src.own), own_vis, false};
     bool done = false;
@@ -369,38 +516,25 @@ std::vector<ProfileAction> profile_page(look::Area& ui, Rect page, const look::L
     return actions;
   }
 
+  // The wheel scrolls the blocks; the offset never passes the content.
   float& offset = state.scroll[target.value_or("")];
-  const bool one_column = W < 560;
-  const float left_w = one_column ? W : 0.64f * W - 6 * s;
-  const float right_x = one_column ? x0 : x0 + 0.64f * W + 6 * s;
-  float left_y = hb - offset, right_y = hb - offset;
-  struct Placed {
-    Rect rect;
-    std::size_t index;
-  };
-  std::vector<Placed> placed;
-  for (std::size_t i = 0; i < m.blocks.size(); ++i) {
-    const auto& b = m.blocks[i];
-    const bool left = one_column || b.kind == net_ui::BlockKind::Hero || b.kind == net_ui::BlockKind::Trophies;
-    const float h = net_ui::block_height(b) * s;
-    float& y = left ? left_y : right_y;
-    const float bx = left ? x0 : right_x;
-    const float bw = left ? left_w : x1 - right_x;
-    placed.push_back({Rect::from_min_size({bx, y}, {bw, h}), i});
-    y += h + 12 * s;
-  }
-  float content = std::max(left_y, right_y) + offset - hb + (m.notice ? 22 * s : 0);
-  if (area.contains(ImGui::GetIO().MousePos) && ImGui::GetIO().MouseWheel != 0) {
-    offset = std::min(std::max(offset - ImGui::GetIO().MouseWheel * 40, 0.0f), std::max(content - (y1 - hb), 0.0f));
-  }
+  const float most = std::max(l.content_height - area.height(), 0.0f);
+  float wheel = 0;
+  if (area.contains(ImGui::GetIO().MousePos)) wheel = ImGui::GetIO().MouseWheel;
+  offset = std::min(std::max(offset - wheel * 40, 0.0f), most);
   look::Painter blocks = p.with_clip_rect(area);
-  for (const auto& pl : placed) {
-    if (!blocks.is_visible(pl.rect)) continue;
-    net_ui::draw_profile_block(ui, blocks, kit, state.pictures, m.blocks[pl.index], pl.rect, m.block_labels[pl.index],
-                               pl.index, s, actions);
+  for (std::size_t i = 0; i < l.blocks.size(); ++i) {
+    Rect shown = l.blocks[i].rect;
+    shown.min.y -= offset;
+    shown.max.y -= offset;
+    if (!blocks.is_visible(shown)) continue;
+    net_ui::draw_profile_block(ui, blocks, kit, state.pictures, m.blocks[i], l.blocks[i].moved(-offset), i, l.scale,
+                               actions);
   }
-  if (m.notice)
-    anchored(blocks, {x0 + W / 2, hb - offset + content - 11 * s}, 0.5f, 0.5f, *m.notice, FontId::alegreya(12 * s), kMuted);
+  for (auto t : l.notice) {
+    t.pos.y -= offset;
+    net_ui::paint_text(blocks, t);
+  }
   return actions;
 }
 

@@ -40,6 +40,43 @@ struct ProfilePageState {
   net_ui::ProfilePictures pictures;
 };
 
+// Where the page's header puts its pictures, texts and buttons.
+struct ProfileHeaderLayout {
+  look::Rect banner, portrait;
+  std::vector<net_ui::PlacedText> name;  // its shadow, then the name itself
+  std::optional<look::Rect> title_plate;
+  net_ui::PlacedText title;
+  struct Fact {
+    std::optional<ImVec2> dot;
+    float dot_radius = 0;
+    net_ui::PlacedText text;
+    look::Rect shown;  // what of the fact the row has room for: its clip and its hover area
+  };
+  std::vector<Fact> facts;
+  struct Button {
+    look::Rect face;
+    net_ui::PlacedText label;
+    std::size_t button = 0;  // in the model's buttons
+  };
+  std::vector<Button> buttons;
+  std::vector<net_ui::PlacedText> nameplate_label, error;
+  float bottom = 0;  // where the block area starts
+};
+
+// The whole page laid out: the header, and the blocks and the notice as
+// they stand before the page is scrolled.
+struct ProfilePageLayout {
+  net_ui::ProfileScale scale;
+  ProfileHeaderLayout header;
+  look::Rect area;                                 // the scrolling block area
+  std::vector<net_ui::ProfileBlockLayout> blocks;  // parallel to the model's blocks
+  std::vector<net_ui::PlacedText> notice;
+  float content_height = 0;
+};
+
+ProfilePageLayout lay_out_profile_page(const look::UiContext& ctx, const net_ui::ProfileModel& model, look::Rect page,
+                                       std::string_view error);
+
 std::vector<net_ui::ProfileAction> profile_page(look::Area& ui, look::Rect page, const look::LookKit& kit,
                                                 const std::vector<IconChoice>& icons, const ProfileSources& sources,
                                                 const std::optional<std::string>& target, ProfilePageState& state);

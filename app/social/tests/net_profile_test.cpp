@@ -6,7 +6,11 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <map>
 
+#include <fmt/format.h>
+
+#include "brusk-net-ui/layout.h"
 #include "look/fonts.h"
 
 namespace brusk::app {
@@ -167,6 +171,469 @@ TEST_F(ProfilePage, NarrowPageTextStaysReadable) {
   const float smallest = smallest_text_drawn();
   ASSERT_LT(smallest, 1e8f) << "no text drawn";
   EXPECT_GE(smallest, net_ui::kLeastProfileText - 0.05f);
+}
+
+// What shows of every glyph the last headless frame drew: its rectangle cut
+// to its draw command's clip.
+std::vector<look::Rect> glyphs_drawn() {
+  const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  std::vector<look::Rect> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data && l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.TextureId != atlas->TexID) continue;
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        const ImDrawVert& a = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i]];
+        const ImDrawVert& c = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i + 2]];
+        if (a.uv.x == c.uv.x || a.uv.y == c.uv.y) continue;  // a plain shape
+        const look::Rect quad{{std::min(a.pos.x, c.pos.x), std::min(a.pos.y, c.pos.y)},
+                              {std::max(a.pos.x, c.pos.x), std::max(a.pos.y, c.pos.y)}};
+        const look::Rect shown = quad.intersect({{cmd.ClipRect.x, cmd.ClipRect.y}, {cmd.ClipRect.z, cmd.ClipRect.w}});
+        if (shown.is_positive()) out.push_back(shown);
+      }
+    }
+  }
+  return out;
+}
+
+bool overlap(const look::Rect& a, const look::Rect& b, float slack = 0.5f) {
+  return std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x) > slack &&
+         std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y) > slack;
+}
+bool inside(const look::Rect& a, const look::Rect& box, float slack = 0.5f) {
+  return a.min.x >= box.min.x - slack && a.min.y >= box.min.y - slack && a.max.x <= box.max.x + slack &&
+         a.max.y <= box.max.y + slack;
+}
+std::string show(const look::Rect& r) { return fmt::format("({:.1f},{:.1f})-({:.1f},{:.1f})", r.min.x, r.min.y, r.max.x, r.max.y); }
+
+// A played own profile with every block full (three moments, six trophies,
+// three classes, every record, a guild and an allegiance, a standing), a
+// title, every fact and an error line; its notice asks for a first run.
+protocol::OwnProfileReply full_own_profile() {
+  protocol::OwnProfileReply own;
+  auto& c = own.card;
+  c.code = "DEMO42";
+  c.name = "Rook";
+  c.own = true;
+  c.has_played = false;
+  protocol::ProfileGuild guild{"Emberwatch", {}, "Officer", 1710000000, 42, true, true};
+  protocol::ProfileNameplate plate;
+  plate.class_id = 8;
+  plate.level = 30;
+  plate.second_text = "class:mage";
+  plate.third_text = "the Veteran";
+  plate.background = "ashfield";
+  plate.playing_since = 202503;
+  plate.main_guild = guild;
+  c.nameplate = plate;
+  c.where = protocol::ProfileLocation{protocol::Choice<4>{1}, "In the launcher"};
+  c.motto = "Hold the gate until the last torch burns out.";
+  protocol::HeroRecord hero{14, 22, 5, 0, 3, {}, true};
+  protocol::RecordedMoment wave;
+  wave.first_number = 77;
+  wave.land = "ashfield";
+  wave.first_count = 12;
+  wave.moment_kind = "wave_breaker";
+  wave.value = 1234;
+  wave.second_count = 45;
+  wave.third_count = 3;
+  wave.fourth_count = 5;
+  wave.first_flag = true;
+  wave.second_flag = true;
+  wave.byte = 8;
+  protocol::RecordedMoment shot = wave;
+  shot.first_number = 78;
+  shot.land = "gloamwood";
+  shot.moment_kind = "longshot";
+  shot.value = 40;
+  shot.second_count = 0;
+  shot.fourth_count = 1;
+  shot.first_flag = false;
+  shot.second_flag = false;
+  protocol::RecordedMoment odd = wave;
+  odd.first_number = 79;
+  odd.land = "brinehook";
+  odd.moment_kind = "no-such-moment";
+  odd.value = 5000;
+  odd.first_flag = false;
+  hero.moments = {wave, shot, odd};
+  c.hero = hero;
+  protocol::TrophyShelf shelf;
+  for (int k = 0; k < 6; ++k)
+    shelf.trophies.push_back({fmt::format("t{}", k), "Wallbreaker", "Broke the gate wall.", "Brusk_Wallbreaker.png",
+                              k == 0, 1700000000});
+  shelf.earned = 6;
+  shelf.total = 40;
+  c.trophies = shelf;
+  c.classes = std::vector<protocol::ClassEntry>{{8, 30, "Rook", 12, 2}, {1, 0, "", 0, 0}, {3, 12, "Ash", 4, 0}};
+  protocol::RunRecords records;
+  records.runs_finished = 31;
+  records.homesteads_defended = 12;
+  records.furthest_gate = 14;
+  records.fastest_full_clear = 3725;
+  records.bosses_felled = 9;
+  records.highest_wave = 42;
+  records.lands_won = {"ashfield", "gloamwood", "cairnmoor"};
+  c.records = records;
+  c.guilds = std::vector<protocol::ProfileGuild>{guild, {"Saltgrave Pact", {}, "", 1700000000, 18, false, false}};
+  c.standing = std::optional<protocol::TraderStanding>{protocol::TraderStanding{"", "Fair trader", 60}};
+  for (auto& a : own.audiences) a = protocol::Choice<3>{1};
+  return own;
+}
+
+// Another player, not a friend, who has not played: every block in its
+// empty state (the classes listed but none played), a long name.
+protocol::ProfileCard empty_other_profile() {
+  protocol::ProfileCard c;
+  c.code = "B4N8RT";
+  c.name = "Brannoc of the Hollow Gate and the Long Name";
+  c.has_played = false;
+  protocol::ProfileNameplate plate;
+  plate.class_id = 1;
+  plate.level = 44;
+  plate.background = "gloamwood";
+  plate.playing_since = 202410;
+  c.nameplate = plate;
+  c.hero = protocol::HeroRecord{0, 0, 0, 0, 0, {}, true};
+  c.trophies = protocol::TrophyShelf{{}, 0, 40};
+  c.classes = std::vector<protocol::ClassEntry>{{1, 0, "", 0, 0}, {5, 0, "", 0, 0}};
+  c.records = protocol::RunRecords{};
+  c.guilds = std::vector<protocol::ProfileGuild>{};
+  c.standing = std::optional<protocol::TraderStanding>{};
+  return c;
+}
+
+// The talk column's body in the Brusk Net window of this size, members shown.
+float talk_body_width(float window_width) {
+  const auto n = net_ui::brusk_net_screen();
+  const auto r = net_ui::window_rects({0, 0, window_width, n.default_h}, window_width < n.members_fold_w, true);
+  return r.lines.width - 20;
+}
+
+// At the window's default size, at the narrowest talk column (the member
+// list shown at the smallest width that shows it) and at the largest window,
+// the own page and another player's: no text under 11 points, no text over
+// another text, a button, a picture or a frame line, and every text inside
+// its block (or the header, or the notice under the blocks). Each glyph the
+// frame drew lies in a recorded text or button, so the records are the
+// whole of what was drawn.
+TEST_F(ProfilePage, EveryTextReadableAndClearOfTheRest) {
+  // A display as large as the tallest page, so that nothing is clipped.
+  ctx = look::UiContext::headless({1200, 4000});
+  look::install_fonts(*ctx);
+  const auto n = net_ui::brusk_net_screen();
+  const protocol::OwnProfileReply full = full_own_profile();
+  other = empty_other_profile();
+  const float widths[] = {talk_body_width(n.default_w), talk_body_width(n.members_fold_w), talk_body_width(n.max_w)};
+  for (const float width : widths) {
+    for (const bool own_page : {true, false}) {
+      SCOPED_TRACE(fmt::format("{} page, {:.0f} points wide", own_page ? "own" : "other", width));
+      sources = {};
+      sources.connected = true;
+      sources.own = &full;
+      sources.error = own_page ? 5 : 255;
+      sources.cached = [this](std::string_view code) -> const protocol::ProfileCard* {
+        return code == other.code ? &other : nullptr;
+      };
+      state = {};
+      const std::optional<std::string> target = own_page ? std::nullopt : std::optional<std::string>(other.code);
+      const look::Rect page{{0, 0}, {width, 4000}};
+      ctx->begin_headless_frame(t += 1.0 / 60, {-1, -1}, false);
+      {
+        look::Area area(*ctx);
+        (void)profile_page(area, page, kit, {}, sources, target, state);
+      }
+      ctx->end_frame();
+
+      // The layout the page drew from.
+      const protocol::ProfileCard& card = own_page ? full.card : other;
+      const auto vis = net_ui::visibility_from_own(full);
+      const net_ui::ProfileModel model = net_ui::profile_model(net_ui::profile_from_reply(card), card.own ? &vis : nullptr);
+      ASSERT_EQ(model.blocks.size(), 6u);
+      const ProfilePageLayout l =
+          lay_out_profile_page(*ctx, model, page, net_ui::profile_error_text(sources.error));
+      ASSERT_EQ(l.blocks.size(), 6u);
+
+      struct Drawn {
+        std::string text;
+        look::Rect rect;
+      };
+      std::vector<Drawn> texts;
+      std::vector<look::Rect> faces;
+      for (const auto& w : ctx->widgets()) {
+        if (w.role == look::WidgetRole::Label) texts.push_back({w.label, w.rect});
+        if (w.role == look::WidgetRole::Button) faces.push_back(w.rect);
+      }
+      ASSERT_GT(texts.size(), 20u);
+      ASSERT_EQ(faces.size(), own_page ? 1u : 4u);
+
+      // (a) Nothing under the floor.
+      const float smallest = smallest_text_drawn();
+      ASSERT_LT(smallest, 1e8f) << "no text drawn";
+      EXPECT_GE(smallest, net_ui::kLeastProfileText - 0.05f);
+
+      // Every glyph drawn is inside a recorded text or button.
+      for (const auto& g : glyphs_drawn()) {
+        bool found = std::any_of(faces.begin(), faces.end(), [&](const look::Rect& f) { return inside(g, f, 1.5f); });
+        for (const auto& d : texts) found = found || inside(g, d.rect, 1.5f);
+        EXPECT_TRUE(found) << "a glyph outside every recorded text at " << show(g);
+      }
+
+      // (b) No text over another text or a button, no buttons over each other.
+      for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (std::size_t k = i + 1; k < texts.size(); ++k) {
+          const auto& a = texts[i];
+          const auto& b = texts[k];
+          const bool shadow = a.text == b.text && std::abs(a.rect.min.x - b.rect.min.x) <= 2 &&
+                              std::abs(a.rect.min.y - b.rect.min.y) <= 2;
+          EXPECT_FALSE(!shadow && overlap(a.rect, b.rect))
+              << "\"" << a.text << "\" " << show(a.rect) << " over \"" << b.text << "\" " << show(b.rect);
+        }
+        for (const auto& f : faces)
+          EXPECT_FALSE(overlap(texts[i].rect, f)) << "\"" << texts[i].text << "\" over a button at " << show(f);
+      }
+      for (std::size_t i = 0; i < faces.size(); ++i)
+        for (std::size_t k = i + 1; k < faces.size(); ++k) EXPECT_FALSE(overlap(faces[i], faces[k]));
+
+      // Every text inside its block, clear of the block's frame line; the
+      // header's texts above the blocks, the notice under them.
+      const auto& h = l.header;
+      float blocks_end = h.bottom;
+      for (const auto& b : l.blocks) blocks_end = std::max(blocks_end, b.rect.max.y);
+      for (std::size_t i = 0; i < l.blocks.size(); ++i)
+        for (std::size_t k = i + 1; k < l.blocks.size(); ++k) EXPECT_FALSE(overlap(l.blocks[i].rect, l.blocks[k].rect));
+      for (const auto& d : texts) {
+        const auto block = std::find_if(l.blocks.begin(), l.blocks.end(),
+                                        [&](const auto& b) { return overlap(d.rect, b.rect, 0); });
+        if (block != l.blocks.end()) {
+          EXPECT_TRUE(inside(d.rect, block->rect.shrink(2), 0))
+              << "\"" << d.text << "\" " << show(d.rect) << " leaves its block " << show(block->rect);
+        } else {
+          EXPECT_TRUE(inside(d.rect, page, 0)) << "\"" << d.text << "\" leaves the page";
+          EXPECT_TRUE(d.rect.max.y <= h.bottom || d.rect.min.y >= blocks_end)
+              << "\"" << d.text << "\" " << show(d.rect) << " between the header and the blocks";
+        }
+      }
+      for (const auto& f : faces) EXPECT_TRUE(inside(f, page, 0) && f.max.y <= h.bottom) << show(f);
+
+      // No text over a picture or a frame, but for the words that belong
+      // there: the title in its plate, the badge's and the disc's words, a
+      // stat in its tile, initials in their crest.
+      const float s = l.scale.page;
+      for (const auto& d : texts) {
+        EXPECT_FALSE(overlap(d.rect, h.portrait.expand(8 * s, 8 * s))) << "\"" << d.text << "\" over the portrait";
+        if (h.title_plate && overlap(d.rect, *h.title_plate)) {
+          EXPECT_TRUE(inside(d.rect, h.title_plate->shrink(1), 0)) << "\"" << d.text << "\" over the title plate";
+        }
+        for (const auto& b : l.blocks) {
+          for (const auto& tile : b.tiles)
+            if (overlap(d.rect, tile)) {
+              EXPECT_TRUE(inside(d.rect, tile.shrink(2), 0)) << "\"" << d.text << "\" on a tile's frame";
+            }
+          for (const auto& c : b.cards) {
+            if (!overlap(d.rect, c.picture)) continue;
+            const bool badge = c.badge && d.text == "HERO" && inside(d.rect, *c.badge, 0);
+            const bool disc = d.text == "\xE2\x96\xB6" && inside(d.rect, look::Rect::from_center_size(c.picture.center(), {2 * c.disc_radius, 2 * c.disc_radius}), 0);
+            EXPECT_TRUE(badge || disc) << "\"" << d.text << "\" " << show(d.rect) << " over a moment's picture " << show(c.picture);
+          }
+          for (const auto& c : b.crests)
+            if (overlap(d.rect, c.square)) {
+              EXPECT_TRUE(inside(d.rect, c.square, 0)) << "\"" << d.text << "\" over a crest";
+            }
+          for (const auto& bar : b.bars)
+            EXPECT_FALSE(overlap(d.rect, bar.bar)) << "\"" << d.text << "\" over a level bar";
+        }
+      }
+    }
+  }
+}
+
+// One line of text as the last headless frame drew it, read back from its
+// glyph quads alone: the glyphs of one line share a draw command, a font
+// size and the line's top, and stand left to right.
+struct DrawnLine {
+  std::string text;  // its drawn characters (spaces draw nothing)
+  float size = 0;    // the points it was drawn at
+  std::vector<look::Rect> glyphs;  // each glyph's ink quad, cut to its clip
+  look::Rect rect() const {
+    look::Rect r = glyphs.front();
+    for (const auto& g : glyphs) r = {{std::min(r.min.x, g.min.x), std::min(r.min.y, g.min.y)},
+                                      {std::max(r.max.x, g.max.x), std::max(r.max.y, g.max.y)}};
+    return r;
+  }
+};
+
+void append_utf8(std::string& out, unsigned c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::vector<DrawnLine> lines_drawn() {
+  const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  std::map<std::pair<float, float>, std::pair<const ImFont*, const ImFontGlyph*>> by_uv;
+  for (const ImFont* font : atlas->Fonts)
+    for (const ImFontGlyph& g : font->Glyphs)
+      if (g.Y1 > g.Y0) by_uv.emplace(std::pair{g.U0, g.V0}, std::pair{font, &g});
+  std::vector<DrawnLine> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data && l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.TextureId != atlas->TexID) continue;
+      const look::Rect clip{{cmd.ClipRect.x, cmd.ClipRect.y}, {cmd.ClipRect.z, cmd.ClipRect.w}};
+      bool fresh = true;
+      float top = 0, last_x = 0;
+      for (unsigned i = 0; i + 5 < cmd.ElemCount; i += 3) {
+        const ImDrawVert& a = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i]];
+        const ImDrawVert& c = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i + 2]];
+        const auto found = by_uv.find({a.uv.x, a.uv.y});
+        if (a.uv.x == c.uv.x || a.uv.y == c.uv.y || found == by_uv.end()) {
+          fresh = true;  // a plain shape between texts
+          continue;
+        }
+        const auto [font, g] = found->second;
+        const float scale = (c.pos.y - a.pos.y) / (g->Y1 - g->Y0);
+        const float size = font->FontSize * scale;
+        const float line_top = a.pos.y - g->Y0 * scale;
+        if (fresh || std::abs(line_top - top) > 0.5f || std::abs(size - out.back().size) > 0.05f || a.pos.x < last_x - 0.5f)
+          out.push_back({"", size, {}});
+        fresh = false;
+        top = line_top;
+        last_x = a.pos.x;
+        append_utf8(out.back().text, g->Codepoint);
+        const look::Rect quad{{std::min(a.pos.x, c.pos.x), std::min(a.pos.y, c.pos.y)},
+                              {std::max(a.pos.x, c.pos.x), std::max(a.pos.y, c.pos.y)}};
+        out.back().glyphs.push_back(quad.intersect(clip));
+        i += 3;  // the quad's second triangle
+      }
+    }
+  }
+  // A glyph cut away by its clip does not show.
+  for (auto& line : out)
+    std::erase_if(line.glyphs, [](const look::Rect& g) { return !g.is_positive(); });
+  std::erase_if(out, [](const DrawnLine& line) { return line.glyphs.empty(); });
+  return out;
+}
+
+// The rectangles of the pictures (anything drawn from a texture but the
+// font atlas) the last headless frame drew, cut to their clips.
+std::vector<look::Rect> pictures_drawn() {
+  const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  std::vector<look::Rect> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data && l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.TextureId == atlas->TexID || cmd.TextureId == nullptr) continue;
+      const look::Rect clip{{cmd.ClipRect.x, cmd.ClipRect.y}, {cmd.ClipRect.z, cmd.ClipRect.w}};
+      for (unsigned i = 0; i + 5 < cmd.ElemCount; i += 6) {
+        look::Rect r{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+        for (unsigned k = 0; k < 6; ++k) {
+          const ImVec2 v = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i + k]].pos;
+          r = {{std::min(r.min.x, v.x), std::min(r.min.y, v.y)}, {std::max(r.max.x, v.x), std::max(r.max.y, v.y)}};
+        }
+        r = r.intersect(clip);
+        if (r.is_positive()) out.push_back(r);
+      }
+    }
+  }
+  return out;
+}
+
+bool glyphs_overlap(const DrawnLine& a, const DrawnLine& b) {
+  for (const auto& ga : a.glyphs)
+    for (const auto& gb : b.glyphs)
+      if (overlap(ga, gb, 1.0f)) return true;
+  return false;
+}
+
+// Judged only by what the frame drew, at the Brusk Net window's default
+// size, at its smallest, at the narrowest talk column that still shows the
+// member list and at its largest: on the own page and on another player's,
+// no text is drawn under 11 points, no line of text stands on another
+// (the name's own shadow aside), and none on a picture but the moment's
+// "HERO" badge and its play mark; the banner, which the header is drawn on,
+// is the one picture text may cover.
+TEST_F(ProfilePage, DrawnTextStandsClearAtTheWindowsSizes) {
+  ctx = look::UiContext::headless({1200, 4000});
+  look::install_fonts(*ctx);
+  const auto n = net_ui::brusk_net_screen();
+  const protocol::OwnProfileReply full = full_own_profile();
+  other = empty_other_profile();
+  protocol::ProfileCard played = full.card;
+  played.code = "PL4YED";
+  played.name = "Ysolde";
+  played.own = false;
+  played.has_played = true;
+  const struct {
+    const char* name;
+    float window_w;
+  } sizes[] = {{"default", n.default_w}, {"smallest", n.min_w}, {"narrowest with members", n.members_fold_w},
+               {"largest", n.max_w}};
+  for (const auto& size : sizes) {
+    const auto r = net_ui::window_rects({0, 0, size.window_w, n.default_h}, size.window_w < n.members_fold_w, true);
+    const float width = r.lines.width - 20;
+    for (const protocol::ProfileCard* card : std::initializer_list<const protocol::ProfileCard*>{&full.card, &other, &played}) {
+      SCOPED_TRACE(fmt::format("{}'s page, window {} ({:.0f} points), page {:.0f} points wide", card->name, size.name,
+                               size.window_w, width));
+      sources = {};
+      sources.connected = true;
+      sources.own = &full;
+      sources.error = card->own ? 5 : 255;
+      sources.cached = [card](std::string_view code) -> const protocol::ProfileCard* {
+        return code == card->code ? card : nullptr;
+      };
+      state = {};
+      const std::optional<std::string> target = card->own ? std::nullopt : std::optional<std::string>(card->code);
+      const look::Rect page{{0, 0}, {width, 4000}};
+      ctx->begin_headless_frame(t += 1.0 / 60, {-1, -1}, false);
+      {
+        look::Area area(*ctx);
+        (void)profile_page(area, page, kit, {}, sources, target, state);
+      }
+      ctx->end_frame();
+
+      const std::vector<DrawnLine> lines = lines_drawn();
+      ASSERT_GT(lines.size(), 25u);
+      std::vector<look::Rect> pictures = pictures_drawn();
+      ASSERT_FALSE(pictures.empty());
+      const look::Rect banner = pictures.front();
+      EXPECT_NEAR(banner.min.y, 0, 0.5f);
+      EXPECT_NEAR(banner.width(), width, 0.5f) << "the banner is drawn first, across the page";
+      pictures.erase(pictures.begin());
+
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const DrawnLine& a = lines[i];
+        EXPECT_GE(a.size, 11 - 0.05f) << "\"" << a.text << "\" at " << a.size << " points";
+        EXPECT_TRUE(inside(a.rect(), page, 0.5f)) << "\"" << a.text << "\" leaves the page at " << show(a.rect());
+        for (std::size_t k = i + 1; k < lines.size(); ++k) {
+          const DrawnLine& b = lines[k];
+          const bool shadow = a.text == b.text && std::abs(a.rect().min.x - b.rect().min.x) <= 2 &&
+                              std::abs(a.rect().min.y - b.rect().min.y) <= 2;
+          EXPECT_FALSE(!shadow && glyphs_overlap(a, b))
+              << "\"" << a.text << "\" " << show(a.rect()) << " over \"" << b.text << "\" " << show(b.rect());
+        }
+        if (a.text == "HERO" || a.text == "\xE2\x96\xB6") continue;
+        for (const auto& picture : pictures)
+          EXPECT_FALSE(overlap(a.rect(), picture, 1.0f))
+              << "\"" << a.text << "\" " << show(a.rect()) << " over a picture at " << show(picture);
+      }
+    }
+  }
 }
 
 TEST(ProfileEditor, ShowcaseOrder) {
