@@ -131,6 +131,18 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   j.click("Profile");
   j.need("Block", 20s);
   shot("other-profile");
+  // The window dragged down to its smallest size, where the profile's
+  // text is raised the most above the page's scale; then back.
+  const auto drag_grip = [&](int x, int y) {
+    const auto [gx, gy] = j.frame().centre_of(j.need("Resize Brusk Net"));
+    j.drag(gx, gy, x, y);
+    j.wait_until([](const Frame&) { return false; }, 400ms);
+    return std::pair{gx, gy};
+  };
+  const auto [grip_x, grip_y] = drag_grip(0, 0);
+  j.need("Block");
+  shot("other-profile-smallest");
+  drag_grip(grip_x, grip_y);
 
   // The bell and its notices.
   j.click("Notices");
@@ -149,6 +161,10 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   j.click("My profile");
   j.need("Edit profile", 20s);
   shot("own-profile");
+  drag_grip(0, 0);
+  j.need("Edit profile");
+  shot("own-profile-smallest");
+  drag_grip(grip_x, grip_y);
   j.click("Edit profile");
   j.need("Save", 20s);
   shot("editor");
