@@ -492,8 +492,7 @@ look::ChildWindowOptions library_options(std::string_view title, ImVec2 wanted, 
 
 // Gives false when the platform gave no window (the caller draws the
 // music inside the main window from then on).
-bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
-                   look::UiContext& main) {
+bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window) {
   if (!p.player_open) {
     w.player_mover.reset();
     w.player.reset();
@@ -531,12 +530,19 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
     SDL_SetWindowSize(w.player->sdl_window(), int(std::lround(p.player_width * zoom)),
                       int(std::lround(p.player_height * zoom)));
     w.player_height_shown = p.player_height;
+    w.player->ctx().request_repaint();
   }
   if (focus) bring_forward(*w.player);
   // A move under way follows the pointer until the button is let go.
-  if (w.player_mover->follow_pointer()) main.request_repaint_after(std::chrono::milliseconds(16));
+  if (w.player_mover->follow_pointer()) w.player->ctx().request_repaint_after(std::chrono::milliseconds(16));
   bool close = false, start_move = false;
   float needed = p.player_height;
+  // The see-through step, tried every frame until it is done.
+  if (!p.blur_applied) p.blur_applied = make_see_through(kPlayerWindowTitle);
+  // Drawn only when it has something new to show (input, or its quarter
+  // second), so an idle launcher stays idle with the player open.
+  if (!w.player->wants_frame()) return true;
+  w.drawn_now.push_back(w.player.get());
   w.player->frame([&](look::UiContext& ctx) {
     if (w.player->close_requested() || escape_pressed()) {
       close = true;
@@ -559,13 +565,11 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
   w.player->clear_close_request();
   if (start_move && !w.player_mover->following()) {
     w.player_mover->begin_move();
-    main.request_repaint();
+    w.player->ctx().request_repaint();
   }
-  // The see-through step, tried every frame until it is done.
-  if (!p.blur_applied) p.blur_applied = make_see_through(kPlayerWindowTitle);
   if (!close && std::abs(needed - p.player_height) > 1) {
     p.player_height = needed;
-    main.request_repaint();
+    w.player->ctx().request_repaint();
   }
   if (close) {
     p.player_open = false;
@@ -599,11 +603,16 @@ bool native_party(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Music
     w.party = std::move(*opened);
   }
   if (focus) bring_forward(*w.party);
+  if (!w.party->wants_frame()) return true;
+  w.drawn_now.push_back(w.party.get());
   w.party->frame([&](look::UiContext& ctx) {
     // Closing the window asks to leave; it stays while the party lasts.
     if (w.party->close_requested()) p.outbox.push_back(protocol::LeaveTogetherParty{});
     look::Area ui(ctx);
     party_card(ui, kit, p, art, whole(ctx), "music-party-window");
+    // The party's news (listeners, the song, its place) shows within a
+    // quarter second, as the player's does.
+    ctx.request_repaint_after(std::chrono::milliseconds(250));
   });
   w.party->clear_close_request();
   return true;
@@ -625,6 +634,8 @@ bool native_library(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Mus
     w.library = std::move(*opened);
   }
   if (focus) bring_forward(*w.library);
+  if (!w.library->wants_frame()) return true;
+  w.drawn_now.push_back(w.library.get());
   bool close = false;
   w.library->frame([&](look::UiContext& ctx) {
     if (w.library->close_requested() || escape_pressed()) {
@@ -656,8 +667,9 @@ void draw_music_windows(look::Area& ui, const look::LookKit& kit, MusicPlayer& p
                         MusicWindows& w, AppWindow* window, bool in_front) {
   load_music_icons(ui.ctx(), art);
   w.described = true;
+  w.drawn_now.clear();
   if (!w.one_window && window) {
-    const bool shown = native_player(kit, p, art, w, *window, ui.ctx()) && native_party(kit, p, art, w, *window) &&
+    const bool shown = native_player(kit, p, art, w, *window) && native_party(kit, p, art, w, *window) &&
                        native_library(kit, p, art, w, *window);
     if (shown) return;
     // No further window: the music is drawn inside the main window from
@@ -672,7 +684,13 @@ void draw_music_windows(look::Area& ui, const look::LookKit& kit, MusicPlayer& p
 void for_each_music_window_widget(const MusicWindows& w, const std::function<void(const look::WidgetRecord&)>& take) {
   for (look::UiWindow* c : {w.player.get(), w.library.get(), w.party.get()}) {
     if (!c) continue;
-    for (const look::WidgetRecord& r : c->ctx().widgets()) take(r);
+    // A window not drawn in this frame shows its last frame's controls:
+    // still hovered, but their clicks were taken then.
+    const bool drawn = std::find(w.drawn_now.begin(), w.drawn_now.end(), c) != w.drawn_now.end();
+    for (look::WidgetRecord r : c->ctx().widgets()) {
+      if (!drawn) r.clicked = false;
+      take(r);
+    }
   }
 }
 

@@ -69,6 +69,8 @@ struct MusicWindows {
   // The windows were described in this frame; the app closes those that
   // were not (the sign-in screen draws no pages).
   bool described = false;
+  // The windows drawn in this frame (the others had nothing new to show).
+  std::vector<const look::UiWindow*> drawn_now;
   MusicWindows();
   ~MusicWindows();
   MusicWindows(MusicWindows&&) noexcept;

@@ -187,9 +187,6 @@ void RepaintSignal::set_waker(std::function<void()> waker) {
 UiContext::UiContext(ImGuiContext* imgui, std::unique_ptr<TextureStore> textures)
     : imgui_(imgui), textures_(std::move(textures)), repaint_(std::make_shared<RepaintSignal>()) {}
 
-UiContext::UiContext(ImGuiContext* imgui, std::unique_ptr<TextureStore> textures, RepaintHandle shared_repaint)
-    : imgui_(imgui), textures_(std::move(textures)), repaint_(std::move(shared_repaint)), repaint_shared_(true) {}
-
 UiContext::~UiContext() {
   if (owns_imgui_ && imgui_) ImGui::DestroyContext(imgui_);
 }
@@ -263,8 +260,7 @@ void UiContext::begin_frame(const FrameInput& input) {
   io.DeltaTime = std::max(dt_, 1e-4f);
   previous_widgets_ = std::move(widgets_);
   widgets_.clear();
-  // A request made earlier in the frame that holds this one is still owed.
-  if (!repaint_shared_) repaint_->take_due(RepaintSignal::Clock::now());
+  repaint_->take_due(RepaintSignal::Clock::now());
   take_tab_key();
   tab_stops_.clear();
   ImGui::NewFrame();

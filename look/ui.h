@@ -244,10 +244,6 @@ void claim_keyboard_focus_if_free();
 class UiContext {
  public:
   UiContext(ImGuiContext* imgui, std::unique_ptr<TextureStore> textures);
-  // A context drawn inside another one's frame (a further window of the
-  // program): repaints go to that one's signal, and its frames leave the
-  // signal's requests to the frame that holds them.
-  UiContext(ImGuiContext* imgui, std::unique_ptr<TextureStore> textures, RepaintHandle shared_repaint);
   ~UiContext();
   UiContext(const UiContext&) = delete;
   UiContext& operator=(const UiContext&) = delete;
@@ -320,7 +316,6 @@ class UiContext {
   bool owns_imgui_ = false;
   std::unique_ptr<TextureStore> textures_;
   RepaintHandle repaint_;
-  bool repaint_shared_ = false;
   FrameInput input_;
   float dt_ = 0;
   bool started_ = false;

@@ -279,25 +279,28 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const Windo
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24)
     w->frame_interval_ = std::chrono::microseconds(1'000'000 / mode.refresh_rate);
   w->wake_event_ = SDL_RegisterEvents(1);
-  if (w->wake_event_ != std::uint32_t(-1)) {
-    const std::uint32_t type = w->wake_event_;
-    const SDL_threadID own = SDL_ThreadID();
-    w->ctx_->repaint_handle()->set_waker([type, own] {
-      // The interface thread asks while it draws: its next wait reads the
-      // request anyway, and an event would only end that wait at once.
-      if (SDL_ThreadID() == own) return;
-      SDL_Event e{};
-      e.type = type;
-      SDL_PushEvent(&e);  // thread-safe: wakes the sleeping loop
-    });
-  }
+  w->set_waker(*w->ctx_);
   return w;
+}
+
+void UiWindow::set_waker(UiContext& ctx) {
+  if (wake_event_ == std::uint32_t(-1)) return;
+  const std::uint32_t type = wake_event_;
+  const SDL_threadID own = SDL_ThreadID();
+  ctx.repaint_handle()->set_waker([type, own] {
+    // The interface thread asks while it draws: its next wait reads the
+    // request anyway, and an event would only end that wait at once.
+    if (SDL_ThreadID() == own) return;
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);  // thread-safe: wakes the sleeping loop
+  });
 }
 
 UiWindow::~UiWindow() {
   ImGuiContext* const keep = ImGui::GetCurrentContext();
   if (parent_) std::erase(parent_->children_, this);
-  if (ctx_ && !parent_) ctx_->repaint_handle()->set_waker(nullptr);
+  if (ctx_) ctx_->repaint_handle()->set_waker(nullptr);
   if (imgui_) {
     ImGui::SetCurrentContext(imgui_);
     if (gl_) SDL_GL_MakeCurrent(window_, gl_);
@@ -365,8 +368,18 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open_child(const
   };
   w->window_ = create(visual);
   // The shared context must draw into it: a visual it cannot draw into is
-  // given up for the ordinary one.
-  if (w->window_ && visual && SDL_GL_MakeCurrent(w->window_, gl_) != 0) {
+  // given up for the ordinary one. Some drivers (software OpenGL among them)
+  // only fail when the first picture goes to the display, with an X error
+  // that would end the program: one cleared picture is shown first, with
+  // such errors caught.
+  const auto presents = [&] {
+    return SDL_GL_MakeCurrent(w->window_, gl_) == 0 && x_runs_without_error(w->window_, [&] {
+             glClearColor(0, 0, 0, 0);
+             glClear(GL_COLOR_BUFFER_BIT);
+             SDL_GL_SwapWindow(w->window_);
+           });
+  };
+  if (w->window_ && visual && !presents()) {
     SDL_DestroyWindow(w->window_);
     visual.reset();
     w->window_ = create(std::nullopt);
@@ -405,8 +418,10 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open_child(const
   if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
     return std::unexpected(std::string("the drawing toolkit did not start in the window"));
   w->renderer_backend_ = true;
-  w->ctx_ = std::make_unique<UiContext>(w->imgui_, std::make_unique<OpenersTextureStore>(ctx_->textures()),
-                                        ctx_->repaint_handle());
+  // Its repaint requests are its own (the opener draws it only when it has
+  // something new to show) and wake the opener's loop.
+  w->ctx_ = std::make_unique<UiContext>(w->imgui_, std::make_unique<OpenersTextureStore>(ctx_->textures()));
+  set_waker(*w->ctx_);
   w->ctx_->fonts() = ctx_->fonts();
   w->parent_fonts_seen_ = ctx_->fonts_generation();
   watch_x_visibility(w->window_);
@@ -461,10 +476,13 @@ bool UiWindow::can_be_seen() const {
   return !covered_ && !(flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
 }
 
-void UiWindow::note_visibility() {
-  // A further window's visibility is its own; the signal it shares follows
-  // the opener.
-  if (!parent_) ctx_->repaint_handle()->set_visible(can_be_seen());
+void UiWindow::note_visibility() { ctx_->repaint_handle()->set_visible(can_be_seen()); }
+
+bool UiWindow::wants_frame() const {
+  if (had_input_) return true;
+  if (!can_be_seen()) return false;
+  const auto due = ctx_->repaint_handle()->due();
+  return due && *due <= RepaintSignal::Clock::now() + kJoinOpenersFrame;
 }
 
 UiWindow* UiWindow::child_for(const SDL_Event& e) const {
@@ -487,13 +505,8 @@ void UiWindow::handle(const SDL_Event& e) {
     for (UiWindow* child : children_) child->handle(e);
     return;
   }
-  had_input_ = true;
-  // Presses, releases, typing and the window's own changes are drawn at
-  // once: a press and its release must not fall into one frame. Only pointer
-  // motion waits for the display's next refresh.
-  if (e.type != SDL_MOUSEMOTION) urgent_input_ = true;
-  // A further window's input goes to its own context; this window draws
-  // the frame that shows it.
+  // A further window's input goes to its own context (and counts as its
+  // own); this window draws the frame that shows it.
   if (UiWindow* child = child_for(e)) {
     ImGuiContext* const keep = ImGui::GetCurrentContext();
     child->handle(e);
@@ -503,6 +516,11 @@ void UiWindow::handle(const SDL_Event& e) {
   // Input for a window that is gone (a further window closed while its
   // events were on their way) is nobody's.
   if (const Uint32 id = event_window_id(e); id != 0 && id != SDL_GetWindowID(window_)) return;
+  had_input_ = true;
+  // Presses, releases, typing and the window's own changes are drawn at
+  // once: a press and its release must not fall into one frame. Only pointer
+  // motion waits for the display's next refresh.
+  if (e.type != SDL_MOUSEMOTION) urgent_input_ = true;
   if (e.type == SDL_QUIT) close_requested_ = true;
   if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
       e.window.windowID == SDL_GetWindowID(window_))
@@ -611,8 +629,25 @@ bool UiWindow::wait_for_frame(std::chrono::milliseconds longest) {
     // is waited out (events arriving meanwhile are taken in).
     const auto earliest = paced_ ? last_frame_ + frame_interval_ : now;
     auto due = ctx_->repaint_handle()->due();
-    if (had_input_ || close_requested_ || (due && *due <= now)) {
-      if (close_requested_ || urgent_input_ || now >= earliest) return true;
+    const bool own = had_input_ || close_requested_ || (due && *due <= now);
+    // The further windows: their input, and the repaints they asked for
+    // while they can be seen.
+    bool their_input = false, their_urgent = false;
+    std::optional<Clock::time_point> their_due;
+    for (const UiWindow* child : children_) {
+      their_input |= child->had_input_;
+      their_urgent |= child->urgent_input_;
+      if (!child->can_be_seen()) continue;
+      if (const auto d = child->ctx_->repaint_handle()->due(); d && (!their_due || *d < *their_due)) their_due = d;
+    }
+    if (their_due && (!due || *their_due < *due)) due = their_due;
+    if (own || their_input || (their_due && *their_due <= now)) {
+      if (close_requested_ || urgent_input_ || their_urgent || now >= earliest) {
+        // Input in a further window may change what this one shows (the
+        // music button's state); a further window's timer alone does not.
+        own_reason_ = own || their_input;
+        return true;
+      }
       due = earliest;
     }
     auto wait = due ? std::chrono::ceil<std::chrono::milliseconds>(*due - now) : longest;
@@ -720,6 +755,9 @@ std::optional<RgbaPicture> UiWindow::draw_frame(const DrawFn& draw, bool capture
     io.MousePos = {-FLT_MAX, -FLT_MAX};
   }
 
+  // A further window drawn a little ahead of its request (with the opener's
+  // frame) has shown what that request asked for.
+  if (parent_) ctx_->repaint_handle()->take_due(RepaintSignal::Clock::now() + kJoinOpenersFrame);
   const Uint32 flags = SDL_GetWindowFlags(window_);
   FrameInput input;
   input.time = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened_).count();
@@ -732,8 +770,10 @@ std::optional<RgbaPicture> UiWindow::draw_frame(const DrawFn& draw, bool capture
 
   // A window nobody can see runs its frame (the pages' logic lives in it)
   // but hands nothing to the driver; nor does one drawn only for pictures,
-  // outside the frame that is captured.
-  if ((!can_be_seen() || draw_captured_frames_only_) && !capture) {
+  // outside the frame that is captured, nor one whose frame runs only for
+  // its further windows (their timers), which have drawn themselves in it.
+  const bool for_others_only = !std::exchange(own_reason_, true);
+  if ((!can_be_seen() || draw_captured_frames_only_ || for_others_only) && !capture) {
     ctx_->textures().collect_garbage();
     release_held_keys();
     return std::nullopt;

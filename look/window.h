@@ -86,6 +86,14 @@ class UiWindow {
   // Whether the window's pixels let the desktop show (a see-through window
   // under a compositing manager).
   bool see_through() const { return see_through_; }
+  // For a further window: whether it has something new to show, so that the
+  // opener's frame draws it: input since its last frame (its first frame
+  // among it), or a repaint it asked for that is due by the opener's next
+  // ambient frame, while it can be seen. The opener's loop wakes for these
+  // too, and a frame woken by a further window's timer alone runs the
+  // opener's logic (which describes the further windows) without drawing
+  // the opener again.
+  bool wants_frame() const;
 
   UiContext& ctx() { return *ctx_; }
   SDL_Window* sdl_window() const { return window_; }
@@ -134,6 +142,14 @@ class UiWindow {
   void handle(const SDL_Event& e);
   // The further window an event of the display belongs to, if any.
   UiWindow* child_for(const SDL_Event& e) const;
+  // Repaints asked of `ctx` wake this window's loop.
+  void set_waker(UiContext& ctx);
+  // A further window's repaint due this soon is drawn with the opener's
+  // frame now rather than in a frame of its own: an ambient period.
+  static constexpr std::chrono::microseconds kJoinOpenersFrame{1'000'000 / RepaintSignal::kAmbientFramesPerSecond};
+  // Whether the frame being woken has a reason of this window's own (see
+  // wants_frame); reset after each frame.
+  bool own_reason_ = true;
   std::optional<RgbaPicture> draw_frame(const DrawFn& draw, bool capture);
 
   SDL_Window* window_ = nullptr;

@@ -1,15 +1,23 @@
 // Further windows beside a window: each with a toolkit context of its own,
-// drawing with the opener's OpenGL context, glyphs, textures and repaint
-// signal; the opener reads the display's events and hands each window's
-// input to its own context only.
+// drawing with the opener's OpenGL context, glyphs and textures; the opener
+// reads the display's events, hands each window's input to its own context
+// only, and draws a further window only when it has something new to show.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <imgui.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 #include "look/window.h"
+#include "look/x11.h"
+
+// The X headers last: their macros clash with names above.
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 namespace brusk::look {
 namespace {
@@ -92,9 +100,8 @@ TEST_F(WindowChildren, AFurtherWindowIsAWindowOfItsOwnThatTheOpenerKeepsTrackOf)
   main->frame([](UiContext& ctx) { ImGui::Text("still here %d", int(ctx.frame_number())); });
 }
 
-TEST_F(WindowChildren, ItDrawsWithTheOpenersGlyphsTexturesAndRepaintSignal) {
+TEST_F(WindowChildren, ItDrawsWithTheOpenersGlyphsAndTextures) {
   open_child();
-  EXPECT_EQ(child->ctx().repaint_handle(), main->ctx().repaint_handle());
   const std::size_t before = main->ctx().textures().live_count();
   Texture made;
   ImGuiContext* current_after = nullptr;
@@ -112,9 +119,8 @@ TEST_F(WindowChildren, ItDrawsWithTheOpenersGlyphsTexturesAndRepaintSignal) {
     EXPECT_EQ(current_after, ctx.imgui());
   });
   EXPECT_EQ(current_after, main->ctx().imgui());
-  // The texture lives in the opener's store, and the request in its signal.
+  // The texture lives in the opener's store.
   EXPECT_EQ(main->ctx().textures().live_count(), before + 1);
-  ASSERT_TRUE(main->ctx().repaint_handle()->due().has_value());
   ImGui::SetCurrentContext(child->ctx().imgui());
   ImFontAtlas* child_atlas = ImGui::GetIO().Fonts;
   ImGui::SetCurrentContext(main->ctx().imgui());
@@ -149,6 +155,125 @@ TEST_F(WindowChildren, EachWindowsInputGoesToItsOwnContext) {
   });
   EXPECT_TRUE(main_clicked);
   EXPECT_FALSE(child_clicked);
+}
+
+TEST_F(WindowChildren, AFurtherWindowIsDrawnOnlyWhenItHasSomethingNewToShow) {
+  using namespace std::chrono_literals;
+  open_child();
+  const auto both = [&](bool draw_child) {
+    main->frame([&](UiContext&) {
+      if (draw_child) child->frame([](UiContext&) {});
+    });
+  };
+  // Frames until nothing is waiting (a bounded number: an endless stream
+  // of frames is a fault).
+  const auto settle = [&] {
+    int frames = 0;
+    while (main->wait_for_frame(50ms) && ++frames < 20) both(child->wants_frame());
+    EXPECT_LT(frames, 20);
+  };
+  // Its first frame is owed.
+  EXPECT_TRUE(child->wants_frame());
+  both(true);
+  EXPECT_FALSE(child->wants_frame());
+  // Settle the opener: nothing of its own is due, no input is waiting.
+  settle();
+  EXPECT_FALSE(child->wants_frame());
+
+  // Its own timer wakes the opener's loop, whose frame then runs for the
+  // further window alone: the opener's picture is not drawn again.
+  child->ctx().request_repaint_after(120ms);
+  EXPECT_FALSE(child->wants_frame());
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(main->wait_for_frame(2s));
+  // (at most an ambient period early: it would join the opener's frame)
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, 86ms);
+  EXPECT_TRUE(child->wants_frame());
+  const auto shown = main->frames_shown(), child_shown = child->frames_shown();
+  both(true);
+  EXPECT_EQ(main->frames_shown(), shown);
+  EXPECT_EQ(child->frames_shown(), child_shown + 1);
+  EXPECT_FALSE(child->wants_frame());
+  EXPECT_FALSE(main->wait_for_frame(100ms));
+
+  // Input in it wakes the loop too, and the opener is drawn with it (what
+  // was clicked there may change what the opener shows).
+  push_click(child->sdl_window(), 10, 10);
+  ASSERT_TRUE(main->wait_for_frame(2s));
+  EXPECT_TRUE(child->wants_frame());
+  both(true);
+  EXPECT_EQ(main->frames_shown(), shown + 1);
+
+  // Hidden, it wants nothing for its timer.
+  settle();
+  SDL_HideWindow(child->sdl_window());
+  settle();
+  child->ctx().request_repaint();
+  EXPECT_FALSE(child->wants_frame());
+  EXPECT_FALSE(main->wait_for_frame(100ms));
+}
+
+// Stands in for a compositing manager on the test display: a client that
+// owns the screen's _NET_WM_CM_Sn selection, as a running one does.
+class CompositingManager {
+ public:
+  CompositingManager() : d_(XOpenDisplay(nullptr)) {
+    if (!d_) return;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(d_));
+    owner_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(d_, XInternAtom(d_, name.c_str(), False), owner_, CurrentTime);
+    XSync(d_, False);
+  }
+  ~CompositingManager() {
+    if (!d_) return;
+    XDestroyWindow(d_, owner_);
+    XCloseDisplay(d_);
+  }
+  Display* display() const { return d_; }
+
+ private:
+  Display* d_;
+  Window owner_ = 0;
+};
+
+TEST_F(WindowChildren, UnderACompositingManagerASeeThroughWindowLetsTheDesktopShow) {
+  ChildWindowOptions o;
+  o.borderless = true;
+  o.see_through = true;
+  // Without one (the test display has none) there is nothing to see through to.
+  open_child(o);
+  EXPECT_FALSE(child->see_through());
+  EXPECT_FALSE(x_window_has_alpha(child->sdl_window()));
+  child.reset();
+
+  CompositingManager manager;
+  ASSERT_NE(manager.display(), nullptr);
+  ASSERT_TRUE(x_compositing_manager(main->sdl_window()));
+  if (!x_alpha_visual(main->sdl_window())) GTEST_SKIP() << "the test display has no 32-bit visual";
+  open_child(o);
+  // On the visual with alpha where the shared context can draw into it; on
+  // the ordinary one (opaque) where it cannot. It draws either way.
+  EXPECT_EQ(child->see_through(), x_window_has_alpha(child->sdl_window()));
+  main->frame([&](UiContext&) { child->frame([](UiContext&) { ImGui::Text("see-through"); }); });
+  EXPECT_EQ(child->frames_shown(), 1u);
+
+  // The blur behind it is asked for over the whole window: the property
+  // with no rectangles.
+  ASSERT_TRUE(x_ask_blur_behind(child->sdl_window()));
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(child->sdl_window(), &info));
+  Atom type = 0;
+  int format = 0;
+  unsigned long n = 99, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(manager.display(), info.info.x11.window,
+                               XInternAtom(manager.display(), "_KDE_NET_WM_BLUR_BEHIND_REGION", False), 0, 16, False,
+                               XA_CARDINAL, &type, &format, &n, &after, &data),
+            Success);
+  EXPECT_EQ(type, XA_CARDINAL);
+  EXPECT_EQ(n, 0u);
+  if (data) XFree(data);
 }
 
 TEST_F(WindowChildren, TheSystemsCloseOfAFurtherWindowIsItsOwn) {
