@@ -109,6 +109,33 @@ bool x_show_without_focus(SDL_Window* window) {
   return true;
 }
 
+namespace {
+
+// Set by the handler below while x_runs_without_error waits (the
+// interface thread's, the only one that talks to the display).
+bool x_error_seen = false;
+int note_x_error(Display*, XErrorEvent*) {
+  x_error_seen = true;
+  return 0;
+}
+
+}  // namespace
+
+bool x_runs_without_error(SDL_Window* window, const std::function<void()>& work) {
+  const auto x = x_window(window);
+  if (!x) {
+    work();
+    return true;
+  }
+  XSync(x->display, False);
+  x_error_seen = false;
+  const auto previous = XSetErrorHandler(note_x_error);
+  work();
+  XSync(x->display, False);
+  XSetErrorHandler(previous);
+  return !x_error_seen;
+}
+
 bool x_ask_blur_behind(SDL_Window* window) {
   const auto x = x_window(window);
   if (!x) return false;

@@ -5,6 +5,7 @@
 // window of the program is shown beside the first.
 #include <SDL.h>
 
+#include <functional>
 #include <optional>
 
 namespace brusk::look {
@@ -44,6 +45,10 @@ void x_keep_above_owner(SDL_Window* window, SDL_Window* owner);
 // manager not to focus it (_NET_WM_USER_TIME 0) and maps it. False off X11
 // (the caller shows it the ordinary way).
 bool x_show_without_focus(SDL_Window* window);
+// Runs `work` (which talks to the display through the window's connection)
+// and waits for the display's answer: false when it reported an error, which
+// is caught instead of ending the program. Off X11 it just runs it.
+bool x_runs_without_error(SDL_Window* window, const std::function<void()>& work);
 // Asks the window manager to blur what lies behind the whole window
 // (_KDE_NET_WM_BLUR_BEHIND_REGION with no rectangles: all of it). KWin and
 // compositors that read the property blur; others leave it. True once the
