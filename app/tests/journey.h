@@ -198,10 +198,42 @@ Options signed_out_against(const stand_in::StandInProcess& service);
 void sign_in(Journey& j, const DemoAccount& account, std::string_view shown = "Account",
              std::chrono::milliseconds limit = 30s);
 
-// The music player's card opens over Home at the start and plays by itself:
-// minimised into its button, it takes no clicks meant for what lies under it.
-// Nothing happens when it does not show within `limit`.
+// The music player opens beside the launcher at the start and plays by
+// itself: minimised into its button, its window is gone. Nothing happens
+// when it does not show within `limit`.
 void put_away_music_player(Journey& j, std::chrono::milliseconds limit = 5s);
+
+// ---- the music windows: the player, the music library and the Listen
+// Together window are X windows of their own beside the launcher's
+
+inline constexpr std::string_view kMusicPlayerTitle = "Kalum Brusk Thandrels: music";
+inline constexpr std::string_view kMusicLibraryTitle = "Kalum Brusk Thandrels: music library";
+inline constexpr std::string_view kListenTogetherTitle = "Kalum Brusk Thandrels: Listen Together";
+
+// One of the launcher's windows as the window manager lists it.
+struct ScreenWindow {
+  unsigned long id = 0;
+  std::string title;
+  int x = 0, y = 0, w = 0, h = 0;   // the inside, on the screen, pixels
+  unsigned long transient_for = 0;  // the window it belongs to, if any
+  int stacking = -1;                // place in the manager's stacking list, bottom first
+  bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+// The launcher's managed windows, bottom first.
+std::vector<ScreenWindow> launcher_windows(const Journey& j);
+// The one titled exactly `title`, while it is open.
+std::optional<ScreenWindow> launcher_window(const Journey& j, std::string_view title);
+// The launcher's main window (its title starts with the launcher's name).
+std::optional<ScreenWindow> launcher_main_window(const Journey& j);
+// Waits until the window titled `title` is open and has a size: where it
+// is, or none at the deadline.
+std::optional<ScreenWindow> wait_for_window(const Journey& j, std::string_view title,
+                                            std::chrono::milliseconds limit = 20s);
+// Waits until no window is titled `title`; false at the deadline.
+bool wait_until_window_gone(const Journey& j, std::string_view title, std::chrono::milliseconds limit = 20s);
+// Opens the music player with the top bar's music button when it is
+// minimised there (nothing to do when it is open) and waits for its window.
+std::optional<ScreenWindow> open_music_player(Journey& j, std::chrono::milliseconds limit = 20s);
 
 // ---- Brusk Net's stand-in
 

@@ -4,9 +4,16 @@
 // drawn inside the main window.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
+#include <variant>
 
 #include "app/music_windows.h"
+#include "look/window.h"
 
 namespace brusk::app {
 namespace {
@@ -61,6 +68,166 @@ TEST(MusicWindows, InsideTheMainWindowThePlayerSitsAtTheFootOfThePages) {
   EXPECT_FLOAT_EQ(high.max.x, page.max.x);
   // Pages lower than the card: its top stays on the pages.
   EXPECT_FLOAT_EQ(in_window_player_rect({{14, 80}, {400, 150}}, size, std::nullopt).min.y, 80);
+}
+
+// The launcher's window in a test: a real window whose platform may or may
+// not give further windows.
+class OpenerWindow final : public AppWindow {
+ public:
+  explicit OpenerWindow(bool gives_windows) : gives_(gives_windows) {
+    look::WindowOptions o;
+    o.title = "music windows opener";
+    o.width = 1100;
+    o.height = 700;
+    o.vsync = false;
+    auto opened = look::UiWindow::open(o);
+    if (opened) ui = std::move(*opened);
+    else error = opened.error();
+  }
+  look::UiContext& ctx() override { return ui->ctx(); }
+  bool close_requested() const override { return false; }
+  void cancel_close() override {}
+  void close(int) override {}
+  void minimise() override {}
+  void unminimise() override {}
+  void focus() override {}
+  Rect content_rect() const override { return Rect{{0, 0}, {1100, 700}}; }
+  float native_pixels_per_point() const override { return 1; }
+  float zoom() const override { return 1; }
+  void set_zoom(float) override {}
+  void set_inner_size(float, float) override {}
+  void request_screenshot() override {}
+  std::optional<look::RgbaPicture> take_screenshot() override { return std::nullopt; }
+  shell::WindowControl* window_control() override { return nullptr; }
+  std::expected<std::unique_ptr<look::UiWindow>, std::string> open_child_window(
+      const look::ChildWindowOptions& o) override {
+    if (!gives_) return std::unexpected(std::string("no further window here"));
+    return ui->open_child(o);
+  }
+
+  std::unique_ptr<look::UiWindow> ui;
+  std::string error;
+
+ private:
+  bool gives_;
+};
+
+class MusicWindowsDrawn : public ::testing::Test {
+ protected:
+  // One frame of the launcher's window describing the music windows; the
+  // controls it drew in its own window.
+  void open(bool gives_windows) {
+    window = std::make_unique<OpenerWindow>(gives_windows);
+    ASSERT_TRUE(window->ui) << window->error;
+  }
+  std::vector<look::WidgetRecord> frame() {
+    std::vector<look::WidgetRecord> drawn;
+    window->ui->pump_events();
+    window->ui->frame([&](look::UiContext& ctx) {
+      look::Area ui(ctx);
+      draw_music_windows(ui, kit, player, art, page, windows, window.get(), true);
+      drawn = ctx.widgets();
+    });
+    return drawn;
+  }
+  static const look::WidgetRecord* find(const std::vector<look::WidgetRecord>& ws, std::string_view label) {
+    const auto it = std::find_if(ws.begin(), ws.end(), [&](const auto& w) { return w.label == label; });
+    return it == ws.end() ? nullptr : &*it;
+  }
+
+  const Rect page{{14, 80}, {1086, 690}};  // below the top bar
+  look::LookKit kit;                       // no textures: the plain fallbacks
+  MusicArt art;
+  music::MusicPlayer player;
+  std::unique_ptr<OpenerWindow> window;
+  MusicWindows windows;  // the further windows go before the launcher's
+};
+
+TEST_F(MusicWindowsDrawn, WhereNoFurtherWindowOpensTheyAreCardsInsideClearOfTheTopBar) {
+  ASSERT_NO_FATAL_FAILURE(open(false));
+  auto drawn = frame();
+  EXPECT_TRUE(windows.one_window);
+  EXPECT_EQ(windows.refusal, "no further window here");
+  drawn = frame();
+  const look::WidgetRecord* minimise = find(drawn, "Minimise the music player");
+  ASSERT_NE(minimise, nullptr);
+  // At the foot of the pages, far below the top bar and the headings.
+  EXPECT_GT(minimise->rect.min.y, page.min.y + 300);
+  EXPECT_LE(minimise->rect.max.y, page.max.y);
+  // The library card, inside the pages too.
+  player.library_open = true;
+  frame();
+  drawn = frame();
+  const look::WidgetRecord* title = find(drawn, "Music library");
+  ASSERT_NE(title, nullptr);
+  EXPECT_GE(title->rect.min.y, page.min.y);
+  EXPECT_TRUE(windows.library == nullptr);
+}
+
+TEST_F(MusicWindowsDrawn, EachIsAWindowOfItsOwnAndThePartyTakesTheLibrarysPlace) {
+  ASSERT_NO_FATAL_FAILURE(open(true));
+  frame();
+  ASSERT_FALSE(windows.one_window) << windows.refusal;
+  ASSERT_TRUE(windows.player);
+  EXPECT_STREQ(SDL_GetWindowTitle(windows.player->sdl_window()), "Kalum Brusk Thandrels: music");
+  const Uint32 flags = SDL_GetWindowFlags(windows.player->sdl_window());
+  EXPECT_TRUE(flags & SDL_WINDOW_BORDERLESS);
+  EXPECT_FALSE(flags & SDL_WINDOW_RESIZABLE);
+  int w = 0, h = 0;
+  SDL_GetWindowSize(windows.player->sdl_window(), &w, &h);
+  EXPECT_EQ(w, 482);
+  // Nothing of the player in the launcher's own window.
+  EXPECT_EQ(find(frame(), "Minimise the music player"), nullptr);
+  EXPECT_NE(find(windows.player->ctx().widgets(), "Minimise the music player"), nullptr);
+
+  player.library_open = true;
+  frame();
+  ASSERT_TRUE(windows.library);
+  EXPECT_STREQ(SDL_GetWindowTitle(windows.library->sdl_window()), "Kalum Brusk Thandrels: music library");
+  SDL_GetWindowSize(windows.library->sdl_window(), &w, &h);
+  EXPECT_EQ(w, 502);
+  EXPECT_EQ(h, 600);
+  EXPECT_TRUE(SDL_GetWindowFlags(windows.library->sdl_window()) & SDL_WINDOW_RESIZABLE);
+
+  // A party: its window in the library's place, the library's flag kept.
+  player.party = music::TogetherParty{};
+  frame();
+  EXPECT_FALSE(windows.library);
+  ASSERT_TRUE(windows.party);
+  EXPECT_STREQ(SDL_GetWindowTitle(windows.party->sdl_window()), "Kalum Brusk Thandrels: Listen Together");
+  SDL_GetWindowSize(windows.party->sdl_window(), &w, &h);
+  EXPECT_EQ(w, 512);
+  EXPECT_EQ(h, 640);
+  // Its platform close asks to leave, once per request, and it stays.
+  for (int i = 0; i < 2; ++i) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    e.window.windowID = SDL_GetWindowID(windows.party->sdl_window());
+    SDL_PushEvent(&e);
+    frame();
+  }
+  ASSERT_EQ(player.outbox.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<protocol::LeaveTogetherParty>(player.outbox[0]));
+  EXPECT_TRUE(windows.party);
+  // The party over, the library is back.
+  player.party.reset();
+  frame();
+  EXPECT_FALSE(windows.party);
+  EXPECT_TRUE(windows.library);
+
+  // The player's own close, as Escape or the platform's: closed, where it
+  // was placed forgotten, where it stood kept.
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = SDL_GetWindowID(windows.player->sdl_window());
+  SDL_PushEvent(&e);
+  frame();
+  EXPECT_FALSE(player.player_open);
+  EXPECT_FALSE(windows.player);
+  EXPECT_FALSE(player.player_placed_pos);
+  EXPECT_TRUE(player.player_last_pos);
 }
 
 }  // namespace
