@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "brusk-basics/text.h"
 #include "brusk-pass/folder.h"
-#include "brusk-pass/unicode.h"
 
 namespace brusk::account {
 
@@ -35,11 +35,11 @@ bool is_handable_pass(std::string_view text) {
 
 bool is_access_pass_text(std::string_view text) {
   if (text.size() < 13 || text.size() > 16384 || !text.starts_with("kbt-access-v1")) return false;
-  if (!pass::is_valid_utf8(text)) return false;
+  if (!basics::is_valid_utf8(text)) return false;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const char32_t c = pass::next_scalar(text, pos);
-    if (c == 0 || pass::is_white_space(c)) return false;
+    const char32_t c = basics::next_scalar(text, pos);
+    if (c == 0 || basics::is_white_space(c)) return false;
   }
   return true;
 }

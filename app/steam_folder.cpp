@@ -11,7 +11,6 @@
 #include <fmt/format.h>
 
 #include "brusk-basics/text.h"
-#include "brusk-redact/unicode.h"
 #include "platform/known_folders.h"
 #include "platform/process_list.h"
 #include "platform/rename.h"
@@ -85,7 +84,7 @@ std::expected<void, std::string> put_in_place(const fs::path& config_folder, con
 
 }  // namespace
 
-std::string path_text(const fs::path& path) { return redact::valid_utf8(path.native()); }
+std::string path_text(const fs::path& path) { return basics::valid_utf8(path.native()); }
 
 std::optional<fs::path> steam_install_folder() {
   const auto home = platform::home_folder();

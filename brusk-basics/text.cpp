@@ -3,11 +3,15 @@
 #include <cstdint>
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace brusk::basics {
 
 namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
 
 // Decodes one character at `pos`; gives its length in bytes, or 0 when the
 // bytes there are not a well-formed UTF-8 character.
@@ -65,6 +69,83 @@ std::string unicode_lower(std::string_view text) {
   u.toLower(icu::Locale::getRoot());
   std::string out;
   u.toUTF8String(out);
+  return out;
+}
+
+bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+bool is_word_char(char32_t c) {
+  const auto ch = static_cast<UChar32>(c);
+  if (u_hasBinaryProperty(ch, UCHAR_ALPHABETIC) || u_hasBinaryProperty(ch, UCHAR_JOIN_CONTROL)) return true;
+  const int32_t mask = U_GET_GC_MASK(ch);
+  return (mask & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
+}
+
+bool is_alphanumeric(char32_t c) {
+  const auto ch = static_cast<UChar32>(c);
+  return u_hasBinaryProperty(ch, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(ch) & U_GC_N_MASK) != 0;
+}
+
+char32_t next_scalar(std::string_view text, std::size_t& pos) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  int32_t i = static_cast<int32_t>(pos);
+  UChar32 c = 0;
+  U8_NEXT(s, i, static_cast<int32_t>(text.size()), c);
+  pos = static_cast<std::size_t>(i);
+  return c < 0 ? kReplacement : static_cast<char32_t>(c);
+}
+
+char32_t char_before(std::string_view text, std::size_t pos) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  int32_t i = static_cast<int32_t>(pos);
+  UChar32 c = 0;
+  U8_PREV(s, 0, i, c);
+  return c < 0 ? kReplacement : static_cast<char32_t>(c);
+}
+
+std::size_t char_count(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t pos = 0; pos < text.size(); ++count) next_scalar(text, pos);
+  return count;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  std::uint8_t buf[4];
+  int32_t len = 0;
+  UBool error = false;
+  U8_APPEND(buf, len, 4, static_cast<UChar32>(c), error);
+  if (error) return;
+  out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+}
+
+std::string valid_utf8(std::string_view text) {
+  if (is_valid_utf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto n = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < n;) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(s, i, n, c);
+    if (c < 0) {
+      append_utf8(out, kReplacement);
+    } else {
+      out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    }
+  }
+  return out;
+}
+
+std::string valid_utf8_without(std::string_view text, bool (*drop)(char32_t)) {
+  const std::string valid = valid_utf8(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t pos = 0; pos < valid.size();) {
+    std::size_t next = pos;
+    if (!drop(next_scalar(valid, next))) out.append(valid, pos, next - pos);
+    pos = next;
+  }
   return out;
 }
 

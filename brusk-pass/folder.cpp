@@ -9,9 +9,9 @@
 #include <system_error>
 
 #include "brusk-basics/files.h"
+#include "brusk-basics/text.h"
 #include "brusk-basics/user_folder.h"
 #include "brusk-pass/text.h"
-#include "brusk-pass/unicode.h"
 
 namespace brusk::pass {
 namespace fs = std::filesystem;
@@ -85,7 +85,7 @@ std::expected<std::optional<std::string>, IoError> read_pass_file(const fs::path
   ::close(fd);
   if (got > kPassFileCap) return std::unexpected(IoError::own(std::string(kTooLong)));
   out.resize(got);
-  if (!is_valid_utf8(out)) return std::unexpected(IoError::own("not text"));
+  if (!basics::is_valid_utf8(out)) return std::unexpected(IoError::own("not text"));
   return std::optional<std::string>(std::move(out));
 }
 
@@ -142,8 +142,8 @@ std::optional<std::vector<std::string>> read_pass_fields(std::string_view text,
 }
 
 std::optional<std::string> normalize_lobby_code(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::nullopt;
-  std::string code(trim_white_space(text));
+  if (!basics::is_valid_utf8(text)) return std::nullopt;
+  std::string code(basics::trim_unicode_space(text));
   if (code.size() < 4 || code.size() > 12) return std::nullopt;
   for (char& c : code) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

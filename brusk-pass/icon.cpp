@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "brusk-pass/unicode.h"
+#include "brusk-basics/text.h"
 
 namespace brusk::pass {
 namespace {
@@ -48,8 +48,8 @@ std::string account_icon_text(const AccountIcon& icon) {
 }
 
 std::optional<AccountIcon> parse_account_icon(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::nullopt;
-  std::string t(trim_white_space(text));
+  if (!basics::is_valid_utf8(text)) return std::nullopt;
+  std::string t(basics::trim_unicode_space(text));
   for (char& c : t)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   const std::string_view v = t;
@@ -67,14 +67,14 @@ std::optional<AccountIcon> parse_account_icon(std::string_view text) {
 }
 
 std::optional<std::string> player_name_shape(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::nullopt;
-  const std::string_view name = trim_white_space(text);
-  const std::size_t count = count_scalars(name);
+  if (!basics::is_valid_utf8(text)) return std::nullopt;
+  const std::string_view name = basics::trim_unicode_space(text);
+  const std::size_t count = basics::char_count(name);
   if (count == 0 || count > 24) return std::nullopt;
   std::size_t pos = 0;
   while (pos < name.size()) {
-    const char32_t c = next_scalar(name, pos);
-    if (c == U'@' || is_control(c)) return std::nullopt;
+    const char32_t c = basics::next_scalar(name, pos);
+    if (c == U'@' || basics::is_control(c)) return std::nullopt;
   }
   return std::string(name);
 }
@@ -87,14 +87,14 @@ bool is_exact_player_name(std::string_view text) {
 std::string_view input_problem_text(FormProblem problem) { return problem_text(problem); }
 
 std::expected<std::string, FormProblem> check_email(std::string_view text) {
-  if (!is_valid_utf8(text)) return std::unexpected(FormProblem::EmailMalformed);
-  std::string email = unicode_lower(trim_white_space(text));
+  if (!basics::is_valid_utf8(text)) return std::unexpected(FormProblem::EmailMalformed);
+  std::string email = basics::unicode_lower(basics::trim_unicode_space(text));
   if (email.empty()) return std::unexpected(FormProblem::EmailMissing);
   if (email.size() >= 255) return std::unexpected(FormProblem::EmailTooLong);
   std::size_t pos = 0;
   while (pos < email.size()) {
-    const char32_t c = next_scalar(email, pos);
-    if (is_white_space(c) || is_control(c)) return std::unexpected(FormProblem::EmailMalformed);
+    const char32_t c = basics::next_scalar(email, pos);
+    if (basics::is_white_space(c) || basics::is_control(c)) return std::unexpected(FormProblem::EmailMalformed);
   }
   const std::size_t at = email.find('@');
   if (at == std::string::npos) return std::unexpected(FormProblem::EmailMalformed);
@@ -118,12 +118,12 @@ std::expected<void, FormProblem> check_password(std::string_view password,
                                                 std::string_view checked_email) {
   if (password.size() > 128) return std::unexpected(FormProblem::PasswordTooLong);
   // A password that is not UTF-8 cannot have been typed.
-  if (!is_valid_utf8(password)) return std::unexpected(FormProblem::PasswordUntypeable);
-  if (count_scalars(password) < 10) return std::unexpected(FormProblem::PasswordTooShort);
+  if (!basics::is_valid_utf8(password)) return std::unexpected(FormProblem::PasswordUntypeable);
+  if (basics::char_count(password) < 10) return std::unexpected(FormProblem::PasswordTooShort);
   std::size_t pos = 0;
   while (pos < password.size())
-    if (is_control(next_scalar(password, pos))) return std::unexpected(FormProblem::PasswordUntypeable);
-  if (!checked_email.empty() && unicode_lower(trim_white_space(password)) == checked_email)
+    if (basics::is_control(basics::next_scalar(password, pos))) return std::unexpected(FormProblem::PasswordUntypeable);
+  if (!checked_email.empty() && basics::unicode_lower(basics::trim_unicode_space(password)) == checked_email)
     return std::unexpected(FormProblem::PasswordIsEmail);
   return {};
 }

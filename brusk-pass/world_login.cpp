@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "brusk-basics/text.h"
 #include "brusk-pass/icon.h"
 #include "brusk-pass/text.h"
-#include "brusk-pass/unicode.h"
 
 namespace brusk::pass {
 namespace {
@@ -40,7 +40,7 @@ bool is_reward_id(std::string_view text) {
 }
 
 bool has_control(std::string_view text) {
-  if (!is_valid_utf8(text)) {
+  if (!basics::is_valid_utf8(text)) {
     // Raw bytes: C0 controls and DEL; C1 controls only exist as UTF-8 pairs.
     return std::any_of(text.begin(), text.end(), [](char c) {
       const auto b = static_cast<unsigned char>(c);
@@ -49,7 +49,7 @@ bool has_control(std::string_view text) {
   }
   std::size_t pos = 0;
   while (pos < text.size())
-    if (is_control(next_scalar(text, pos))) return true;
+    if (basics::is_control(basics::next_scalar(text, pos))) return true;
   return false;
 }
 

@@ -1,20 +1,10 @@
 #include "brusk-protocol/text.h"
 
 #include <unicode/ucasemap.h>
-#include <unicode/utf8.h>
 
 #include <memory>
 
 namespace brusk::protocol {
-
-char32_t next_scalar(std::string_view text, std::size_t& pos) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  int32_t i = static_cast<int32_t>(pos);
-  UChar32 c;
-  U8_NEXT(s, i, static_cast<int32_t>(text.size()), c);
-  pos = static_cast<std::size_t>(i);
-  return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
-}
 
 std::string_view trim_leading_white_space(std::string_view text) {
   std::size_t pos = 0;

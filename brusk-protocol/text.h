@@ -12,9 +12,7 @@ namespace brusk::protocol {
 
 using basics::is_white_space;
 
-// Decodes the scalar at `pos` and moves `pos` past it; an invalid byte is
-// taken alone and gives U+FFFD.
-char32_t next_scalar(std::string_view text, std::size_t& pos);
+using basics::next_scalar;
 
 inline std::string_view trim_white_space(std::string_view text) { return basics::trim_unicode_space(text); }
 std::string_view trim_leading_white_space(std::string_view text);

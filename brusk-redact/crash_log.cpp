@@ -2,8 +2,8 @@
 
 #include <re2/re2.h>
 
+#include "brusk-basics/text.h"
 #include "brusk-redact/pattern.h"
-#include "brusk-redact/unicode.h"
 
 namespace brusk::redact {
 
@@ -62,16 +62,16 @@ bool dropped_from_log(char32_t c) {
 // What only this PC knows becomes an angle-bracket label. The sign-in texts
 // and pass values are looked for as they read once `drop` has gone.
 std::string hide_known_values(const CrashRedaction& context, std::string_view input, bool (*drop)(char32_t)) {
-  std::string text = valid_utf8_without(input, drop);
+  std::string text = basics::valid_utf8_without(input, drop);
   // The game folder first: a game folder inside the profile folder shows as
   // "<GAME>", not as "<USER>" and the rest of its path.
   text = replace_rule(context.game_folder_rule, std::move(text), "<GAME>");
   text = replace_rule(context.user_folder_rule, std::move(text), "<USER>");
   for (const std::string& login : context.login_texts) {
-    text = replace_literal(std::move(text), valid_utf8_without(login, drop), "<LOGIN REDACTED>");
+    text = replace_literal(std::move(text), basics::valid_utf8_without(login, drop), "<LOGIN REDACTED>");
   }
   for (const std::string& value : context.pass_values) {
-    text = replace_literal(std::move(text), valid_utf8_without(value, drop), "<PASS REDACTED>");
+    text = replace_literal(std::move(text), basics::valid_utf8_without(value, drop), "<PASS REDACTED>");
   }
   return text;
 }
@@ -107,7 +107,7 @@ std::string clean_report_text(std::string_view text, std::size_t max_chars) {
     std::size_t end = text.find('\n', start);
     std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    buffer += redact_text(valid_utf8_without(line, dropped_from_field), false, names);
+    buffer += redact_text(basics::valid_utf8_without(line, dropped_from_field), false, names);
     buffer += '\n';
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -117,8 +117,8 @@ std::string clean_report_text(std::string_view text, std::size_t max_chars) {
   kept.reserve(std::min(buffer.size(), max_chars * 4));
   std::size_t count = 0;
   for (std::size_t pos = 0; pos < buffer.size() && count < max_chars;) {
-    std::size_t next = 0;
-    const char32_t c = char_at(buffer, pos, &next);
+    std::size_t next = pos;
+    const char32_t c = basics::next_scalar(buffer, next);
     if (!is_dropped_control(c)) {
       kept.append(buffer, pos, next - pos);
       ++count;
@@ -128,8 +128,8 @@ std::string clean_report_text(std::string_view text, std::size_t max_chars) {
   // Trailing Unicode white space.
   std::size_t end = kept.size();
   while (end > 0) {
-    const char32_t c = char_before(kept, end);
-    if (!is_white_space(c)) break;
+    const char32_t c = basics::char_before(kept, end);
+    if (!basics::is_white_space(c)) break;
     std::size_t width = 1;
     while (width < end && (static_cast<unsigned char>(kept[end - width]) & 0xC0) == 0x80) ++width;
     end -= width;

@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "brusk-basics/text.h"
 #include "brusk-redact/pattern.h"
-#include "brusk-redact/unicode.h"
 
 namespace brusk::redact {
 
@@ -30,7 +30,7 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 // Set and valid UTF-8, else nothing.
 std::optional<std::string> usable(const EnvironmentLookup& environment, std::string_view name) {
   auto value = environment(name);
-  if (!value || !is_valid_utf8(*value)) return std::nullopt;
+  if (!value || !basics::is_valid_utf8(*value)) return std::nullopt;
   return value;
 }
 
@@ -55,9 +55,9 @@ std::optional<std::string> system_host_name() {
 std::vector<std::string> clean_name_list(std::vector<std::string> names) {
   std::vector<std::string> kept;
   for (const std::string& raw : names) {
-    const std::string_view name = trim_white_space(raw);
-    if (char_count(name) < 3) continue;
-    const std::string lowered = full_lower(name);
+    const std::string_view name = basics::trim_unicode_space(raw);
+    if (basics::char_count(name) < 3) continue;
+    const std::string lowered = basics::unicode_lower(name);
     if (std::find(kCommonWords.begin(), kCommonWords.end(), lowered) != kCommonWords.end()) continue;
     kept.emplace_back(name);
   }
@@ -92,13 +92,14 @@ MachineNames collect_machine_names(const EnvironmentLookup& environment,
   for (std::string_view variable : {"COMPUTERNAME", "HOSTNAME"}) {
     if (auto value = usable(environment, variable)) hosts.push_back(std::move(*value));
   }
-  if (host_name_of_system && is_valid_utf8(*host_name_of_system)) hosts.push_back(std::move(*host_name_of_system));
+  if (host_name_of_system && basics::is_valid_utf8(*host_name_of_system))
+    hosts.push_back(std::move(*host_name_of_system));
 
   std::vector<std::string> accounts;
   for (std::string_view variable : {"USERNAME", "USER", "LOGNAME"}) {
     auto value = usable(environment, variable);
     if (!value) continue;
-    const std::string_view name = trim_white_space(*value);
+    const std::string_view name = basics::trim_unicode_space(*value);
     if (!name.empty()) accounts.emplace_back(name);
   }
   for (std::string_view variable : {"USERPROFILE", "HOME"}) {
@@ -108,7 +109,7 @@ MachineNames collect_machine_names(const EnvironmentLookup& environment,
     while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.remove_suffix(1);
     const std::size_t cut = path.find_last_of("\\/");
     if (cut != std::string_view::npos) path.remove_prefix(cut + 1);
-    const std::string_view name = trim_white_space(path);
+    const std::string_view name = basics::trim_unicode_space(path);
     if (!name.empty()) accounts.emplace_back(name);
   }
 

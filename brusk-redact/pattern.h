@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "brusk-basics/text.h"
 #include "brusk-redact/privacy.h"
-#include "brusk-redact/unicode.h"
 
 namespace brusk::redact {
 
@@ -57,14 +57,19 @@ std::optional<std::string> replace_matches(const re2::RE2& re, std::string_view 
     for (int i = 0; i < n; ++i) {
       if (sub[i].data() != nullptr) m.groups[i] = std::string_view(sub[i].data(), sub[i].size());
     }
-    const auto word_before = [&](std::size_t pos) { return pos > 0 && is_word_char(char_before(text, pos)); };
-    const auto word_at = [&](std::size_t pos) { return pos < text.size() && is_word_char(char_at(text, pos, nullptr)); };
+    const auto word_before = [&](std::size_t pos) {
+      return pos > 0 && basics::is_word_char(basics::char_before(text, pos));
+    };
+    const auto word_at = [&](std::size_t pos) {
+      return pos < text.size() && basics::is_word_char(basics::next_scalar(text, pos));
+    };
     const bool boundaries_hold = (!boundary_before || word_before(m.start) != word_at(m.start)) &&
                                  (!boundary_after || word_before(m.end) != word_at(m.end));
     std::string piece;
     if (m.end == m.start || !boundaries_hold || !rewrite(m, piece)) {
       if (m.start >= text.size()) break;
-      char_at(text, m.start, &from);
+      from = m.start;
+      basics::next_scalar(text, from);
       continue;
     }
     out.append(text.substr(copied, m.start - copied));

@@ -4,8 +4,8 @@
 
 #include <optional>
 
+#include "brusk-basics/text.h"
 #include "brusk-redact/pattern.h"
-#include "brusk-redact/unicode.h"
 
 namespace brusk::redact {
 
@@ -185,9 +185,9 @@ bool has_chat_marker(std::string_view piece) {
 
 std::string mark(std::size_t n) {
   std::string text;
-  append_utf8(text, kMarkOpen);
+  basics::append_utf8(text, kMarkOpen);
   text += std::to_string(n);
-  append_utf8(text, kMarkClose);
+  basics::append_utf8(text, kMarkClose);
   return text;
 }
 
@@ -216,8 +216,9 @@ std::string line_step(std::string_view piece, bool log_mode, std::vector<std::st
 std::string ipv6_step(const std::string& text) {
   auto replaced = replace_matches(ipv6_candidate(), text, [&](const MatchGroups& m, std::string& out) {
     if (m.end < text.size()) {
-      const char32_t next = char_at(text, m.end, nullptr);
-      if (is_alphanumeric(next) || next == '_' || next == '<' || next == '{') {
+      std::size_t after = m.end;
+      const char32_t next = basics::next_scalar(text, after);
+      if (basics::is_alphanumeric(next) || next == '_' || next == '<' || next == '{') {
         out += m.whole;
         return true;
       }
@@ -308,7 +309,7 @@ std::vector<PrivacyRule> build_privacy_rules(bool narrow_paths) {
 
 std::string redact_text(std::string_view input, bool log_mode, std::span<const PrivacyRule> name_rules) {
   // Step 1: the placeholder marks are ours alone.
-  std::string text = valid_utf8_without(input, [](char32_t c) { return c == kMarkOpen || c == kMarkClose; });
+  std::string text = basics::valid_utf8_without(input, [](char32_t c) { return c == kMarkOpen || c == kMarkClose; });
 
   std::vector<std::string> saved;
   std::string lines;

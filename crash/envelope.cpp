@@ -16,8 +16,8 @@
 #include "brusk-basics/hex.h"
 #include "brusk-basics/sha256.h"
 #include "brusk-basics/strict_json.h"
+#include "brusk-basics/text.h"
 #include "brusk-redact/crash_log.h"
-#include "brusk-redact/unicode.h"
 #include "crash/machine.h"
 #include "crash/report_zip.h"
 
@@ -113,14 +113,14 @@ bool fresh(SystemTime modified, SystemTime reference) { return modified + kFresh
 
 std::optional<std::string> read_utf8_file(const fs::path& path) {
   auto bytes = basics::read_file_capped(path, 1 << 20);
-  if (!bytes || !redact::is_valid_utf8(*bytes)) return std::nullopt;
+  if (!bytes || !basics::is_valid_utf8(*bytes)) return std::nullopt;
   return std::move(*bytes);
 }
 
 std::string read_version(const fs::path& base) {
   const auto text = read_utf8_file(base / "version.txt");
   if (!text) return "unknown";
-  std::string_view v = redact::trim_white_space(*text);
+  std::string_view v = basics::trim_unicode_space(*text);
   while (v.starts_with("\xEF\xBB\xBF")) v.remove_prefix(3);
   if (v.empty() || v.size() > 20) return "unknown";
   for (char c : v) {
@@ -133,7 +133,7 @@ std::string read_build(const fs::path& base) {
   const auto text = read_utf8_file(base / "release.txt");
   if (!text) return {};
   std::size_t pos = 0;
-  for (std::size_t n = 0; n < 100 && pos < text->size(); ++n) redact::char_at(*text, pos, &pos);
+  for (std::size_t n = 0; n < 100 && pos < text->size(); ++n) basics::next_scalar(*text, pos);
   return text->substr(0, pos);
 }
 
@@ -278,7 +278,7 @@ std::optional<std::string> read_file_tail(const fs::path& path, std::size_t maxi
   }
   ::close(fd);
   bytes.resize(got);
-  return redact::valid_utf8(bytes);
+  return basics::valid_utf8(bytes);
 }
 
 std::vector<CrashFile> list_crash_logs(const fs::path& game_folder, const fs::path& work_folder) {
@@ -301,7 +301,7 @@ std::vector<CrashFile> list_crash_logs(const fs::path& game_folder, const fs::pa
     }
     const auto look = look_at(it->path());
     if (!look || !look->plain_file) continue;
-    crash_files.push_back({{redact::valid_utf8(raw), it->path()}, look->modified});
+    crash_files.push_back({{basics::valid_utf8(raw), it->path()}, look->modified});
   }
   std::stable_sort(crash_files.begin(), crash_files.end(),
                    [](const Found& a, const Found& b) { return a.modified > b.modified; });

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "brusk-redact/unicode.h"
+#include "brusk-basics/text.h"
 #include "crash/report_zip.h"
 #include "platform/shell.h"
 
@@ -23,7 +23,7 @@ std::string make_manual_report(CrashSendState& state, const fs::path& game_folde
   if (!package) return fmt::format("The crash report could not be made ({}).", package.error().message());
   read_pending_report(state, *package);
   if (!state.pending_report && reveal) reveal(*package);
-  return fmt::format("Crash report made in Crash Reports: {}", redact::valid_utf8(package->filename().string()));
+  return fmt::format("Crash report made in Crash Reports: {}", basics::valid_utf8(package->filename().string()));
 }
 
 std::optional<fs::path> make_crash_report_and_reveal(const fs::path& game_folder, const fs::path& work_folder,

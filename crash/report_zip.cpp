@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "brusk-basics/files.h"
+#include "brusk-basics/text.h"
 #include "brusk-pass/folder.h"
-#include "brusk-redact/unicode.h"
 #include "crash/machine.h"
 
 namespace brusk::crash {
@@ -53,7 +53,7 @@ Civil civil_of(SystemTime time) {
 
 std::optional<std::string> read_text_file(const fs::path& path) {
   auto bytes = basics::read_file_capped(path, 1 << 20);
-  if (!bytes || !redact::is_valid_utf8(*bytes)) return std::nullopt;
+  if (!bytes || !basics::is_valid_utf8(*bytes)) return std::nullopt;
   return std::move(*bytes);
 }
 
@@ -163,7 +163,7 @@ redact::CrashRedaction gather_crash_redaction(const fs::path& game_folder) {
   // The profile folder: USERPROFILE where it is set, HOME on Linux.
   for (const char* variable : {"USERPROFILE", "HOME"}) {
     const char* value = std::getenv(variable);
-    if (value == nullptr || !redact::is_valid_utf8(value)) continue;
+    if (value == nullptr || !basics::is_valid_utf8(value)) continue;
     context.user_folder_rule = redact::folder_pattern(value);
     break;
   }

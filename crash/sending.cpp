@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "brusk-basics/files.h"
-#include "brusk-redact/unicode.h"
+#include "brusk-basics/text.h"
 #include "crash/envelope.h"
 #include "net/http.h"
 
@@ -188,8 +188,8 @@ void check_always_send(CrashSendState& state, const ThreadStarter& start) {
   if (!state.just_read) return;
   state.just_read = false;
   const auto text = basics::read_file_capped(consent_file(state.base_folder), 4096);
-  if (!text || !redact::is_valid_utf8(*text)) return;
-  if (redact::trim_white_space(*text) == "yes") spawn_report_send(state, start);
+  if (!text || !basics::is_valid_utf8(*text)) return;
+  if (basics::trim_unicode_space(*text) == "yes") spawn_report_send(state, start);
 }
 
 void choose_send(CrashSendState& state, const ThreadStarter& start) { spawn_report_send(state, start); }

@@ -1,5 +1,5 @@
 #include "app/social/chat_lines.h"
-#include "brusk-redact/unicode.h"
+#include "brusk-basics/text.h"
 #include "app/social/channels.h"
 
 #include <imgui.h>
@@ -80,7 +80,7 @@ bool check_box(look::Area& ui, std::string_view label, bool value, std::string_v
   return v;
 }
 
-using redact::char_count;
+using basics::char_count;
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 #include "app/social/chat_window.h"
-#include "brusk-redact/unicode.h"
+#include "brusk-basics/text.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -44,7 +44,7 @@ constexpr std::string_view kSendingLast = "Sending the last line\xE2\x80\xA6";
 
 float chat_var(std::string_view key, float fallback) { return layout::sheet_var("launcher-chat", key, fallback); }
 
-using redact::char_count;
+using basics::char_count;
 
 void popup_panel(const look::LookKit& kit, look::UiContext& ctx, Rect rect) {
   look::Painter painter(ctx, ImGui::GetWindowDrawList(), rect);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "brusk-redact/unicode.h"
+#include "brusk-basics/text.h"
 
 namespace brusk::redact {
 namespace {
@@ -96,9 +96,9 @@ TEST(CleanReportText, LinesControlsCapsAndWhiteSpace) {
   std::string accented;
   for (int i = 0; i < 5000; ++i) accented += "é";
   const std::string cut = clean_report_text(accented, 2048);
-  EXPECT_EQ(char_count(cut), 2048u);
+  EXPECT_EQ(basics::char_count(cut), 2048u);
   EXPECT_EQ(cut.size(), 4096u);
-  EXPECT_EQ(char_count(clean_report_text(accented.substr(0, 81 * 2), 80)), 80u);
+  EXPECT_EQ(basics::char_count(clean_report_text(accented.substr(0, 81 * 2), 80)), 80u);
   // The cap counts the line feeds between lines; the last one is trimmed.
   EXPECT_EQ(clean_report_text("ab\ncd\nef", 5), "ab\ncd");
   // Report mode keeps source references and redacts the rest.
