@@ -119,7 +119,8 @@ void AccountKeeper::add_event(KeeperState& state, std::string text) {
 
 bool AccountKeeper::write_answer_pass(std::string_view name, std::string_view text) {
   if (!is_handable_pass(text)) return false;
-  return pass::write_pass_folder_file(folder_, name, text).has_value();
+  // A pass is a bearer secret: the user's alone.
+  return pass::write_pass_folder_file(folder_, name, text, pass::kSecretMode).has_value();
 }
 
 }  // namespace brusk::account

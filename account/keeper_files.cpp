@@ -31,7 +31,7 @@ void AccountKeeper::write_access_pass(KeeperState& state) {
     // file must not stay for the game to read as current.
     const std::string_view text = answer->pass.view();
     if (!is_access_pass_text(text) ||
-        !pass::write_pass_folder_file(folder_, pass::files::kAccessPass, text))
+        !pass::write_pass_folder_file(folder_, pass::files::kAccessPass, text, pass::kSecretMode))
       (void)pass::remove_pass_file(folder_, pass::files::kAccessPass);
     return;
   }

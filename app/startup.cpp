@@ -16,6 +16,7 @@
 #include "brusk-basics/game_folder.h"
 #include "brusk-basics/process_flags.h"
 #include "brusk-basics/user_folder.h"
+#include "brusk-pass/folder.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 
@@ -195,6 +196,10 @@ int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
       pass_folder = *options.pass_folder;
     } else if (user_root) {
       pass_folder = *user_root / "pass";
+      // Our own folder of passes: the user's alone (a folder given by
+      // option is left as it is).
+      if (auto kept = pass::keep_pass_folder_private(pass_folder); !kept)
+        std::fprintf(stderr, "The pass folder could not be made private: %s\n", kept.error().message().c_str());
     } else {
       return fail_to_start("this Windows user has no local app-data folder");
     }

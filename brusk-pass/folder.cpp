@@ -1,6 +1,7 @@
 #include "brusk-pass/folder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -93,8 +94,12 @@ std::expected<void, IoError> write_pass_file(const fs::path& folder, std::string
                                              std::string_view bytes, unsigned mode) {
   if (bytes.size() > kPassFileCap) return std::unexpected(IoError::own(std::string(kTooLong)));
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return std::unexpected(IoError::from_errno(ec.value()));
+  if (!fs::exists(folder, ec)) {
+    // The folder holds passes: made for the user alone.
+    if (const fs::path parent = folder.parent_path(); !parent.empty()) fs::create_directories(parent, ec);
+    if (ec) return std::unexpected(IoError::from_errno(ec.value()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(IoError::last());
+  }
   const fs::path temporary = folder / ("." + std::string(name) + "." + random_hex32() + ".tmp");
   return basics::write_file_atomically(folder / name, temporary, bytes, mode);
 }
@@ -106,6 +111,23 @@ std::expected<void, IoError> write_pass_folder_file(const fs::path& folder, std:
       basics::is_link(folder / name))
     return std::unexpected(IoError::own("linked pass folder"));
   return write_pass_file(folder, name, bytes, mode);
+}
+
+std::expected<void, IoError> keep_pass_folder_private(const fs::path& folder) {
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) {
+    if (errno != ENOENT) return std::unexpected(IoError::last());
+    std::error_code ec;
+    if (const fs::path parent = folder.parent_path(); !parent.empty()) fs::create_directories(parent, ec);
+    if (ec) return std::unexpected(IoError::from_errno(ec.value()));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(IoError::last());
+    return {};
+  }
+  if (S_ISLNK(st.st_mode)) return std::unexpected(IoError::own("linked pass folder"));
+  if (!S_ISDIR(st.st_mode)) return std::unexpected(IoError::own("the pass folder is not a folder"));
+  if (st.st_uid == ::geteuid() && (st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+    return std::unexpected(IoError::last());
+  return {};
 }
 
 std::expected<void, IoError> remove_pass_file(const fs::path& folder, std::string_view name) {
@@ -246,7 +268,7 @@ std::optional<std::string> start_number_or_none(const fs::path& folder) {
 
 std::expected<void, IoError> write_social_pass(const fs::path& folder,
                                                std::optional<std::string_view> pass) {
-  if (pass) return write_pass_folder_file(folder, files::kSocialPass, *pass, 0600);
+  if (pass) return write_pass_folder_file(folder, files::kSocialPass, *pass, kSecretMode);
   return remove_pass_file(folder, files::kSocialPass);
 }
 

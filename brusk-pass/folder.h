@@ -40,8 +40,9 @@ std::expected<std::optional<std::string>, basics::IoError> read_pass_file(
 
 // Writes the file whole through "." + name + "." + 32 random digits + ".tmp"
 // and a rename; over 4096 bytes fails with "too long for the pass folder" and
-// touches nothing. Makes the folder when it is missing. `mode`: the new
-// file's permission bits.
+// touches nothing. Makes the folder when it is missing, readable by the user
+// only (0700). `mode`: the new file's permission bits; passes and other
+// secrets are written with kSecretMode.
 std::expected<void, basics::IoError> write_pass_file(const std::filesystem::path& folder,
                                                       std::string_view name, std::string_view bytes,
                                                       unsigned mode = 0644);
@@ -52,6 +53,16 @@ std::expected<void, basics::IoError> write_pass_file(const std::filesystem::path
 std::expected<void, basics::IoError> write_pass_folder_file(const std::filesystem::path& folder,
                                                              std::string_view name,
                                                              std::string_view bytes, unsigned mode = 0644);
+
+// The mode of the pass folder's secrets (play, lobby, trade, access and
+// social passes, a hosted lobby's code): the user's alone, as the game runs
+// as the same user.
+inline constexpr unsigned kSecretMode = 0600;
+
+// Makes the launcher's own pass folder readable by the user only: made with
+// mode 0700 when missing, an existing folder of the user's brought down to
+// 0700. A link is refused.
+std::expected<void, basics::IoError> keep_pass_folder_private(const std::filesystem::path& folder);
 
 // Deletes the file; a missing file is success.
 std::expected<void, basics::IoError> remove_pass_file(const std::filesystem::path& folder,

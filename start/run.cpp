@@ -516,7 +516,9 @@ class Start {
     if (outcome.kind != pass::PlayPassOutcome::Kind::Issued) return Failure{outcome.text, {}};
     auto grant = host.request_online_grant();
     if (!grant) return Failure{grant.error(), {}};
-    if (auto w = pass::write_pass_folder_file(host.pass_host_folder(), pass::files::kHostedLobbyCode, grant->lobby_code + "\n"); !w)
+    if (auto w = pass::write_pass_folder_file(host.pass_host_folder(), pass::files::kHostedLobbyCode,
+                                                 grant->lobby_code + "\n", pass::kSecretMode);
+        !w)
       report_.log(fmt::format("the lobby code could not be written: {}", w.error().message()));
     if (!hand_over(game_pid, grant->grant.view()))
       return Failure{"The game closed before it got its online sign-in.", {}};

@@ -264,6 +264,14 @@ TEST_F(KeeperTest, IssueWritesThePassAndKeepsTheSession) {
   EXPECT_EQ(service->last("start")->fields,
             (std::vector<std::string>{"account", kSignInKey, kStartA, "0.9.1"}));
   EXPECT_EQ(read("play-pass.txt"), play_pass(kStartA));
+  // The pass and the folder it is in are the user's alone.
+  EXPECT_EQ(fs::status(folder / "play-pass.txt").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  if (has("access-pass.txt")) {
+    EXPECT_EQ(fs::status(folder / "access-pass.txt").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
   EXPECT_FALSE(has("launcher-status.txt"));
   EXPECT_EQ(service->count("access"), 1);
   // The same start again sends nothing; a new start ends the old session first.

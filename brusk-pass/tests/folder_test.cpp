@@ -65,6 +65,8 @@ TEST(PassFolder, FolderChoiceForTheRun) {
   // A bearer pass: only its user may read it.
   EXPECT_EQ(fs::status(dir.path / "run" / "social-pass.txt").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+  // The folder it made for it is the user's alone too.
+  EXPECT_EQ(fs::status(dir.path / "run").permissions() & fs::perms::all, fs::perms::owner_all);
   ASSERT_TRUE(write_social_pass(std::nullopt));
   EXPECT_FALSE(fs::exists(dir.path / "run" / "social-pass.txt"));
   EXPECT_TRUE(write_social_pass(std::nullopt));  // already gone
@@ -247,4 +249,27 @@ TEST(PassFolder, LobbyCodeNormalForm) {
   EXPECT_EQ(normalize_lobby_code(" ab12 "), "AB12");
   EXPECT_EQ(normalize_lobby_code("\u3000ABCDEFGHIJKL"), "ABCDEFGHIJKL");
   for (auto bad : {"ABC", "ABCDEFGHIJKLM", "AB-12", "AB 12", ""}) EXPECT_FALSE(normalize_lobby_code(bad)) << bad;
+}
+
+TEST(PassFolder, TheLaunchersOwnFolderIsKeptPrivate) {
+  TempDir dir;
+  // Made 0700 when missing (parents too).
+  ASSERT_TRUE(keep_pass_folder_private(dir.path / "root" / "pass"));
+  EXPECT_EQ(fs::status(dir.path / "root" / "pass").permissions() & fs::perms::all, fs::perms::owner_all);
+  // A folder an older run made readable by others is brought down to 0700,
+  // its files untouched.
+  fs::create_directory(dir.path / "old");
+  fs::permissions(dir.path / "old", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
+  put(dir.path / "old" / "notice.txt", "n");
+  ASSERT_TRUE(keep_pass_folder_private(dir.path / "old"));
+  EXPECT_EQ(fs::status(dir.path / "old").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(slurp(dir.path / "old" / "notice.txt"), "n");
+  // A link or a file is refused and left as it is.
+  fs::create_directory_symlink(dir.path / "old", dir.path / "link");
+  auto linked = keep_pass_folder_private(dir.path / "link");
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().message(), "linked pass folder");
+  put(dir.path / "file", "x");
+  EXPECT_FALSE(keep_pass_folder_private(dir.path / "file"));
 }
