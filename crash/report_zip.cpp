@@ -94,7 +94,9 @@ std::string summary_text(SystemTime time, std::string_view reason, std::int32_t 
   line(fmt::format("Time UTC: {}", iso_utc_stamp(time)));
   line(fmt::format("Reason: {}", reason));
   line(fmt::format("Exit code: {}", exit_code));
-  line(fmt::format("Windows: {}", windows_version_text()));
+  // The system that runs, by its own name (the Windows build's line names
+  // Windows).
+  line(fmt::format("System: {}", windows_version_text()));
   line("64-bit OS: true");
   line(fmt::format("GPU: {}", gpu_description()));
   line("");

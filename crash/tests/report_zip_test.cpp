@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "crash/machine.h"
 #include "crash/testing/zip_entries.h"
 #include "crash/tests/fixture.h"
 
@@ -65,8 +66,11 @@ TEST_F(ReportZip, EntriesOrderAndRedactedText) {
   EXPECT_EQ(entries[3].content, "42\n");
   const std::string& report = entries.back().content;
   EXPECT_TRUE(report.starts_with("Kalum Brusk Thandrels crash report\r\nTime UTC: ")) << report;
-  EXPECT_NE(report.find("\r\nReason: Game exited unexpectedly\r\nExit code: -1073741819\r\nWindows: "),
+  EXPECT_NE(report.find("\r\nReason: Game exited unexpectedly\r\nExit code: -1073741819\r\nSystem: "),
             std::string::npos);
+  // The line names the system that runs (on this machine, not Windows).
+  EXPECT_NE(report.find("\r\nSystem: " + windows_version_text() + "\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Windows"), std::string::npos) << report;
   EXPECT_NE(report.find("\r\n64-bit OS: true\r\nGPU: "), std::string::npos);
   EXPECT_TRUE(report.ends_with("and whether it repeats.\r\n"));
   for (const auto& e : entries) {
