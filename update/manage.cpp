@@ -160,6 +160,10 @@ std::optional<int> ManageState::poll_update_messages() {
         if (files->state != FilesState::SomeMissing) check_started_at.reset();
       } else if (auto* p = std::get_if<message::Progress>(&*m)) {
         progress = p->progress;
+        // A paused job keeps writing until it sees the pause: what it still
+        // wrote is where the resumed job goes on from, so the paused count
+        // follows it and never runs back on Resume.
+        if (paused_job) paused_progress = p->progress;
       } else if (auto* finished = std::get_if<message::Finished>(&*m)) {
         if (finished->failed) {
           if (!paused_job) {

@@ -154,6 +154,55 @@ TEST(Manage, PlayBarRepairAndTheWaitingLauncherUpdate) {
   EXPECT_FALSE(empty.play_bar_allows_start());
 }
 
+// Pause stops a download that goes on writing until it sees the pause: the
+// bytes it still wrote count, so the paused bar and the resumed job never
+// show fewer bytes than were written.
+TEST(Manage, ThePausedCountFollowsTheStoppingJobAndResumeGoesOnFromIt) {
+  std::vector<UpdateChannel::Sender> senders;
+  ManageHooks hooks;
+  hooks.start_thread = [&](JobInput, UpdateChannel::Sender sender) { senders.push_back(std::move(sender)); };
+  hooks.runs_from_launcher_folder = [] { return false; };
+  hooks.game_start_idle = [] { return true; };
+  hooks.save_settings = [](const basics::LauncherSettings&) -> std::expected<void, std::string> { return {}; };
+  hooks.now = [] { return std::chrono::steady_clock::time_point{}; };
+  ManageState m("https://x.test/updates/feed/current.json", {}, "/games/Game", std::nullopt, {}, hooks);
+  m.offer = UpdateOffer{};
+  m.offer->game_update_needed = true;
+  m.start_update_job(UpdateJob::Install);
+  ASSERT_EQ(senders.size(), 1u);
+  const auto downloaded = [](std::uint64_t done) {
+    return message::Progress{UpdateProgress{done, 6'800'000, UpdateStage::Downloading}};
+  };
+  senders[0].send(downloaded(3'800'000));
+  m.poll_update_messages();
+  m.pause_update_job();
+  // The job wrote a little more before it stopped.
+  senders[0].send(downloaded(3'900'000));
+  senders[0].send(message::Finished{true, "stopped"});
+  m.poll_update_messages();
+  EXPECT_FALSE(m.job_running());
+  EXPECT_FALSE(m.status);
+  auto view = m.update_progress_view();
+  ASSERT_TRUE(view);
+  EXPECT_TRUE(view->paused);
+  EXPECT_EQ(view->done, 3'900'000u);
+
+  m.resume_update_job();
+  ASSERT_TRUE(m.job_running());
+  ASSERT_EQ(senders.size(), 2u);
+  view = m.update_progress_view();
+  ASSERT_TRUE(view);
+  EXPECT_FALSE(view->paused);
+  EXPECT_EQ(view->done, 3'900'000u);
+  // The resumed download starts from the part file: the same count, then on.
+  senders[1].send(downloaded(3'900'000));
+  m.poll_update_messages();
+  EXPECT_EQ(m.update_progress_view()->done, 3'900'000u);
+  senders[1].send(downloaded(4'050'000));
+  m.poll_update_messages();
+  EXPECT_EQ(m.update_progress_view()->done, 4'050'000u);
+}
+
 TEST(Manage, AFeedIsSetUnlessItIsNoneOrTheInvalidPlaceholder) {
   const std::pair<std::string_view, bool> cases[] = {
       {"", false},
