@@ -4,9 +4,14 @@
 #include <mpg123.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace brusk::music {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -269,11 +274,49 @@ class SdlDevice final : public AudioDevice {
   bool initialised_ = false;
 };
 
+// Said once a run, however often the device is asked for.
+void say_once(std::atomic<bool>& said, const std::string& text) {
+  if (!said.exchange(true)) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 }  // namespace
 
+SoundPlaces sound_places_of_this_machine() {
+  auto value = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  SoundPlaces places;
+  places.driver = value("SDL_AUDIODRIVER");
+  places.pulse_server = value("PULSE_SERVER");
+  places.runtime = value("XDG_RUNTIME_DIR");
+  return places;
+}
+
+bool sound_device_present(const SoundPlaces& places) {
+  if (!places.driver.empty() || !places.pulse_server.empty()) return true;
+  std::error_code ec;
+  if (!places.runtime.empty() &&
+      (fs::exists(places.runtime / "pulse" / "native", ec) || fs::exists(places.runtime / "pipewire-0", ec)))
+    return true;
+  for (fs::directory_iterator it(places.sound_nodes, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("pcmC") && name.ends_with("p")) return true;
+  }
+  return false;
+}
+
 std::shared_ptr<AudioDevice> open_sdl_device() {
+  static std::atomic<bool> said_none{false}, said_failed{false};
+  if (!sound_device_present(sound_places_of_this_machine())) {
+    say_once(said_none, std::string(kNoSoundDeviceText));
+    return nullptr;
+  }
   auto d = std::make_shared<SdlDevice>();
-  if (!d->open()) return nullptr;
+  if (!d->open()) {
+    say_once(said_failed, std::string("The sound device could not be opened (") + SDL_GetError() + "), so the launcher plays no sound.");
+    return nullptr;
+  }
   return d;
 }
 

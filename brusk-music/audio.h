@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <deque>
 #include <expected>
 #include <functional>
@@ -101,8 +102,23 @@ class AudioDevice {
   Mixer mixer_;
 };
 
-// Opens the system's default output (SDL audio), or none.
+// Opens the system's default output (SDL audio), or none. On a machine with
+// no sound device nothing is opened (SDL's ALSA backend would print its
+// own errors at every try): the launcher says once, on standard error, that
+// it plays no sound.
 std::shared_ptr<AudioDevice> open_sdl_device();
+
+// Where sound could go: the audio driver asked for by name, a sound server's
+// socket, or a playback device of the kernel's sound system.
+struct SoundPlaces {
+  std::string driver;                // SDL_AUDIODRIVER
+  std::string pulse_server;          // PULSE_SERVER
+  std::filesystem::path runtime;     // XDG_RUNTIME_DIR: pulse/native, pipewire-0
+  std::filesystem::path sound_nodes = "/dev/snd";  // pcmC<card>D<device>p
+};
+SoundPlaces sound_places_of_this_machine();
+bool sound_device_present(const SoundPlaces& places);
+inline constexpr std::string_view kNoSoundDeviceText = "No sound device was found, so the launcher plays no sound.";
 
 // The one device of the program, opened on first need by the music or the
 // clips; each caller decides whether a failure is tried again.
