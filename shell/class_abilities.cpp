@@ -231,6 +231,10 @@ void view_controls(ClassFrame& f, Rect row) {
   });
 }
 
+// Below this the screen is too low to give the clip a place of its own
+// above the strip.
+constexpr float kLeastPictureHeight = 24;
+
 void clip_controls(ClassFrame& f, Rect row, float right_end) {
   ClassesPage& page = f.page;
   look::Area& ui = f.ui;
@@ -250,7 +254,15 @@ void clip_controls(ClassFrame& f, Rect row, float right_end) {
   const double duration = known ? *panel->duration : 0.0;
   double value = page.dragged_position.value_or(shown_position(panel));
   page.position_slider = float(value);
-  const float width = std::max(right_end - x - 152, 40.0f);
+  // The position slider takes what the speed slider and the label leave,
+  // the label measured at its widest (the position as long as the clip): a
+  // narrow preview narrows the speed slider too, down to 36, and the label
+  // is never pushed out of sight.
+  const std::string widest = fmt::format("{:.2f}x  {:.1f} / {:.1f} s", 2.0, duration, duration);
+  const float label_w = look::layout_text(ctx, widest, look::FontId::proportional(12), {})->size.x;
+  const float left_for_sliders = right_end - x - 6 - 6 - label_w;
+  const float speed_w = std::clamp(left_for_sliders - 46, 36.0f, 70.0f);
+  const float width = std::max(left_for_sliders - 6 - speed_w, 40.0f);
   const look::Response position = place(x, cy, 18, [&] {
     ImGui::PushID("meet-classes-position");
     auto r = look::slim_slider(ui, page.position_slider, 0, std::max(float(duration), 0.01f), 0, width, known);
@@ -274,7 +286,7 @@ void clip_controls(ClassFrame& f, Rect row, float right_end) {
   page.speed_slider = page.clip_speed.value_or(1.0f);
   const look::Response speed = place(x, cy, 18, [&] {
     ImGui::PushID("meet-classes-speed");
-    auto r = look::slim_slider(ui, page.speed_slider, 0.25f, 2.0f, 0.05f, 70, true);
+    auto r = look::slim_slider(ui, page.speed_slider, 0.25f, 2.0f, 0.05f, speed_w, true);
     ImGui::PopID();
     return r;
   });
@@ -295,6 +307,10 @@ void preview(ClassFrame& f, Rect frame, const std::array<look::Texture, 5>& icon
   look::Painter& p = f.painter;
   Rect screen = compact_inner(f.kit, frame);
   p.rect_filled(screen, 0, Color32::rgb(0, 0, 0));
+  // The clip shows above the control strip: laid under it, a wide clip on a
+  // low screen lost its lower part to the strip.
+  const Rect picture = screen.height() >= 30 + kLeastPictureHeight ? Rect{screen.min, {screen.max.x, screen.max.y - 30}}
+                                                                    : screen;
   const std::size_t shown = shown_ability(page);
   // The placeholder is decided once per shown ability, not every frame.
   if (page.clip_ability != shown) {
@@ -306,11 +322,11 @@ void preview(ClassFrame& f, Rect frame, const std::array<look::Texture, 5>& icon
     look::LivingPanel& panel = *page.ability_clip;
     panel.paused = page.clip_paused;
     panel.rate = std::clamp(page.clip_speed.value_or(1.0f), 0.1f, 4.0f);
-    if (const look::Texture tex = look::living_panel_step(panel, f.ui, screen))
-      p.image(tex, screen, cover_uv(screen, float(tex->width), float(tex->height)), kClassWhite);
+    if (const look::Texture tex = look::living_panel_step(panel, f.ui, picture))
+      p.image(tex, picture, cover_uv(picture, float(tex->width), float(tex->height)), kClassWhite);
   } else if (shown < 5 && icons[shown]) {
-    const float side = 0.6f * std::min(screen.width(), screen.height());
-    const Rect square = Rect::from_center_size(screen.center(), {side, side});
+    const float side = 0.6f * std::min(picture.width(), picture.height());
+    const Rect square = Rect::from_center_size(picture.center(), {side, side});
     p.image(icons[shown], square, {{0, 0}, {1, 1}}, kClassWhite);
     p.rect_stroke(square, 3, 2, f.colour);
   }

@@ -135,6 +135,15 @@ void paint_frame_over(const look::LookKit& kit, look::Area& ui, Rect page_rect) 
 
 // ---------------------------------------------------------------- the wall
 
+CornerCuts corner_cuts(Rect room, const std::optional<Rect>& corner) {
+  if (!corner || !corner->intersects(room)) return {room, room};
+  constexpr float kClear = 4;
+  Rect above = room, beside = room;
+  above.max.y = std::max(room.min.y, corner->min.y - kClear);
+  beside.max.x = std::max(room.min.x, corner->min.x - kClear);
+  return {above, beside};
+}
+
 void classes_wall(ClassesPage& page, look::Area& ui, const look::LookKit& kit, Rect page_rect, Rect inner_rect) {
   look::UiContext& ctx = ui.ctx();
   const auto* layout = cw::shared_class_window_layout();
@@ -169,16 +178,25 @@ void classes_wall(ClassesPage& page, look::Area& ui, const look::LookKit& kit, R
   }
   paint_frame_over(kit, ui, page_rect);
 
-  // The row of columns.
+  // The row of columns, clear of the PLAY corner: above it or beside it,
+  // whichever leaves the larger cards.
   look::Painter card_painter = ui.painter().with_clip_rect(inner_rect);
   const cw::ClassWindowNumbers n = cw::class_window_numbers();
   cw::register_class_window_files();
-  cw::ClassWindowRequest request;
-  request.room = {inner_rect.min.x + 4, inner_rect.min.y + 8, inner_rect.width() - 8, inner_rect.height() - 16};
-  request.shape = 1 / layout->card_aspect;
-  request.column_gap = n.column_gap;
-  request.row = true;
-  const auto laid = cw::class_window_layout(request);
+  const auto lay_out_row = [&](Rect room) {
+    cw::ClassWindowRequest request;
+    request.room = {room.min.x + 4, room.min.y + 8, room.width() - 8, room.height() - 16};
+    request.shape = 1 / layout->card_aspect;
+    request.column_gap = n.column_gap;
+    request.row = true;
+    return cw::class_window_layout(request);
+  };
+  const CornerCuts cuts = corner_cuts(inner_rect, page.corner);
+  auto laid = lay_out_row(cuts.above);
+  if (cuts.beside.max.x != cuts.above.max.x || cuts.beside.max.y != cuts.above.max.y) {
+    auto beside = lay_out_row(cuts.beside);
+    if (cw::element_rect(*beside, "column", 0).width > cw::element_rect(*laid, "column", 0).width) laid = std::move(beside);
+  }
   std::array<WallColumn, 5> columns;
   float first_width = 0;
   for (std::uint32_t k = 0; k < 5; ++k) {
@@ -261,7 +279,9 @@ void class_page(ClassesPage& page, look::Area& ui, const look::LookKit& kit, Rec
   }
   paint_frame_over(kit, ui, page_rect);
 
-  const Rect inner = page_rect.shrink(18);
+  // The class's boxes keep clear of the PLAY corner: they end at its left,
+  // keeping their height (the preview's clip needs it).
+  const Rect inner = corner_cuts(page_rect.shrink(18), page.corner).beside;
   look::Painter painter = ui.painter().with_clip_rect(inner);
   const cw::ClassWindowNumbers n = cw::class_window_numbers();
   const ClassRequests requests{inner, layout->card_aspect};

@@ -82,7 +82,19 @@ struct ClassesPage {
   // The two preview sliders' values (their ids come from these places).
   float position_slider = 0;
   float speed_slider = 1;
+  // Where the PLAY corner stands over the page (with the friends list
+  // folded), set by the router every frame: cards and controls keep clear
+  // of it.
+  std::optional<Rect> corner;
 };
+
+// The room cut so that it keeps clear of the corner: `above` ends over the
+// corner, `beside` ends at its left. Both are the room itself when the
+// corner does not reach into it.
+struct CornerCuts {
+  Rect above, beside;
+};
+CornerCuts corner_cuts(Rect room, const std::optional<Rect>& corner);
 
 // ---------------------------------------------------------------- the page
 

@@ -164,6 +164,11 @@ void shell_pages(ShellState& state, look::Area& ui, Rect page_rect, ShellHost& h
   if (!state.column_open && corner > 0 &&
       f.chat.max.y > page_rect.max.y - bottom_pad - corner - corner_clear - gap)
     f.chat.max.x = std::min(f.chat.max.x, f.bar.max.x);
+  // With the friends list folded the page reaches under the PLAY corner:
+  // the classes keep their cards and boxes clear of it.
+  state.classes.corner.reset();
+  if (!state.column_open && corner > 0)
+    state.classes.corner = Rect{{f.bar.max.x, page_rect.max.y - bottom_pad - corner - corner_clear - gap}, page_rect.max};
 
   top_bar(state, ui, f.top_bar, host);
   {
