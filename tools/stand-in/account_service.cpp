@@ -1,12 +1,18 @@
 // The account service: all 21 operations under /v1/ (after any base path),
 // answering with the service's JSON and its error words. State lives in
-// memory for the life of the process.
+// memory for the life of the process, except the sign-in keys when a file
+// keeps them (--keep-keys).
 //   --demo-account email:password[:name] makes a verified account at start.
 //   /notice answers the signed service notice text (as last set by
 //   POST /control/notice).
 //   /control/features and /control/news set the board and the news answers.
+#include <fcntl.h>
 #include <openssl/rand.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -52,6 +58,7 @@ struct AccountState {
   std::string news = R"({"items":[{"id":"stand-in","date":"","tag":"Test","title":"Stand-in news","text":"Served by the stand-in.","picture":null,"link":null}]})";
   std::string notice = "stand-in notice";
   GrantSigner grant_signer;
+  std::string keys_file;  // where the sign-in keys are kept, "" in memory only
 };
 
 AccountState& state() {
@@ -70,6 +77,21 @@ std::string account_name(const std::string& email) {
   for (char c : email.substr(0, email.find('@')))
     if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_') name.push_back(c);
   return name.empty() ? std::string("player") : name.substr(0, 64);
+}
+
+// Writes the sign-in keys whole, "key e-mail" a line, readable by the user
+// only; the lock is held.
+void save_keys(const AccountState& st) {
+  if (st.keys_file.empty()) return;
+  std::string text;
+  for (const auto& [key, email] : st.keys) text += key + " " + email + "\n";
+  const std::string temporary = st.keys_file + ".new";
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || std::rename(temporary.c_str(), st.keys_file.c_str()) != 0) ::unlink(temporary.c_str());
 }
 
 json pass_answer() { return json{{"pass", "stand-in-pass." + random_hex(16)}}; }
@@ -120,6 +142,7 @@ Response account_op(const std::string& op, const Request& req) {
     if (it == st.accounts.end() || it->second.password != text_of(doc, "password")) return error_word(401, "bad-proof");
     std::string key = random_hex();
     st.keys[key] = it->first;
+    save_keys(st);
     const AccountRecord& a = it->second;
     json answer{{"key", key}, {"verified", a.verified}};
     answer["display_name"] = a.display_name.empty() ? json(nullptr) : json(a.display_name);
@@ -131,6 +154,7 @@ Response account_op(const std::string& op, const Request& req) {
     AccountRecord* a = by_key();
     if (!a) return error_word(401, "bad-proof");
     std::erase_if(st.keys, [&](const auto& kv) { return kv.second == a->email; });
+    save_keys(st);
     return json_response(200, "{}");
   }
   if (op == "account/reset" || op == "account/verify/ask") {
@@ -226,6 +250,23 @@ Response account_op(const std::string& op, const Request& req) {
 void set_service_news(std::string news_json) {
   std::lock_guard guard(state().lock);
   state().news = std::move(news_json);
+}
+
+bool keep_sign_in_keys(const std::string& file) {
+  auto& st = state();
+  std::lock_guard guard(st.lock);
+  st.keys_file = file;
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) return true;  // none kept yet
+  if (!S_ISREG(info.st_mode)) return false;
+  std::ifstream in(file);
+  if (!in) return false;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos || space == 0 || space + 1 >= line.size()) continue;
+    st.keys[line.substr(0, space)] = line.substr(space + 1);
+  }
+  return true;
 }
 
 void sign_world_grants_with(GrantSigner signer) {

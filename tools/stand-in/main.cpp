@@ -5,6 +5,7 @@
 //                  [--demo-account email:password[:name]]... [--demo-leaderboard]
 //                  [--role-display KEYID:SEED:ROLE]
 //                  [--demo-world KEY-FOLDER [--demo-world-port N]] [--feed-rate BYTES-A-SECOND]
+//                  [--keep-keys FILE]
 //   brusk-stand-in --make-test-authority FOLDER HOST
 //
 // --demo-world publishes a release of the fake game in the update feed,
@@ -15,6 +16,10 @@
 // With --tls-port and no --cert, the service also answers over TLS with a
 // test authority for "localhost" made in KEY-FOLDER/tls (its ca.pem is what
 // the launcher must trust): world sign-in grants are only asked over TLS.
+//
+// --keep-keys keeps the account service's sign-in keys in FILE (mode 0600),
+// so "Keep me signed in" outlives the service (the demo world keeps them in
+// its data folder).
 //
 // Prints "http PORT" and, with TLS, "https PORT" on standard output once it
 // listens, then serves until it is ended.
@@ -48,6 +53,8 @@ bool publish_demo_world(const std::string& key_folder, std::uint16_t world_port,
   }
   dw::ReleaseOptions options;
   options.world_port = world_port;
+  // The game names this service's leaderboard (served with --demo-leaderboard).
+  options.leaderboard_url = "http://127.0.0.1:" + std::to_string(http_port) + "/leaderboard";
   auto files = dw::release_files(*keys, dw::Programs{FAKE_GAME, FAKE_SERVER, FAKE_LOADING}, options);
   auto zip = files ? dw::zip_of(*files) : std::unexpected(files.error());
   const std::string base = "http://127.0.0.1:" + std::to_string(http_port) + "/updates/";
@@ -119,6 +126,13 @@ int main(int argc, char** argv) {
     else if (a == "--demo-world") demo_world = next();
     else if (a == "--demo-world-port") demo_world_port = std::stoi(next());
     else if (a == "--feed-rate") feed_rate = std::stoll(next());
+    else if (a == "--keep-keys") {
+      const std::string file = next();
+      if (!keep_sign_in_keys(file)) {
+        std::fprintf(stderr, "stand-in: the kept sign-in keys in %s could not be read\n", file.c_str());
+        return 1;
+      }
+    }
     else {
       std::fprintf(stderr, "stand-in: unknown option %s\n", a.c_str());
       return 2;

@@ -108,6 +108,11 @@ using GrantSigner = std::function<std::optional<std::string>(const std::string& 
 void sign_world_grants_with(GrantSigner signer);
 // The news feed the service answers (what POST /control/news sets).
 void set_service_news(std::string news_json);
+// Keeps the sign-in keys in `file` (mode 0600, rewritten whole on every
+// change) and takes the keys it already holds, so a player's saved key
+// still signs in after the service restarts. False when the file exists
+// and cannot be read.
+bool keep_sign_in_keys(const std::string& file);
 
 // Makes a test certificate authority and a server certificate for `host`
 // in `folder` (ca.pem, server.pem, server.key); never committed anywhere.
