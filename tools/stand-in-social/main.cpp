@@ -26,6 +26,8 @@
 // --demo: a connection without a script greets the demo player and hands
 //   out demo friends, a friend request, a whisper and chat channels, a
 //   guild and an allegiance with their pages, and the player's profile.
+// Serving answers friend actions, blocks, reports and channel changes with
+//   the new lists, as the service does (friends.h).
 //
 // The chat rooms answer plain HTTP on the same port (text/plain):
 //   GET  /social/world?after=N, /social/lfg?after=N: the rows after N
@@ -67,6 +69,7 @@
 #include "brusk-pass/text.h"
 #include "brusk-protocol/client_message.h"
 #include "brusk-protocol/server_message.h"
+#include "tools/stand-in-social/friends.h"
 #include "tools/stand-in-social/guild.h"
 #include "tools/stand-in-social/party.h"
 
@@ -260,54 +263,32 @@ std::uint64_t now_seconds() {
 constexpr std::string_view kDemoCode = "DEMO42";
 constexpr std::string_view kDemoName = "Rook";
 
-FriendEntry demo_friend(std::string code, std::string name, bool online, std::string activity, std::uint32_t wave) {
-  FriendEntry f;
-  f.code = std::move(code);
-  f.name = std::move(name);
-  f.online = online;
-  f.activity = std::move(activity);
-  f.wave = wave;
-  return f;
-}
-
-ChannelInfo demo_channel(ChannelKey key, std::string name, std::string picture, bool show, bool owner, bool invited) {
-  return ChannelInfo{key, std::move(name), std::move(picture), show, owner, invited, {"B4N8RT", "H2LM9X"}};
-}
-
-// The demo player's world, sent right after the greeting.
-void greet_demo(Conn& c) {
-  FriendList list;
-  list.first_text = std::string(kDemoCode);
-  list.friends = {demo_friend("B4N8RT", "Brannoc", true, "run", 12), demo_friend("H2LM9X", "Hollis", true, "menu", 0),
-                  demo_friend("M5TS3K", "Mirelle", true, "", 0), demo_friend("C9VE1P", "Corvane", false, "", 0),
-                  demo_friend("T3AW6Q", "Tamsin", false, "", 0)};
-  list.requests = {TextPair{"W8RN4E", "Wren"}};
-  const std::vector<ServerMessage> hello = {
-      list,
-      FriendState{"H2LM9X", Choice<4>{1}},
-      FriendState{"M5TS3K", Choice<4>{3}},
-      FriendDetail{"B4N8RT", 1, "class:warrior"},
-      Favourites{{"H2LM9X", "C9VE1P"}},
-      WhisperLine{"H2LM9X", "Hollis", "Ready for a run tonight? \xF0\x9F\x94\xA5", now_seconds() - 120, false},
-  };
-  for (const auto& m : hello) c.send_frame(0x2, write_server_message(m));
-}
-
-// The demo service: answers the requests the launcher sends most.
+// The demo service: answers what the launcher sends.
 void serve(Conn& c) {
   const std::string code(kDemoCode), name(kDemoName);
   std::uint64_t next_line = 100;
   brusk::stand_in_social::PartyService party(name);
-  // The demo player's guild and profile, kept for this connection.
+  // The demo player's friends, channels, guild and profile, kept for this
+  // connection.
+  brusk::stand_in_social::DemoFriends friends(code, g_options.demo);
+  brusk::stand_in_social::DemoChannels channels(g_options.demo);
   brusk::stand_in_social::DemoGuild guild(code, name, now_seconds());
   if (g_options.demo)
     for (const auto& m : guild.greeting())
       if (!c.send_frame(0x2, write_server_message(m))) return;
+  // Answers that come a moment later, as a person's would.
+  std::vector<std::pair<std::chrono::steady_clock::time_point, ServerMessage>> later;
   while (true) {
-    // The party's scripted listener acts while the client is quiet.
+    // The party's scripted listener and the friends' answers act while the
+    // client is quiet.
     if (!c.readable(100)) {
-      for (const auto& m : party.tick(std::chrono::steady_clock::now()))
+      const auto now = std::chrono::steady_clock::now();
+      for (const auto& m : party.tick(now))
         if (!c.send_frame(0x2, write_server_message(m))) return;
+      while (!later.empty() && later.front().first <= now) {
+        if (!c.send_frame(0x2, write_server_message(later.front().second))) return;
+        later.erase(later.begin());
+      }
       continue;
     }
     auto frame = c.read_frame();
@@ -331,19 +312,8 @@ void serve(Conn& c) {
     }
     std::vector<ServerMessage> replies;
     if (auto* ch = std::get_if<ChannelRequestMessage>(&*m)) {
-      if (std::holds_alternative<ListChannels>(ch->request)) {
-        ChannelList list;
-        list.channels.push_back(demo_channel(ChannelKey::world(), "World", "\xF0\x9F\x8C\x8D", true, false, false));
-        list.channels.push_back(demo_channel(ChannelKey::lfg(), "LFG", "\xE2\x9A\x94", true, false, false));
-        if (g_options.demo) {
-          list.channels.push_back(
-              // An emoji in a name, as players give them.
-              demo_channel(ChannelKey::private_channel(7), "Raiders \xF0\x9F\x94\xA5", "\xE2\x9A\x94", true, true,
-                           false));
-          list.channels.push_back(
-              demo_channel(ChannelKey::private_channel(9), "Night watch", "\xF0\x9F\x8C\x99", true, false, true));
-        }
-        replies.push_back(Channel{list});
+      if (auto answers = channels.answer(ch->request); !answers.empty()) {
+        replies = std::move(answers);
       } else if (auto* open = std::get_if<OpenChannel>(&ch->request)) {
         ChannelHistory history{open->channel, {}};
         if (g_options.demo && open->channel.kind == ChannelKey::Kind::Private) {
@@ -357,7 +327,14 @@ void serve(Conn& c) {
             Channel{ChannelLineAdded{ChannelLine{say->channel, next_line++, now_seconds(), code, name, say->text}}});
       }
     } else if (auto* w = std::get_if<Whisper>(&*m)) {
-      replies.push_back(WhisperLine{w->to, w->to, w->text, now_seconds(), true});
+      const std::string partner = friends.name_of(w->to).value_or(w->to);
+      replies.push_back(WhisperLine{w->to, partner, w->text, now_seconds(), true});
+      // A friend who is online answers.
+      if (friends.online(w->to))
+        later.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(1500),
+                           WhisperLine{w->to, partner, "On my way! \xF0\x9F\x91\x8D", now_seconds() + 1, false});
+    } else if (auto answers = friends.answer(*m); !answers.empty()) {
+      replies = std::move(answers);
     } else if (auto* g = std::get_if<GroupRequestMessage>(&*m)) {
       if (auto* say = std::get_if<SayInGroup>(&g->request)) {
         GroupLine line;
@@ -582,7 +559,9 @@ void handle(int fd) {
   if (!c.write_all(reply.data(), reply.size())) return;
   if (g_options.scripts.empty()) {
     c.send_frame(0x2, write_server_message(Welcome{std::string(kDemoCode), std::string(kDemoName)}));
-    if (g_options.demo) greet_demo(c);
+    if (g_options.demo)
+      for (const auto& m : brusk::stand_in_social::DemoFriends(std::string(kDemoCode), true).greeting(now_seconds()))
+        c.send_frame(0x2, write_server_message(m));
     serve(c);
     return;
   }

@@ -42,6 +42,29 @@ void PartyService::set_song(const std::string& id, std::uint64_t position, bool 
   playing_ = n;
 }
 
+namespace {
+
+// A friend's party that is already playing.
+struct FriendParty {
+  const char* invite;
+  const char* party;
+  const char* host;
+  const char* song;
+  const char* title;
+  std::uint64_t position;
+};
+constexpr FriendParty kFriendParties[] = {
+    {kWrenInvite, kWrenParty, "Wren", "hollowmere_green_v3", "Hold the Green", 20'000},
+    {kHollisInvite, kHollisParty, "Hollis", "main_menu_v3", "Before the Gates", 45'000}};
+
+const FriendParty* party_by(std::string_view invite_or_party) {
+  for (const auto& p : kFriendParties)
+    if (invite_or_party == p.invite || invite_or_party == p.party) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
 std::vector<ServerMessage> PartyService::on_request(const TogetherRequest& request, Clock::time_point now) {
   auto refuse = [](std::uint32_t reason) { return std::vector<ServerMessage>{Together{PartyRefusal{{reason}}}}; };
   auto can_control = [&] { return you_ == host_ || everyone_; };
@@ -62,21 +85,23 @@ std::vector<ServerMessage> PartyService::on_request(const TogetherRequest& reque
     return {state(now)};
   }
   if (const auto* look = std::get_if<JoinWithCode>(&request)) {
-    if (look->code != kWrenInvite) return refuse(0);
-    return {Together{PartySong{kWrenParty, {0}, "Wren", 1, "", "Hold the Green"}}};
+    const FriendParty* p = party_by(look->code);
+    if (!p || look->code != p->invite) return refuse(0);
+    return {Together{PartySong{p->party, {0}, p->host, 1, "", p->title}}};
   }
   if (const auto* join = std::get_if<JoinFriendParty>(&request)) {
-    if (join->friend_name != kWrenParty) return refuse(0);
+    const FriendParty* p = party_by(join->friend_name);
+    if (!p || join->friend_name != p->party) return refuse(0);
     if (in_party_) return refuse(5);
     in_party_ = true;
     host_ = 2;
     you_ = 1;
     everyone_ = false;
-    listeners_ = {{2, "Wren"}, {1, own_name_}};
-    set_song("hollowmere_green_v3", 20'000, true, "Hold the Green", 2, now);
+    listeners_ = {{2, p->host}, {1, own_name_}};
+    set_song(p->song, p->position, true, p->title, 2, now);
     queue_.clear();
     suggestions_.clear();
-    invite_ = kWrenInvite;
+    invite_ = p->invite;
     return {state(now)};
   }
   if (!in_party_) return refuse(4);

@@ -4,7 +4,8 @@
 // states, openings, Left and refusals, and plays a second listener, Wren,
 // who joins a party two seconds after it starts, skips to the next song
 // four seconds later and seeks to one minute three seconds after that.
-// An invite of Wren's own party can be looked up and joined.
+// The invites of two friends' own parties, Wren's and Hollis's, can be
+// looked up and joined (the demo world's World room links Hollis's).
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -19,6 +20,8 @@ namespace brusk::stand_in_social {
 // The invite code of Wren's party, for Look and Join.
 inline constexpr const char* kWrenInvite = "feedfacefeedfacefeedfacefeedface";
 inline constexpr const char* kWrenParty = "wren-party";
+inline constexpr const char* kHollisInvite = "c0ffee00c0ffee00c0ffee00c0ffee00";
+inline constexpr const char* kHollisParty = "hollis-party";
 
 class PartyService {
  public:
