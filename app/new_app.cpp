@@ -9,6 +9,7 @@
 #include "account/account_setup.h"
 #include "account/key_store.h"
 #include "account/service_settings.h"
+#include "app/emoji_content.h"
 #include "app/game_start.h"
 #include "app/host_texts.h"
 #include "app/icon_choice.h"
@@ -158,7 +159,7 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   // The social part, with the chat settings read; the friends and mail
   // pictures show sample friends, since a capture run has no network.
   app.social = social::new_social_state();
-  app.emoji.content_location = app.game_folder.string();
+  app.emoji = game_emoji_pictures(app.game_folder);
   if (preview && (*preview == "window:friends" || *preview == "window:mail")) {
     social::seed_sample_friends(app.social);
     if (*preview == "window:mail") {

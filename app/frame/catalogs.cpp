@@ -1,5 +1,7 @@
 #include "app/frame/steps.h"
 
+#include "app/emoji_content.h"
+
 namespace brusk::app::frame {
 
 void reload_catalogs(AppState& a, ShellSide& shell) {
@@ -9,8 +11,7 @@ void reload_catalogs(AppState& a, ShellSide& shell) {
     a.game_folder = *a.manage->game_folder;
     shell.load_catalogs(a.game_folder);
     a.start_file_problem_text.reset();
-    a.emoji = look::EmojiPictures{};
-    a.emoji.content_location = a.game_folder.string();
+    a.emoji = game_emoji_pictures(a.game_folder);
     // The music player follows the game folder; a party is left first.
     if (a.music && a.music->party && a.social.link_sender)
       a.social.link_sender->send(protocol::together_request(protocol::LeaveTogetherParty{}));

@@ -75,7 +75,7 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   const char* demo_keys = std::getenv("BRUSK_DEMO_KEYS");
   const fs::path keys = demo_keys ? fs::absolute(demo_keys) : keys_root.path / "keys";
   const std::uint16_t world_port = basics::testing::free_loopback_port();
-  // About seven seconds for the 6.8 MB package: time to see it move and pause it.
+  // About eight seconds for the 7.6 MB package: time to see it move and pause it.
   stand_in::StandInProcess world(stand_in_program().string(),
                                  {"--port", "0", "--demo-account", std::string(kMail) + ":" + kPassword + ":Demo",
                                   "--demo-world", keys.string(), "--demo-world-port", std::to_string(world_port),
@@ -129,7 +129,9 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   // in its own window with the passes the launcher gave it.
   const fs::path game = j.user_root() / "Game";
   const fs::path work = game / "game";
-  ASSERT_TRUE(j.wait_until([&](const Frame&) { return fs::exists(work / "got-window.txt"); }, 90s))
+  // The package holds the game's content, some four thousand files, each
+  // installed through the journal and flushed to disk.
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return fs::exists(work / "got-window.txt"); }, 150s))
       << j.frame().labels() << "\n" << slurp(work / "launcher-log.txt");
   const std::string hits = world.body_of("GET", "/control/update-feed/hits?name=files/game.zip");
   // The resumed download asked for the rest only.

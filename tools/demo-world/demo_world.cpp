@@ -28,6 +28,7 @@
 #include "brusk-pass/world_login.h"
 #include "brusk-start/signed_plan.h"
 #include "package/keys.h"
+#include "tools/demo-world/game_content.h"
 #include "tools/fake-game/plan.h"
 
 namespace brusk::demo_world {
@@ -132,7 +133,9 @@ std::expected<std::string, std::string> ed25519_sign(const std::array<std::uint8
 // The package policy of the demo release.
 constexpr std::string_view kPolicy = R"({"schemaVersion": 1,
   "rootFiles": ["version.txt", "release.txt", "package-policy.json", "start-plan.signed", "CHANGELOG.md"],
-  "rules": [{"prefix": "bin/", "extensions": [".exe"]}, {"prefix": "game/", "extensions": [".txt", ".bin"]}],
+  "rules": [{"prefix": "bin/", "extensions": [".exe"]}, {"prefix": "game/", "extensions": [".txt", ".bin"]},
+            {"prefix": "addons/BruskMenu/", "extensions": [".tga", ".png", ".json", ".mp3"]},
+            {"prefix": "content/", "extensions": [".txt"]}],
   "requiredPaths": ["bin/KalumBruskThandrels.exe"]})";
 
 }  // namespace
@@ -236,13 +239,15 @@ std::expected<std::map<std::string, std::string>, std::string> release_files(con
   files["version.txt"] = options.version + "\n";
   files["release.txt"] = options.release + "\n";
   files["CHANGELOG.md"] = fmt::format(
-      "# {}\n\n## The demo world\n- The launcher installs this release from the demo world's update feed.\n"
+      "# Kalum Brusk Thandrels - v{}\n\n## The demo world\n- The launcher installs this release from the demo world's update feed.\n"
       "- PLAY starts a small stand-in game with its play pass and a signed world sign-in.\n\n"
+      "- The game's content (emoji, How to Play, music, the developer page, the leaderboard address) comes with "
+      "it, so the launcher's pages stay as rich as before the install.\n\n"
       "## Known limits\n- The stand-in game shows a window of its own and nothing else.\n",
       options.version);
   // Made from a fixed seed: every build of the release has the same bytes.
   std::mt19937_64 random(0x6b616c756dULL);
-  const std::size_t banks = 3;
+  const std::size_t banks = options.filler_bytes > 0 ? 3 : 0;
   for (std::size_t i = 0; i < banks; ++i) {
     std::string bank(options.filler_bytes / banks, '\0');
     for (std::size_t at = 0; at + 8 <= bank.size(); at += 8) {
@@ -250,6 +255,11 @@ std::expected<std::map<std::string, std::string>, std::string> release_files(con
       std::memcpy(bank.data() + at, &v, 8);
     }
     files[fmt::format("game/sound/bank-{}.bin", i + 1)] = std::move(bank);
+  }
+  if (options.content) {
+    auto content = game_content({built_source_folder(), options.leaderboard_url});
+    if (!content) return std::unexpected(content.error());
+    files.merge(*content);
   }
   files["package-policy.json"] = std::string(kPolicy);
 
@@ -290,8 +300,9 @@ std::expected<std::string, std::string> zip_of(const std::map<std::string, std::
     const std::uint32_t mode = file.starts_with("bin/") ? 0100755u : 0100644u;
     zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX, mode << 16);
     zip_file_set_mtime(zip, i, kFixedTime, 0);
-    // The banks are noise: storing them saves the time deflate would waste.
-    if (file.ends_with(".bin")) zip_set_file_compression(zip, i, ZIP_CM_STORE, 0);
+    // The banks are noise and songs are packed already: storing them saves
+    // the time deflate would waste.
+    if (file.ends_with(".bin") || file.ends_with(".mp3")) zip_set_file_compression(zip, i, ZIP_CM_STORE, 0);
   }
   if (zip_close(zip) != 0) {
     zip_discard(zip);

@@ -48,14 +48,17 @@ struct Programs {
 
 struct ReleaseOptions {
   std::string version = "1.4.0";
-  std::string release = "104";
+  std::string release = "1.4.0";        // release.txt: the dotted version the launcher shows
   std::uint16_t world_port = 0;        // the fake world server's port, fixed in the signed plan
-  std::size_t filler_bytes = 6u << 20;  // stand-in sound banks, so a download takes a while
+  std::size_t filler_bytes = 0;         // stand-in sound banks of noise, for a longer download
   std::string behaviour = "game.window=1\ngame.hang=1\ngame.fresh_start=1\n";
+  std::string leaderboard_url;          // the mini-games leaderboard the game names, "" for none
+  bool content = true;                  // the game's add-on content (game_content.h)
 };
 
 // Every file of the release by package path, with its policy, signed file
-// list and signature.
+// list and signature: the programs, the signed start plan, the add-on
+// content the launcher reads from a game folder, and filler banks.
 std::expected<std::map<std::string, std::string>, std::string> release_files(const Keys& keys, const Programs& programs,
                                                                            const ReleaseOptions& options);
 

@@ -1,19 +1,34 @@
-// brusk-demo-world: the demo world's keys for `scripts/run`.
+// brusk-demo-world: the demo world's keys and game content for `scripts/run`.
 //
 //   brusk-demo-world keys FOLDER
+//   brusk-demo-world content GAME-FOLDER [LEADERBOARD-ADDRESS]
 //
-// Makes the demo signing keys in FOLDER the first time (private halves
+// keys makes the demo signing keys in FOLDER the first time (private halves
 // readable by the user only) and prints the launcher's build settings that
 // trust them, one "NAME=VALUE" a line.
+// content lays the fake game's add-on content (the files its release in the
+// feed carries for the launcher: emoji, How to Play, music, the developer
+// page and the leaderboard address) into GAME-FOLDER.
 #include <cstdio>
 #include <string>
 
 #include "tools/demo-world/demo_world.h"
+#include "tools/demo-world/game_content.h"
 
 int main(int argc, char** argv) {
   namespace dw = brusk::demo_world;
-  if (argc != 3 || std::string(argv[1]) != "keys") {
-    std::fprintf(stderr, "usage: brusk-demo-world keys FOLDER\n");
+  const std::string verb = argc >= 2 ? argv[1] : "";
+  if (verb == "content" && (argc == 3 || argc == 4)) {
+    auto files = dw::game_content({dw::built_source_folder(), argc == 4 ? argv[3] : ""});
+    auto written = files ? dw::write_files(argv[2], *files) : std::unexpected(files.error());
+    if (!written) {
+      std::fprintf(stderr, "brusk-demo-world: %s\n", written.error().c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (verb != "keys" || argc != 3) {
+    std::fprintf(stderr, "usage: brusk-demo-world keys FOLDER\n       brusk-demo-world content GAME-FOLDER [LEADERBOARD-ADDRESS]\n");
     return 2;
   }
   const dw::fs::path folder = dw::fs::absolute(argv[2]);
