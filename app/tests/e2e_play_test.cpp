@@ -6,8 +6,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
-#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -30,6 +30,17 @@ using basics::testing::TempDir;
 constexpr std::string_view kEmail = "zarnet@example.com";
 constexpr std::string_view kPassword = "correct horse battery";
 constexpr std::string_view kWorldGrant = "e2e-world-grant";
+
+// A line of the start log: seconds with three decimals, a space, then
+// printable ASCII only.
+bool is_start_log_line(std::string_view line) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t i = 0;
+  while (i < line.size() && digit(line[i])) ++i;
+  if (i == 0 || line.size() < i + 5 || line[i] != '.' || line[i + 4] != ' ') return false;
+  if (!std::all_of(line.begin() + i + 1, line.begin() + i + 4, digit)) return false;
+  return std::all_of(line.begin() + i + 5, line.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
 
 // The launcher's pass keeper, except for the world sign-in of a local
 // start: the start asks for it before the game has a play pass, when the
@@ -290,10 +301,9 @@ TEST_F(E2ePlay, InstallThenPlayRunsTheGameAndComesBackToIdle) {
   // The start's own files in the work folder.
   EXPECT_EQ(slurp(work / std::string(start::kStatusFileName)), "done|The game is running|");
   const std::string log = slurp(work / std::string(start::kStartLogName));
-  const std::regex line(R"(\d+\.\d{3} [ -~]*)");
   std::istringstream lines(log);
   int count = 0;
-  for (std::string one; std::getline(lines, one); ++count) EXPECT_TRUE(std::regex_match(one, line)) << one;
+  for (std::string one; std::getline(lines, one); ++count) EXPECT_TRUE(is_start_log_line(one)) << one;
   EXPECT_GT(count, 5);
   EXPECT_NE(log.find("world server answers on port " + std::to_string(port)), std::string::npos) << log;
   EXPECT_NE(log.find("the game ended with code 0"), std::string::npos) << log;

@@ -3,9 +3,9 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <regex>
 #include <thread>
 
 #include "brusk-basics/hex.h"
@@ -106,15 +106,25 @@ TEST(SocialLink, HandshakeHeadIsExactAndHelloComesFirst) {
   EXPECT_TRUE(std::holds_alternative<Welcome>(*read_server_message(got.bytes)));
 
   const std::string head = read_text(dir.path() / "handshake-0.txt");
-  const std::regex want(
-      "GET /social HTTP/1\\.1\r\n"
-      "Host: 127\\.0\\.0\\.1:" + std::to_string(server.port()) + "\r\n"
-      "Connection: Upgrade\r\n"
-      "Upgrade: websocket\r\n"
-      "Sec-WebSocket-Version: 13\r\n"
-      "Sec-WebSocket-Key: [A-Za-z0-9+/]{22}==\r\n"
-      "authorization: Bearer " + pass::base64url_encode(kPass) + "\r\n\r\n");
-  EXPECT_TRUE(std::regex_match(head, want)) << head;
+  // Exactly these lines; the key is 16 random bytes in base64 (22 letters
+  // and "==").
+  const std::string before_key = "GET /social HTTP/1.1\r\n"
+                                 "Host: 127.0.0.1:" + std::to_string(server.port()) + "\r\n"
+                                 "Connection: Upgrade\r\n"
+                                 "Upgrade: websocket\r\n"
+                                 "Sec-WebSocket-Version: 13\r\n"
+                                 "Sec-WebSocket-Key: ";
+  const std::string after_key = "==\r\nauthorization: Bearer " + pass::base64url_encode(kPass) + "\r\n\r\n";
+  EXPECT_EQ(head.substr(0, before_key.size()), before_key) << head;
+  if (head.size() >= before_key.size() + 22) {
+    const std::string key = head.substr(before_key.size(), 22);
+    EXPECT_TRUE(std::all_of(key.begin(), key.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    })) << key;
+    EXPECT_EQ(head.substr(before_key.size() + 22), after_key) << head;
+  } else {
+    ADD_FAILURE() << "handshake too short: " << head;
+  }
   EXPECT_EQ(read_text(dir.path() / "frames-0.txt").substr(0, 5), "0001\n");
 }
 
