@@ -5,6 +5,7 @@
 #include "account/live_board.h"
 #include "account/service_settings.h"
 #include "brusk-basics/user_folder.h"
+#include "brusk-pass/form_checks.h"
 
 namespace brusk::account {
 namespace {

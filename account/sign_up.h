@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "brusk-pass/icon.h"
+#include "brusk-pass/form_checks.h"
 
 namespace brusk::account {
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "brusk-basics/text.h"
-#include "brusk-pass/icon.h"
+#include "brusk-pass/form_checks.h"
 #include "brusk-pass/text.h"
 
 namespace brusk::pass {

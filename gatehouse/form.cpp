@@ -3,7 +3,7 @@
 #include <openssl/crypto.h>
 
 #include "account/sign_up.h"
-#include "brusk-pass/icon.h"
+#include "brusk-pass/form_checks.h"
 #include "gatehouse/name_check.h"
 #include "gatehouse/worker.h"
 

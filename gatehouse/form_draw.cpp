@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "account/board.h"
+#include "brusk-pass/form_checks.h"
 #include "gatehouse/form_widgets.h"
 #include "gatehouse/top_row.h"
 #include "look/fonts.h"

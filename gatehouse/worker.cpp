@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "account/sign_up.h"
+#include "brusk-pass/form_checks.h"
 #include "brusk-pass/icon.h"
 #include "gatehouse/name_check.h"
 #include "gatehouse/problems.h"
