@@ -86,6 +86,8 @@ class Channel {
       return *this;
     }
     ~Receiver() { release(); }
+    // A further sender to this receiver, for a worker started later.
+    Sender sender() const { return Sender(state_); }
     // The next waiting value; never waits.
     std::optional<T> try_receive() {
       std::lock_guard guard(state_->lock);

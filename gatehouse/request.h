@@ -2,13 +2,12 @@
 // One request of the sign-in form, its two-byte result message and the
 // channel that carries that message from the worker back to the form.
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
+#include "brusk-basics/channel.h"
 #include "brusk-basics/secret.h"
 
 namespace brusk::gatehouse {
@@ -56,32 +55,19 @@ struct ResultMessage {
   friend bool operator==(const ResultMessage&, const ResultMessage&) = default;
 };
 
-namespace detail {
-struct ChannelState {
-  std::mutex lock;
-  std::deque<ResultMessage> messages;
-  bool receiver_alive = true;
-  int senders = 0;
-};
-}  // namespace detail
+using ResultChannel = basics::Channel<ResultMessage>;
 
-// The form's end of an unbounded result channel.
+// The form's end of the result channel.
 class ResultReceiver {
  public:
-  ResultReceiver();
-  ResultReceiver(ResultReceiver&&) noexcept = default;
-  ResultReceiver& operator=(ResultReceiver&&) noexcept;
-  ~ResultReceiver();
+  ResultReceiver() : receiver_(ResultChannel::make().second) {}
 
   // One message without waiting, or none.
-  std::optional<ResultMessage> try_take();
-  // No sender is left and nothing is waiting: no message can come any more.
-  bool closed_empty();
+  std::optional<ResultMessage> try_take() { return receiver_.try_receive(); }
 
  private:
   friend class SendSignInResult;
-  void close();
-  std::shared_ptr<detail::ChannelState> state_;
+  ResultChannel::Receiver receiver_;
 };
 
 // The one-shot callback a worker gets: the sending end and the request's
@@ -90,8 +76,8 @@ class ResultReceiver {
 // sends Failed, so the form is never left waiting.
 class SendSignInResult {
  public:
-  SendSignInResult(ResultReceiver& receiver, RequestKind kind);
-  SendSignInResult(SendSignInResult&& o) noexcept;
+  SendSignInResult(ResultReceiver& receiver, RequestKind kind) : sender_(receiver.receiver_.sender()), kind_(kind) {}
+  SendSignInResult(SendSignInResult&& o) noexcept : sender_(std::exchange(o.sender_, std::nullopt)), kind_(o.kind_) {}
   SendSignInResult& operator=(SendSignInResult&&) = delete;
   SendSignInResult(const SendSignInResult&) = delete;
   ~SendSignInResult();
@@ -101,7 +87,7 @@ class SendSignInResult {
 
  private:
   void send(std::uint8_t code);
-  std::shared_ptr<detail::ChannelState> state_;
+  std::optional<ResultChannel::Sender> sender_;
   RequestKind kind_;
 };
 
