@@ -385,9 +385,41 @@ ImFont* fallback_font() {
 
 }  // namespace
 
-GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, Color32 colour, float letter_spacing) {
+std::size_t character_bytes(const char* s, const char* end) {
+  const auto lead = static_cast<unsigned char>(*s);
+  const std::size_t n = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+  if (n == 1 || static_cast<std::size_t>(end - s) < n) return 1;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 1;
+  return n;
+}
+
+ShownText::ShownText(std::string_view text, std::size_t limit) : text_(text) {
+  if (text.size() <= limit) return;  // never more characters than bytes
+  // A character is at most four bytes, so a cut text lays out at most four
+  // times `limit` glyphs whatever its bytes are.
+  const char* s = text.data();
+  const char* end = s + text.size();
+  std::size_t count = 0;
+  const char* keep = end;
+  while (s < end) {
+    if (++count == limit) keep = s;
+    if (count > limit) break;
+    s += character_bytes(s, end);
+  }
+  if (count <= limit) return;
+  if (limit > 0) {
+    storage_.reserve(static_cast<std::size_t>(keep - text.data()) + 3);
+    storage_.append(text.data(), keep);
+    storage_ += "\xE2\x80\xA6";
+  }
+  cut_ = true;
+}
+
+GalleyPtr layout_text(const UiContext& ctx, std::string_view whole, FontId font, Color32 colour, float letter_spacing) {
+  const ShownText text(whole);
   auto g = std::make_shared<Galley>();
-  g->text = std::string(text);
+  g->text = std::string(text.view());
   g->font = font;
   g->colour = colour;
   g->letter_spacing = letter_spacing;
@@ -422,7 +454,7 @@ GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, 
     x += glyph->AdvanceX * scale + letter_spacing;
   }
   widest = std::max(widest, x);
-  g->size = {widest, text.empty() ? line_height : y + line_height};
+  g->size = {widest, g->text.empty() ? line_height : y + line_height};
   return g;
 }
 
@@ -586,10 +618,24 @@ void Painter::galley(ImVec2 pos, const Galley& g, std::optional<Color32> colour)
   if (g.glyphs.empty()) return;
   Color32 c = colour.value_or(g.colour).faded(fade_);
   if (c == Color32::transparent()) return;
+  if (!clip_.is_positive()) return;
+  // The clip in the galley's own coordinates; glyphs outside it are skipped.
+  const Rect clip{{clip_.min.x - pos.x, clip_.min.y - pos.y}, {clip_.max.x - pos.x, clip_.max.y - pos.y}};
+  // Usually the whole text lies inside (glyphs reach past the galley's box
+  // by less than the font's size): then no glyph needs a test.
+  const float reach = g.font.size;
+  const bool whole = clip.min.x <= -reach && clip.min.y <= -reach && clip.max.x >= g.size.x + reach &&
+                     clip.max.y >= g.size.y + reach;
+  int shown = 0;
+  if (whole) shown = int(g.glyphs.size());
+  else
+    for (const auto& glyph : g.glyphs) shown += clip.intersects(glyph.rect) ? 1 : 0;
+  if (shown == 0) return;
   clipped([&] {
     list_->PushTextureID(g.texture);
-    list_->PrimReserve(int(g.glyphs.size()) * 6, int(g.glyphs.size()) * 4);
+    list_->PrimReserve(shown * 6, shown * 4);
     for (const auto& glyph : g.glyphs) {
+      if (!whole && !clip.intersects(glyph.rect)) continue;
       list_->PrimRectUV({pos.x + glyph.rect.min.x, pos.y + glyph.rect.min.y},
                         {pos.x + glyph.rect.max.x, pos.y + glyph.rect.max.y}, glyph.uv0, glyph.uv1, c.packed());
     }

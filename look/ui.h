@@ -342,6 +342,39 @@ class UiContext {
   void finish_tab_move();
 };
 
+// Texts from outside the program (what players, the service and the game's
+// files hold) may be any length. One is drawn up to this many characters: a
+// longer one is cut and ends in an ellipsis. The limit is well above anything
+// a player can send (a chat line is at most 512 bytes), so only a text no
+// player could have written is ever cut, and a cut text stays far below the
+// toolkit's vertex limit however it is laid out.
+inline constexpr std::size_t kShownTextLimit = 2000;
+
+// The length in bytes of the character at `s` (before `end`): a whole UTF-8
+// sequence, or 1 for a byte that begins none. It depends on the character's
+// own bytes alone, so the part kept of a cut text counts as it did before.
+std::size_t character_bytes(const char* s, const char* end);
+
+// A text as it is drawn: itself when it has at most `limit` characters
+// (Unicode scalar values, a byte of a broken sequence counting as one), else
+// its first `limit` - 1 characters and "…", so that cutting the result again
+// changes nothing.
+class ShownText {
+ public:
+  explicit ShownText(std::string_view text, std::size_t limit = kShownTextLimit);
+  ShownText(const ShownText&) = delete;
+  ShownText& operator=(const ShownText&) = delete;
+  std::string_view view() const { return cut_ ? std::string_view(storage_) : text_; }
+  operator std::string_view() const { return view(); }
+  bool cut() const { return cut_; }
+
+ private:
+  std::string_view text_;
+  std::string storage_;
+  bool cut_ = false;
+};
+
+// Lays out a text cut as `ShownText` cuts it.
 GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, Color32 colour,
                       float letter_spacing = 0);
 
@@ -404,7 +437,9 @@ class Painter {
   void image(const Texture& texture, const Rect& r, const Rect& uv, Color32 tint);
   void mesh(const Mesh& mesh);
   // Paints a laid-out text block with its top-left at `pos`; `colour`
-  // replaces the galley's own when given.
+  // replaces the galley's own when given. Only glyphs that reach into the
+  // clip rectangle are emitted, so a text far larger than its box costs what
+  // shows of it.
   void galley(ImVec2 pos, const Galley& galley, std::optional<Color32> colour = std::nullopt);
   // Lays out and paints a one-line text; returns its rectangle.
   Rect text(ImVec2 pos, std::string_view text, FontId font, Color32 colour);

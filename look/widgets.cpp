@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "look/fonts.h"
 #include "look/video.h"
@@ -304,8 +305,61 @@ Response gold_badge(Area& area, std::string_view full_text, FontId font) {
   return r;
 }
 
+namespace {
+
+// Where a line of `n` bytes at `s` passes the limit: the byte offset of the
+// first character to drop, or none.
+std::optional<std::size_t> over_limit(const char* s, std::size_t n) {
+  const char* at = s;
+  const char* end = s + n;
+  std::size_t count = 0;
+  while (at < end) {
+    if (++count > kShownTextLimit) return static_cast<std::size_t>(at - s);
+    at += character_bytes(at, end);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool cut_field_lines(std::string& text) {
+  if (text.size() <= kShownTextLimit) return false;  // never more characters than bytes
+  bool cut = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (const auto drop = over_limit(text.data() + start, end - start)) {
+      text.erase(start + *drop, end - start - *drop);
+      end = start + *drop;
+      cut = true;
+    }
+    start = end + 1;
+  }
+  return cut;
+}
+
+int keep_field_lines_short(ImGuiInputTextCallbackData* data) {
+  if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
+  if (static_cast<std::size_t>(data->BufTextLen) <= kShownTextLimit) return 0;
+  int start = 0;
+  while (start < data->BufTextLen) {
+    const char* line = data->Buf + start;
+    const void* feed = std::memchr(line, '\n', static_cast<std::size_t>(data->BufTextLen - start));
+    int end = feed ? static_cast<int>(static_cast<const char*>(feed) - data->Buf) : data->BufTextLen;
+    if (const auto drop = over_limit(line, static_cast<std::size_t>(end - start))) {
+      const int from = start + static_cast<int>(*drop);
+      data->DeleteChars(from, end - from);
+      end = from;
+    }
+    start = end + 1;
+  }
+  return 0;
+}
+
 TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width) {
   UiContext& ctx = area.ctx();
+  cut_field_lines(text);
   ImDrawList* list = ImGui::GetWindowDrawList();
   // The frame goes under the text but depends on this frame's focus: draw
   // the edit on a second channel and the frame behind it afterwards.
@@ -328,8 +382,10 @@ TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& tex
   ImGui::SetNextItemWidth(std::max(width, 17.0f));
   std::string hint_text(hint);
   TextEditOutput out;
-  out.changed = ImGui::InputTextWithHint("##edit", hint_text.c_str(), &text,
-                                         area.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly);
+  out.changed = ImGui::InputTextWithHint(
+      "##edit", hint_text.c_str(), &text,
+      ImGuiInputTextFlags_CallbackEdit | (area.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly),
+      &keep_field_lines_short);
   const ImGuiID id = ImGui::GetItemID();
   if (area.enabled()) area.ctx().note_tab_stop(id);
   Response& r = out.response;

@@ -48,6 +48,10 @@ struct TextEditOutput {
   Response response;
   bool changed = false;
 };
+// No line of a text field's text is longer than kShownTextLimit characters:
+// the toolkit draws a field's lines whole, and a longer one (pasted, or
+// given by the service) could pass its vertex limit. The field cuts a text
+// it is handed, and a paste, to that.
 TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width);
 
 Response slim_slider(Area& area, float& value, float minimum, float maximum, float step, float width, bool enabled);
@@ -57,5 +61,12 @@ float slider_value_at(float fraction, float minimum, float maximum, float step);
 float slider_keyed(float value, int steps, float minimum, float maximum, float step);
 
 bool is_museum_font(FontId font);
+
+// The rule of text fields for the toolkit's own fields: `cut_field_lines`
+// for a text about to be shown in one, and `keep_field_lines_short` as the
+// field's callback (with ImGuiInputTextFlags_CallbackEdit) for what the
+// player types or pastes. True when something was cut.
+bool cut_field_lines(std::string& text);
+int keep_field_lines_short(ImGuiInputTextCallbackData* data);
 
 }  // namespace brusk::look

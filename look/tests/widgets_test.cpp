@@ -227,6 +227,80 @@ TEST_F(Headless, TextEditReportsFocusAndChanges) {
 namespace brusk::look {
 namespace {
 
+TEST(ShownText, LongTextsAreCutToTheLimitWithAnEllipsis) {
+  const std::string dots = "\xE2\x80\xA6";
+  struct Case {
+    std::string text;
+    std::size_t limit;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", 5, ""},
+      {"abcde", 5, "abcde"},
+      {"abcdef", 5, "abcd" + dots},
+      {"\xC3\xA4\xC3\xA4\xC3\xA4", 3, "\xC3\xA4\xC3\xA4\xC3\xA4"},  // three characters in six bytes
+      {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", 3, "\xC3\xA4\xC3\xA4" + dots},
+      {"\xF0\x9F\x94\xA5\xF0\x9F\x94\xA5x", 2, "\xF0\x9F\x94\xA5" + dots},
+      // Each byte of a broken sequence is a character, as the layout reads it.
+      {"a\x80\x80\x80\x80", 3, "a\x80" + dots},
+      {"abc", 0, ""},
+  };
+  for (const auto& c : cases) {
+    const ShownText shown(c.text, c.limit);
+    EXPECT_EQ(shown.view(), c.shown) << c.text;
+    EXPECT_EQ(shown.cut(), c.shown != c.text) << c.text;
+    EXPECT_EQ(ShownText(shown.view(), c.limit).view(), shown.view()) << "cut twice: " << c.text;
+  }
+  const std::string unbroken(100'000, 'Q');
+  const ShownText shown(unbroken);
+  EXPECT_EQ(shown.view(), std::string(kShownTextLimit - 1, 'Q') + dots);
+  EXPECT_EQ(ShownText(std::string(kShownTextLimit, 'Q')).cut(), false);
+}
+
+TEST_F(Headless, ALongTextLaysOutToTheLimitAndPaintsOnlyWhatItsClipShows) {
+  const auto g = layout_text(*ctx, std::string(100'000, 'Q'), FontId::proportional(14), palette::kGold);
+  EXPECT_EQ(g->glyphs.size(), kShownTextLimit);
+  EXPECT_TRUE(g->text.ends_with("\xE2\x80\xA6"));
+  frame([&](Area& a) {
+    const Rect clip{{100, 100}, {300, 140}};
+    Painter p = a.painter().with_clip_rect(clip);
+    const ImVec2 at{60, 110};
+    int inside = 0;
+    for (const auto& glyph : g->glyphs) {
+      const Rect placed{{at.x + glyph.rect.min.x, at.y + glyph.rect.min.y}, {at.x + glyph.rect.max.x, at.y + glyph.rect.max.y}};
+      if (clip.intersects(placed)) ++inside;
+    }
+    ASSERT_GT(inside, 5);
+    ASSERT_LT(inside, 40);
+    const int before = p.draw_list()->VtxBuffer.Size;
+    p.galley(at, *g);
+    EXPECT_EQ(p.draw_list()->VtxBuffer.Size - before, 4 * inside);
+    // Wholly outside: nothing at all.
+    p.galley({60, 400}, *g);
+    p.galley({-40'000, 110}, *g);
+    EXPECT_EQ(p.draw_list()->VtxBuffer.Size - before, 4 * inside);
+  });
+}
+
+TEST_F(Headless, TextFieldsKeepEveryLineToTheLimit) {
+  std::string text(100'000, 'Q');
+  auto edit = [&](Area& a) { return framed_text_edit(kit, a, text, "Name", 200).response; };
+  frame([&](Area& a) { edit(a); });
+  EXPECT_EQ(text, std::string(kShownTextLimit, 'Q'));  // an editable text gets no ellipsis
+  // What is typed (or pasted) past the limit is dropped in the same frame.
+  text = "abc";
+  click(edit, {190, 20});
+  ImGui::GetIO().AddInputCharactersUTF8(std::string(3000, 'z').c_str());
+  frame([&](Area& a) { edit(a); }, {190, 20});
+  EXPECT_EQ(text.size(), kShownTextLimit);
+  EXPECT_TRUE(text.starts_with("abczz"));
+
+  std::string lines = std::string(2500, 'a') + "\n" + "short\n" + std::string(2100, 'b');
+  EXPECT_TRUE(cut_field_lines(lines));
+  EXPECT_EQ(lines, std::string(kShownTextLimit, 'a') + "\nshort\n" + std::string(kShownTextLimit, 'b'));
+  EXPECT_FALSE(cut_field_lines(lines));
+}
+
 TEST(Repaint, EarliestRequestWinsAndWakesTheLoop) {
   RepaintSignal signal;
   int wakes = 0;
