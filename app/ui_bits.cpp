@@ -6,7 +6,11 @@
 
 namespace brusk::app {
 
-void label(look::Area& ui, std::string_view text, look::FontId font, look::Color32 colour, bool wrap) {
+void label(look::Area& ui, std::string_view whole, look::FontId font, look::Color32 colour, bool wrap) {
+  // The toolkit reserves room for every byte of a line (of a wrapped text,
+  // of all of it) at once.
+  const look::ShownText shown(whole);
+  const std::string_view text = shown.view();
   const auto [im_font, scale] = ui.ctx().fonts().pick(font);
   if (im_font != nullptr) ImGui::PushFont(im_font);
   ImGui::SetWindowFontScale(im_font != nullptr ? scale : font.size / std::max(ImGui::GetFontSize(), 1.0f));

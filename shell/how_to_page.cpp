@@ -332,7 +332,9 @@ look::Texture how_to_picture(HowToPageState& state, look::UiContext& ctx, std::s
 
 // ---------------------------------------------------------------- markup
 
-StyledText how_to_markup_job(std::string_view text, FontId font) {
+StyledText how_to_markup_job(std::string_view whole, FontId font) {
+  const look::ShownText shown(whole);
+  std::string_view text = shown.view();
   StyledText out;
   out.font = font;
   if (text.starts_with("! ")) {
@@ -419,6 +421,7 @@ look::Response styled_label(look::Area& ui, const StyledText& styled, float widt
   look::Painter p = ui.painter();
   for (const Placed& pl : placed) {
     const ImVec2 pos{r.rect.min.x + pl.at.x, r.rect.min.y + pl.at.y};
+    if (!p.is_visible(Rect::from_min_size(pos, {pl.token->width, line_h}))) continue;
     const Color32 colour = pl.token->kind == RunKind::Plain ? plain : palette::kGold;
     if (pl.token->kind == RunKind::Key) p.rect_filled(Rect::from_min_size(pos, {pl.token->width, line_h}), 0, kKeyGround);
     if (!pl.token->space) p.galley(pos, *look::layout_text(ctx, pl.token->text, styled.font, colour));

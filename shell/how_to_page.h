@@ -61,6 +61,7 @@ struct StyledText {
 
 // "**" flips gold; "[...]" (while not gold, with a later "]") is a key; a
 // leading "! " makes a warning. Never fails: unbalanced marks read as text.
+// The text is cut first as look::ShownText cuts it.
 StyledText how_to_markup_job(std::string_view text, look::FontId font);
 
 // A label of styled runs wrapping at `width`: plain text parchment (red in a

@@ -65,7 +65,10 @@ Rect hover_text_place(Rect control, ImVec2 text_size, ImVec2 padding, ImVec2 win
   return Rect::from_min_size({x, y}, size);
 }
 
-void hover_text_beside(Rect control, std::string_view text) {
+void hover_text_beside(Rect control, std::string_view whole) {
+  // The toolkit reserves room for every byte of a wrapped text at once.
+  const look::ShownText shown(whole);
+  const std::string_view text = shown.view();
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 window = ImGui::GetIO().DisplaySize;
   // Long texts wrap rather than run off the window.
@@ -135,8 +138,10 @@ look::Response label(look::Area& ui, std::string_view text, look::FontId font, l
   return r;
 }
 
-std::vector<std::string> wrap_text(const look::UiContext& ctx, std::string_view text, look::FontId font,
+std::vector<std::string> wrap_text(const look::UiContext& ctx, std::string_view whole, look::FontId font,
                                    float width) {
+  const look::ShownText shown(whole);
+  const std::string_view text = shown.view();
   std::vector<std::string> lines;
   const float space = look::layout_text(ctx, " ", font, {})->size.x;
   std::string line;

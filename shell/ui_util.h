@@ -71,6 +71,7 @@ class ForegroundArea {
   Rect rect_;
 };
 
+// Labels and wrapped texts are cut as look::ShownText cuts them.
 // A one-line label; the response senses hover only.
 look::Response label(look::Area& ui, std::string_view text, look::FontId font, look::Color32 colour);
 // A label wrapped at `width` (the area's available width when 0 or less).

@@ -69,11 +69,14 @@ look::Response name_button(look::Area& ui, const look::LookKit& kit, const look:
 bool check_box(look::Area& ui, std::string_view label, bool value, std::string_view hover, bool& changed) {
   bool v = value;
   ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(237 / 255.f, 224 / 255.f, 194 / 255.f, 1));
-  const std::string text(label);
+  // The label may be a player's name: the toolkit draws it whole.
+  const std::size_t hashes = std::min(label.find("##"), label.size());
+  const look::ShownText cut(label.substr(0, hashes));
+  const std::string_view shown = cut.view();
+  const std::string text = std::string(shown) + std::string(label.substr(hashes));
   changed = ImGui::Checkbox(text.c_str(), &v);
   ImGui::PopStyleColor();
   const Rect r{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
-  const std::string_view shown = label.substr(0, label.find("##"));
   ui.ctx().record_widget({ImGui::GetItemID(), look::WidgetRole::Button, std::string(shown), r, true, v,
                           ImGui::IsItemHovered(), changed, 0});
   if (ImGui::IsItemHovered() && !hover.empty()) ImGui::SetTooltip("%.*s", int(hover.size()), hover.data());

@@ -104,8 +104,9 @@ class Shaper {
   ShapedText out_;
 };
 
-ShapedText shape_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line, std::int64_t offset,
-                     float font_size) {
+// The row of a line whose sender and text are already cut for showing.
+ShapedText shape_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line, std::string_view sender,
+                     std::string_view text, std::int64_t offset, float font_size) {
   const ChatPrefs& p = look.prefs;
   Shaper shaper(ctx, font_size);
   if (p.reading.timestamps && line.line_value != 0)
@@ -113,10 +114,9 @@ ShapedText shape_row(const look::UiContext& ctx, const FeedLook& look, const Cha
                 palette::kMuted);
   const Color32 sender_colour = line.mine ? colour_of(p.look.name_color, kOwnGreen) : palette::kGold;
   const Color32 message_colour = line.mine ? colour_of(p.look.message_color, palette::kParchment) : palette::kParchment;
-  shaper.text(fmt::format("{}: ", line.mine ? std::string_view("You") : std::string_view(line.sender_display)),
-              FontId::proportional(font_size), sender_colour);
-  const std::string message =
-      (line.mine || !p.reading.hide_swears) ? line.text : masked_message(line.text);
+  shaper.text(fmt::format("{}: ", line.mine ? std::string_view("You") : sender), FontId::proportional(font_size),
+              sender_colour);
+  const std::string message = (line.mine || !p.reading.hide_swears) ? std::string(text) : masked_message(text);
   const auto link = find_party_link(message);
   if (!link) {
     shaper.message(message, font_size, message_colour);
@@ -183,17 +183,19 @@ TextCache& text_cache() {
 std::shared_ptr<CachedText> cached_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line,
                                        std::int64_t offset, float font_size) {
   const ChatPrefs& p = look.prefs;
+  // Cut before anything else: the shaping, the masking and the cache key.
+  const look::ShownText sender(line.sender_display), text(line.text);
   std::string key;
-  key.reserve(line.text.size() + line.sender_display.size() + 96);
+  key.reserve(text.view().size() + sender.view().size() + 96);
   fmt::format_to(std::back_inserter(key), "row|{}|{}|{}|{}|{}|{}|{}|{}|{}|", font_size, line.line_value, offset,
                  line.mine, p.reading.timestamps, p.reading.hide_swears, p.look.name_color, p.look.message_color,
-                 line.sender_display.size());
-  key += line.sender_display;
+                 sender.view().size());
+  key += sender.view();
   key += '|';
-  key += line.text;
+  key += text.view();
   TextCache& cache = text_cache();
   if (auto found = cache.find(ctx, key)) return found;
-  return cache.keep(std::move(key), shape_row(ctx, look, line, offset, font_size));
+  return cache.keep(std::move(key), shape_row(ctx, look, line, sender, text, offset, font_size));
 }
 
 }  // namespace
@@ -392,14 +394,20 @@ void paint_text(look::Painter& painter, look::EmojiPictures& emoji, const Shaped
                 ImVec2 origin) {
   for (std::size_t i = 0; i < text.atoms.size() && i < placed.at.size(); ++i) {
     const auto& atom = text.atoms[i];
-    const ImVec2 at{origin.x + placed.at[i].x, origin.y + placed.at[i].y};
-    if (atom.galley) painter.galley(at, *atom.galley);
-    else paint_emoji(painter, emoji, atom.emoji, Rect::from_min_size(at, {atom.width, atom.height}), atom.colour);
+    const Rect rect =
+        Rect::from_min_size({origin.x + placed.at[i].x, origin.y + placed.at[i].y}, {atom.width, atom.height});
+    // What lies outside the clip is not drawn at all (the painter would only
+    // clip it away), so a long text costs what shows of it.
+    if (!painter.is_visible(rect)) continue;
+    if (atom.galley) painter.galley(rect.min, *atom.galley);
+    else paint_emoji(painter, emoji, atom.emoji, rect, atom.colour);
   }
 }
 
-EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view text, float font_size, Color32 colour,
+EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view whole, float font_size, Color32 colour,
                        float wrap_width) {
+  const look::ShownText shown(whole);
+  const std::string_view text = shown.view();
   std::string key = fmt::format("label|{}|{}|", font_size, colour.packed());
   key += text;
   TextCache& cache = text_cache();
@@ -460,7 +468,7 @@ void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::
 
 void layout_chat_text(look::Area& ui, std::string_view text, float font_size, Color32 colour, const FeedLook& look) {
   Shaper shaper(ui.ctx(), font_size);
-  shaper.message(text, font_size, colour);
+  shaper.message(look::ShownText(text).view(), font_size, colour);
   const ShapedText shaped = shaper.finish({});
   const PlacedText placed = place_text(shaped, std::max(ui.available_width(), 32.0f));
   const ImVec2 origin = ImGui::GetCursorScreenPos();

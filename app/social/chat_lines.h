@@ -91,13 +91,16 @@ struct PlacedText {
   std::optional<look::Rect> link;
 };
 PlacedText place_text(const ShapedText& text, float width);
-// Every emoji through `paint_emoji`, so no chat surface shows one as text.
+// Every emoji through `paint_emoji`, so no chat surface shows one as text;
+// words and emoji outside the painter's clip are not drawn.
 void paint_text(look::Painter& painter, look::EmojiPictures& emoji, const ShapedText& text, const PlacedText& placed,
                 ImVec2 origin);
 
 // A label of one colour at `font_size` with its emoji as pictures
 // (`font_size` + 4 square), on one line or wrapped at `wrap_width`: what the
-// chat surfaces show of names, previews and notices. Shaped texts are cached.
+// chat surfaces show of names, previews and notices. The text is cut as
+// look::ShownText cuts it (a row's sender and message too); shaped texts are
+// cached.
 struct CachedText;  // a shaped text and its last placing
 struct EmojiLabel {
   std::shared_ptr<const CachedText> text;

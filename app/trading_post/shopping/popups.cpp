@@ -322,8 +322,11 @@ void import_popup(ShoppingState& shopping, look::Area& ui, const look::LookKit& 
     if (font) ImGui::PushFont(font);
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0xed / 255.f, 0xe0 / 255.f, 0xc2 / 255.f, 1));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
-    ImGui::InputTextMultiline("##tp-import", &*shopping.import_text, field.size(),
-                              a.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly);
+    look::cut_field_lines(*shopping.import_text);
+    ImGui::InputTextMultiline(
+        "##tp-import", &*shopping.import_text, field.size(),
+        ImGuiInputTextFlags_CallbackEdit | (a.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly),
+        &look::keep_field_lines_short);
     look::Response r;
     r.id = ImGui::GetItemID();
     r.rect = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
