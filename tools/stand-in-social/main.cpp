@@ -5,6 +5,7 @@
 //                         [--status CODE] [--stall-handshake] [--record DIR]
 //                         [--script FILE]... [--demo]
 //                         [--room-line ROOM|SENDER|NAME|EXTRA|TEXT]...
+//                         [--whisper-line SENDER|NAME|TEXT]...
 //                         [--rooms-status CODE [--rooms-body TEXT]]
 //   brusk-stand-in-social --make-test-authority FOLDER HOST
 //
@@ -26,6 +27,7 @@
 // --demo: a connection without a script greets the demo player and hands
 //   out demo friends, a friend request, a whisper and chat channels, a
 //   guild and an allegiance with their pages, and the player's profile.
+//   --whisper-line adds a whisper from a friend to that greeting.
 // Serving answers friend actions, blocks, reports and channel changes with
 //   the new lists, as the service does (friends.h).
 //
@@ -92,6 +94,7 @@ struct Options {
   std::vector<std::vector<std::string>> scripts;
   int rooms_status = 0;
   std::string rooms_body;
+  std::vector<WhisperLine> whispers;  // --whisper-line, after the demo's own
 };
 
 struct Rooms {
@@ -559,9 +562,14 @@ void handle(int fd) {
   if (!c.write_all(reply.data(), reply.size())) return;
   if (g_options.scripts.empty()) {
     c.send_frame(0x2, write_server_message(Welcome{std::string(kDemoCode), std::string(kDemoName)}));
-    if (g_options.demo)
+    if (g_options.demo) {
       for (const auto& m : brusk::stand_in_social::DemoFriends(std::string(kDemoCode), true).greeting(now_seconds()))
         c.send_frame(0x2, write_server_message(m));
+      for (auto w : g_options.whispers) {
+        w.time = now_seconds() - 60;
+        c.send_frame(0x2, write_server_message(w));
+      }
+    }
     serve(c);
     return;
   }
@@ -659,6 +667,16 @@ int main(int argc, char** argv) {
     else if (a == "--script") g_options.scripts.push_back(read_lines(next()));
     else if (a == "--demo") g_options.demo = true;
     else if (a == "--room-line") seed_room_line(next());
+    else if (a == "--whisper-line") {
+      const std::string spec = next();
+      const std::size_t first = spec.find('|'), second = spec.find('|', first == std::string::npos ? 0 : first + 1);
+      if (second == std::string::npos) {
+        std::fprintf(stderr, "--whisper-line needs SENDER|NAME|TEXT\n");
+        return 2;
+      }
+      g_options.whispers.push_back(WhisperLine{spec.substr(0, first), spec.substr(first + 1, second - first - 1),
+                                               spec.substr(second + 1), 0, false});
+    }
     else if (a == "--rooms-status") g_options.rooms_status = std::stoi(next());
     else if (a == "--rooms-body") g_options.rooms_body = next();
     else {

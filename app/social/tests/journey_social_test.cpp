@@ -349,5 +349,56 @@ TEST_F(JourneySocial, TheFriendsWindowCapture) {
   keep_with_journeys(dir / "friends.png", "JourneySocial.window-friends");
 }
 
+// One unbroken word of 20,000 characters in a World row and in a whisper
+// (once enough to end the launcher at the toolkit's vertex limit): the room
+// shows it cut at the window's edge, the conversation and Brusk Net's
+// whispers too, and the launcher goes on running.
+TEST_F(JourneySocial, AWordOfTwentyThousandCharactersInARowAndAWhisper) {
+  const std::string word(20'000, 'Q');
+  const auto net = start_social_stand_in({"--demo", "--room-line", "world|B4N8RT|Brannoc|-|" + word, "--room-line",
+                                         "world|C9VE1P|Corvane|-|after it " + kParty, "--whisper-line",
+                                         "B4N8RT|Brannoc|" + word});
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start";
+  Journey j(with(*net));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+
+  // The row after the long one is drawn: the long one was, in the same feed.
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Hollis") && f.find(kParty); }, 30s))
+      << j.frame().labels();
+  // Rooms are asked again every four seconds; the feed keeps drawing.
+  j.wait_until([](const Frame&) { return false; }, 9s);
+  ASSERT_TRUE(j.running()) << j.output();
+  shot(j, "long-row");
+
+  // The conversation with the long whisper, opened from the friend's row.
+  j.click("Brannoc");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Write a message") != nullptr; })) << j.frame().labels();
+  j.wait_until([](const Frame&) { return false; }, 2s);
+  ASSERT_TRUE(j.running()) << j.output();
+  shot(j, "long-whisper");
+
+  // Brusk Net's whispers list, then the conversation there.
+  if (j.wait_until([](const Frame& f) { return f.find("Minimise the music player") != nullptr; }, 3s)) {
+    j.click("Minimise the music player");
+    j.wait_until([](const Frame& f) { return f.find("Minimise the music player") == nullptr; });
+  }
+  j.click("Open Brusk Net");
+  j.need("Close Brusk Net");
+  j.click("Whispers");
+  const std::string preview = "Brannoc: " + word;
+  Widget row = j.need(preview);
+  shot(j, "brusk-net-whispers");
+  // The row is as wide as its whole line; its start is what shows.
+  row.w = 120;
+  const auto [rx, ry] = j.frame().centre_of(row);
+  j.click_at(rx, ry);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Write a line...") != nullptr; }, 10s))
+      << j.frame().labels();
+  j.wait_until([](const Frame&) { return false; }, 2s);
+  ASSERT_TRUE(j.running()) << j.output();
+  shot(j, "brusk-net-whisper");
+  EXPECT_EQ(j.output().find("fatal signal"), std::string::npos) << j.output();
+}
+
 }  // namespace
 }  // namespace brusk::app::journey
