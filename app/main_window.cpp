@@ -19,6 +19,7 @@
 #include "app/widget_records.h"
 #include "brusk-basics/process_flags.h"
 #include "crash/machine.h"
+#include "crash/panic.h"
 #include "look/kit.h"
 #include "look/window.h"
 #include "shell/chrome.h"
@@ -270,6 +271,8 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     crash::set_gpu_renderer(renderer != nullptr ? renderer : "", version != nullptr ? version : "");
   }
+  // From here on a fatal signal leaves a crash record too (with the GPU).
+  crash::prepare_fatal_signal_record_ahead();
   // A picture is taken at exactly the size asked for, even a small one.
   if (!options.screenshot) {
     SDL_SetWindowMinimumSize(ui.sdl_window(), static_cast<int>(std::lround(plan.min_width * k)),

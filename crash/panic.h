@@ -23,9 +23,24 @@ using PanicNotice = std::function<void(std::string_view)>;
 void set_panic_notice(PanicNotice notice);
 
 // Installs the hook as the std::terminate handler (keeping the handler it
-// replaces, which runs last and ends the program) and quiet handlers for the
-// fatal signals. Start-up calls this first.
+// replaces, which runs last and ends the program) and handlers for the fatal
+// signals. Start-up calls this first.
 void install_launcher_panic_hook();
+
+// A fatal signal (a bad memory access, an abort from a failed assertion)
+// leaves a record too, but its handler may only make system calls: it
+// writes what was made ready here. This builds the record as the hook would
+// (logs, versions, machine; the message and stack left to the handler),
+// opens its file without a name in the crash root, and notes where each
+// loaded program lies in memory so the stack can name them. The handler
+// then fills the file and names it Crash Reports/pending-launcher.json.
+// Nothing is made ready while no crash root is set; a later call replaces
+// what an earlier one made. False when nothing could be made ready.
+bool prepare_fatal_signal_record();
+// The same on a thread of its own, so the window does not wait for it.
+void prepare_fatal_signal_record_ahead();
+// The record's message for a fatal signal.
+std::string fatal_signal_message(int signal);
 
 // The hook's body: writes the record (when the crash root is set) and, on
 // the main thread, shows the notice. A panic inside it writes nothing more.

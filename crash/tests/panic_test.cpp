@@ -144,13 +144,62 @@ TEST(LauncherPanic, NoRootOrALinkedFolderWritesNothingButStillTellsThePlayer) {
   EXPECT_TRUE(fs::is_empty(elsewhere.path));
 }
 
-TEST(LauncherPanic, FatalSignalWritesNoRecord) {
+// A fatal signal in a child leaves the record made ready for it, with the
+// signal's message and the child's stack; the next start offers it.
+TEST(LauncherPanic, FatalSignalLeavesARecordTheNextStartOffers) {
+  struct Case {
+    const char* mode;
+    int signal;
+  };
+  for (const Case& c : {Case{"segv", SIGSEGV}, Case{"fault", SIGSEGV}, Case{"abort", SIGABRT}}) {
+    SCOPED_TRACE(c.mode);
+    TempFolder t;
+    testing::write_file(t.path / "launcher-log.txt", "started\nopened C:\\Users\\Anna\\x\n");
+    const HelperRun run = run_helper({t.path.string(), c.mode});
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << run.status << run.err;
+    EXPECT_EQ(WTERMSIG(run.status), c.signal);
+    EXPECT_NE(run.err.find("The launcher stopped on a fatal signal; a crash record was left for the next start."),
+              std::string::npos)
+        << run.err;
+    // Only the record: its file went in under its own name.
+    ASSERT_TRUE(fs::exists(record_path(t.path)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.path / "Crash Reports"), fs::directory_iterator()), 1);
+
+    const CrashSendState next = new_crash_send_state(t.path, std::nullopt);
+    ASSERT_TRUE(next.pending_report) << testing::read_file(record_path(t.path));
+    const auto record = read_report_envelope(next.pending_report->json);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->source, ReportSource::Launcher);
+    EXPECT_EQ(record->message, fatal_signal_message(c.signal));
+    EXPECT_EQ(record->logs, (std::vector<std::string>{"started", "opened [redacted path]"}));
+    EXPECT_EQ(record->incident, next.pending_report->incident);
+    // The child's own frames, by program and offset.
+    EXPECT_TRUE(record->stack.starts_with("   0: ")) << record->stack;
+    EXPECT_NE(record->stack.find("crash-panic-helper+0x"), std::string::npos) << record->stack;
+    if (std::string_view(c.mode) == "fault") {
+      EXPECT_TRUE(record->stack.starts_with("   0: crash-panic-helper+0x")) << record->stack;
+    }
+  }
+  EXPECT_EQ(fatal_signal_message(SIGABRT),
+            "The launcher stopped on a fatal signal: SIGABRT (an abort, such as a failed check).");
+}
+
+TEST(LauncherPanic, FatalSignalWithoutARecordMadeReadyOrIntoALinkWritesNone) {
   TempFolder t;
-  const HelperRun run = run_helper({t.path.string(), "segv"});
-  ASSERT_TRUE(WIFSIGNALED(run.status));
-  EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
-  EXPECT_NE(run.err.find("fatal signal"), std::string::npos);
-  EXPECT_FALSE(fs::exists(record_path(t.path)));
+  const HelperRun bare = run_helper({t.path.string(), "bare-segv"});
+  ASSERT_TRUE(WIFSIGNALED(bare.status));
+  EXPECT_EQ(WTERMSIG(bare.status), SIGSEGV);
+  EXPECT_NE(bare.err.find("The launcher stopped on a fatal signal; no crash record could be written."),
+            std::string::npos)
+      << bare.err;
+  EXPECT_FALSE(fs::exists(t.path / "Crash Reports"));
+
+  TempFolder elsewhere;
+  fs::create_directory_symlink(elsewhere.path, t.path / "Crash Reports");
+  const HelperRun linked = run_helper({t.path.string(), "segv"});
+  ASSERT_TRUE(WIFSIGNALED(linked.status));
+  EXPECT_NE(linked.err.find("no crash record could be written"), std::string::npos) << linked.err;
+  EXPECT_TRUE(fs::is_empty(elsewhere.path));
 }
 
 // In this process: the crash root is set once here, and only this test
