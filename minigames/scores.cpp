@@ -170,9 +170,37 @@ std::string score_temp_name(std::uint64_t nanos, std::uint64_t pid) {
   return fmt::format("{}.{}{}.tmp", kScoreFileName, nanos, pid);
 }
 
+bool is_score_temp_name(std::string_view name) {
+  const std::string prefix = fmt::format("{}.", kScoreFileName);
+  if (!name.starts_with(prefix) || !name.ends_with(".tmp")) return false;
+  const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+  return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+namespace {
+
+// Each temporary has a name of its own, so no later write replaces one that
+// a killed write left behind: they are removed here once they are stale.
+void remove_stale_temporaries(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!is_score_temp_name(it->path().filename().string())) continue;
+    std::error_code e;
+    if (!it->is_regular_file(e) || it->is_symlink(e)) continue;
+    const auto written = it->last_write_time(e);
+    if (e || now - written < kStaleScoreTemp) continue;
+    fs::remove(it->path(), e);
+  }
+}
+
+}  // namespace
+
 bool add_local_score(const std::filesystem::path& folder, std::string_view name, std::int64_t score,
                      std::uint64_t level, std::chrono::system_clock::time_point now) {
   if (score < 1 || !is_plain_folder(folder)) return false;
+  remove_stale_temporaries(folder);
   const std::filesystem::path target = folder / kScoreFileName;
   const CappedFile existing = read_plain_file(target, kScoreFileCap);
   // A file that is there but cannot be read is the player's: never replaced.

@@ -52,9 +52,15 @@ std::string score_file_text(const std::vector<ScoreRow>& rows);
 // The temporary file's name for a write: time in nanoseconds, then the
 // process id, both decimal.
 std::string score_temp_name(std::uint64_t nanos, std::uint64_t pid);
+// Whether a file name is one `score_temp_name` makes.
+bool is_score_temp_name(std::string_view name);
+// A temporary this much older than now is left from a write that never
+// finished (the launcher was killed between the write and the rename).
+inline constexpr std::chrono::seconds kStaleScoreTemp{60};
 
 // Adds one result to the folder's file: read, append, stable sort, keep ten,
-// write through a temporary file and a rename. Nothing is written for a
+// write through a temporary file and a rename, after removing stale
+// temporaries of earlier writes (plain files only). Nothing is written for a
 // score below 1, a folder that is missing or a link, a score file that is a
 // link, or a score file that exists but cannot be read as UTF-8 (it is never
 // overwritten). Scores above 2,147,483,647 are written as that. Failures are

@@ -94,6 +94,38 @@ TEST(ScoreFile, WrittenByteForByte) {
   EXPECT_EQ(utc_stamp(std::chrono::system_clock::time_point{}), "1970-01-01T00:00:00Z");
 }
 
+// A write killed between its temporary and the rename leaves a temporary of
+// a name no later write uses: the next save removes the stale ones, and
+// leaves alone one that may still be in use, other names and links.
+TEST(ScoreFile, ASaveRemovesTemporariesThatKilledWritesLeft) {
+  TempDir t, elsewhere;
+  const auto old = fs::file_time_type::clock::now() - kStaleScoreTemp - std::chrono::seconds(5);
+  const std::string left = score_temp_name(1700000000123456789ull, 4242);
+  const std::string fresh = score_temp_name(1700000000999999999ull, 4243);
+  const std::vector<std::string> kept = {fresh, "loading-scores.txt.12ab.tmp", "loading-scores.txt..tmp",
+                                         "other.txt.123.tmp", "loading-scores.txt.123.tmp.bak"};
+  write_file(t.path / left, "1|1|Half\r\n");
+  fs::last_write_time(t.path / left, old);
+  for (const auto& name : kept) {
+    write_file(t.path / name, "x");
+    if (name != fresh) fs::last_write_time(t.path / name, old);
+  }
+  write_file(elsewhere.path / "target.txt", "mine");
+  fs::create_symlink(elsewhere.path / "target.txt", t.path / score_temp_name(1, 2));
+  fs::last_write_time(elsewhere.path / "target.txt", old);
+
+  ASSERT_TRUE(add_local_score(t.path, "Ann", 500, 1, std::chrono::system_clock::now()));
+  EXPECT_FALSE(fs::exists(t.path / left));
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(t.path / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(t.path / score_temp_name(1, 2)));
+  EXPECT_EQ(read_file(elsewhere.path / "target.txt"), "mine");
+  ASSERT_EQ(load_local_scores(t.path).size(), 1u);
+
+  EXPECT_TRUE(is_score_temp_name(left));
+  EXPECT_FALSE(is_score_temp_name("loading-scores.txt"));
+  EXPECT_FALSE(is_score_temp_name("loading-scores.txt.-1.tmp"));
+}
+
 TEST(ScoreFile, WhatIsNeverReadOrOverwritten) {
   const auto now = std::chrono::system_clock::now();
   // A file that is there but is not UTF-8 is the player's: left alone.
