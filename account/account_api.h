@@ -51,9 +51,11 @@ struct ServiceReply {
 };
 // A request that got none. `offline`: no connection could be made because the
 // name lookup failed or every address was unreachable (code 15); false for
-// every other failure (code 16).
+// every other failure (code 16). `too_large`: the answer came but passed the
+// answer cap (a failure of code 16 all the same).
 struct ServiceFailure {
   bool offline = false;
+  bool too_large = false;
 };
 using ServiceAnswer = std::expected<ServiceReply, ServiceFailure>;
 

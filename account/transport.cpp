@@ -80,7 +80,7 @@ ServiceAnswer exchange(net::NetStream& stream, WipingText& request, Clock::time_
     answer.append(std::string_view(chunk, *n));
     if (answer.size() > kAnswerCap) {
       OPENSSL_cleanse(chunk, sizeof chunk);
-      return std::unexpected(ServiceFailure{false});
+      return std::unexpected(ServiceFailure{false, true});
     }
   }
   OPENSSL_cleanse(chunk, sizeof chunk);

@@ -204,6 +204,21 @@ TEST_F(StandInTest, SizeCapEncodingsAndBrokenAnswers) {
   EXPECT_EQ(client_->sign_out_all("k").error(), 16);
   script("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n{}");
   EXPECT_EQ(client_->sign_out_all("k").error(), 16);
+
+  // The transport tells an answer past the cap from other failures.
+  const auto found = net::net_connect("127.0.0.1", static_cast<std::uint16_t>(service_->http_port));
+  ASSERT_TRUE(found && !found->empty());
+  script(head + std::string(65536 - head.size(), ' '));
+  EXPECT_TRUE(plain_request(found->front(), 5s, "GET", "/v1/x", std::nullopt, {}));
+  script(head + std::string(65537 - head.size(), ' '));
+  const auto over = plain_request(found->front(), 5s, "GET", "/v1/x", std::nullopt, {});
+  ASSERT_FALSE(over);
+  EXPECT_TRUE(over.error().too_large);
+  EXPECT_FALSE(over.error().offline);
+  script("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n{}");
+  const auto broken = plain_request(found->front(), 5s, "GET", "/v1/x", std::nullopt, {});
+  ASSERT_FALSE(broken);
+  EXPECT_FALSE(broken.error().too_large);
   script("");  // accepted, then closed without a byte
   EXPECT_EQ(client_->sign_out_all("k").error(), 16);
   script("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n\xFF}");

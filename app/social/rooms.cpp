@@ -51,10 +51,12 @@ std::unique_ptr<account::ServiceTransport> transport_for(const RoomsStart& s) {
   return std::move(*plain);
 }
 
-// A request that got no answer: the transport tells a connection that could
-// not be made from every other failure (a deadline among them).
+// A request that got no usable answer: the transport tells a connection that
+// could not be made and an answer past its cap from every other failure (a
+// deadline among them).
 std::string_view failure_text(const account::ServiceFailure& f) {
-  return f.offline ? room_text::kOutOfReach : room_text::kNoAnswer;
+  if (f.offline) return room_text::kOutOfReach;
+  return f.too_large ? room_text::kTooLarge : room_text::kNoAnswer;
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ namespace room_text {
 inline constexpr std::string_view kConnecting = "Connecting\xE2\x80\xA6";
 inline constexpr std::string_view kOutOfReach = "Brusk Net is out of reach (no network?).";
 inline constexpr std::string_view kNoAnswer = "Brusk Net does not answer.";
+inline constexpr std::string_view kTooLarge = "Brusk Net's answer was too large to read.";
 inline constexpr std::string_view kSignInRefused = "Brusk Net did not take the sign-in.";
 inline constexpr std::string_view kNotOpen = "This chat room isn't open yet.";
 inline constexpr std::string_view kPlayOnce = "Play once to unlock chat.";

@@ -147,6 +147,8 @@ TEST(RoomsThread, NoticesFollowTheAnswers) {
   const std::vector<Case> cases = {
       {std::unexpected(account::ServiceFailure{true}), RoomNotice::sentence("Brusk Net is out of reach (no network?)."), 30s},
       {std::unexpected(account::ServiceFailure{false}), RoomNotice::sentence("Brusk Net does not answer."), 30s},
+      {std::unexpected(account::ServiceFailure{false, true}),
+       RoomNotice::sentence("Brusk Net's answer was too large to read."), 30s},
       {reply(401), RoomNotice::sentence("Brusk Net did not take the sign-in."), 30s},
       {reply(403), RoomNotice::sentence("This chat room isn't open yet."), 30s},
       {reply(404), RoomNotice::sentence("This chat room isn't open yet."), 30s},
