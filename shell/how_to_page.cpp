@@ -452,7 +452,10 @@ float how_to_title_column_width(float available, bool has_picture_or_prompt) {
   return has_picture_or_prompt ? std::max(available - 254, 160.0f) : available;
 }
 
-std::vector<std::string> how_to_key_pieces(std::string_view caption) {
+std::vector<std::string> how_to_key_pieces(std::string_view whole) {
+  // Each piece is a box of its own: cut first, as every shown text is.
+  const look::ShownText shown(whole);
+  const std::string_view caption = shown.view();
   std::vector<std::string> pieces;
   std::size_t i = 0;
   while (i <= caption.size()) {

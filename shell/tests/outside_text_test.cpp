@@ -16,9 +16,20 @@ namespace {
 
 constexpr int kVertexLimit = 1 << 16;
 
+// The shell's state and host for one page, drawn in a context the cases
+// share (its fonts are baked once).
+struct Shell {
+  ShellState state{look::LookKit{}};
+  testing::TestHost host;
+  Shell() {
+    host.kit = &state.look_kit;
+    state.news_checked_at = ShellState::Clock::now();
+  }
+};
+
 struct Case {
   const char* name;
-  std::function<void(testing::HeadlessShell&, const std::string& text)> set_up;
+  std::function<void(Shell&, const std::string& text)> set_up;
 };
 
 news::NewsItem item(const std::string& id, const std::string& text) {
@@ -53,34 +64,34 @@ ui_catalogs::HowToPlay catalog(const std::string& text) {
 const std::vector<Case>& cases() {
   static const std::vector<Case> all = {
       {"Home's news cards and the top bar",
-       [](testing::HeadlessShell& s, const std::string& text) {
-         s.state->news_items = {item("a", text), item("b", text), item("c", text)};
+       [](Shell& s, const std::string& text) {
+         s.state.news_items = {item("a", text), item("b", text), item("c", text)};
          s.host.account_name = text;
          s.host.label = text;
          s.host.notices = {TopBarNotice{text, TopBarNotice::Notice}, TopBarNotice{text, TopBarNotice::FriendRequest}};
-         s.state->notices_open = true;
+         s.state.notices_open = true;
        }},
       {"an open news post",
-       [](testing::HeadlessShell& s, const std::string& text) {
-         s.state->news_items = {item("a", text)};
-         s.state->open_post = "a";
+       [](Shell& s, const std::string& text) {
+         s.state.news_items = {item("a", text)};
+         s.state.open_post = "a";
        }},
       {"patch notes",
-       [](testing::HeadlessShell& s, const std::string& text) {
-         s.state->page = Page::PatchNotes;
-         s.state->patch_notes.title = text;
-         s.state->patch_notes.lines = {{text, 1}, {text, 0}, {"", 0}, {text, 0}};
+       [](Shell& s, const std::string& text) {
+         s.state.page = Page::PatchNotes;
+         s.state.patch_notes.title = text;
+         s.state.patch_notes.lines = {{text, 1}, {text, 0}, {"", 0}, {text, 0}};
        }},
       {"How to Play",
-       [](testing::HeadlessShell& s, const std::string& text) {
-         s.state->page = Page::HowToPlay;
-         s.state->how_to.catalog = catalog(text);
-         s.state->how_to.selected_page = 0;
+       [](Shell& s, const std::string& text) {
+         s.state.page = Page::HowToPlay;
+         s.state.how_to.catalog = catalog(text);
+         s.state.how_to.selected_page = 0;
        }},
       {"the developer page",
-       [](testing::HeadlessShell& s, const std::string& text) {
-         s.state->page = Page::MeetZarnet;
-         s.state->developer_texts = {text, text, text, text};
+       [](Shell& s, const std::string& text) {
+         s.state.page = Page::MeetZarnet;
+         s.state.developer_texts = {text, text, text, text};
        }},
   };
   return all;
@@ -91,14 +102,18 @@ struct Drawn {
   int total = 0;
 };
 
-Drawn draw(const Case& c, const std::string& text) {
-  testing::HeadlessShell s;
-  s.open({1252, 760});
+Drawn draw(look::UiContext& ctx, const Case& c, const std::string& text) {
+  Shell s;
   c.set_up(s, text);
   Drawn out;
+  static double time = 0;
   for (int i = 0; i < 4; ++i) {
-    s.frame();
-    ImGui::SetCurrentContext(s.ctx->imgui());
+    time += 1.0 / 60;
+    ctx.begin_headless_frame(time, {-1, -1}, false);
+    look::Area area(ctx);
+    whole_window(s.host, s.state, area);
+    ctx.end_frame();
+    ImGui::SetCurrentContext(ctx.imgui());
     const ImDrawData* data = ImGui::GetDrawData();
     out.total = 0;
     for (int k = 0; data && k < data->CmdListsCount; ++k) {
@@ -112,11 +127,13 @@ Drawn draw(const Case& c, const std::string& text) {
 TEST(OutsideTexts, EveryPageDrawsAHundredThousandCharactersWellWithinTheVertexLimit) {
   std::string words;
   while (words.size() + 5 <= 100'000) words += "Qqqq ";
+  auto ctx = look::UiContext::headless({1252, 760});
+  look::install_fonts(*ctx);
   for (const Case& c : cases()) {
-    const Drawn plain = draw(c, "Qqqq Qqqq");
+    const Drawn plain = draw(*ctx, c, "Qqqq Qqqq");
     for (const auto& [shape, text] : {std::pair{"unbroken", std::string(100'000, 'Q')}, std::pair{"as words", words}}) {
       SCOPED_TRACE(std::string(c.name) + ", " + shape);
-      const Drawn drawn = draw(c, text);
+      const Drawn drawn = draw(*ctx, c, text);
       EXPECT_LT(drawn.most, kVertexLimit / 2);
       EXPECT_GT(drawn.total, plain.total);  // something of the text shows
     }
