@@ -359,7 +359,7 @@ TEST_F(JourneySocial, AWordOfTwentyThousandCharactersInARowAndAWhisper) {
                                          "world|C9VE1P|Corvane|-|after it " + kParty, "--whisper-line",
                                          "B4N8RT|Brannoc|" + word});
   ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start";
-  Journey j(with(*net));
+  Journey j(signed_out_with(*net));
   ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   // The row after the long one is drawn: the long one was, in the same feed.
