@@ -120,6 +120,15 @@ std::string_view switch_hover_circle(GameChoice c) {
 
 }  // namespace
 
+void release_pictures(MiniGamesTab& tab) {
+  tab.kalums = {};
+  if (tab.games) {
+    tab.games->pictures.reset();
+    tab.games->runner_pictures.reset();
+  }
+  if (tab.preview) tab.preview->pictures.reset();
+}
+
 void mini_games_tab(MiniGamesTab& tab, look::Area& ui, const look::LookKit& art, const TabFrame& frame) {
   look::UiContext& ctx = ui.ctx();
   // 1. Clock and frame number.

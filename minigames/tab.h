@@ -73,6 +73,10 @@ struct TabFrame {
 
 void mini_games_tab(MiniGamesTab& tab, look::Area& ui, const look::LookKit& art, const TabFrame& frame);
 
+// Hands back the backdrops and the games' pictures while the page is not
+// shown; they are decoded again on its next frame. The games keep their state.
+void release_pictures(MiniGamesTab& tab);
+
 // The record for the folder, built anew when there is none or the folder
 // changed (the old one is retired first; the game choice carries over).
 MiniGames& read_game_player_data(MiniGamesTab& tab, const std::optional<std::filesystem::path>& game_folder);

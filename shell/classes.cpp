@@ -107,6 +107,25 @@ void close_class(ClassesPage& page) {
   page.hovered_ability.reset();
 }
 
+void release_class_pictures(ClassesPage& page) {
+  page.hero_panel.reset();
+  for (auto& idle : page.idle_panels) idle.reset();
+  page.ability_clip.reset();
+  page.clip_ability.reset();
+  page.class_textures = {};
+  page.scene_pictures = {};
+  page.talent_frame.reset();
+  page.wall_picture.reset();
+  page.back_icon.reset();
+  page.ability_icons.clear();
+  page.talent_icons.clear();
+  page.tab_borders.clear();
+  page.tree_backgrounds.clear();
+  page.tree_icons.clear();
+  page.tip_icons.reset();
+  page.torch_pictures.reset();
+}
+
 namespace {
 
 void open_class(ClassesPage& page, std::size_t cls) {

@@ -104,6 +104,9 @@ void classes_wall(ClassesPage& page, look::Area& ui, const look::LookKit& kit, R
 void class_page(ClassesPage& page, look::Area& ui, const look::LookKit& kit, Rect page_rect, std::size_t cls);
 // Back, and the router's Escape: the wall shows again.
 void close_class(ClassesPage& page);
+// Hands back the page's pictures, clips and their decoders while it is not
+// shown (they are loaded again when it is); the player's choices stay.
+void release_class_pictures(ClassesPage& page);
 
 // Lays the text out on one line and paints it with its left edge, centre or
 // right edge at the point's x and its top, middle or bottom at its y.

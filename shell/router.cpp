@@ -197,6 +197,7 @@ void shell_pages(ShellState& state, look::Area& ui, Rect page_rect, ShellHost& h
     case Page::MeetTheClasses: meet_the_classes(state, ui, f.main, host); break;
     case Page::MeetZarnet: draw_meet_zarnet_page(state, ui, f.main); break;
   }
+  if (state.page != Page::MeetTheClasses) release_class_pictures(state.classes);
   const bool home_now = state.page == Page::Home && show_cards;
   // The Welcome scene's clock counts only frames in which the cards are seen.
   if (!home_now) state.welcome_scene_seen = false;

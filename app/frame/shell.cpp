@@ -24,6 +24,10 @@ void shown_page(AppState& a, ShellSide& shell) {
     shell.set_page(shell::Page::MiniGames);
   }
   basics::set_shown_page(static_cast<std::uint8_t>(shell.page()));
+  // What a page or window nobody sees holds of the driver's memory goes
+  // back; it is decoded again when it is shown.
+  if (shell.page() != shell::Page::MiniGames) minigames::release_pictures(a.mini_games);
+  if (!a.social.brusk_net_open) social::release_brusk_net_pictures(a.brusk_net);
 }
 
 }  // namespace brusk::app::frame

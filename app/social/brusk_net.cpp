@@ -59,6 +59,14 @@ void seed_guild_records_preview(SocialState& social) {
   social.brusk_net_open = true;
 }
 
+void release_brusk_net_pictures(BruskNetWindow& w) {
+  w.crests = {};
+  w.revavorore = {};
+  w.profile.pictures.kalums = {};
+  w.profile.pictures.crests = {};
+  w.profile.pictures.game_icons.clear();
+}
+
 void brusk_net_frame(AppState& app, look::UiContext& ctx, look::Rect screen) {
   SocialState& social = app.social;
   BruskNetWindow& w = app.brusk_net;

@@ -48,6 +48,10 @@ struct BruskNetWindow {
   std::optional<std::optional<std::filesystem::file_time_type>> news_seen;  // none: never looked
 };
 
+// Drops the window's pictures while it is closed; it decodes them again when
+// it opens. What the player typed and chose stays.
+void release_brusk_net_pictures(BruskNetWindow& w);
+
 // Draws the window for one frame while `social.brusk_net_open` is set, in
 // the screen area `screen`, and sends what the player did.
 void brusk_net_frame(AppState& app, look::UiContext& ctx, look::Rect screen);

@@ -214,5 +214,41 @@ TEST_F(ClassesHeadless, BorderPicturesDecodeOnce) {
   EXPECT_FALSE(spec_border_texture(page, *ctx, 3, 0, false));
 }
 
+// Away from the page, its pictures and clips go back (the memory store
+// forgets a texture when its last handle goes); they come back with the
+// page, and the open class and the chosen ability stay.
+TEST_F(ClassesHeadless, PicturesAndClipsGoBackWhileThePageIsNotShown) {
+  ClassesPage& page = state->classes;
+  const std::size_t before = ctx->textures().live_count();
+  frame();
+  frame();
+  ASSERT_TRUE(page.idle_panels[0].has_value());
+  ASSERT_TRUE(page.class_textures[0].tried);
+  click_widget("Hunter");
+  click_widget("Volley");
+  frame();
+  const std::size_t chosen = page.chosen_ability;
+  const std::size_t on_page = ctx->textures().live_count();
+  ASSERT_GT(on_page, before + 10);
+
+  state->page = Page::Home;
+  frame();
+  frame();
+  EXPECT_FALSE(page.class_textures[1].tried);
+  EXPECT_FALSE(page.ability_clip.has_value());
+  EXPECT_FALSE(page.torch_pictures.has_value());
+  for (const auto& idle : page.idle_panels) EXPECT_FALSE(idle.has_value());
+  EXPECT_LT(ctx->textures().live_count() + 10, on_page);
+  EXPECT_EQ(page.open_class, std::optional<std::size_t>(1));
+  EXPECT_EQ(page.chosen_ability, chosen);
+
+  state->page = Page::MeetTheClasses;
+  frame();
+  frame();
+  EXPECT_TRUE(page.class_textures[1].tried);
+  EXPECT_NE(widget("Volley"), nullptr);
+  EXPECT_EQ(page.chosen_ability, chosen);
+}
+
 }  // namespace
 }  // namespace brusk::shell
