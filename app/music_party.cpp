@@ -125,9 +125,7 @@ void listen_together_window(look::Area& ui, const look::LookKit& kit, MusicPlaye
   // Now playing.
   if (party.current) {
     const auto& s = *party.current;
-    // A song sent without a title shows the catalog's, else its id.
-    std::string title = s.title.empty() ? music::catalog_title(p, s.id) : s.title;
-    said(ui, title.empty() ? s.id : title, kHeading, palette::kGold);
+    said(ui, *music::party_song_name(party), kHeading, palette::kGold);
     ImGui::SameLine();
     said(ui, fmt::format("({} {})", listener_name(party, s.by, "Someone"), s.playing ? "played it" : "paused"), kSmall,
          palette::kMuted);

@@ -93,6 +93,11 @@ using TogetherRequest = protocol::TogetherRequest;
 // The event a server message of kind 16 carries.
 TogetherEvent together_event_from(const protocol::Together& message);
 
+// What the party window calls the song that plays: the title it was sent
+// with, else its id (never the catalog's title: the sender chose to send
+// none); none while the party has no current song.
+std::optional<std::string> party_song_name(const TogetherParty& party);
+
 // The notice for a refusal code, empty past 8.
 std::string together_error_text(std::uint8_t code);
 

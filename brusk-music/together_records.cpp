@@ -47,6 +47,11 @@ TogetherEvent together_event_from(const protocol::Together& message) {
       message.news);
 }
 
+std::optional<std::string> party_song_name(const TogetherParty& party) {
+  if (!party.current) return std::nullopt;
+  return party.current->title.empty() ? party.current->id : party.current->title;
+}
+
 std::string together_error_text(std::uint8_t code) { return std::string(protocol::party_refusal_text(code)); }
 
 }  // namespace brusk::music

@@ -130,6 +130,17 @@ TEST_F(PartyFixture, SharedPositionAndResync) {
   EXPECT_TRUE(sent().empty());
 }
 
+// The party window names the song as it was sent: a song sent without a
+// title shows its id, even when the catalog has a title for it.
+TEST(PartySongName, TitleAsSentElseTheId) {
+  TogetherParty p;
+  EXPECT_EQ(party_song_name(p), std::nullopt);
+  p.current = TogetherSong{"ashfield_v3", "", 0, 1000, true, 1, 1, 2};
+  EXPECT_EQ(party_song_name(p), "ashfield_v3");
+  p.current->title = "Rust Harvest (live)";
+  EXPECT_EQ(party_song_name(p), "Rust Harvest (live)");
+}
+
 TEST_F(PartyFixture, EventsNoticesAndLeaving) {
   MusicPlayer& p = *player;
   auto ignored = party(1);

@@ -281,6 +281,9 @@ TEST_F(JourneySocial, ListenTogetherParty) {
     return clock && clock->first >= 63 && clock->first < 70;
   })) << j.frame().labels();
   EXPECT_NE(wren_song, first);
+  // Wren's skip carries no title: the window names the song by its id.
+  EXPECT_TRUE(wren_song == "main_menu_v3" || wren_song == "hollowmere_green_v3" || wren_song == "ashfield_v3")
+      << wren_song;
   shot(j, "listener-skipped-and-seeked");
 
   // The player skips: another song, played by Rook.
