@@ -139,6 +139,17 @@ void turn_mesh(look::Mesh& mesh, ImVec2 centre) {
   for (auto& v : mesh.vertices) v.pos = turned(centre, {v.pos.x - centre.x, v.pos.y - centre.y});
 }
 
+// The sign's face colours are given in linear light; the renderer takes
+// sRGB-encoded bytes, so they are encoded here rather than read as byte
+// fractions (which would darken the face).
+std::uint8_t srgb_byte(float linear) {
+  const float c = std::clamp(linear, 0.0f, 1.0f);
+  const float encoded = c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+  return static_cast<std::uint8_t>(std::lround(encoded * 255.0f));
+}
+
+Color32 linear_colour(float r, float g, float b) { return Color32::rgb(srgb_byte(r), srgb_byte(g), srgb_byte(b)); }
+
 look::Mesh quad(Rect r, Color32 colour, const look::Texture& texture = nullptr) {
   look::Mesh m;
   m.texture = texture;
@@ -193,7 +204,8 @@ void paint_sign(look::Area& ui, const look::LookKit& kit, Rect page) {
 
   const float k = 0.19f * H / 41, s = k * std::min({1.0f, W / (249 * k), H / (252 * k)});
   const Rect I{{S.min.x + 14.3f * s, S.min.y + 32.8f * s}, {S.max.x - 24.5f * s, S.max.y - 32.8f * s}};
-  look::Mesh face = kit.inset ? quad(I, Color32::rgb(197, 193, 185), kit.inset) : quad(I, Color32::rgb(10, 8, 5));
+  look::Mesh face = kit.inset ? quad(I, linear_colour(0.772f, 0.75656f, 0.72568f), kit.inset)
+                              : quad(I, linear_colour(0.04f, 0.03f, 0.02f));
   turn_mesh(face, c);
   p.mesh(face);
   look::Mesh wash = quad(I, Color32::premultiplied(24, 3, 2, 60));

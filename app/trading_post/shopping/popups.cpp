@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <map>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -78,17 +80,38 @@ void extended_search_controls(look::Area& ui, const look::LookKit& kit, IconCach
   });
   row("Kind", [&] {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2, 2});
-    // The chips go on as many lines as the pop-up's width needs.
+    // The seven chips stand on one line. At the trading post's text button
+    // face they are wider than the pop-up leaves beside the row's label, so
+    // their side margins, then their text, are made smaller until they fit;
+    // only a pop-up narrower still lets them go on to a second line.
     const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+    const float room = right - ImGui::GetCursorScreenPos().x;
+    constexpr float kPadY = 7, kSpacing = 2;
+    auto width_at = [&](float size, float pad) {
+      float w = kSpacing * float(kKinds.size() - 1);
+      for (const auto& [label, kind] : kKinds)
+        w += look::layout_text(ui.ctx(), label, look::FontId::proportional(size), {})->size.x + 2 * pad + kPadY;
+      return w;
+    };
+    float size = 13, pad = 12;
+    for (const auto& [s, p] : std::initializer_list<std::pair<float, float>>{
+             {13, 12}, {13, 10}, {13, 8}, {13, 6}, {13, 4}, {12, 4}, {10, 4}}) {
+      size = s;
+      pad = p;
+      if (width_at(s, p) <= room) break;
+    }
     for (std::size_t i = 0; i < kKinds.size(); ++i) {
       const auto [label, kind] = kKinds[i];
-      const float w = look::layout_text(ui.ctx(), label, look::FontId::proportional(13), {})->size.x + 31;
+      const float w = look::layout_text(ui.ctx(), label, look::FontId::proportional(size), {})->size.x + 2 * pad + kPadY;
       if (i > 0) {
         ImGui::SameLine();
         if (ImGui::GetCursorScreenPos().x + w > right) ImGui::NewLine();
       }
       const std::string_view hover_text = kind == kAnyKind ? std::string_view("Every kind of item.") : label;
-      if (tp_text_button(ui, kit, std::string(label) + "##kind", f.kind == kind, hover_text).clicked) f.kind = kind;
+      auto chip = look::kit_button(ui, kit, std::string(label) + "##kind", nullptr, 16, look::FontId::proportional(size),
+                                   32, pad, kPadY, f.kind == kind, false, true);
+      hover(chip, hover_text);
+      if (chip.clicked) f.kind = kind;
     }
     ImGui::PopStyleVar();
   });

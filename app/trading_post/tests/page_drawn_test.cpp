@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -129,6 +130,81 @@ TEST(TradingPostPage, ExtendedSearchListsAndImport) {
   d.click("Recents");
   d.click("Recent: Everything, Pets");
   EXPECT_EQ(d.state.shopping.results.size(), 2u);
+}
+
+// What a focused number field shows: the stored value, made afresh every
+// frame, not the text typed.
+std::string focused_field_text() {
+  const ImGuiInputTextState* s = ImGui::GetInputTextState(ImGui::GetActiveID());
+  if (!s) return "(no field has the keyboard)";
+  return std::string(s->TextA.Data, std::size_t(s->CurLenA));
+}
+
+TEST(TradingPostPage, NumberFieldsShowTheStoredValueWhileTyping) {
+  PageDriver d;
+  d.frames(3);
+  d.click("More");
+  ASSERT_TRUE(d.state.shopping.extended_draft);
+  d.click("Lowest level", look::WidgetRole::TextEdit);
+  // Cleared, the lowest level is 1 again, and shows so at once.
+  d.press(42);
+  d.frame();
+  EXPECT_EQ(d.state.shopping.extended_draft->level_low, 1);
+  EXPECT_EQ(focused_field_text(), "1");
+  // Typed on past the highest level, it shows the level kept.
+  d.type("5");
+  EXPECT_EQ(d.state.shopping.extended_draft->level_low, 15);
+  EXPECT_EQ(focused_field_text(), "15");
+  d.type("0");
+  d.frame();
+  EXPECT_EQ(d.state.shopping.extended_draft->level_low, 60);
+  EXPECT_EQ(focused_field_text(), "60");
+  // How many: above 20 becomes 20; emptied, 1.
+  d.click("How many", look::WidgetRole::TextEdit);
+  d.type("99");
+  d.frame();
+  EXPECT_EQ(d.state.shopping.extended_draft->qty, 20);
+  EXPECT_EQ(focused_field_text(), "20");
+  d.press(42);
+  EXPECT_EQ(d.state.shopping.extended_draft->qty, 2);
+  d.press(42);
+  d.frame();
+  EXPECT_EQ(d.state.shopping.extended_draft->qty, 1);
+  EXPECT_EQ(focused_field_text(), "1");
+
+  // The Ledger's Undercut by: an edit that leaves no digits keeps the value,
+  // and the field shows it again.
+  PageDriver l;
+  l.frames(2);
+  l.click("Ledger");
+  const std::uint32_t undercut = l.state.market->settings.undercut;
+  l.click("Undercut by", look::WidgetRole::TextEdit);
+  for (int i = 0; i < 4; ++i) l.press(42);
+  l.frame();
+  EXPECT_EQ(l.state.market->settings.undercut, undercut);
+  EXPECT_EQ(focused_field_text(), std::to_string(undercut));
+}
+
+// The extended search's seven kind chips stand on one line inside the
+// pop-up.
+TEST(TradingPostPage, KindChipsStandOnOneLine) {
+  PageDriver d;
+  d.frames(3);
+  d.click("More");
+  d.frames(2);
+  const auto* close = d.widget("Close Extended search");
+  ASSERT_NE(close, nullptr);
+  std::optional<float> top;
+  float right = 0;
+  for (const char* kind : {"Any", "Gear", "Potions and bombs", "Materials", "Ability Tomes", "Decorations", "Pets"}) {
+    const auto* chip = d.widget(kind, look::WidgetRole::Button, true);
+    ASSERT_NE(chip, nullptr) << kind;
+    if (!top) top = chip->rect.min.y;
+    EXPECT_FLOAT_EQ(chip->rect.min.y, *top) << kind;
+    EXPECT_GT(chip->rect.min.x, right) << kind;
+    right = chip->rect.max.x;
+  }
+  EXPECT_LE(right, close->rect.max.x);  // inside the pop-up's body
 }
 
 TEST(TradingPostPage, SellingAndTheLowPriceQuestion) {
@@ -326,6 +402,40 @@ TEST(TradingPostPage, ClosedPageIsGreyAndTakesNoClick) {
   d.decision = decide_page(pass::DisplayRole::Dev, false, false, false);
   d.frames(2);
   EXPECT_TRUE(d.state.market->market->is_sample());
+}
+
+// The sign's face colours are linear light, drawn sRGB-encoded: the inset
+// picture's tint and the plain fill without it.
+TEST(TradingPostPage, SignFaceColoursAreEncodedFromLinear) {
+  PageDriver d;
+  d.frames(1);
+  auto face_colours = [&](const look::LookKit& kit) {
+    std::vector<ImU32> colours;
+    d.time += 1.0 / 60;
+    d.ctx->begin_headless_frame(d.time, {-1, -1}, false);
+    {
+      shell::ChildRegion child("sign", d.page);
+      look::Area area(*d.ctx);
+      ImDrawList* list = ImGui::GetWindowDrawList();
+      const int from = list->VtxBuffer.Size;
+      paint_sign(area, kit, d.page);
+      for (int i = from; i < list->VtxBuffer.Size; ++i) colours.push_back(list->VtxBuffer[i].col);
+    }
+    d.ctx->end_frame();
+    return colours;
+  };
+  auto holds = [](const std::vector<ImU32>& colours, look::Color32 c) {
+    return std::find(colours.begin(), colours.end(), c.packed()) != colours.end();
+  };
+  ASSERT_TRUE(d.kit.inset);
+  const auto tinted = face_colours(d.kit);
+  EXPECT_TRUE(holds(tinted, look::Color32::rgb(228, 225, 221)));
+  EXPECT_FALSE(holds(tinted, look::Color32::rgb(197, 193, 185)));
+  look::LookKit plain = d.kit;
+  plain.inset = nullptr;
+  const auto filled = face_colours(plain);
+  EXPECT_TRUE(holds(filled, look::Color32::rgb(56, 48, 39)));
+  EXPECT_FALSE(holds(filled, look::Color32::rgb(10, 8, 5)));
 }
 
 TEST(TradingPostPage, DecisionsAndTheSign) {

@@ -224,8 +224,9 @@ void keep_typed_digits(std::string& text) {
 
 namespace {
 
-// The field's edit buffer follows a text changed after the player typed.
-void sync_edit_state(ImGuiID id, const std::string& text) {
+// The field's edit buffer follows a text changed after the player typed;
+// with `cursor_to_end` the cursor stands after the new text.
+void sync_edit_state(ImGuiID id, const std::string& text, bool cursor_to_end = false) {
   ImGuiInputTextState* s = ImGui::GetInputTextState(id);
   if (!s) return;
   const int n = static_cast<int>(text.size());
@@ -237,6 +238,10 @@ void sync_edit_state(ImGuiID id, const std::string& text) {
   s->TextA[n] = 0;
   s->CurLenW = s->CurLenA = n;
   s->TextAIsValid = true;
+  if (cursor_to_end) {
+    s->Stb.cursor = n;
+    s->ClearSelection();
+  }
   s->CursorClamp();
 }
 
@@ -271,7 +276,14 @@ std::optional<std::optional<std::uint32_t>> stored_number_field(look::Area& ui, 
   ImGui::PushID(&text);
   const ImGuiID id = ImGui::GetID("##edit");
   ImGui::PopID();
-  if (ImGui::GetActiveID() != id) text = shown;
+  // The stored value is the only state: the text is made from it every
+  // frame, also while the player types, so a cleared or clamped entry shows
+  // the value it left behind on the next frame.
+  text = shown;
+  if (ImGui::GetActiveID() == id) {
+    const ImGuiInputTextState* s = ImGui::GetInputTextState(id);
+    if (s && std::string_view(s->TextA.Data, std::size_t(s->CurLenA)) != text) sync_edit_state(id, text, true);
+  }
   const std::string before = text;
   auto typed = tp_number_field(ui, kit, text, hint, width, hover_text, label);
   if (text == before) return std::nullopt;

@@ -103,9 +103,9 @@ look::Response tp_hint_text(look::Area& ui, std::string_view text);
 // A text the toolkit keeps for the current window under a fixed key, for
 // fields whose text lives nowhere else.
 std::string& kept_text(std::string_view key);
-// A number field over a stored number: it shows `shown` unless the player
-// is typing in it, and answers the typed value (none for no digits) in a
-// frame where the player changed it.
+// A number field over a stored number: it shows `shown` every frame, also
+// while the player types in it, and answers the typed value (none for no
+// digits) in a frame where the player changed it.
 std::optional<std::optional<std::uint32_t>> stored_number_field(look::Area& ui, const look::LookKit& kit,
                                                                  std::string_view key, const std::string& shown,
                                                                  std::string_view hint, float width,
