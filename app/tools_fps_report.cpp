@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -138,15 +139,74 @@ void push_redacted_report_file(std::vector<Entry>& entries, const ReportFolders&
   entries.push_back({std::move(name), redact_report_text(folders, text), File(nullptr, &std::fclose)});
 }
 
+// The setting names the report keeps, in the order of the rule below, and
+// what may follow each name: nothing, one or more word characters, or any
+// number of them.
+enum class NameTail : std::uint8_t { nothing, some, any };
+struct SettingName {
+  std::string_view name;
+  NameTail tail;
+};
+constexpr SettingName kSettingNames[] = {
+    {"gx", NameTail::some},           {"maxFPS", NameTail::any},           {"farclip", NameTail::nothing},
+    {"horizonFarclip", NameTail::nothing}, {"groundEffect", NameTail::some}, {"shadow", NameTail::some},
+    {"spellEffectLevel", NameTail::nothing}, {"particleDensity", NameTail::nothing}, {"lod", NameTail::some},
+    {"environmentDetail", NameTail::nothing}, {"terrain", NameTail::some}, {"uiScale", NameTail::nothing},
+    {"useUiScale", NameTail::nothing}};
+constexpr std::size_t kNameCount = std::size(kSettingNames);
+
+// The names alone, case folded as the regular expression folds them. RE2's
+// \s and \w know ASCII only, while a setting line may be led by any Unicode
+// white space and a name may go on with any letter, so the white space and
+// the word characters around the names are checked by hand.
 const RE2& graphics_rule() {
   static const RE2 rule(
-      "(?i)^\\s*(gx\\w+|maxFPS\\w*|farclip|horizonFarclip|groundEffect\\w+|shadow\\w+|spellEffectLevel|"
-      "particleDensity|lod\\w+|environmentDetail|terrain\\w+|uiScale|useUiScale)\\s*=");
-  if (!rule.ok()) {
+      "(?i)(?:(gx)|(maxFPS)|(farclip)|(horizonFarclip)|(groundEffect)|(shadow)|(spellEffectLevel)|"
+      "(particleDensity)|(lod)|(environmentDetail)|(terrain)|(uiScale)|(useUiScale))");
+  if (!rule.ok() || std::size_t(rule.NumberOfCapturingGroups()) != kNameCount) {
     std::fputs("valid rule\n", stderr);
     std::abort();
   }
   return rule;
+}
+
+// Moves `at` past every character of `line` that `take` accepts; the number
+// of characters passed.
+std::size_t skip_while(std::string_view line, std::size_t& at, bool (*take)(char32_t)) {
+  std::size_t count = 0;
+  while (at < line.size()) {
+    std::size_t next = at;
+    if (!take(basics::next_scalar(line, next))) break;
+    at = next;
+    ++count;
+  }
+  return count;
+}
+
+// A line that sets one of the graphics settings: white space, a setting
+// name, white space and "=", from the line's start.
+bool is_graphics_line(std::string_view line) {
+  std::size_t at = 0;
+  skip_while(line, at, basics::is_white_space);
+  re2::StringPiece rest(line.data() + at, line.size() - at);
+  std::array<re2::StringPiece, kNameCount> names;
+  std::array<RE2::Arg, kNameCount> args;
+  std::array<const RE2::Arg*, kNameCount> arg_list;
+  for (std::size_t i = 0; i < kNameCount; ++i) {
+    args[i] = &names[i];
+    arg_list[i] = &args[i];
+  }
+  if (!RE2::ConsumeN(&rest, graphics_rule(), arg_list.data(), int(kNameCount))) return false;
+  std::size_t matched = 0;
+  while (matched < kNameCount && names[matched].data() == nullptr) ++matched;
+  if (matched == kNameCount) return false;
+  at = static_cast<std::size_t>(rest.data() - line.data());
+  const std::size_t word_chars = kSettingNames[matched].tail == NameTail::nothing
+                                     ? 0
+                                     : skip_while(line, at, basics::is_word_char);
+  if (kSettingNames[matched].tail == NameTail::some && word_chars == 0) return false;
+  skip_while(line, at, basics::is_white_space);
+  return at < line.size() && line[at] == '=';
 }
 
 }  // namespace
@@ -206,10 +266,9 @@ std::string collect_ui_performance(const fs::path& game_folder, const ReportFold
 }
 
 std::string extract_graphics_settings(std::string_view config_text) {
-  const RE2& rule = graphics_rule();
   std::vector<std::string> kept;
   for (std::string_view line : crash::split_lines(config_text)) {
-    if (RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), rule)) kept.emplace_back(line);
+    if (is_graphics_line(line)) kept.emplace_back(line);
   }
   return join_crlf(kept);
 }

@@ -149,6 +149,20 @@ TEST(FpsReport, GraphicsSettingsLinesAsTheyStand) {
       "volume = 3\n";
   EXPECT_EQ(extract_graphics_settings(config), "  ShadowQuality = 2\r\nfarclip=900\r\nGXAPI\t= d3d11\r\nmaxFPS = 144\r\nuiScale=1.1");
   EXPECT_EQ(extract_graphics_settings("volume = 3\n"), "");
+  // Unicode white space leads a line and stands around "="; a name goes on
+  // with any letter; "gx" alone, or a fixed name going on, is no setting.
+  const std::string unicode =
+      "\vgxApi = vulkan\n"                  // vertical tab
+      "\xC2\xA0shadowQuality=2\n"           // no-break space
+      "\xE3\x80\x80lodBias\xE2\x80\x83= 1\n"  // ideographic space, em space
+      "gx\xC3\x84nderung = 1\n"             // gxÄnderung
+      "terrain\xC3\x9F = 2\n"               // terrainß
+      "gx = 1\n"
+      "farclipX = 1\n"
+      "uiScale\xC2\x85=1\n";               // next line
+  EXPECT_EQ(extract_graphics_settings(unicode),
+            "\vgxApi = vulkan\r\n\xC2\xA0shadowQuality=2\r\n\xE3\x80\x80lodBias\xE2\x80\x83= 1\r\ngx\xC3\x84nderung = "
+            "1\r\nterrain\xC3\x9F = 2\r\nuiScale\xC2\x85=1");
 }
 
 TEST(FpsReport, RedactsTheGameFolderFirstThenTheUserFolder) {
