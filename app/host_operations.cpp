@@ -20,12 +20,14 @@
 #include "app/social/workers.h"
 #include "app/trading_post/page.h"
 #include "app/ui_bits.h"
+#include "app/view_3d.h"
 #include "brusk-basics/process_flags.h"
 #include "brusk-basics/user_folder.h"
 #include "gatehouse/form_draw.h"
 #include "look/fonts.h"
 #include "look/widgets.h"
 #include "shell/ui_util.h"
+#include "start/run.h"
 
 namespace brusk::app {
 
@@ -155,15 +157,17 @@ void AppState::play_screen_method(look::Area& ui) { draw_play_corner(*this, ui);
 
 std::optional<std::string> AppState::start_file_problem() {
   if (!start_file_problem_text) {
-    // The 3D view does not open the game's engine from here, so the game
-    // folder has no start-file problem to report.
-    start_file_problem_text.emplace(std::nullopt);
+    // Worked out once: the game folder's start plan, and the game program
+    // it names.
+    auto engine = start::locate_game_engine(game_folder);
+    start_file_problem_text.emplace(engine ? std::nullopt : std::optional<std::string>(std::move(engine.error())));
   }
   return *start_file_problem_text;
 }
 
 std::optional<std::string> AppState::dev_cast_preview(look::Area&, const shell::CastPreviewRequest&) {
-  return std::string("The 3D preview is not available yet.");
+  if (auto problem = start_file_problem()) return problem;
+  return std::string(kViewNeedsDeveloperCopy);
 }
 
 float AppState::play_corner_height() { return play_corner_measured; }

@@ -6,15 +6,31 @@
 // to <build>/journeys/.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "app/tests/journey.h"
+#include "app/view_3d.h"
+#include "start/run.h"
 
 namespace brusk::app::journey {
 namespace {
 
-constexpr const char* kViewAnswer = "The 3D preview is not available yet.";
+const std::string kViewAnswer(kViewNeedsDeveloperCopy);
+
+// A game folder holding the game's program, so the 3D view is not blocked;
+// gone with the object.
+struct InstalledGame {
+  InstalledGame() {
+    fs::remove_all(path);
+    fs::create_directories(path / "bin");
+    std::ofstream(path / "bin/KalumBruskThandrels.exe") << "game";
+  }
+  ~InstalledGame() { fs::remove_all(path); }
+  fs::path path = fs::temp_directory_path() / ("classes-journey-game-" + std::to_string(::getpid()));
+};
 
 // Clips and tooltips settle for a moment before a screenshot.
 void settle(std::chrono::milliseconds d = 1500ms) { std::this_thread::sleep_for(d); }
@@ -41,7 +57,10 @@ class ClassesJourney : public SignInJourneys {
 };
 
 TEST_F(ClassesJourney, WallCardsClassPageTooltipsTabsViewSwitcherEscapeAndBack) {
-  Journey j(options());
+  InstalledGame game;
+  Options o = options();
+  o.args.insert(o.args.end(), {"-root", game.path.string()});
+  Journey j(o);
   sign_in(j);
 
   // The wall: five cards, each with its idle loop.
@@ -139,6 +158,29 @@ TEST_F(ClassesJourney, WallCardsClassPageTooltipsTabsViewSwitcherEscapeAndBack) 
   j.click("Back");
   ASSERT_TRUE(j.wait_until(on_wall)) << j.frame().labels();
   EXPECT_TRUE(j.running());
+}
+
+// Without the game in the game folder the 3D view is disabled, and says why.
+TEST_F(ClassesJourney, ThreeDViewWaitsForTheGame) {
+  Journey j(options());
+  sign_in(j);
+  j.click("Meet the classes");
+  ASSERT_TRUE(j.wait_until(on_wall)) << j.frame().labels();
+  j.click("Mage");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Fireball") && f.find("3D view"); }))
+      << j.frame().labels();
+  const Frame shown = j.frame();
+  const Widget* view = shown.find("3D view", "button");
+  ASSERT_NE(view, nullptr) << shown.labels();
+  EXPECT_FALSE(view->enabled);
+  j.hover("3D view");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find(start::kNeedsInstalledGame) != nullptr; }))
+      << j.frame().labels();
+  settle(800ms);
+  j.screenshot("mage-view-waits-for-the-game");
+  // The toggle still works.
+  j.click("Day");
+  EXPECT_TRUE(j.wait_until([](const Frame& f) { return f.find("Night") != nullptr; })) << j.frame().labels();
 }
 
 // On a wide window with the friends list folded, the wall shows whole, with

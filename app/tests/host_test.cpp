@@ -1,10 +1,17 @@
 // The host operations that change the app's state: sign-in screen, sign-out,
-// account line, Settings toggle.
+// account line, Settings toggle; and the 3D view's block and answer.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "account/key_store.h"
 #include "app/launcher_app.h"
+#include "app/view_3d.h"
+#include "brusk-basics/testing/temp_folder.h"
 #include "gatehouse/form.h"
+#include "look/ui.h"
+#include "start/run.h"
 
 namespace brusk::app {
 namespace {
@@ -124,6 +131,35 @@ TEST(Host, SignInOperationsGoThroughTheForm) {
   EXPECT_EQ(backend->sign_outs, 1);
   EXPECT_TRUE(form.password.view().empty());
   EXPECT_FALSE(app.held_sign_in_key);
+}
+
+// The 3D view: blocked with the game start's sentence while the game folder
+// holds no game to open; with the game there, a press says why the view does
+// not open from this launcher and what to do instead.
+TEST(Host, ThreeDViewBlockedWithoutTheGameAndAnsweredWithIt) {
+  namespace fs = std::filesystem;
+  basics::testing::TempDir t;
+  AppState missing;
+  missing.game_folder = t.path / "no game";
+  EXPECT_EQ(missing.start_file_problem(), std::string(start::kNeedsInstalledGame));
+  EXPECT_EQ(missing.start_file_problem(), std::string(start::kNeedsInstalledGame));  // kept
+
+  const fs::path game = t.path / "Kalum Brusk Thandrels";
+  fs::create_directories(game / "bin");
+  std::ofstream(game / "bin/KalumBruskThandrels.exe") << "game";
+  AppState installed;
+  installed.game_folder = game;
+  EXPECT_EQ(installed.start_file_problem(), std::nullopt);
+  auto ctx = look::UiContext::headless({400, 300});
+  ctx->begin_headless_frame(0, {-1, -1}, false);
+  std::optional<std::string> answer;
+  {
+    look::Area area(*ctx);
+    answer = installed.dev_cast_preview(area, shell::CastPreviewRequest{"priest", "day", 2});
+  }
+  ctx->end_frame();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, std::string(kViewNeedsDeveloperCopy));
 }
 
 }  // namespace
