@@ -1,4 +1,5 @@
 #include "app/frame/steps.h"
+#include "brusk-net-client/presence.h"
 
 namespace brusk::app::frame {
 
@@ -11,6 +12,11 @@ void interface_sounds(AppState& a, look::UiContext& ctx, UiSoundPlayer& sounds) 
   f.now.play_after_update = a.play_after_update;
   a.play_after_update = false;
   for (const auto& [code, n] : a.social.net.model.unread) f.now.unread += n;
+  // Friends who are not offline, by the latest presence or their list entry.
+  if (const auto& list = a.social.net.model.friend_list) {
+    for (const auto& entry : list->friends)
+      if (net_client::presence_group(a.social.net.model.presence, entry) != 2) ++f.now.online_friends;
+  }
   if (a.mini_games.games) f.now.score = a.mini_games.games->circle.score;
   const auto take = [&f](const look::WidgetRecord& w) {
     f.clicked |= w.clicked;

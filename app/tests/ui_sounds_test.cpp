@@ -1,6 +1,7 @@
 // Which interface clips a frame plays.
 #include <gtest/gtest.h>
 
+#include "app/frame/steps.h"
 #include "app/ui_sounds.h"
 
 namespace brusk::app {
@@ -66,6 +67,32 @@ TEST(UiSounds, Counts) {
             std::vector<int>{});  // joining a party: no clip 8
   EXPECT_EQ(step(w, SoundWatchValues{.failed = true, .unread = 1, .online_friends = 1, .listeners = 4}),
             std::vector<int>{8});
+}
+
+// The frame's sound step counts the friends online from the social record:
+// a friend coming online plays clip 7, one going offline plays nothing.
+TEST(UiSounds, TheFrameCountsFriendsOnline) {
+  struct Heard : UiSoundPlayer {
+    std::vector<int> clips;
+    void play(int clip, float) override { clips.push_back(clip); }
+  } heard;
+  auto ctx = look::UiContext::headless({400, 300});
+  AppState a;
+  auto frame = [&] {
+    ctx->begin_headless_frame(0, {-1, -1}, false);
+    ctx->end_frame();
+    heard.clips.clear();
+    frame::interface_sounds(a, *ctx, heard);
+    return heard.clips;
+  };
+  protocol::FriendList list;
+  list.friends = {{"A1", "Ann", true, "", "", 0, ""}, {"B2", "Bo", false, "", "", 0, ""}};
+  a.social.net.model.friend_list = list;
+  EXPECT_TRUE(frame().empty());  // the first frame takes the watch
+  a.social.net.model.presence["B2"] = 1;  // Bo comes online in the launcher
+  EXPECT_EQ(frame(), std::vector<int>{7});
+  a.social.net.model.presence["A1"] = 0;  // Ann goes offline
+  EXPECT_TRUE(frame().empty());
 }
 
 }  // namespace
