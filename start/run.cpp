@@ -750,7 +750,7 @@ std::expected<GameEngine, std::string> locate_game_engine(const std::filesystem:
     return std::unexpected(std::move(text));
   };
   auto plan = load_start_plan(game_folder, start_plan_signer_keys());
-  if (!plan) return fail(std::string(kNeedsInstalledGame));
+  if (!plan) return fail(fmt::format(fmt::runtime(kStartPlanRefused), plan.error()));
   auto exe = join_refusing_links(game_folder, plan->game.program);
   std::error_code ec;
   if (!exe || !fs::is_regular_file(*exe, ec)) return fail(std::string(kNeedsInstalledGame));

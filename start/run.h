@@ -88,6 +88,13 @@ struct GameEngine {
 };
 inline constexpr std::string_view kNeedsInstalledGame =
     "The 3D view opens the game's own engine, so it needs Kalum Brusk Thandrels installed on this PC.";
+// With the start plan's own failure text in place of {}.
+inline constexpr std::string_view kStartPlanRefused =
+    "The game's start file could not be used ({}), so the 3D view cannot open the game's engine. Update or "
+    "reinstall Kalum Brusk Thandrels, then try again.";
+// The game program that the folder's start plan names. A folder without a
+// start plan runs the built-in one, so a folder without the game fails on
+// the program; a plan that is refused fails with its own reason.
 std::expected<GameEngine, std::string> locate_game_engine(const std::filesystem::path& game_folder);
 // The first failure text of locate_game_engine in this run, kept once.
 std::optional<std::string> start_file_problem();

@@ -13,6 +13,7 @@
 
 #include "app/tests/journey.h"
 #include "app/view_3d.h"
+#include "brusk-basics/testing/temp_folder.h"
 #include "start/run.h"
 
 namespace brusk::app::journey {
@@ -24,12 +25,11 @@ const std::string kViewAnswer(kViewNeedsDeveloperCopy);
 // gone with the object.
 struct InstalledGame {
   InstalledGame() {
-    fs::remove_all(path);
     fs::create_directories(path / "bin");
     std::ofstream(path / "bin/KalumBruskThandrels.exe") << "game";
   }
-  ~InstalledGame() { fs::remove_all(path); }
-  fs::path path = fs::temp_directory_path() / ("classes-journey-game-" + std::to_string(::getpid()));
+  basics::testing::TempDir folder{"classes-journey-game"};
+  fs::path path = folder.path / "Kalum Brusk Thandrels";
 };
 
 // Clips and tooltips settle for a moment before a screenshot.

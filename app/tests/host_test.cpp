@@ -142,7 +142,10 @@ TEST(Host, ThreeDViewBlockedWithoutTheGameAndAnsweredWithIt) {
   AppState missing;
   missing.game_folder = t.path / "no game";
   EXPECT_EQ(missing.start_file_problem(), std::string(start::kNeedsInstalledGame));
-  EXPECT_EQ(missing.start_file_problem(), std::string(start::kNeedsInstalledGame));  // kept
+  // Worked out once: the folder is not read again for later frames.
+  fs::create_directories(missing.game_folder / "bin");
+  std::ofstream(missing.game_folder / "bin/KalumBruskThandrels.exe") << "game";
+  EXPECT_EQ(missing.start_file_problem(), std::string(start::kNeedsInstalledGame));
 
   const fs::path game = t.path / "Kalum Brusk Thandrels";
   fs::create_directories(game / "bin");
@@ -150,6 +153,19 @@ TEST(Host, ThreeDViewBlockedWithoutTheGameAndAnsweredWithIt) {
   AppState installed;
   installed.game_folder = game;
   EXPECT_EQ(installed.start_file_problem(), std::nullopt);
+
+  // A start file the launcher refuses blocks the view with its reason.
+  const fs::path refused = t.path / "refused";
+  fs::create_directories(refused / "bin");
+  std::ofstream(refused / "bin/KalumBruskThandrels.exe") << "game";
+  std::ofstream(refused / "start-plan.signed") << "not a signature\n{}";
+  AppState with_refused_plan;
+  with_refused_plan.game_folder = refused;
+  const auto problem = with_refused_plan.start_file_problem();
+  ASSERT_TRUE(problem);
+  EXPECT_TRUE(problem->starts_with("The game's start file could not be used (the start plan's signature line is "
+                                   "unreadable)"))
+      << *problem;
   auto ctx = look::UiContext::headless({400, 300});
   ctx->begin_headless_frame(0, {-1, -1}, false);
   std::optional<std::string> answer;

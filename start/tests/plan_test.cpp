@@ -83,4 +83,14 @@ TEST(LocateGameEngine, FindsTheGameProgramOrKeepsTheProblem) {
   fs::remove(g.game / "bin/KalumBruskThandrels.exe");
   EXPECT_EQ(locate_game_engine(g.game).error(), kNeedsInstalledGame);
   EXPECT_EQ(start_file_problem(), std::string(kNeedsInstalledGame));
+
+  // A start plan that is refused blocks the 3D view with its own reason, the
+  // game program there or not; the first problem of the run is kept.
+  write(g.game / kStartPlanFileName, "not a signature\n" + g.plan_json().dump());
+  EXPECT_EQ(locate_game_engine(g.game).error(),
+            "The game's start file could not be used (the start plan's signature line is unreadable), so the 3D view "
+            "cannot open the game's engine. Update or reinstall Kalum Brusk Thandrels, then try again.");
+  fs::copy_file(FAKE_GAME, g.game / "bin/KalumBruskThandrels.exe");
+  EXPECT_FALSE(locate_game_engine(g.game));
+  EXPECT_EQ(start_file_problem(), std::string(kNeedsInstalledGame));
 }
