@@ -173,9 +173,16 @@ TEST_F(ClassesJourney, ThreeDViewWaitsForTheGame) {
   const Widget* view = shown.find("3D view", "button");
   ASSERT_NE(view, nullptr) << shown.labels();
   EXPECT_FALSE(view->enabled);
-  j.hover("3D view");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find(start::kNeedsInstalledGame) != nullptr; }))
-      << j.frame().labels();
+  // The hover text shows once the pointer rests on the button. A single
+  // jump onto this disabled button is at times not seen as a hover until the
+  // pointer moves again, so it comes back as a person's would.
+  const auto says_why = [](const Frame& f) { return f.find(start::kNeedsInstalledGame) != nullptr; };
+  bool said = false;
+  for (int attempt = 0; attempt < 4 && !said; ++attempt) {
+    j.hover("3D view");
+    said = j.wait_until(says_why, 1500ms);
+  }
+  ASSERT_TRUE(said) << j.frame().labels();
   settle(800ms);
   j.screenshot("mage-view-waits-for-the-game");
   // The toggle still works.

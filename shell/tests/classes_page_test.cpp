@@ -161,6 +161,8 @@ TEST_F(ClassesHeadless, ViewBlockedTheToggleAndTheHostsAnswers) {
   const auto* view = widget("3D view");
   ASSERT_NE(view, nullptr);
   EXPECT_FALSE(view->enabled);
+  hover_widget("3D view");
+  EXPECT_NE(widget(*host.file_problem), nullptr);
   click_widget("3D view");
   EXPECT_TRUE(host.cast_requests.empty());
   // The toggle still works.
