@@ -43,9 +43,11 @@ endfunction()
 # build its fuzz/*.cpp into fuzz programs (FUZZ_DEPS for what they need
 # besides the library). SERIAL runs the
 # folder's tests alone: for window tests that drive the X pointer, which every
-# window on the shared test display can take.
+# window on the shared test display can take. SERIAL_TESTS (a test filter)
+# runs only the tests it names alone: for tests that count a window's frames,
+# which another test's window on the shared display can wake.
 function(brusk_library name)
-  cmake_parse_arguments(ARG "SERIAL" "" "DEPS;TEST_DEPS;FUZZ_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "SERIAL_TESTS" "DEPS;TEST_DEPS;FUZZ_DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.S")
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -65,10 +67,23 @@ function(brusk_library name)
     if(ARG_SERIAL)
       set(serial TRUE)
     endif()
-    gtest_discover_tests(${name}-tests
-      WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
-      PROPERTIES LABELS ${name} RUN_SERIAL ${serial} TIMEOUT 300
-      DISCOVERY_TIMEOUT 60)
+    if(ARG_SERIAL_TESTS AND NOT ARG_SERIAL)
+      gtest_discover_tests(${name}-tests
+        TEST_FILTER "-${ARG_SERIAL_TESTS}"
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
+        PROPERTIES LABELS ${name} TIMEOUT 300
+        DISCOVERY_TIMEOUT 60)
+      gtest_discover_tests(${name}-tests
+        TEST_FILTER "${ARG_SERIAL_TESTS}"
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
+        PROPERTIES LABELS ${name} RUN_SERIAL TRUE TIMEOUT 300
+        DISCOVERY_TIMEOUT 60)
+    else()
+      gtest_discover_tests(${name}-tests
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
+        PROPERTIES LABELS ${name} RUN_SERIAL ${serial} TIMEOUT 300
+        DISCOVERY_TIMEOUT 60)
+    endif()
   endif()
 
   if(BRUSK_FUZZ AND sources)

@@ -146,6 +146,9 @@ TEST_F(JourneyWindow, AccountMenuSettingsReportABugAndSignOut) {
 TEST_F(JourneyWindow, CaptionButtonsAndDraggingTheTitle) {
   Journey j(signed_out());
   sign_in_by_pointer(j);
+  // With no room above the launcher on this display the player's window
+  // stands over the top bar, where the drag below takes hold.
+  put_away_music_player(j);
   const Frame start = j.frame();
   ASSERT_FALSE(start.maximized);
 

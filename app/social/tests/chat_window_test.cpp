@@ -521,8 +521,9 @@ TEST(ChatSurfaces, AnEmojiWithoutAPictureShowsItsCharacters) {
   ImGui::SetCurrentContext(s.ctx->imgui());
   EXPECT_GE(testing::picture_corners_in(characters, row->rect), 4);
   const auto mark = app.emoji.pictures.find("drawn-mark");
-  if (mark != app.emoji.pictures.end() && mark->second)
+  if (mark != app.emoji.pictures.end() && mark->second) {
     EXPECT_EQ(testing::picture_corners_in(mark->second, row->rect), 0);
+  }
 }
 
 TEST(ChatWindow, APickerCellWithoutAPictureStaysEmpty) {
