@@ -196,10 +196,6 @@ int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
       pass_folder = *options.pass_folder;
     } else if (user_root) {
       pass_folder = *user_root / "pass";
-      // Our own folder of passes: the user's alone (a folder given by
-      // option is left as it is).
-      if (auto kept = pass::keep_pass_folder_private(pass_folder); !kept)
-        std::fprintf(stderr, "The pass folder could not be made private: %s\n", kept.error().message().c_str());
     } else {
       return fail_to_start("this Windows user has no local app-data folder");
     }
@@ -207,6 +203,13 @@ int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
     // Account client, session, context, threads, keeper.
     auto account = neighbours.set_up_account(options, pass_folder, user_root);
     if (!account) return fail_to_start(account.error());
+    // Our own folder of passes: the user's alone (a folder given by option
+    // is left as it is). Made only once the options have all been taken, so
+    // a start refused for a bad option leaves nothing behind.
+    if (!options.pass_folder) {
+      if (auto kept = pass::keep_pass_folder_private(pass_folder); !kept)
+        std::fprintf(stderr, "The pass folder could not be made private: %s\n", kept.error().message().c_str());
+    }
     pass_host = account->pass_host;
     saved_sign_in = account->saved_sign_in;
     // Features board.
