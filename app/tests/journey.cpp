@@ -551,6 +551,9 @@ void Journey::type(std::string_view text) {
 void Journey::type_into(std::string_view field, std::string_view text) {
   click(field);
   const std::uint32_t id = need(field, 20s, false).id;
+  // A click that lands while the page is still being laid out again (just
+  // after a resize, say) can miss the field: it is clicked once more.
+  if (!wait_until([&](const Frame& f) { return f.text_focus == id; }, 4s)) click(field);
   if (!wait_until([&](const Frame& f) { return f.text_focus == id; }, 10s))
     throw std::runtime_error(fmt::format("the field '{}' did not take the keyboard; it is on '{}'", field,
                                          frame().keyboard_label()));
