@@ -1,5 +1,6 @@
 // The profile page and editor drawn headless: the no-profile lines, the
 // other player's buttons, the editor's Save and its showcase order.
+#include "brusk-basics/text.h"
 #include "app/social/net_profile.h"
 
 #include <gtest/gtest.h>
@@ -464,24 +465,6 @@ struct DrawnLine {
   }
 };
 
-void append_utf8(std::string& out, unsigned c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::vector<DrawnLine> lines_drawn() {
   const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   std::map<std::pair<float, float>, std::pair<const ImFont*, const ImFontGlyph*>> by_uv;
@@ -514,7 +497,7 @@ std::vector<DrawnLine> lines_drawn() {
         fresh = false;
         top = line_top;
         last_x = a.pos.x;
-        append_utf8(out.back().text, g->Codepoint);
+        basics::append_utf8(out.back().text, char32_t(g->Codepoint));
         const look::Rect quad{{std::min(a.pos.x, c.pos.x), std::min(a.pos.y, c.pos.y)},
                               {std::max(a.pos.x, c.pos.x), std::max(a.pos.y, c.pos.y)}};
         out.back().glyphs.push_back(quad.intersect(clip));
