@@ -18,29 +18,22 @@ namespace {
 void ClassesFrames(benchmark::State& bench, std::optional<std::size_t> open_class) {
   const auto b = testing::open_shell_bench(bench);
   if (!b) return;
-  look::UiWindow& w = *b->window;
-  ShellState& state = *b->state;
-  testing::TestHost& host = b->host;
-  state.page = Page::MeetTheClasses;
-  state.classes.open_class = open_class;
-  auto draw = [&](look::UiContext& ctx) {
-    look::Area area(ctx);
-    whole_window(host, state, area);
-  };
-  SDL_WarpMouseInWindow(w.sdl_window(), 2, 700);  // off the cards
+  const ClassesPage& p = b->state->classes;
+  b->state->page = Page::MeetTheClasses;
+  b->state->classes.open_class = open_class;
+  SDL_WarpMouseInWindow(b->window->sdl_window(), 2, 700);  // off the cards
   // Warm up until the clips show frames (at most five seconds).
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   auto playing = [&] {
-    const ClassesPage& p = state.classes;
     if (p.open_class) return p.ability_clip && p.ability_clip->frame_texture;
     return std::all_of(p.idle_panels.begin(), p.idle_panels.end(), [](const auto& x) { return x && x->frame_texture; });
   };
   while (!playing() && std::chrono::steady_clock::now() < until) {
-    w.pump_events();
-    w.frame(draw);
+    b->window->pump_events();
+    b->frame();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  testing::measure_shell_frames(bench, w, host, state, open_class ? "class page" : "wall");
+  testing::measure_shell_frames(bench, *b, open_class ? "class page" : "wall");
 }
 
 void ClassesWall(benchmark::State& bench) { ClassesFrames(bench, std::nullopt); }

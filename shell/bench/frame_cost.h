@@ -21,6 +21,14 @@ struct ShellBench {
   std::unique_ptr<look::UiWindow> window;
   std::unique_ptr<ShellState> state;
   TestHost host;
+
+  // One frame of the whole window as the shell draws it.
+  void frame() {
+    window->frame([&](look::UiContext& ctx) {
+      look::Area area(ctx);
+      whole_window(host, *state, area);
+    });
+  }
 };
 
 // The bench's window and shell; none, with the bench marked skipped, where
@@ -42,13 +50,13 @@ inline std::unique_ptr<ShellBench> open_shell_bench(benchmark::State& bench) {
   return b;
 }
 
-inline void measure_shell_frames(benchmark::State& bench, look::UiWindow& w, ShellHost& host, ShellState& state,
-                                 std::string_view name) {
+inline void measure_shell_frames(benchmark::State& bench, ShellBench& b, std::string_view name) {
+  look::UiWindow& w = *b.window;
   double in_shell = 0;
   auto draw = [&](look::UiContext& ctx) {
     const double t0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
     look::Area area(ctx);
-    whole_window(host, state, area);
+    whole_window(b.host, *b.state, area);
     in_shell += cpu_ms(CLOCK_THREAD_CPUTIME_ID) - t0;
   };
   const double thread0 = cpu_ms(CLOCK_THREAD_CPUTIME_ID), process0 = cpu_ms(CLOCK_PROCESS_CPUTIME_ID);

@@ -14,17 +14,9 @@ namespace {
 void HomeFrame(benchmark::State& bench) {
   const auto b = testing::open_shell_bench(bench);
   if (!b) return;
-  look::UiWindow& w = *b->window;
-  ShellState& state = *b->state;
-  testing::TestHost& host = b->host;
-  state.news_items = news::builtin_news_feed().items;
-  for (int i = 0; i < 10; ++i) {  // shaders, atlas, first decodes
-    w.frame([&](look::UiContext& ctx) {
-      look::Area a(ctx);
-      whole_window(host, state, a);
-    });
-  }
-  testing::measure_shell_frames(bench, w, host, state, "home");
+  b->state->news_items = news::builtin_news_feed().items;
+  for (int i = 0; i < 10; ++i) b->frame();  // shaders, atlas, first decodes
+  testing::measure_shell_frames(bench, *b, "home");
 }
 BENCHMARK(HomeFrame)->Iterations(300)->Unit(benchmark::kMillisecond);
 

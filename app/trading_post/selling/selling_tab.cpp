@@ -18,14 +18,10 @@ namespace brusk::app::trading_post {
 
 namespace {
 
-constexpr std::array<TableColumn, 6> kCurrentColumns = {{
-    {"Seller", "The seller's trading name. Yours show in green.", 0.2f, 0},
-    {"Count", "How many in the listing.", 0.1f, 1},
-    {"Level", "The level needed.", 0.1f, 1},
+constexpr auto kCurrentColumns = listing_columns(
+    "The seller's trading name. Yours show in green.", "How many in the listing.",
     {"Each", "The buy-now price for one. Click a line to price yours just under it.", 0.2f, 2},
-    {"Buy now", "The listing's whole buy-now price.", 0.2f, 2},
-    {"Time left", "About how long the listing has left.", 0.2f, 2},
-}};
+    {"Buy now", "The listing's whole buy-now price.", 0.2f, 2});
 
 constexpr std::array<TableColumn, 4> kYourHistoryColumns = {{
     {"Day", "When you put it up.", 0.18f, 0},
@@ -120,17 +116,6 @@ void bag_groups_view(look::Area& ui, const std::vector<BagGroup>& groups, const 
       bag_card_row(ui, run, bags, picked, card, cache, catalog, answers);
     }
   }
-}
-
-void table_frame(look::Area& ui, const look::LookKit& kit, Rect area, std::span<const TableColumn> columns,
-                 std::string_view id, Rect& rows) {
-  tp_dark_panel(ui, kit, area);
-  const Rect table = area.shrink(tp_var("table-pad", 5));
-  const Rect band{table.min, {table.max.x, table.min.y + tp_var("table-head", 24)}};
-  look::Painter p = ui.painter();
-  table_header(ui, p, band, columns, id);
-  p.line_segment({table.min.x, band.max.y}, {table.max.x, band.max.y}, 1, colours::kRule);
-  rows = {{table.min.x, band.max.y + 1}, table.max};
 }
 
 std::optional<std::size_t> selling_table(look::Area& ui, std::size_t first, std::size_t end,

@@ -225,13 +225,8 @@ void buy_panel(ShoppingState& shopping, look::Area& ui, const look::LookKit& kit
   enum class Action { Bid, BuyNow, None } action = Action::None;
   const PopupFrame frame = popup(ui, kit, stall.icon_cache, "buy", buy_panel_place(tab), title, [&](look::Area& a, Rect body) {
     const Rect panel{body.min, {body.max.x, body.max.y - 36}};
-    tp_dark_panel(a, kit, panel);
-    const float pad = tp_var("table-pad", 5);
-    const Rect band{{panel.min.x + pad, panel.min.y + pad}, {panel.max.x - pad, panel.min.y + pad + tp_var("table-head", 24)}};
-    look::Painter p = a.painter();
-    table_header(a, p, band, kListingColumns, "tp-buy");
-    p.line_segment({band.min.x, band.max.y}, {band.max.x, band.max.y}, 1, colours::kRule);
-    const Rect rows{{band.min.x, band.max.y + 1}, {panel.max.x - pad, panel.max.y - pad}};
+    Rect rows;
+    table_frame(a, kit, panel, kListingColumns, "tp-buy", rows);
     scroll_rows(a, "tp-buy-rows", rows, listings.size(), 26, [&](look::Area& r, std::size_t first, std::size_t end) {
       if (auto c = listing_rows(r, first, end, listings, pick, stall.icon_cache)) {
         pick = c->row;

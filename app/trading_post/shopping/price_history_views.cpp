@@ -90,14 +90,8 @@ void price_history_chart(look::Area& ui, const look::LookKit& kit, Rect rect, co
 
 void price_history_table(look::Area& ui, const look::LookKit& kit, IconCache& cache, ArtCache& art, Rect rect,
                          const std::vector<DayPrice>& days, std::string_view id) {
-  tp_dark_panel(ui, kit, rect);
-  const float pad = tp_var("table-pad", 5), head = tp_var("table-head", 24);
-  const Rect area = rect.shrink(pad);
-  const Rect band{area.min, {area.max.x, area.min.y + head}};
-  look::Painter p = ui.painter();
-  table_header(ui, p, band, kDayColumns, id);
-  p.line_segment({area.min.x, band.max.y}, {area.max.x, band.max.y}, 1, colours::kRule);
-  const Rect rows{{area.min.x, band.max.y + 1}, area.max};
+  Rect rows;
+  table_frame(ui, kit, rect, kDayColumns, id, rows);
   if (days.empty()) {
     empty_state(ui, art, rows, "No sales yet.");
     return;

@@ -23,14 +23,10 @@ const std::array<TableColumn, 5> kResultColumns = {{
     {"Up", "How many listings are up.", 0.12f, 1},
 }};
 
-const std::array<TableColumn, 6> kListingColumns = {{
-    {"Seller", "The seller's trading name.", 0.20f, 0},
-    {"Count", "How many in this listing.", 0.10f, 1},
-    {"Level", "The level needed.", 0.10f, 1},
-    {"Buy now", "Pay this and it is yours at once.", 0.22f, 2},
-    {"Bid", "The highest bid so far.", 0.18f, 2},
-    {"Time left", "About how long the listing has left.", 0.20f, 2},
-}};
+const std::array<TableColumn, 6> kListingColumns =
+    listing_columns("The seller's trading name.", "How many in this listing.",
+                    {"Buy now", "Pay this and it is yours at once.", 0.22f, 2},
+                    {"Bid", "The highest bid so far.", 0.18f, 2});
 
 float lists_column_width(float w) { return std::min(std::max(0.27f * w, 210.0f), 300.0f); }
 float search_box_width(float w) { return std::max(w - 364, 160.0f); }

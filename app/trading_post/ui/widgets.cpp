@@ -346,6 +346,17 @@ std::optional<std::size_t> table_header(look::Area& ui, look::Painter& painter, 
   return clicked;
 }
 
+void table_frame(look::Area& ui, const look::LookKit& kit, Rect area, std::span<const TableColumn> columns,
+                 std::string_view id, Rect& rows) {
+  tp_dark_panel(ui, kit, area);
+  const Rect table = area.shrink(tp_var("table-pad", 5));
+  const Rect band{table.min, {table.max.x, table.min.y + tp_var("table-head", 24)}};
+  look::Painter p = ui.painter();
+  table_header(ui, p, band, columns, id);
+  p.line_segment({table.min.x, band.max.y}, {table.max.x, band.max.y}, 1, colours::kRule);
+  rows = {{table.min.x, band.max.y + 1}, table.max};
+}
+
 void scroll_rows(look::Area& ui, std::string_view id, Rect rect, std::size_t count, float pitch,
                  const std::function<void(look::Area&, std::size_t, std::size_t)>& draw) {
   if (!(rect.width() > 0) || !(rect.height() > 0)) return;

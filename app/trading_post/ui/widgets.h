@@ -3,6 +3,7 @@
 // boxes, number fields, Gold amounts, table cells and item names look alike
 // on every tab; the icon pictures and the page's embedded art; and the
 // small layout helpers its tabs share (rows, tables, scroll areas, pop-ups).
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -65,6 +66,19 @@ struct TableColumn {
   std::uint32_t align = 0;  // 0 left, 1 centre, 2 right
 };
 std::vector<Rect> table_column_spans(std::span<const TableColumn> columns, Rect row);
+
+// The columns of a table of one item's listings: the seller, the count, the
+// level, two prices and the time left; the tabs word the seller and the
+// count and choose the prices.
+constexpr std::array<TableColumn, 6> listing_columns(std::string_view seller_hover, std::string_view count_hover,
+                                                     TableColumn first_price, TableColumn second_price) {
+  return {{{"Seller", seller_hover, 0.2f, 0},
+           {"Count", count_hover, 0.1f, 1},
+           {"Level", "The level needed.", 0.1f, 1},
+           first_price,
+           second_price,
+           {"Time left", "About how long the listing has left.", 0.2f, 2}}};
+}
 
 // ---------------------------------------------------------------- painters
 
@@ -150,6 +164,10 @@ class Row {
 std::optional<std::size_t> table_header(look::Area& ui, look::Painter& painter, Rect band,
                                         std::span<const TableColumn> columns, std::string_view id,
                                         std::optional<std::size_t> lit_column = std::nullopt);
+// A table on a dark panel over `area`: the header band and its rule; `rows`
+// gets the room left under them.
+void table_frame(look::Area& ui, const look::LookKit& kit, Rect area, std::span<const TableColumn> columns,
+                 std::string_view id, Rect& rows);
 
 // A vertical scroll area over `rect` drawing only the rows in view; `draw`
 // gets the range [first, end). Rows are `pitch` apart with no spacing.
