@@ -93,12 +93,7 @@ void draw_card(AppState& app, BruskNetWindow& w, look::UiContext& ctx, const net
   SocialState& social = app.social;
   const std::string key = *w.card;
   const Rect box = Rect::from_min_size({r.members.x - 170, r.members.y + 40}, {160, 150});
-  ImGui::SetNextWindowPos(box.min);
-  ImGui::SetNextWindowSize(box.size());
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {10, 10});
-  ImGui::Begin("brusk-net-card", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoBackground);
+  const NetPopup popup("brusk-net-card", box, 10);
   look::Area ui(ctx);
   look::Painter p = ui.painter();
   paint(p, look::inset_panel_shape(app.look, box, kPopFill, kPopFrame, 8));
@@ -119,8 +114,6 @@ void draw_card(AppState& app, BruskNetWindow& w, look::UiContext& ctx, const net
     actions.push_back(protocol::SendRequest{protocol::FriendAction{0, protocol::normalize_friend_code(key)}});
     w.card.reset();
   }
-  ImGui::End();
-  ImGui::PopStyleVar();
 }
 
 }  // namespace brusk::app::social::net_window

@@ -78,4 +78,18 @@ const look::Texture* account_picture(const AppState& app, std::string_view text)
   return nullptr;
 }
 
+NetPopup::NetPopup(const char* name, Rect box, float pad) {
+  ImGui::SetNextWindowPos(box.min);
+  ImGui::SetNextWindowSize(box.size());
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {pad, pad});
+  ImGui::Begin(name, nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoBackground);
+}
+
+NetPopup::~NetPopup() {
+  ImGui::End();
+  ImGui::PopStyleVar();
+}
+
 }  // namespace brusk::app::social::net_window

@@ -57,6 +57,17 @@ void open_home_page(SocialState& social, const PlaceKey& page, std::vector<Socia
 std::uint64_t whisper_total(const net_client::SocialModel& model);
 const look::Texture* account_picture(const AppState& app, std::string_view text);
 
+// A pop-up over the window (the notices, the player card): a toolkit window
+// of its own over exactly `box`, padded by `pad`, without decoration or
+// background and fixed in place, for as long as this lives.
+class NetPopup {
+ public:
+  NetPopup(const char* name, Rect box, float pad);
+  ~NetPopup();
+  NetPopup(const NetPopup&) = delete;
+  NetPopup& operator=(const NetPopup&) = delete;
+};
+
 // ---- rail, bell and notices (brusk_net_rail.cpp) ----
 
 void draw_rail(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter& p, const net_ui::WindowRects& r,

@@ -119,12 +119,7 @@ void draw_notices(AppState& app, look::UiContext& ctx, const net_ui::WindowRects
   }
   h = std::max(h, 34.0f + 40);
   const Rect box = Rect::from_min_size({r.bell.right() + 8, r.bell.bottom() - h}, {kWidth, h});
-  ImGui::SetNextWindowPos(box.min);
-  ImGui::SetNextWindowSize(box.size());
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {kPad, kPad});
-  ImGui::Begin("brusk-net-notices", nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoBackground);
+  const NetPopup popup("brusk-net-notices", box, kPad);
   look::Area ui(ctx);
   look::Painter p = ui.painter();
   paint(p, look::inset_panel_shape(app.look, box, kPopFill, kPopFrame, 8));
@@ -168,8 +163,6 @@ void draw_notices(AppState& app, look::UiContext& ctx, const net_ui::WindowRects
     }
     ImGui::PopID();
   }
-  ImGui::End();
-  ImGui::PopStyleVar();
 }
 
 }  // namespace brusk::app::social::net_window
