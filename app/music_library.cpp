@@ -27,10 +27,6 @@ namespace {
 
 constexpr Color32 kRowShade = Color32::rgb(36, 26, 14);
 
-look::Texture icon_or(MusicArt& art, look::UiContext& ctx, const look::Texture& icon, std::string_view code) {
-  return icon ? icon : look::emoji_picture(art.emoji, ctx, code);
-}
-
 float button_width(look::UiContext& ctx, std::string_view label, bool icon) {
   auto g = look::layout_text(ctx, label, FontId::proportional(12), palette::kGold);
   const float icon_room = !icon ? 0 : !label.empty() ? 16 + 5 : 16;
@@ -53,7 +49,7 @@ void title_row(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicAr
   const float w = button_width(ui.ctx(), "Close", true);
   ImGui::SameLine();
   ImGui::SetCursorScreenPos({right - w, top});
-  if (music_kit_button(ui, kit, "Close", "Close", icon_or(art, ui.ctx(), art.close, "274c"), false,
+  if (music_kit_button(ui, kit, "Close", "Close", or_emoji(art, ui.ctx(), art.close, "274c"), false,
                        "Close the music window. Music keeps playing.")
           .clicked)
     p.library_open = false;
@@ -85,26 +81,26 @@ void now_playing_line(look::Area& ui, MusicPlayer& p, MusicArt& art, float right
 
 void transport_row(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art) {
   look::UiContext& ctx = ui.ctx();
-  if (music_kit_button(ui, kit, "Previous", "Previous", icon_or(art, ctx, art.previous, "23ee"), false,
+  if (music_kit_button(ui, kit, "Previous", "Previous", or_emoji(art, ctx, art.previous, "23ee"), false,
                        "The previous song in this category.")
           .clicked)
     music::step_song(p, -1);
   ImGui::SameLine();
   const bool pause = p.playing && !p.paused;
-  const auto r = pause ? music_kit_button(ui, kit, "Pause", "Pause", icon_or(art, ctx, art.pause, "23f8"), false,
+  const auto r = pause ? music_kit_button(ui, kit, "Pause", "Pause", or_emoji(art, ctx, art.pause, "23f8"), false,
                                           "Pause the song.")
-                       : music_kit_button(ui, kit, "Play", "Play", icon_or(art, ctx, art.play, "25b6"), false,
+                       : music_kit_button(ui, kit, "Play", "Play", or_emoji(art, ctx, art.play, "25b6"), false,
                                           "Play the song.");
   if (r.clicked) music::play_or_pause(p);
   ImGui::SameLine();
-  if (music_kit_button(ui, kit, "Next", "Next", icon_or(art, ctx, art.next, "23ed"), false,
+  if (music_kit_button(ui, kit, "Next", "Next", or_emoji(art, ctx, art.next, "23ed"), false,
                        "The next song in this category.")
           .clicked)
     music::step_song(p, 1);
   ImGui::SameLine();
   const bool on = p.music_on();
   if (music_kit_button(ui, kit, on ? "Music on" : "Music off", on ? "Music on" : "Music off",
-                       icon_or(art, ctx, art.music, on ? "1f50a" : "1f507"), on,
+                       or_emoji(art, ctx, art.music, on ? "1f50a" : "1f507"), on,
                        "Turn the launcher's music on or off. The game keeps its own music setting.")
           .clicked) {
     p.music = !on;

@@ -33,6 +33,8 @@ struct MusicArt {
   look::EmojiPictures emoji;
 };
 void load_music_icons(look::UiContext& ctx, MusicArt& art);
+// `icon`, or where it did not load, the emoji picture `code`.
+look::Texture or_emoji(MusicArt& art, look::UiContext& ctx, const look::Texture& icon, std::string_view code);
 
 // The bar of every music view: gold-to-bronze fill and a knob. A new value
 // in 0..1 while it is clicked or dragged. `label` names it in the records.

@@ -1,0 +1,247 @@
+// The music windows each in a native window of its own beside the main
+// window: the borderless, see-through player that its background drags,
+// and the library and the Listen Together window, resizable and kept
+// within the monitor. A window is drawn only when it has something new to
+// show, so an idle launcher stays idle with them open.
+#include <imgui.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <utility>
+
+#include "app/music_parts.h"
+#include "app/see_through.h"
+#include "shell/chrome.h"
+#include "shell/ui_util.h"
+
+namespace brusk::app {
+
+using look::Rect;
+using music::MusicPlayer;
+
+music::Point place_player_window(const std::optional<music::Point>& last, const std::optional<Rect>& main_on_screen,
+                                 const std::optional<ImVec2>& monitor, ImVec2 size, float gap) {
+  if (last) return *last;
+  if (main_on_screen) {
+    const ImVec2 c = main_on_screen->center();
+    float x = c.x - size.x / 2, y = main_on_screen->min.y - size.y - gap;
+    if (monitor && monitor->x > 0 && monitor->y > 0) {
+      // The monitor cell that holds the main window's centre.
+      const float L = std::floor(c.x / monitor->x) * monitor->x, T = std::floor(c.y / monitor->y) * monitor->y;
+      x = std::clamp(x, L, std::max(L, L + monitor->x - size.x));
+      y = std::max(y, T);
+    }
+    return {x, y};
+  }
+  const float width = monitor && monitor->x > 0 ? monitor->x : size.x;
+  return {std::max((width - size.x) / 2, 0.0f), gap};
+}
+
+namespace {
+
+// The window's whole inside, in points.
+Rect whole(look::UiContext&) { return Rect{{0, 0}, ImGui::GetIO().DisplaySize}; }
+
+bool escape_pressed() {
+  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false) && !ImGui::GetIO().WantTextInput;
+}
+
+// Leaves the minimised state, then takes the keyboard.
+void bring_forward(look::UiWindow& w) {
+  SDL_RestoreWindow(w.sdl_window());
+  SDL_RaiseWindow(w.sdl_window());
+}
+
+// A resizable window's size: as wanted, but never over the monitor.
+ImVec2 clamped_to_monitor(ImVec2 wanted, const std::optional<ImVec2>& monitor, float zoom) {
+  if (!monitor || zoom <= 0) return wanted;
+  return {std::min(wanted.x, monitor->x / zoom), std::min(wanted.y, monitor->y / zoom)};
+}
+
+// The library's or the party's window: resizable, as big as wanted within
+// the monitor.
+look::ChildWindowOptions card_options(const MusicCard& card, AppWindow& window) {
+  const ImVec2 size = clamped_to_monitor(card.wanted, window.monitor_size(), window.zoom());
+  const ImVec2 least = card.least;
+  look::ChildWindowOptions o;
+  o.title = std::string(card.title);
+  o.width = int(std::lround(size.x));
+  o.height = int(std::lround(size.y));
+  o.min_width = int(std::lround(std::min(least.x, size.x)));
+  o.min_height = int(std::lround(std::min(least.y, size.y)));
+  o.resizable = true;
+  return o;
+}
+
+// Gives false when the platform gave no window (the caller draws the
+// music inside the main window from then on).
+bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window) {
+  if (!p.player_open) {
+    w.player_mover.reset();
+    w.player.reset();
+    p.blur_applied = false;
+    return true;
+  }
+  const float zoom = window.zoom() > 0 ? window.zoom() : 1.0f;
+  if (!p.player_placed_pos) {
+    p.player_placed_pos = place_player_window(p.player_last_pos, window.screen_rect(), window.monitor_size(),
+                                              {p.player_width * zoom, p.player_height * zoom}, 8 * zoom);
+  }
+  // Decoded once; a picture that does not decode is tried again next frame.
+  if (!w.player_icon) w.player_icon = look::program_icon();
+  const bool focus = std::exchange(p.player_focus, false);
+  if (!w.player) {
+    look::ChildWindowOptions o;
+    o.title = std::string(kPlayerWindowTitle);
+    o.width = int(std::lround(p.player_width));
+    o.height = int(std::lround(p.player_height));
+    o.x = int(std::lround(p.player_placed_pos->first));
+    o.y = int(std::lround(p.player_placed_pos->second));
+    o.borderless = true;
+    o.see_through = true;
+    if (w.player_icon) o.icon = &*w.player_icon;
+    auto opened = window.open_child_window(o);
+    if (!opened) {
+      w.refusal = opened.error();
+      return false;
+    }
+    w.player = std::move(*opened);
+    w.player_mover = std::make_unique<shell::SdlWindowControl>(*w.player);
+    w.player_height_shown = p.player_height;
+  } else if (std::abs(w.player_height_shown - p.player_height) > 0.5f) {
+    // The height the card asked for in the last frame.
+    SDL_SetWindowSize(w.player->sdl_window(), int(std::lround(p.player_width * zoom)),
+                      int(std::lround(p.player_height * zoom)));
+    w.player_height_shown = p.player_height;
+    w.player->ctx().request_repaint();
+  }
+  if (focus) bring_forward(*w.player);
+  // A move under way follows the pointer until the button is let go.
+  if (w.player_mover->follow_pointer()) w.player->ctx().request_repaint_after(std::chrono::milliseconds(16));
+  bool close = false, start_move = false;
+  float needed = p.player_height;
+  // The see-through step, tried every frame until it is done.
+  if (!p.blur_applied) p.blur_applied = make_see_through(kPlayerWindowTitle);
+  // Drawn only when it has something new to show (input, or its quarter
+  // second), so an idle launcher stays idle with the player open.
+  if (!w.player->wants_frame()) return true;
+  w.drawn_now.push_back(w.player.get());
+  w.player->frame([&](look::UiContext& ctx) {
+    if (w.player->close_requested() || escape_pressed()) {
+      close = true;
+      return;
+    }
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w.player->sdl_window(), &x, &y);
+    p.player_last_pos = music::Point{float(x), float(y)};
+    look::Area ui(ctx);
+    const Rect W = whole(ctx);
+    // The card's own background moves the window; its controls, drawn
+    // after, keep their clicks.
+    const look::Response drag =
+        shell::sense_rect(ui, W, ui.make_id("music-player-move"), look::Sense::ClickAndDrag, true);
+    start_move = drag.pressed && ImGui::IsMouseDragging(ImGuiMouseButton_Left, 2.0f);
+    ImGui::SetCursorScreenPos(W.min);
+    player_card(ui, kit, p, art, close, needed);
+    ctx.request_repaint_after(std::chrono::milliseconds(250));
+  });
+  w.player->clear_close_request();
+  if (start_move && !w.player_mover->following()) {
+    w.player_mover->begin_move();
+    w.player->ctx().request_repaint();
+  }
+  if (!close && std::abs(needed - p.player_height) > 1) {
+    p.player_height = needed;
+    w.player->ctx().request_repaint();
+  }
+  if (close) {
+    p.player_open = false;
+    p.player_placed_pos.reset();
+    p.blur_applied = false;
+    w.player_mover.reset();
+    w.player.reset();
+  }
+  return true;
+}
+
+enum class CardShown { Refused, Shown, Closed };
+
+// The library or the party in its window: opened when it is not, brought
+// forward on `focus`, and drawn when it has something new to show.
+// `closing` is asked first in each frame drawn; where it gives true the
+// card is not drawn and the window closes.
+CardShown native_card(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
+                      std::unique_ptr<look::UiWindow>& slot, const MusicCard& card, bool focus,
+                      const std::function<bool()>& closing) {
+  if (!slot) {
+    auto opened = window.open_child_window(card_options(card, window));
+    if (!opened) {
+      w.refusal = opened.error();
+      return CardShown::Refused;
+    }
+    slot = std::move(*opened);
+  }
+  if (focus) bring_forward(*slot);
+  if (!slot->wants_frame()) return CardShown::Shown;
+  w.drawn_now.push_back(slot.get());
+  bool close = false;
+  slot->frame([&](look::UiContext& ctx) {
+    if (closing()) {
+      close = true;
+      return;
+    }
+    look::Area ui(ctx);
+    music_card(ui, kit, p, art, whole(ctx), card);
+    // The news (the party's listeners, the song, its place) shows within a
+    // quarter second, as the player's does.
+    ctx.request_repaint_after(std::chrono::milliseconds(250));
+  });
+  slot->clear_close_request();
+  if (!close) return CardShown::Shown;
+  slot.reset();
+  return CardShown::Closed;
+}
+
+bool native_party(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window) {
+  if (!p.party) {
+    w.party.reset();
+    return true;
+  }
+  bool focus = false;
+  if (p.focus_party_window) {
+    p.focus_party_window = false;
+    focus = true;
+  } else {
+    focus = std::exchange(p.window_focus, false);
+  }
+  // Closing the window asks to leave; it stays while the party lasts.
+  const auto leave_on_close = [&] {
+    if (w.party->close_requested()) p.outbox.push_back(protocol::LeaveTogetherParty{});
+    return false;
+  };
+  return native_card(kit, p, art, w, window, w.party, kPartyCard, focus, leave_on_close) != CardShown::Refused;
+}
+
+bool native_library(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window) {
+  if (p.party || !p.library_open) {
+    w.library.reset();
+    return true;
+  }
+  const bool focus = std::exchange(p.window_focus, false);
+  const CardShown shown = native_card(kit, p, art, w, window, w.library, kLibraryCard, focus,
+                                      [&] { return w.library->close_requested() || escape_pressed(); });
+  if (shown == CardShown::Closed) p.library_open = false;
+  return shown != CardShown::Refused;
+}
+
+}  // namespace
+
+bool native_music(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window) {
+  return native_player(kit, p, art, w, window) && native_party(kit, p, art, w, window) &&
+         native_library(kit, p, art, w, window);
+}
+
+}  // namespace brusk::app
