@@ -1,6 +1,7 @@
-// Resolving and connecting; the WebSocket itself is built in
-// social_link_plain.cpp and social_link_tls.cpp (see ws_open.h), so that no
-// one file carries all of Boost.Beast's instantiations.
+// Resolving and connecting; the stream kinds are in social_link_plain.cpp and
+// social_link_tls.cpp, the WebSocket over them in social_link_upgrade.cpp and
+// social_link_io.cpp (see ws_open.h and ws_link.h), so that no one file
+// carries all of Boost.Beast's instantiations.
 #include <arpa/inet.h>
 
 #include <boost/asio/connect.hpp>

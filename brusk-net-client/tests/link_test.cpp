@@ -209,6 +209,36 @@ TEST(SocialLink, TlsChecksTheServiceCertificate) {
   EXPECT_TRUE(is_valid_server_name("::1"));
 }
 
+// Over TLS too: a message spread over several TLS records, a write while a
+// read waits, a ping, and a close that ends well within its deadline.
+TEST(SocialLink, TlsCarriesLargeMessagesWritesPingsAndTheClose) {
+  TempFolder dir;
+  ASSERT_EQ(std::system((std::string(BRUSK_STAND_IN_SOCIAL) + " --make-test-authority " + dir.path().string() +
+                         " localhost").c_str()),
+            0);
+  auto script = write_script(dir.path(), "s", {"expect 0001", "send-size 60000", "expect 0a00"});
+  StandIn server({"--cert", (dir.path() / "cert.pem").string(), "--key", (dir.path() / "key.pem").string(),
+                  "--record", dir.path().string(), "--script", script});
+  TlsConfigProvider trusting = [ca = (dir.path() / "ca.pem").string()](std::string_view) {
+    std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    SSL_CTX_load_verify_locations(ctx.get(), ca.c_str(), nullptr);
+    return ctx;
+  };
+  auto link = open_social_link(local(server.port(), true, "localhost"), pass_span(), trusting, quick());
+  ASSERT_TRUE(link.has_value()) << link.error();
+  auto big = (*link)->read(milliseconds(3000));
+  ASSERT_EQ(big.status, SocialLink::ReadStatus::Frame);
+  EXPECT_EQ(big.bytes.size(), 60000u);
+  EXPECT_EQ((*link)->read(milliseconds(50)).status, SocialLink::ReadStatus::TimedOut);
+  const auto list = write_client_message(channel_request(ListChannels{}));
+  EXPECT_EQ((*link)->write(list, milliseconds(800)), SocialLink::SendStatus::Sent);
+  EXPECT_EQ((*link)->ping(milliseconds(800)), SocialLink::SendStatus::Sent);
+  const auto start = Clock::now();
+  (*link)->close(milliseconds(3000));
+  EXPECT_LT(Clock::now() - start, milliseconds(2500));
+  EXPECT_EQ(read_text(dir.path() / "frames-0.txt"), "0001\n" + basics::hex_lower(list) + "\nping\n");
+}
+
 // ---- the link thread against scripted sequences ----
 
 using Requests = RequestChannel;
