@@ -143,6 +143,9 @@ enum class CornerAction : std::uint8_t {
 void apply_corner_action(AppState& app, CornerAction action);
 
 CornerFacts corner_facts(AppState& app);
+// The install bar the corner shows: the preview's, else the update
+// manager's progress.
+std::optional<update::UpdateBarView> shown_bar(const AppState& app);
 
 // Heights the corner drew last frame, handed to the next frame's layout.
 struct PlayCornerMemory {
