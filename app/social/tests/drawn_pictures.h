@@ -2,6 +2,9 @@
 // What the last headless frame drew, read back from ImGui's draw data.
 #include <imgui.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "look/ui.h"
 
 namespace brusk::app::social::testing {
@@ -21,6 +24,31 @@ inline int picture_corners_in(const look::Texture& picture, look::Rect area) {
     }
   }
   return n;
+}
+
+// The rectangles of the pictures (anything drawn from a texture but the
+// font atlas) the last headless frame drew, cut to their clips.
+inline std::vector<look::Rect> pictures_drawn() {
+  const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  std::vector<look::Rect> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data && l < data->CmdListsCount; ++l) {
+    const ImDrawList* list = data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.TextureId == atlas->TexID || cmd.TextureId == nullptr) continue;
+      const look::Rect clip{{cmd.ClipRect.x, cmd.ClipRect.y}, {cmd.ClipRect.z, cmd.ClipRect.w}};
+      for (unsigned i = 0; i + 5 < cmd.ElemCount; i += 6) {
+        look::Rect r{{1e9f, 1e9f}, {-1e9f, -1e9f}};
+        for (unsigned k = 0; k < 6; ++k) {
+          const ImVec2 v = list->VtxBuffer[cmd.VtxOffset + list->IdxBuffer[cmd.IdxOffset + i + k]].pos;
+          r = {{std::min(r.min.x, v.x), std::min(r.min.y, v.y)}, {std::max(r.max.x, v.x), std::max(r.max.y, v.y)}};
+        }
+        r = r.intersect(clip);
+        if (r.is_positive()) out.push_back(r);
+      }
+    }
+  }
+  return out;
 }
 
 }  // namespace brusk::app::social::testing
