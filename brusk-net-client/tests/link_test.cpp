@@ -311,7 +311,21 @@ struct Harness {
       if (auto* d = std::get_if<LinkDisconnected>(&e)) return d->reason;
     return std::nullopt;
   }
+  // How many times the link came up so far.
+  int connections() const {
+    int n = 0;
+    for (const auto& e : seen) n += std::holds_alternative<LinkConnected>(e);
+    return n;
+  }
 };
+
+// The activity log written under the user folder `root`.
+std::string activity_log(const std::filesystem::path& root) {
+  std::string log;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+    if (entry.path().filename() == "launcher-activity.txt") log = read_text(entry.path());
+  return log;
+}
 
 TEST(LinkThread, ScriptedSequenceEndsInTheTalkState) {
   TempFolder dir;
@@ -350,9 +364,7 @@ TEST(LinkThread, ScriptedSequenceEndsInTheTalkState) {
   ASSERT_GE(h.seen.size(), 4u);
   EXPECT_TRUE(std::holds_alternative<LinkMessage>(h.seen[0]));
   EXPECT_TRUE(std::holds_alternative<LinkConnected>(h.seen[1]));
-  int connected = 0;
-  for (const auto& e : h.seen) connected += std::holds_alternative<LinkConnected>(e);
-  EXPECT_EQ(connected, 1);
+  EXPECT_EQ(h.connections(), 1);
 
   EXPECT_EQ(h.state.model.own_code, "ME");
   EXPECT_EQ(h.state.model.presence.at("F1"), 1);
@@ -414,14 +426,8 @@ TEST(LinkThread, PeerSilentMidFrameIsDroppedAfterTwoPingPeriods) {
   EXPECT_NE(frames.find(basics::hex_lower(write_client_message(Whisper{"F1", "anyone there?"}))), std::string::npos)
       << frames;
   // The link comes back after the short wait.
-  ASSERT_TRUE(h.pump([&] {
-    int n = 0;
-    for (const auto& e : h.seen) n += std::holds_alternative<LinkConnected>(e);
-    return n >= 2;
-  }));
-  std::string log;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
-    if (entry.path().filename() == "launcher-activity.txt") log = read_text(entry.path());
+  ASSERT_TRUE(h.pump([&] { return h.connections() >= 2; }));
+  const std::string log = activity_log(dir.path());
   EXPECT_NE(log.find("Brusk Net sent nothing for"), std::string::npos) << log;
 }
 
@@ -454,14 +460,8 @@ TEST(LinkThread, OversizedMessageEndsTheLinkAndIsLogged) {
   ASSERT_TRUE(h.pump([&] { return h.first_disconnect().has_value(); }));
   EXPECT_EQ(h.first_disconnect(), std::string(kDroppedText));
   // The link reconnects after the short wait and is greeted again.
-  ASSERT_TRUE(h.pump([&] {
-    int n = 0;
-    for (const auto& e : h.seen) n += std::holds_alternative<LinkConnected>(e);
-    return n >= 2;
-  }));
-  std::string log;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
-    if (entry.path().filename() == "launcher-activity.txt") log = read_text(entry.path());
+  ASSERT_TRUE(h.pump([&] { return h.connections() >= 2; }));
+  const std::string log = activity_log(dir.path());
   EXPECT_NE(log.find("over 64 KiB"), std::string::npos) << log;
 }
 

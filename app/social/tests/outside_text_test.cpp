@@ -150,6 +150,29 @@ ProfileCard full_card(const std::string& code, const std::string& text) {
   return card;
 }
 
+// A friend online whose every text is `text`, the one on the friend list.
+void one_friend(AppState& app, const std::string& code, const std::string& text) {
+  app.social.net.model.friend_list = FriendList{};
+  app.social.net.model.friend_list->friends = {FriendEntry{code, text, true, text, text, 3, text}};
+}
+
+// That friend, H2LM9X, and a whisper from them.
+void whisper_from_friend(AppState& app, const std::string& text) {
+  one_friend(app, "H2LM9X", text);
+  app.social.net.model.conversations["H2LM9X"] = {ChatLine{"H2LM9X", text, text, kTime, false}};
+}
+
+// A friend list of `friends` friends (F0, F1, ...) and `requests` requests,
+// every text of it `text`.
+FriendList friends_of(const std::string& text, std::size_t friends, std::size_t requests) {
+  FriendList list;
+  list.friends.resize(friends);
+  list.requests.resize(requests);
+  fill_texts(list, text);
+  for (std::size_t i = 0; i < list.friends.size(); ++i) list.friends[i].code = "F" + std::to_string(i);
+  return list;
+}
+
 struct Surface {
   const char* name;
   std::function<void(AppState&, const std::string& text)> set_up;
@@ -157,6 +180,16 @@ struct Surface {
   // boxes, the friends panel or the Brusk Net window.
   enum { Chat, Boxes, Friends, BruskNet } draws;
 };
+
+// The guild (see add_guild) with its channel `channel` open in Brusk Net.
+Surface guild_page(const char* name, std::uint64_t channel) {
+  return {name,
+          [channel](AppState& app, const std::string& text) {
+            add_guild(app.social, text);
+            (void)net_client::open_place(app.social.net, PlaceKey::group_channel(channel));
+          },
+          Surface::BruskNet};
+}
 
 std::vector<Surface> surfaces() {
   return {
@@ -179,10 +212,8 @@ std::vector<Surface> surfaces() {
        Surface::Chat},
       {"whisper conversation in the chat window",
        [](AppState& app, const std::string& text) {
-         app.social.net.model.friend_list = FriendList{};
-         app.social.net.model.friend_list->friends = {FriendEntry{"H2LM9X", text, true, text, text, 3, text}};
-         app.social.net.model.conversations["H2LM9X"] = {ChatLine{"H2LM9X", text, text, kTime, false},
-                                                          ChatLine{"H2LM9X", text, text, kTime + 1, true}};
+         whisper_from_friend(app, text);
+         app.social.net.model.conversations["H2LM9X"].push_back(ChatLine{"H2LM9X", text, text, kTime + 1, true});
          open_chat_tab(app.social, "H2LM9X");
        },
        Surface::Chat},
@@ -205,19 +236,13 @@ std::vector<Surface> surfaces() {
        Surface::Chat},
       {"docked whisper boxes",
        [](AppState& app, const std::string& text) {
-         app.social.net.model.friend_list = FriendList{};
-         app.social.net.model.friend_list->friends = {FriendEntry{"H2LM9X", text, true, text, text, 3, text}};
-         app.social.net.model.conversations["H2LM9X"] = {ChatLine{"H2LM9X", text, text, kTime, false}};
+         whisper_from_friend(app, text);
          open_chat_tab(app.social, "H2LM9X");
        },
        Surface::Boxes},
       {"friends panel (names, activities, requests)",
        [](AppState& app, const std::string& text) {
-         FriendList list;
-         list.friends.resize(3);
-         list.requests.resize(2);
-         fill_texts(list, text);
-         for (std::size_t i = 0; i < list.friends.size(); ++i) list.friends[i].code = "F" + std::to_string(i);
+         FriendList list = friends_of(text, 3, 2);
          list.friends[0].online = true;
          app.social.net.model.friend_list = list;
          app.social.net.model.own_code = text;
@@ -225,21 +250,13 @@ std::vector<Surface> surfaces() {
        Surface::Friends},
       {"Brusk Net whisper",
        [](AppState& app, const std::string& text) {
-         app.social.net.model.friend_list = FriendList{};
-         app.social.net.model.friend_list->friends = {FriendEntry{"H2LM9X", text, true, text, text, 3, text}};
-         app.social.net.model.conversations["H2LM9X"] = {ChatLine{"H2LM9X", text, text, kTime, false}};
+         whisper_from_friend(app, text);
          (void)net_client::open_place(app.social.net, PlaceKey::whispers("H2LM9X"));
        },
        Surface::BruskNet},
       {"Brusk Net whispers list, friends page, own plate and notices",
        [](AppState& app, const std::string& text) {
-         FriendList list;
-         list.friends.resize(2);
-         list.requests.resize(1);
-         fill_texts(list, text);
-         list.friends[0].code = "F0";
-         list.friends[1].code = "F1";
-         app.social.net.model.friend_list = list;
+         app.social.net.model.friend_list = friends_of(text, 2, 1);
          app.social.net.model.own_name = text;
          app.social.net.model.status_text = text;
          app.social.net.model.conversations["F0"] = {ChatLine{"F0", text, text, kTime, false}};
@@ -252,51 +269,19 @@ std::vector<Surface> surfaces() {
        Surface::BruskNet},
       {"Brusk Net friends page",
        [](AppState& app, const std::string& text) {
-         FriendList list;
-         list.friends.resize(2);
-         list.requests.resize(1);
-         fill_texts(list, text);
-         list.friends[0].code = "F0";
-         list.friends[1].code = "F1";
-         app.social.net.model.friend_list = list;
+         app.social.net.model.friend_list = friends_of(text, 2, 1);
          app.brusk_net.friend_code_field = text;
          (void)net_client::open_place(app.social.net, PlaceKey::of(PlaceKey::Friends));
        },
        Surface::BruskNet},
-      {"guild channel: lines, names, topic, members",
-       [](AppState& app, const std::string& text) {
-         add_guild(app.social, text);
-         (void)net_client::open_place(app.social.net, PlaceKey::group_channel(1));
-       },
-       Surface::BruskNet},
-      {"guild rules",
-       [](AppState& app, const std::string& text) {
-         add_guild(app.social, text);
-         (void)net_client::open_place(app.social.net, PlaceKey::group_channel(2));
-       },
-       Surface::BruskNet},
-      {"guild party board",
-       [](AppState& app, const std::string& text) {
-         add_guild(app.social, text);
-         (void)net_client::open_place(app.social.net, PlaceKey::group_channel(3));
-       },
-       Surface::BruskNet},
-      {"guild events",
-       [](AppState& app, const std::string& text) {
-         add_guild(app.social, text);
-         (void)net_client::open_place(app.social.net, PlaceKey::group_channel(4));
-       },
-       Surface::BruskNet},
-      {"guild hero moments",
-       [](AppState& app, const std::string& text) {
-         add_guild(app.social, text);
-         (void)net_client::open_place(app.social.net, PlaceKey::group_channel(5));
-       },
-       Surface::BruskNet},
+      guild_page("guild channel: lines, names, topic, members", 1),
+      guild_page("guild rules", 2),
+      guild_page("guild party board", 3),
+      guild_page("guild events", 4),
+      guild_page("guild hero moments", 5),
       {"player profile: name, motto and every block",
        [](AppState& app, const std::string& text) {
-         app.social.net.model.friend_list = FriendList{};
-         app.social.net.model.friend_list->friends = {FriendEntry{"P1ABCD", text, true, text, text, 3, text}};
+         one_friend(app, "P1ABCD", text);
          app.social.net.talk.profile_cache["P1ABCD"] = full_card("P1ABCD", text);
          app.social.net.talk.profile_codes = {"P1ABCD"};
          (void)net_client::open_place(app.social.net, PlaceKey::profile("P1ABCD"));
