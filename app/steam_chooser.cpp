@@ -76,14 +76,15 @@ bool steam_chooser_frame(look::Area& area, const look::LookKit& kit, SteamAccoun
   ImGui::Dummy({0, 6 - ImGui::GetStyle().ItemSpacing.y});
 
   ImGui::SetNextItemWidth(display.x - kMargin - ImGui::GetCursorScreenPos().x);
-  const bool open = ImGui::BeginCombo("##steam-account", chooser.accounts[chooser.selected].c_str());
+  const bool open = look::begin_combo("##steam-account", chooser.accounts[chooser.selected]);
   record_last_item(ctx, look::WidgetRole::Button, std::string(kSteamAccountListLabel), open);
   if (open) {
     for (std::size_t i = 0; i < chooser.accounts.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       const bool is_selected = i == chooser.selected;
-      if (ImGui::Selectable(chooser.accounts[i].c_str(), is_selected)) chooser.selected = i;
-      record_last_item(ctx, look::WidgetRole::Button, chooser.accounts[i], is_selected);
+      if (look::selectable(chooser.accounts[i], is_selected)) chooser.selected = i;
+      record_last_item(ctx, look::WidgetRole::Button, std::string(look::ShownText(chooser.accounts[i]).view()),
+                       is_selected);
       if (is_selected) ImGui::SetItemDefaultFocus();
       ImGui::PopID();
     }

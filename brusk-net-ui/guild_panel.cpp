@@ -133,9 +133,9 @@ EditorOutcome post_editor(look::Area& ui, const look::LookKit& kit, PageDrafts& 
   note(ui, "Land");
   ImGui::SameLine();
   ImGui::SetNextItemWidth(150);
-  if (ImGui::BeginCombo("##post-land", std::string(land_choice_text(d.land)).c_str())) {
+  if (look::begin_combo("##post-land", land_choice_text(d.land))) {
     for (const auto& c : land_choices())
-      if (ImGui::Selectable(std::string(c.name).c_str(), c.id == d.land)) d.land = c.id;
+      if (look::selectable(c.name, c.id == d.land)) d.land = c.id;
     ImGui::EndCombo();
   }
   ImGui::SameLine();
@@ -152,9 +152,9 @@ EditorOutcome post_editor(look::Area& ui, const look::LookKit& kit, PageDrafts& 
     ImGui::SameLine();
     ImGui::PushID(i);
     ImGui::SetNextItemWidth(84);
-    if (ImGui::BeginCombo("##slot", std::string(slot_choice_text(d.slots[i])).c_str())) {
+    if (look::begin_combo("##slot", slot_choice_text(d.slots[i]))) {
       for (const auto& c : class_slot_choices())
-        if (ImGui::Selectable(std::string(c.name).c_str(), same_slot_choice(d.slots[i], c)))
+        if (look::selectable(c.name, same_slot_choice(d.slots[i], c)))
           d.slots[i] = {c.present, c.class_id};
       ImGui::EndCombo();
     }
@@ -255,9 +255,9 @@ EditorOutcome event_editor(look::Area& ui, const look::LookKit& kit, PageDrafts&
   ImGui::SameLine();
   const auto days = day_choices(now, offset);
   ImGui::SetNextItemWidth(110);
-  if (ImGui::BeginCombo("##event-day", d.day < 7 ? days[d.day].c_str() : "")) {
+  if (look::begin_combo("##event-day", d.day < 7 ? std::string_view(days[d.day]) : std::string_view())) {
     for (std::uint8_t i = 0; i < 7; ++i)
-      if (ImGui::Selectable(days[i].c_str(), d.day == i)) d.day = i;
+      if (look::selectable(days[i], d.day == i)) d.day = i;
     ImGui::EndCombo();
   }
   ImGui::SameLine();

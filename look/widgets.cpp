@@ -461,4 +461,70 @@ Response slim_slider(Area& area, float& value, float minimum, float maximum, flo
   return r;
 }
 
+namespace {
+
+// A text in one line in the box from `min` to `max`: cut with an ellipsis
+// when it is wider, clipped to `clip` when given.
+void text_in_line(ImDrawList* list, ImVec2 min, ImVec2 max, std::string_view text, ImVec2 size, ImVec2 align,
+                  const ImRect* clip) {
+  const char* end = text.data() + text.size();
+  if (size.x > max.x - min.x) {
+    ImGui::RenderTextEllipsis(list, min, max, max.x, max.x, text.data(), end, &size);
+  } else {
+    ImGui::RenderTextClippedEx(list, min, max, text.data(), end, &size, align, clip);
+  }
+}
+
+}  // namespace
+
+bool begin_combo(const char* id, std::string_view preview, ImGuiComboFlags flags) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImGuiStyle& style = ImGui::GetStyle();
+  // The frame as the toolkit places it, taken first: the open list is the
+  // current window once the toolkit returns.
+  const float arrow = (flags & ImGuiComboFlags_NoArrowButton) ? 0.0f : ImGui::GetFrameHeight();
+  const ImVec2 at = window->DC.CursorPos;
+  const ImRect frame(at, {at.x + ImGui::CalcItemWidth(), at.y + ImGui::GetFrameHeight()});
+  ImDrawList* list = window->DrawList;
+  const bool shown_frame =
+      !window->SkipItems && !(flags & ImGuiComboFlags_NoPreview) && ImGui::IsRectVisible(frame.Min, frame.Max);
+  const bool open = ImGui::BeginCombo(id, nullptr, flags);
+  if (shown_frame) {
+    const ShownText shown(preview);
+    const std::string_view text = shown.view();
+    const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+    text_in_line(list, {frame.Min.x + style.FramePadding.x, frame.Min.y + style.FramePadding.y},
+                 {std::max(frame.Min.x, frame.Max.x - arrow - style.FramePadding.x), frame.Max.y}, text, size, {0, 0},
+                 nullptr);
+  }
+  return open;
+}
+
+bool selectable(std::string_view label, bool selected, ImGuiSelectableFlags flags, ImVec2 size) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems) return false;
+  const ShownText shown(label);
+  const std::string_view text = shown.view();
+  const ImVec2 text_size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
+  ImVec2 at = window->DC.CursorPos;
+  at.y += window->DC.CurrLineTextBaseOffset;
+  // The toolkit's own selectable sizes itself by its label and spans the
+  // room left when no width is given; here its label is empty, so the
+  // text's width is given and the span asked for.
+  const ImVec2 item{size.x != 0 ? size.x : text_size.x, size.y != 0 ? size.y : text_size.y};
+  if (size.x == 0) flags |= ImGuiSelectableFlags_SpanAvailWidth;
+  ImGui::PushID(label.data(), label.data() + label.size());
+  const bool pressed = ImGui::Selectable("##choice", selected, flags, item);
+  ImGui::PopID();
+  if (ImGui::IsItemVisible()) {
+    const ImRect bounds(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
+    const bool disabled = (flags & ImGuiSelectableFlags_Disabled) != 0;
+    if (disabled) ImGui::BeginDisabled();
+    text_in_line(window->DrawList, at, {std::max(at.x, bounds.Max.x), at.y + item.y}, text, text_size,
+                 ImGui::GetStyle().SelectableTextAlign, &bounds);
+    if (disabled) ImGui::EndDisabled();
+  }
+  return pressed;
+}
+
 }  // namespace brusk::look

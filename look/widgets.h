@@ -60,6 +60,18 @@ Response slim_slider(Area& area, float& value, float minimum, float maximum, flo
 float slider_value_at(float fraction, float minimum, float maximum, float step);
 float slider_keyed(float value, int steps, float minimum, float maximum, float step);
 
+// Combo boxes and their choices, for every combo of the launcher. Their
+// texts may come from outside the program (a Steam account's name, a name
+// in a catalog of the game folder), so the preview and each choice are cut
+// as ShownText cuts them, and drawn as they are: "##" in such a text is
+// text, not the toolkit's id mark. One wider than its row ends in an
+// ellipsis where the row ends. `id` is the combo's own "##name".
+// ImGui::EndCombo closes a combo `begin_combo` opened (returned true).
+bool begin_combo(const char* id, std::string_view preview, ImGuiComboFlags flags = 0);
+// A choice of a combo or list; its id is its whole label, as the toolkit's
+// own would have. A width of 0 spans the room available.
+bool selectable(std::string_view label, bool selected, ImGuiSelectableFlags flags = 0, ImVec2 size = {0, 0});
+
 bool is_museum_font(FontId font);
 
 // The rule of text fields for the toolkit's own fields: `cut_field_lines`

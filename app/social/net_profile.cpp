@@ -280,9 +280,9 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
   ImGui::SameLine();
   ImGui::SetNextItemWidth(160);
   const auto banner_name = net_ui::kalum_display_name(draft.look.banner).value_or("Cairnmoor");
-  if (ImGui::BeginCombo("##profile-banner", std::string(banner_name).c_str())) {
+  if (look::begin_combo("##profile-banner", banner_name)) {
     for (const auto& k : minigames::kKalums)
-      if (ImGui::Selectable(std::string(k.name).c_str(), draft.look.banner == k.key)) draft.look.banner = std::string(k.key);
+      if (look::selectable(k.name, draft.look.banner == k.key)) draft.look.banner = std::string(k.key);
     ImGui::EndCombo();
   }
   ImGui::SameLine(0, 16);
@@ -298,10 +298,10 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
       break;
     }
   ImGui::SetNextItemWidth(200);
-  if (ImGui::BeginCombo("##profile-title", face.c_str())) {
-    if (ImGui::Selectable("No title", draft.look.title.empty())) draft.look.title.clear();
+  if (look::begin_combo("##profile-title", face)) {
+    if (look::selectable("No title", draft.look.title.empty())) draft.look.title.clear();
     for (const auto* t : titles)
-      if (ImGui::Selectable(std::string(t->name).c_str(), draft.look.title == t->id)) draft.look.title = std::string(t->id);
+      if (look::selectable(t->name, draft.look.title == t->id)) draft.look.title = std::string(t->id);
     ImGui::EndCombo();
   }
 
@@ -352,7 +352,7 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
     std::uint8_t value = draft.visibility[i];
     for (std::uint8_t level = (i == 8 ? 1 : 0); level <= 2; ++level) {
       ImGui::SameLine();
-      if (ImGui::Selectable(std::string(net_ui::visibility_name(level)).c_str(), value == level, 0,
+      if (look::selectable(net_ui::visibility_name(level), value == level, 0,
                             {look::layout_text(ui.ctx(), net_ui::visibility_name(level), FontId::proportional(14), {})->size.x, 0}))
         value = level;
     }

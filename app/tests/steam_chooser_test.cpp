@@ -12,6 +12,7 @@
 #include "brusk-basics/testing/temp_folder.h"
 #include "look/fonts.h"
 #include "look/kit.h"
+#include "look/ui.h"
 
 namespace brusk::app {
 namespace {
@@ -99,6 +100,38 @@ TEST_F(ChooserPanel, APickThenTheButtonChoosesIt) {
 
   EXPECT_TRUE(click(widget("Add KBT")->rect.center()));
   EXPECT_EQ(choice->read().value(), 2u);
+}
+
+// Account names are folder names, so a long one is a few hundred digits;
+// the panel still keeps any length to what its window shows.
+TEST_F(ChooserPanel, LongAccountNamesAreCutAndTheListStaysDrawable) {
+  const std::string unbroken(100'000, '7');
+  std::string words;
+  while (words.size() + 5 <= 100'000) words += "1234 ";
+  chooser = create_steam_tool_app(*ctx, 1.0f, {unbroken, words, "31"}, choice);
+  int most = 0;
+  const auto drawn = [&](ImVec2 at, bool down) {
+    frame(at, down);
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int i = 0; data && i < data->CmdListsCount; ++i) most = std::max(most, data->CmdLists[i]->VtxBuffer.Size);
+  };
+  drawn({-1, -1}, false);
+  const ImVec2 list = widget("Steam account ID")->rect.center();
+  for (bool down : {false, true, false, false}) drawn(list, down);
+  // Every account is listed under its name as cut, the list inside the
+  // window, and no frame near the toolkit's 16-bit vertex limit.
+  const std::string cut_unbroken(look::ShownText(unbroken).view()), cut_words(look::ShownText(words).view());
+  ASSERT_TRUE(widget(cut_unbroken) && widget(cut_words) && widget("31")) << labels().size();
+  EXPECT_TRUE(cut_unbroken.ends_with("\xE2\x80\xA6"));
+  EXPECT_LE(widget(cut_words)->rect.max.x, kSteamChooserWidth + 1);
+  EXPECT_LT(most, 1 << 14);
+  // The long one is picked like any other.
+  drawn(widget(cut_words)->rect.center(), false);
+  drawn(widget(cut_words)->rect.center(), true);
+  drawn(widget(cut_words)->rect.center(), false);
+  EXPECT_EQ(chooser.selected, 1u);
+  EXPECT_TRUE(frame({-1, -1}, false, /*enter=*/true));
+  EXPECT_EQ(choice->read().value(), 1u);
 }
 
 TEST(ChosenAccountSlot, StoresOnceUnlessBroken) {

@@ -94,6 +94,25 @@ TEST_F(SteamChooserJourney, APickInTheListThenTheButton) {
   EXPECT_FALSE(fs::exists(tree.list("100")));
 }
 
+// An account whose folder name is as long as a name may be: the list and
+// the drop-down end it with an ellipsis where the window ends, and it is
+// picked like any other.
+TEST_F(SteamChooserJourney, ALongAccountNameIsCutAtTheWindowsEdge) {
+  const std::string id(250, '9');
+  tree.account(id);
+  Journey j(options());
+  j.click("Steam account ID");
+  j.need(id);
+  j.screenshot("long-list-open");
+  j.click(id);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.find("1000"); })) << j.frame().labels();
+  j.screenshot("long-picked");
+  j.click("Add KBT");
+  answer_box_and_end(j, "long-added-box");
+  EXPECT_EQ(read_bytes(tree.list(id)), entry_list());
+  for (const char* other : {"99", "100", "1000"}) EXPECT_FALSE(fs::exists(tree.list(other))) << other;
+}
+
 TEST_F(SteamChooserJourney, ClosingTheWindowChangesNothing) {
   Journey j(options());
   j.click("Steam account ID");

@@ -282,6 +282,85 @@ TEST_F(Headless, ALongTextLaysOutToTheLimitAndPaintsOnlyWhatItsClipShows) {
   });
 }
 
+// The vertices of the current window's draw list added by `draw`.
+template <class F>
+int vertices_added(F&& draw) {
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const int before = list->VtxBuffer.Size;
+  draw();
+  return list->VtxBuffer.Size - before;
+}
+
+TEST_F(Headless, CombosCutAndClipOutsideTextsAndShowThemAsTheyAre) {
+  const std::string unbroken(100'000, 'Q');
+  std::string words;
+  while (words.size() + 5 <= 100'000) words += "Qqqq ";
+  const std::vector<std::string> choices = {unbroken, words, "a##b", "short"};
+  std::size_t chosen = 3;
+  bool open = false;
+  ImVec2 frame_centre, popup_size, row_centre;
+  float content_width = 0;
+  int most = 0;
+  const auto combo = [&](Area&) {
+    ImGui::SetNextItemWidth(200);
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    frame_centre = {at.x + 100, at.y + ImGui::GetFrameHeight() / 2};
+    open = begin_combo("##outside", choices[0]);
+    if (open) {
+      for (std::size_t i = 0; i < choices.size(); ++i)
+      {
+        if (selectable(choices[i], i == chosen)) chosen = i;
+        if (i == 2) row_centre = look::Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}.center();
+      }
+      popup_size = ImGui::GetWindowSize();
+      const ImGuiWindow* list = ImGui::GetCurrentWindow();
+      content_width = list->DC.CursorMaxPos.x - list->DC.CursorStartPos.x;
+      ImGui::EndCombo();
+    }
+  };
+  const auto draws = [&](ImVec2 mouse, bool down) {
+    frame(combo, mouse, down);
+    for (int i = 0; i < ImGui::GetDrawData()->CmdListsCount; ++i)
+      most = std::max(most, ImGui::GetDrawData()->CmdLists[i]->VtxBuffer.Size);
+  };
+  // Closed: the preview is drawn up to the arrow only.
+  draws({-1, -1}, false);
+  EXPECT_FALSE(open);
+  for (bool down : {false, true, false, false}) draws(frame_centre, down);
+  ASSERT_TRUE(open);
+  // The list is no wider than the window, every list far below the
+  // toolkit's vertex limit.
+  EXPECT_LE(popup_size.x, 800);
+  EXPECT_GE(popup_size.x, 200);
+  EXPECT_LT(most, 4000);
+  // The widest choice is as wide as the cut text, not the whole one.
+  const std::string cut(ShownText(unbroken).view());
+  EXPECT_GT(content_width, 800);
+  EXPECT_LT(content_width, ImGui::CalcTextSize(cut.data(), cut.data() + cut.size()).x + 1);
+  // A choice is picked by a click, which closes the list.
+  for (bool down : {false, true, false, false}) draws(row_centre, down);
+  EXPECT_EQ(chosen, 2u);
+  EXPECT_FALSE(open);
+
+  // "##" in a text is text.
+  frame([&](Area&) {
+    const int whole = vertices_added([] { (void)selectable("a##b", false); });
+    const int toolkit = vertices_added([] { (void)ImGui::Selectable("a##b", false); });
+    EXPECT_EQ(whole, 4 * 4);
+    EXPECT_EQ(toolkit, 4);
+    // A preview, closed, is drawn whole too, and a long one clipped.
+    ImGui::SetNextItemWidth(200);
+    const int preview = vertices_added([] { EXPECT_FALSE(begin_combo("##hashes", "a##b")); });
+    ImGui::SetNextItemWidth(200);
+    const int empty = vertices_added([] { EXPECT_FALSE(begin_combo("##empty", "")); });
+    EXPECT_EQ(preview - empty, 4 * 4);
+    ImGui::SetNextItemWidth(200);
+    const int long_one = vertices_added([&] { EXPECT_FALSE(begin_combo("##long", unbroken)); });
+    EXPECT_GT(long_one - empty, 4 * 5);
+    EXPECT_LT(long_one - empty, 4 * 40);
+  });
+}
+
 TEST_F(Headless, TextFieldsKeepEveryLineToTheLimit) {
   std::string text(100'000, 'Q');
   auto edit = [&](Area& a) { return framed_text_edit(kit, a, text, "Name", 200).response; };

@@ -186,6 +186,7 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
     const Widget* save = j.frame().find("Save");
     if (save && save->y + save->h < close.y + 560) break;
   }
+  shot("editor-foot");
   j.click("Save");
   // Save sends the changed look (a profile request, inner kind 2) with the
   // new motto.

@@ -122,10 +122,10 @@ void extended_search_controls(look::Area& ui, const look::LookKit& kit, IconCach
           value && *value >= 1 && *value <= most ? std::string(name(*value)) : std::string(any);
       ImGui::SetNextItemWidth(130);
       look::Response r;
-      if (ImGui::BeginCombo(id, shown.c_str())) {
-        if (ImGui::Selectable(std::string(any).c_str(), !value)) value.reset();
+      if (look::begin_combo(id, shown)) {
+        if (look::selectable(any, !value)) value.reset();
         for (std::uint8_t v = 1; v <= most; ++v)
-          if (ImGui::Selectable(std::string(name(v)).c_str(), value == v)) value = v;
+          if (look::selectable(name(v), value == v)) value = v;
         ImGui::EndCombo();
       }
       r.id = ImGui::GetItemID();
