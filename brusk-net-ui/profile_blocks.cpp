@@ -81,6 +81,13 @@ void draw_profile_block(look::Area& ui, look::Painter& p, const look::LookKit& k
           const Rect disc = Rect::from_center_size(centre, {2 * c.disc_radius, 2 * c.disc_radius});
           p.circle_filled(centre, c.disc_radius, Color32::from_straight(0, 0, 0, 170));
           p.rect_stroke(disc, c.disc_radius, 2, gold);
+          // The play mark is drawn: the fonts' own is a small glyph that
+          // would stand as a dot in the disc. Its centroid sits on the
+          // disc's centre, so it looks centred.
+          const float w = 0.8f * c.disc_radius, h = 0.92f * c.disc_radius;
+          p.convex_polygon({{centre.x - w / 3, centre.y - h / 2}, {centre.x + 2 * w / 3, centre.y},
+                            {centre.x - w / 3, centre.y + h / 2}},
+                           gold);
           const auto tip = m.watch == 0 ? "Watch: Watch this moment again as a live scene."
                                         : "Watch in game: Moments play as live scenes in the game. Open the game to watch.";
           const auto res = spot(ui, disc, "watch", j, k, tip, look::Sense::Click);

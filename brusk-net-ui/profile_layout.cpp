@@ -280,8 +280,6 @@ ProfileBlockLayout lay_out_profile_block(const look::UiContext& ctx, const Profi
         }
         if (m.watch != 2) {
           card.disc_radius = disc_r;
-          add(place_text(text("\xE2\x96\xB6", FontId::alegreya(16), gold, 2 * card.disc_radius),
-                         card.picture.center(), 0.5f, 0.5f));
         }
         card.dot = card_texts[k].dot;
         card.dot_radius = 4 * ec;
