@@ -15,6 +15,9 @@ namespace brusk::app {
 
 using Clock = std::chrono::steady_clock;
 
+AppState::AppState() = default;
+AppState::~AppState() = default;
+
 LauncherAppImpl::LauncherAppImpl(std::unique_ptr<ShellSide> s, std::unique_ptr<GameStarter> starter,
                                  std::unique_ptr<PadSource> pads)
     : shell(std::move(s)),
@@ -23,6 +26,8 @@ LauncherAppImpl::LauncherAppImpl(std::unique_ptr<ShellSide> s, std::unique_ptr<G
       role_worker_(social::role_display_worker()) {
   app.starter = starter_.get();
 }
+
+LauncherAppImpl::~LauncherAppImpl() = default;
 
 void LauncherAppImpl::input_hook(AppWindow& window) {
   // The focus as the last frame left it.

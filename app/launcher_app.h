@@ -78,7 +78,10 @@ struct SignInSide {
 
 class AppState final : public shell::ShellHost {
  public:
-  AppState() = default;
+  // Made and ended in launcher_app.cpp, not inline: with its many members
+  // that took seconds of every file that makes one (the tests above all).
+  AppState();
+  ~AppState() override;
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
@@ -213,6 +216,7 @@ class LauncherAppImpl final : public LauncherApp {
  public:
   LauncherAppImpl(std::unique_ptr<ShellSide> shell, std::unique_ptr<GameStarter> starter,
                   std::unique_ptr<PadSource> pads);
+  ~LauncherAppImpl() override;
   void input_hook(AppWindow& window) override;
   void update(AppWindow& window) override;
   void frame_drawn(AppWindow& window) override;
