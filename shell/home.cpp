@@ -178,7 +178,7 @@ bool home_page(ShellState& state, look::Area& ui, Rect card, const news::NewsIte
   if (big && !item.text.empty()) {
     const Rect title_rect = Rect::from_min_size(title_pos, title->size).intersect(pic);
     if (!is_empty(title_rect) && title_rect.contains(ImGui::GetIO().MousePos) && click.hovered)
-      ImGui::SetTooltip("%s", item.text.c_str());
+      hover_text_beside(title_rect, item.text);
   }
   if (!big && !item.tag.empty()) {
     auto chip = look::layout_text(ctx, item.tag, FontId::proportional(12), palette::kGold);

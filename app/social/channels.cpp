@@ -66,20 +66,33 @@ look::Response name_button(look::Area& ui, const look::LookKit& kit, const look:
   return look::kit_button(ui, kit, label, name, icon, 16, FontId::proportional(12), 26, 8, 7, selected, false, true);
 }
 
-bool check_box(look::Area& ui, std::string_view label, bool value, std::string_view hover, bool& changed) {
+// `label` is shown as it is (a player's name may hold "##"); `id` tells
+// boxes with the same label apart.
+bool check_box(look::Area& ui, std::string_view label, std::string_view id, bool value, std::string_view hover,
+               bool& changed) {
   bool v = value;
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(237 / 255.f, 224 / 255.f, 194 / 255.f, 1));
-  // The label may be a player's name: the toolkit draws it whole.
-  const std::size_t hashes = std::min(label.find("##"), label.size());
-  const look::ShownText cut(label.substr(0, hashes));
+  const look::ShownText cut(label);
   const std::string_view shown = cut.view();
-  const std::string text = std::string(shown) + std::string(label.substr(hashes));
-  changed = ImGui::Checkbox(text.c_str(), &v);
+  ImGui::PushID(id.data(), id.data() + id.size());
+  changed = ImGui::Checkbox("##box", &v);
+  ImGui::PopID();
+  const ImGuiID box_id = ImGui::GetItemID();
+  bool hovered = ImGui::IsItemHovered();
+  Rect r{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+  // The toolkit would end a label at its first "##": the words are drawn
+  // beside the box here, and a click on them ticks it as the box's own would.
+  ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
+  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(237 / 255.f, 224 / 255.f, 194 / 255.f, 1));
+  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
   ImGui::PopStyleColor();
-  const Rect r{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
-  ui.ctx().record_widget({ImGui::GetItemID(), look::WidgetRole::Button, std::string(shown), r, true, v,
-                          ImGui::IsItemHovered(), changed, 0});
-  if (ImGui::IsItemHovered() && !hover.empty()) ImGui::SetTooltip("%.*s", int(hover.size()), hover.data());
+  if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
+    v = !v;
+    changed = true;
+  }
+  hovered = hovered || ImGui::IsItemHovered();
+  r.max = ImVec2(std::max(r.max.x, ImGui::GetItemRectMax().x), std::max(r.max.y, ImGui::GetItemRectMax().y));
+  ui.ctx().record_widget({box_id, look::WidgetRole::Button, std::string(shown), r, true, v, hovered, changed, 0});
+  if (hovered && !hover.empty()) ImGui::SetTooltip("%.*s", int(hover.size()), hover.data());
   return v;
 }
 
@@ -233,7 +246,7 @@ std::vector<ChannelRequest> channel_row(look::Area& ui, SocialState& s, const Ch
   }
   ImGui::SameLine();
   bool changed = false;
-  const bool shown = check_box(ui, "Show button" + suffix, c.show_button, {}, changed);
+  const bool shown = check_box(ui, "Show button", "show" + suffix, c.show_button, {}, changed);
   if (changed) out.push_back(ShowChannelButton{c.key, shown});
   if (c.owner) {
     ImGui::SameLine();
@@ -334,7 +347,7 @@ std::vector<ChannelRequest> chat_channels_body(look::Area& ui, SocialState& s, c
     const bool ticked = std::find(s.channel_editor_invitees.begin(), s.channel_editor_invitees.end(), f.code) !=
                         s.channel_editor_invitees.end();
     bool changed = false;
-    const bool now = check_box(ui, f.name + "##invite-" + f.code, ticked, "Invite this contact", changed);
+    const bool now = check_box(ui, f.name, "invite-" + f.code, ticked, "Invite this contact", changed);
     if (changed) tick_invitee(s.channel_editor_invitees, f.code, now);
   }
   const bool valid = channel_editor_valid(s.channel_editor_name, s.channel_editor_picture);

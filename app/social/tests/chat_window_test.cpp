@@ -307,6 +307,23 @@ TEST(ChatWindow, TheChannelsWindowAnswersInvitationsAndEdits) {
   EXPECT_EQ(link.sent(), (std::vector<std::string>{"0a04020901"}));
   c.click("Show button");
   EXPECT_EQ(link.sent(), (std::vector<std::string>{"0a060000"}));  // World's button off
+  {
+    // A friend's name is shown whole in the invite list, "##" and all, and
+    // a click on the name ticks that friend.
+    protocol::FriendList list;
+    protocol::FriendEntry e;
+    e.code = "Q9ZZ1A";
+    e.name = "Ash##Vale";
+    list.friends.push_back(e);
+    c.app.social.net.model.friend_list = list;
+    c.click("Ash##Vale");
+    EXPECT_EQ(c.app.social.channel_editor_invitees, (std::vector<std::string>{"Q9ZZ1A"}));
+    c.settle();
+    ASSERT_NE(c.widget("Ash##Vale"), nullptr);
+    EXPECT_TRUE(c.widget("Ash##Vale")->selected);
+    c.click("Ash##Vale");
+    EXPECT_TRUE(c.app.social.channel_editor_invitees.empty());
+  }
   // A new channel: the button waits for a valid name.
   c.settle();
   EXPECT_FALSE(c.widget("Create and invite")->enabled);
