@@ -221,6 +221,7 @@ class LauncherAppImpl final : public LauncherApp {
   void update(AppWindow& window) override;
   void frame_drawn(AppWindow& window) override;
   std::uint8_t view() const override { return app.view; }
+  std::vector<std::string> missing_emoji() const override { return app.emoji.missing; }
   // The interface clips on the sound device the music uses.
   void use_clip_player(std::shared_ptr<music::AudioHub> hub) { sounds_ = clip_player(std::move(hub)); }
 

@@ -112,7 +112,9 @@ std::optional<WorkArea> primary_work_area() {
 class MainWindow final : public AppWindow {
  public:
   // `one_window`: a picture run, whose picture is this window alone.
-  MainWindow(look::UiWindow& ui, bool one_window) : ui_(ui), control_(ui), one_window_(one_window) {}
+  MainWindow(look::UiWindow& ui, bool one_window) : ui_(ui), control_(ui), one_window_(one_window) {
+    if (records_ && WidgetRecordsWriter::texts_asked_for()) ui_.ctx().set_record_texts(true);
+  }
 
   look::UiContext& ctx() override { return ui_.ctx(); }
   bool close_requested() const override { return ui_.close_requested(); }
@@ -191,6 +193,7 @@ class MainWindow final : public AppWindow {
     WidgetRecordsFrame f = window_records_frame(ui_);
     f.page = basics::shown_page();
     f.view = app.view();
+    f.emoji_missing = app.missing_emoji();
     return f;
   }
 

@@ -48,6 +48,9 @@ class LauncherApp {
   virtual void frame_drawn(AppWindow& /*window*/) {}
   // What covers the launcher (the View byte), for the widget records.
   virtual std::uint8_t view() const { return 0; }
+  // The emoji asked for that the game's content has no picture of, for the
+  // widget records.
+  virtual std::vector<std::string> missing_emoji() const { return {}; }
 };
 
 // What the account set-up leaves for the rest of start-up.

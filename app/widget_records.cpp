@@ -58,10 +58,20 @@ WidgetRecordsFrame window_records_frame(look::UiWindow& window) {
     const ImVec2 shift{float(x - f.window_x) / zoom, float(y - f.window_y) / zoom};
     for (look::WidgetRecord r : child->ctx().widgets()) {
       r.rect = {{r.rect.min.x + shift.x, r.rect.min.y + shift.y}, {r.rect.max.x + shift.x, r.rect.max.y + shift.y}};
+      r.seen = {{r.seen.min.x + shift.x, r.seen.min.y + shift.y}, {r.seen.max.x + shift.x, r.seen.max.y + shift.y}};
       f.widgets.push_back(std::move(r));
     }
+    // A further window records its texts from its next frame on, as this
+    // one does.
+    if (ctx.records_texts()) child->ctx().set_record_texts(true);
+    if (ctx.records_texts())
+      for (look::TextRecord t : child->ctx().texts()) {
+        t.rect = {{t.rect.min.x + shift.x, t.rect.min.y + shift.y}, {t.rect.max.x + shift.x, t.rect.max.y + shift.y}};
+        f.texts.push_back(std::move(t));
+      }
   }
   f.widgets.insert(f.widgets.end(), ctx.widgets().begin(), ctx.widgets().end());
+  if (ctx.records_texts()) f.texts.insert(f.texts.end(), ctx.texts().begin(), ctx.texts().end());
   return f;
 }
 
@@ -79,6 +89,11 @@ std::string widget_records_json(const WidgetRecordsFrame& f) {
                  {"selected", r.selected},
                  {"hovered", r.hovered},
                  {"value", r.value}});
+    // Where a clip cuts the control: the part that can be seen.
+    const bool filled = r.seen.min.x != 0 || r.seen.min.y != 0 || r.seen.max.x != 0 || r.seen.max.y != 0;
+    if (filled && (r.seen.min.x != r.rect.min.x || r.seen.min.y != r.rect.min.y || r.seen.max.x != r.rect.max.x ||
+        r.seen.max.y != r.rect.max.y))
+      w.back()["seen"] = {r.seen.min.x, r.seen.min.y, r.seen.width(), r.seen.height()};
   }
   nlohmann::ordered_json j{{"window", {{"x", f.window_x},
                                        {"y", f.window_y},
@@ -93,6 +108,14 @@ std::string widget_records_json(const WidgetRecordsFrame& f) {
                            {"keyboard_focus", f.keyboard_focus},
                            {"text_focus", f.text_focus},
                            {"widgets", std::move(w)}};
+  if (!f.texts.empty()) {
+    nlohmann::ordered_json t = nlohmann::ordered_json::array();
+    for (const auto& r : f.texts)
+      t.push_back({{"text", r.text}, {"size", r.size}, {"x", r.rect.min.x}, {"y", r.rect.min.y}, {"w", r.rect.width()},
+                   {"h", r.rect.height()}});
+    j["texts"] = std::move(t);
+  }
+  if (!f.emoji_missing.empty()) j["emoji_missing"] = f.emoji_missing;
   // Labels may hold any bytes a page was given; never fail on them.
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
@@ -101,6 +124,11 @@ std::optional<WidgetRecordsWriter> WidgetRecordsWriter::from_environment() {
   const char* path = std::getenv("BRUSK_WIDGET_RECORDS");
   if (!path || !*path) return std::nullopt;
   return WidgetRecordsWriter(path);
+}
+
+bool WidgetRecordsWriter::texts_asked_for() {
+  const char* on = std::getenv("BRUSK_TEXT_RECORDS");
+  return on && std::string_view(on) == "1";
 }
 
 void WidgetRecordsWriter::write(const WidgetRecordsFrame& frame) {

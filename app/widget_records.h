@@ -26,6 +26,8 @@ struct WidgetRecordsFrame {
   ImGuiID keyboard_focus = 0;      // the widget that Tab last moved to, 0 for none
   ImGuiID text_focus = 0;          // the text field being typed into, 0 for none
   std::vector<look::WidgetRecord> widgets;
+  std::vector<look::TextRecord> texts;         // only when texts are recorded
+  std::vector<std::string> emoji_missing;      // emoji asked for with no picture in the game's content
 };
 
 // The records of a window's last frame: its place, size, state, keyboard
@@ -41,8 +43,10 @@ std::string widget_records_json(const WidgetRecordsFrame& frame);
 class WidgetRecordsWriter {
  public:
   explicit WidgetRecordsWriter(std::filesystem::path target) : target_(std::move(target)) {}
-  // The writer the environment asks for, if any.
+  // The writer the environment asks for, if any; BRUSK_TEXT_RECORDS=1 adds
+  // the painted texts.
   static std::optional<WidgetRecordsWriter> from_environment();
+  static bool texts_asked_for();
   void write(const WidgetRecordsFrame& frame);
 
  private:

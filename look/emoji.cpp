@@ -57,11 +57,16 @@ unsigned decode_utf8(const unsigned char*& s, const unsigned char* end) {
 Texture emoji_picture(EmojiPictures& cache, UiContext& ctx, std::string_view name) {
   if (auto it = cache.pictures.find(name); it != cache.pictures.end()) return it->second;
   Texture& slot = cache.pictures[std::string(name)];
-  if (!cache.content_location || !safe_name(name) || !cache.reader) return slot;
+  const auto none = [&]() -> Texture& {
+    cache.missing.emplace_back(name);
+    return slot;
+  };
+  if (!cache.content_location || !safe_name(name) || !cache.reader) return none();
   auto bytes = cache.reader(*cache.content_location, "BruskMenu\\EmojiAssets\\" + std::string(name) + ".tga",
                             kEmojiFileLimit);
-  if (!bytes || bytes->size() > kEmojiFileLimit) return slot;
+  if (!bytes || bytes->size() > kEmojiFileLimit) return none();
   slot = texture_from_tga(ctx, "emoji-" + std::string(name), *bytes);
+  if (!slot) return none();
   return slot;
 }
 

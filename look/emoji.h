@@ -30,6 +30,9 @@ struct EmojiPictures {
   std::optional<std::string> content_location;
   std::map<std::string, Texture, std::less<>> pictures;  // null: no picture
   ContentReader reader = read_loose_content_file;
+  // The names asked for that have no picture, in the order first asked
+  // (shown as the drawn mark; the journeys look for them).
+  std::vector<std::string> missing;
 };
 
 Texture emoji_picture(EmojiPictures& cache, UiContext& ctx, std::string_view name);

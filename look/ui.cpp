@@ -14,6 +14,14 @@ Rect Rect::intersect(const Rect& o) const {
   return {{std::max(min.x, o.min.x), std::max(min.y, o.min.y)}, {std::min(max.x, o.max.x), std::min(max.y, o.max.y)}};
 }
 
+void UiContext::record_widget(WidgetRecord record) {
+  record.seen = record.rect;
+  if (ImGui::GetCurrentContext() == imgui())
+    if (const ImGuiWindow* w = ImGui::GetCurrentWindowRead()) record.seen = record.rect.intersect({w->ClipRect.Min, w->ClipRect.Max});
+  if (record.seen.width() < 0 || record.seen.height() < 0) record.seen = {record.rect.min, record.rect.min};
+  widgets_.push_back(std::move(record));
+}
+
 bool Rect::intersects(const Rect& o) const {
   return min.x <= o.max.x && o.min.x <= max.x && min.y <= o.max.y && o.min.y <= max.y;
 }
@@ -260,6 +268,7 @@ void UiContext::begin_frame(const FrameInput& input) {
   io.DeltaTime = std::max(dt_, 1e-4f);
   previous_widgets_ = std::move(widgets_);
   widgets_.clear();
+  texts_.clear();
   repaint_->take_due(RepaintSignal::Clock::now());
   take_tab_key();
   tab_stops_.clear();
@@ -631,6 +640,10 @@ void Painter::galley(ImVec2 pos, const Galley& g, std::optional<Color32> colour)
   else
     for (const auto& glyph : g.glyphs) shown += clip.intersects(glyph.rect) ? 1 : 0;
   if (shown == 0) return;
+  if (ctx_->records_texts()) {
+    const Rect seen = clip_.intersect(Rect::from_min_size(pos, g.size));
+    if (seen.width() > 0 && seen.height() > 0) ctx_->record_text({g.text, g.font.size, seen});
+  }
   clipped([&] {
     list_->PushTextureID(g.texture);
     list_->PrimReserve(shown * 6, shown * 4);

@@ -220,6 +220,18 @@ struct WidgetRecord {
   bool hovered = false;
   bool clicked = false;
   double value = 0;
+  // The part its window's clip lets be seen (a row a scrolled list cuts
+  // off); filled in by record_widget.
+  Rect seen{};
+};
+
+// A text painted this frame, for programs that check what the launcher
+// shows (the journeys): its words, its size in points and where it stands
+// on screen, cut to what its clip lets be seen.
+struct TextRecord {
+  std::string text;
+  float size = 0;
+  Rect rect;
 };
 
 // Per-frame input the window hands the context.
@@ -288,7 +300,7 @@ class UiContext {
   // remembered per id; asks for repaints while it moves.
   float animate_bool(ImGuiID id, bool on, float seconds);
 
-  void record_widget(WidgetRecord record) { widgets_.push_back(std::move(record)); }
+  void record_widget(WidgetRecord record);
   // Gives the control just recorded a label of its own, for rows of alike
   // buttons that a driving program must tell apart.
   void relabel_last_widget(std::string label) {
@@ -300,6 +312,11 @@ class UiContext {
   void note_tab_stop(ImGuiID id);
   const std::vector<WidgetRecord>& widgets() const { return widgets_; }
   const std::vector<WidgetRecord>& previous_widgets() const { return previous_widgets_; }
+  // Painted texts are recorded only when asked for (they cost a copy each).
+  void set_record_texts(bool on) { record_texts_ = on; }
+  bool records_texts() const { return record_texts_; }
+  void record_text(TextRecord record) { texts_.push_back(std::move(record)); }
+  const std::vector<TextRecord>& texts() const { return texts_; }
   ImGuiID focus_before() const { return focus_before_; }
 
   // Frame bracket: begin makes this ImGui context current and opens its
@@ -326,6 +343,8 @@ class UiContext {
   std::map<const void*, std::weak_ptr<TextureData>> shared_textures_;
   std::map<ImGuiID, float> animations_;
   std::vector<WidgetRecord> widgets_, previous_widgets_;
+  bool record_texts_ = false;
+  std::vector<TextRecord> texts_;
   ImGuiID focus_before_ = 0;
   struct TabStop {
     ImGuiID id;

@@ -143,6 +143,10 @@ Frame parse_frame(const std::string& text) {
     x.value = r.at("value");
     f.widgets.push_back(std::move(x));
   }
+  if (auto t = j.find("texts"); t != j.end())
+    for (const auto& r : *t)
+      f.texts.push_back({r.at("text"), r.at("size"), r.at("x"), r.at("y"), r.at("w"), r.at("h")});
+  if (auto e = j.find("emoji_missing"); e != j.end()) f.emoji_missing = e->get<std::vector<std::string>>();
   return f;
 }
 

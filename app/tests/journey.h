@@ -50,6 +50,14 @@ struct Widget {
   double value = 0;
 };
 
+// A text the launcher painted (recorded with BRUSK_TEXT_RECORDS=1): its
+// words, size in points and the seen part of its rectangle.
+struct TextSeen {
+  std::string text;
+  float size = 0;
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
 // One frame's records.
 struct Frame {
   std::uint64_t frame = 0;
@@ -60,6 +68,8 @@ struct Frame {
   int view = 0;  // what covers the launcher: 0 nothing, 1 Settings, 2 Details, 3 Report a bug, 4 sign-in, 5 install location, 6 icon
   std::uint32_t keyboard_focus = 0, text_focus = 0;
   std::vector<Widget> widgets;
+  std::vector<TextSeen> texts;               // with BRUSK_TEXT_RECORDS=1 in the launcher's environment
+  std::vector<std::string> emoji_missing;    // emoji drawn as the mark for want of a picture
 
   // The first widget with exactly this label (and role, when given).
   const Widget* find(std::string_view label, std::string_view role = {}) const;
