@@ -141,6 +141,14 @@ Frame parse_frame(const std::string& text) {
     x.selected = r.at("selected");
     x.hovered = r.at("hovered");
     x.value = r.at("value");
+    if (auto s = r.find("seen"); s != r.end() && s->size() == 4) {
+      x.seen_x = (*s)[0];
+      x.seen_y = (*s)[1];
+      x.seen_w = (*s)[2];
+      x.seen_h = (*s)[3];
+    } else {
+      x.seen_x = x.x, x.seen_y = x.y, x.seen_w = x.w, x.seen_h = x.h;
+    }
     f.widgets.push_back(std::move(x));
   }
   if (auto t = j.find("texts"); t != j.end())
@@ -278,6 +286,7 @@ Journey::Journey(Options options) {
   records_ = folder_ / "widgets.json";
   log_ = folder_ / "launcher.log";
   shots_ = journeys_folder() / test_name();
+  if (!options.shots_folder.empty()) shots_ /= options.shots_folder;
   std::error_code ec;
   fs::remove_all(shots_, ec);
   fs::create_directories(shots_);

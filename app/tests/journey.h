@@ -48,6 +48,9 @@ struct Widget {
   float x = 0, y = 0, w = 0, h = 0;
   bool enabled = true, selected = false, hovered = false;
   double value = 0;
+  // The part a clip (a scrolled list, a window's edge) lets be seen; the
+  // whole rectangle when nothing cuts it.
+  float seen_x = 0, seen_y = 0, seen_w = 0, seen_h = 0;
 };
 
 // A text the launcher painted (recorded with BRUSK_TEXT_RECORDS=1): its
@@ -106,6 +109,10 @@ struct Options {
   // A user root to reuse (a second run of the same install); a fresh one
   // under the journey's folder when empty.
   fs::path user_root{};
+  // Screenshots into this subfolder of the test's own (a second launcher
+  // in one test), leaving the test's other pictures; the test's folder
+  // itself, emptied first, when empty.
+  std::string shots_folder{};
   // Waits for the first frame's records before the constructor returns.
   std::chrono::milliseconds start_limit = 60s;
 };

@@ -1,0 +1,521 @@
+#include "app/tests/tour.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "brusk-basics/testing/free_port.h"
+#include "tools/demo-world/demo_world.h"
+#include "tools/demo-world/game_content.h"
+
+namespace brusk::app::journey::tour {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A Listen Together party of Hollis's that the social stand-in knows.
+constexpr const char* kHollisParty = "listen-together:c0ffee00c0ffee00c0ffee00c0ffee00";
+
+// The tour cannot go on: what it waited for.
+struct Stuck : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return out;
+}
+
+bool offers(const Frame& f, std::string_view label) {
+  const Widget* w = f.find(label, "button");
+  return w != nullptr && w->enabled;
+}
+
+bool shows_text(const Frame& f, std::string_view words) {
+  for (const auto& t : f.texts)
+    if (t.text.find(words) != std::string::npos) return true;
+  for (const auto& w : f.widgets)
+    if (w.label.find(words) != std::string::npos) return true;
+  return false;
+}
+
+// A control a player can see and use (judged by the part its clip lets be
+// seen: a row a scrolled list cuts off lies under nothing).
+bool is_control(const Widget& w) {
+  return w.enabled && w.seen_w > 1 && w.seen_h > 1 && (w.role == "button" || w.role == "slider" || w.role == "text");
+}
+
+// How far the seen parts of two controls overlap, in points each way (<= 0:
+// not at all).
+std::pair<float, float> overlap(const Widget& a, const Widget& b) {
+  return {std::min(a.seen_x + a.seen_w, b.seen_x + b.seen_w) - std::max(a.seen_x, b.seen_x),
+          std::min(a.seen_y + a.seen_h, b.seen_y + b.seen_h) - std::max(a.seen_y, b.seen_y)};
+}
+
+bool inside(const Widget& small, const Widget& large) {
+  const auto [ix, iy] = overlap(small, large);
+  return ix * iy >= small.seen_w * small.seen_h - 1;
+}
+
+void wait_for(Journey& j, std::string_view what, const std::function<bool(const Frame&)>& ready,
+              std::chrono::milliseconds limit = 20s) {
+  if (!j.wait_until(ready, limit))
+    throw Stuck(fmt::format("{}: not on screen in time; it shows: {}", what, j.frame().labels()));
+}
+
+class Afternoon {
+ public:
+  Afternoon(Journey& j, const DemoWorld& world, const std::function<void(const Step&)>& seen, const TourOptions& o)
+      : j_(j), world_(world), seen_(seen), options_(o) {}
+
+  void run() {
+    sign_in();
+    install();
+    pages();
+    mini_games();
+    classes();
+    chat();
+    friends_and_profiles();
+    parties();
+    theme_settings_and_report();
+    sign_out_and_in();
+  }
+
+ private:
+  // Once `ready` holds: a screenshot, and the step told.
+  void step(std::string_view name, const std::function<bool(const Frame&)>& ready, bool page = false,
+            std::chrono::milliseconds limit = 20s) {
+    wait_for(j_, name, ready, limit);
+    // Pictures and clips settle for a moment.
+    std::this_thread::sleep_for(500ms);
+    Step s;
+    s.name = name;
+    s.page = page;
+    s.frame = j_.frame();
+    if (options_.screenshots) s.screenshot = j_.screenshot(name);
+    if (seen_) seen_(s);
+  }
+
+  void sign_in() {
+    wait_for(j_, "the sign-in window", [](const Frame& f) { return f.view == 4; });
+    step("sign-in", [](const Frame& f) { return f.view == 4 && f.find("email"); });
+    j_.type_into("email", world_.account().mail);
+    j_.type_into("password", world_.account().password);
+    j_.click(" Sign in ");
+    wait_for(j_, "Home, signed in", [](const Frame& f) { return f.view == 0 && f.find("Account") && f.find("Home"); },
+             30s);
+    put_away_music_player(j_);
+  }
+
+  // Install from the feed; the install's end starts the game, which is
+  // closed again.
+  void install() {
+    step("before-install", [](const Frame& f) { return offers(f, "Install"); }, true, 30s);
+    j_.click("Install");
+    if (j_.wait_until([](const Frame& f) { return f.view == 5; }, 3s)) {
+      step("install-location", [](const Frame& f) { return f.view == 5 && f.find("Install here"); });
+      j_.click("Install here");
+    }
+    step("installing", [](const Frame& f) { return f.find("Pause") || f.find("Close the game"); }, false, 30s);
+    const fs::path work = j_.user_root() / "Game" / "game";
+    wait_for(j_, "the game's window", [&](const Frame&) { return fs::exists(work / "got-window.txt"); }, 150s);
+    // Back to the launcher, which the start put away (as a click on its
+    // task-bar entry does; again if it was put away after the first).
+    bool back = false;
+    for (int i = 0; i < 6 && !back; ++i) {
+      j_.activate_window();
+      back = j_.wait_until([](const Frame& f) { return offers(f, "Close the game") && !f.minimized; }, 5s);
+    }
+    if (!back) wait_for(j_, "Close the game", [](const Frame& f) { return offers(f, "Close the game"); }, 1s);
+    step("game-running", [](const Frame& f) { return offers(f, "Close the game"); });
+    j_.click("Close the game");
+    if (j_.wait_until([](const Frame& f) { return offers(f, "Keep playing"); }, 3s)) {
+      step("close-the-game", [](const Frame& f) { return offers(f, "Keep playing"); });
+      j_.click("Close the game");
+    }
+    wait_for(j_, "PLAY", [](const Frame& f) { return offers(f, "PLAY"); }, 30s);
+    // The music player follows the new game folder with a card of its own.
+    put_away_music_player(j_, 3s);
+    if (trimmed(slurp(j_.user_root() / "Game" / "release.txt")) != "1.4.0")
+      throw Stuck("the installed release.txt is not the feed's 1.4.0");
+  }
+
+  void pages() {
+    step("home", [](const Frame& f) { return f.page == 0 && shows_text(f, "v1.4.0") && f.find("Hollis"); }, true);
+    j_.click("Patch Notes");
+    step("patch-notes", [](const Frame& f) { return f.page == 1 && shows_text(f, "Patch Notes - v1.4.0"); }, true);
+    j_.click("How to Play");
+    // (Styled headings are painted word by word.)
+    step("how-to-play", [](const Frame& f) { return f.page == 2 && shows_text(f, "Devavazer"); }, true);
+    j_.click("Trading Post");
+    step("trading-post", [](const Frame& f) { return f.page == 4; }, true);
+    j_.click("Meet Zarnet");
+    step("meet-zarnet", [](const Frame& f) { return f.page == 6 && shows_text(f, "Zarnet builds"); }, true);
+  }
+
+  void mini_games() {
+    j_.click("Mini-games");
+    // The game names the demo world's leaderboard: its rows, not local scores.
+    step("mini-games", [](const Frame& f) { return f.page == 3 && f.find("Leaderboard: Zarnet"); }, true);
+    // A little of the Circle game: a few circles clicked.
+    int clicked = 0;
+    for (const auto until = Clock::now() + 4s; Clock::now() < until;) {
+      const Frame f = j_.frame();
+      for (const Widget& w : f.widgets)
+        if (w.role == "button" && w.enabled && w.label.starts_with("Circle ") &&
+            w.label.find_first_not_of("0123456789", 7) == std::string::npos) {
+          const auto [x, y] = f.centre_of(w);
+          j_.click_at(x, y);
+          ++clicked;
+          break;
+        }
+      std::this_thread::sleep_for(150ms);
+    }
+    if (clicked == 0) throw Stuck("the Circle game showed no circle to click");
+    step("circle-game", [](const Frame& f) { return f.page == 3; });
+    // A short run of the Runner alone, the Circle game switched off.
+    j_.click("Circle game");
+    wait_for(j_, "the Runner", [](const Frame& f) { return f.find("Runner hero") != nullptr; });
+    j_.hover("Score");
+    for (int i = 0; i < 5; ++i) {
+      j_.key("space");
+      std::this_thread::sleep_for(400ms);
+    }
+    step("runner", [](const Frame& f) { return f.page == 3 && f.find("Runner hero"); });
+    // Both games on again for the next player.
+    j_.click("Circle game");
+  }
+
+  // Meet the classes with the friends list folded, where the page reaches
+  // under the PLAY corner, and a class opened with its ability preview.
+  void classes() {
+    j_.click("\xC2\xBB");
+    wait_for(j_, "the folded friends list", [](const Frame& f) { return f.find("\xC2\xAB") != nullptr; });
+    j_.click("Meet the classes");
+    step("classes-folded", [](const Frame& f) { return f.page == 5 && f.find("Mage") && !f.find("Back"); }, true);
+    j_.click("Mage");
+    step("mage", [](const Frame& f) { return f.find("Back") && f.find("Clip position"); }, true);
+    j_.click("\xC2\xAB");
+    j_.click("Back");
+    step("classes", [](const Frame& f) { return f.page == 5 && f.find("Mage") && !f.find("Back"); }, true);
+    j_.click("Home");
+    wait_for(j_, "Home", [](const Frame& f) { return f.page == 0; });
+  }
+
+  // The World room with the demo world's lines and a line of one's own,
+  // the emoji picker, the chat's settings and a whisper answered.
+  void chat() {
+    step("world-room", [](const Frame& f) { return f.find("Write to World") && f.find(kHollisParty); }, true, 30s);
+    j_.type_into("Write to World", "good afternoon");
+    j_.key("Return");
+    // (Chat lines are painted word by word.)
+    step("world-line", [](const Frame& f) { return shows_text(f, "afternoon"); }, true);
+
+    j_.click("Emoji");
+    step("emoji-picker", [](const Frame& f) { return f.find("Smileys & Emotion") != nullptr; });
+    j_.click("Animals & Nature");
+    step("emoji-animals", [](const Frame& f) {
+      const Widget* w = f.find("Animals & Nature");
+      return w && w->selected;
+    });
+    j_.key("Escape");
+    wait_for(j_, "the emoji picker put away", [](const Frame& f) { return !f.find("Smileys & Emotion"); });
+    j_.click("Chat settings");
+    step("chat-settings", [](const Frame& f) { return f.find("Hide swear words") != nullptr; });
+    j_.click("Chat settings");
+    wait_for(j_, "the chat settings put away", [](const Frame& f) { return !f.find("Hide swear words"); });
+
+    // A whisper to Hollis, who answers.
+    j_.click("Hollis");
+    wait_for(j_, "the whisper box", [](const Frame& f) { return f.find("Write a message") != nullptr; });
+    j_.type_into("Write a message", "coming to the gate?");
+    j_.key("Return");
+    step("whisper", [](const Frame& f) { return shows_text(f, "way!"); });
+  }
+
+  // Wren's friend request accepted; Brusk Net with one's own profile and a
+  // guild member's.
+  void friends_and_profiles() {
+    j_.click("Home");
+    wait_for(j_, "Wren's request", [](const Frame& f) { return f.page == 0 && offers(f, "Accept"); });
+    j_.click("Accept");
+    step("friend-accepted", [](const Frame& f) { return !f.find("Accept") && f.find("Wren"); }, true);
+
+    j_.click("Open Brusk Net");
+    step("brusk-net", [](const Frame& f) { return f.find("Close Brusk Net") && f.find("Emberwatch"); }, false, 30s);
+    j_.click("My profile");
+    step("own-profile", [](const Frame& f) { return f.find("Edit profile") != nullptr; });
+    j_.click("Emberwatch");
+    j_.click("Member Brannoc");
+    j_.click("Profile");
+    step("brannoc-profile", [](const Frame& f) { return f.find("Block") != nullptr; });
+    j_.click("Close Brusk Net");
+    wait_for(j_, "Brusk Net closed", [](const Frame& f) { return !f.find("Close Brusk Net"); });
+  }
+
+  // Hollis's Listen Together party from the World line, joined and left;
+  // a party of one's own, started and left.
+  void parties() {
+    wait_for(j_, "Hollis's party link", [](const Frame& f) { return f.find(kHollisParty) != nullptr; }, 30s);
+    j_.click(kHollisParty);
+    step("hollis-party-found", [](const Frame& f) { return offers(f, "Join") && shows_text(f, "Hollis is listening"); });
+    if (shows_text(j_.frame(), "unknown or has run out")) throw Stuck("Hollis's party is unknown");
+    j_.click("Join");
+    step("hollis-party", [](const Frame& f) { return f.find("Leave") && shows_text(f, "Hollis"); });
+    j_.click("Leave");
+    wait_for(j_, "Hollis's party left", [](const Frame& f) { return !f.find("Leave"); });
+
+    if (j_.wait_until([](const Frame& f) { return offers(f, "Music player: open it."); }, 2s))
+      j_.click("Music player: open it.");
+    j_.click("Library");
+    step("music-library", [](const Frame& f) { return offers(f, "Listen Together"); });
+    j_.click("Listen Together");
+    j_.click("Start a party");
+    step("own-party", [](const Frame& f) { return f.find("Leave") != nullptr; });
+    j_.click("Leave");
+    wait_for(j_, "one's own party left", [](const Frame& f) { return !f.find("Leave"); });
+  }
+
+  void theme_settings_and_report() {
+    j_.click("Theme: backdrop and dust colours, profiles and share codes");
+    step("theme", [](const Frame& f) { return f.find("backdrop colour wheel") != nullptr; });
+    j_.click("Close the theme window");
+    j_.click("Settings");
+    step("settings", [](const Frame& f) { return f.view == 1; });
+    j_.key("Escape");
+    wait_for(j_, "Settings closed", [](const Frame& f) { return f.view == 0; });
+    j_.click("Report a bug");
+    step("report-a-bug", [](const Frame& f) { return f.view == 3; });
+    j_.key("Escape");
+    wait_for(j_, "Report a bug closed", [](const Frame& f) { return f.view == 0; });
+  }
+
+  // Sign out and in again: the installed game is still there.
+  void sign_out_and_in() {
+    j_.click("Account");
+    step("account-menu", [](const Frame& f) { return f.find("Sign out") != nullptr; });
+    j_.click("Sign out");
+    step("signed-out", [](const Frame& f) { return f.view == 4 && f.find("email"); });
+    // The form may keep the address of the last sign-in: typed over.
+    const auto type_over = [&](std::string_view field, std::string_view text) {
+      j_.type_into(field, "");
+      j_.key("ctrl+a");
+      j_.type(text);
+    };
+    type_over("email", world_.account().mail);
+    type_over("password", world_.account().password);
+    j_.click(" Sign in ");
+    put_away_music_player(j_, 3s);
+    step("signed-in-again", [](const Frame& f) { return f.view == 0 && offers(f, "PLAY") && f.find("Hollis"); }, true,
+         30s);
+  }
+
+  Journey& j_;
+  const DemoWorld& world_;
+  const std::function<void(const Step&)>& seen_;
+  TourOptions options_;
+};
+
+// A second run: the launcher opens signed in with the game installed, and
+// the pages the game's content feeds are as rich as before.
+class SecondRun {
+ public:
+  SecondRun(Journey& j, const std::function<void(const Step&)>& seen, const TourOptions& o)
+      : j_(j), seen_(seen), options_(o) {}
+
+  void run() {
+    wait_for(j_, "Home, signed in by the kept key", [](const Frame& f) {
+      if (f.view == 4) throw Stuck("the second run asks to sign in again");
+      return f.view == 0 && f.find("Account") && offers(f, "PLAY");
+    }, 60s);
+    put_away_music_player(j_, 3s);
+    step("again-home", [](const Frame& f) { return f.page == 0 && shows_text(f, "v1.4.0") && f.find("Hollis"); });
+    j_.click("Patch Notes");
+    step("again-patch-notes", [](const Frame& f) { return f.page == 1 && shows_text(f, "Patch Notes - v1.4.0"); });
+    j_.click("How to Play");
+    step("again-how-to-play", [](const Frame& f) { return f.page == 2 && shows_text(f, "Devavazer"); });
+    j_.click("Mini-games");
+    step("again-mini-games", [](const Frame& f) { return f.page == 3 && f.find("Leaderboard: Zarnet"); });
+    j_.click("Meet Zarnet");
+    step("again-meet-zarnet", [](const Frame& f) { return f.page == 6 && shows_text(f, "Zarnet builds"); });
+    j_.click("Home");
+    wait_for(j_, "Home", [](const Frame& f) { return f.page == 0; });
+  }
+
+ private:
+  void step(std::string_view name, const std::function<bool(const Frame&)>& ready) {
+    wait_for(j_, name, ready, 30s);
+    std::this_thread::sleep_for(500ms);
+    Step s;
+    s.name = name;
+    s.page = true;
+    s.frame = j_.frame();
+    if (options_.screenshots) s.screenshot = j_.screenshot(name);
+    if (seen_) seen_(s);
+  }
+
+  Journey& j_;
+  const std::function<void(const Step&)>& seen_;
+  TourOptions options_;
+};
+
+}  // namespace
+
+std::vector<std::string> faults_of(const Frame& f, bool page) {
+  std::vector<std::string> faults;
+  for (const auto& code : f.emoji_missing) faults.push_back("emoji without a picture, drawn as the mark: " + code);
+  for (const auto& t : f.texts) {
+    if (t.size * f.zoom < kReadablePixels)
+      faults.push_back(fmt::format("text at {:.1f} px, too small to read: \"{}\"", t.size * f.zoom, t.text));
+    if (lower(t.text).find("not available") != std::string::npos) faults.push_back("\"" + t.text + "\"");
+  }
+  // Controls under the PLAY corner: the corner is drawn over the pages, so a
+  // page's control that reaches under it is partly hidden and partly not
+  // reachable.
+  static const std::set<std::string, std::less<>> corner = {"PLAY", "Install", "Update", "Repair", "Checking...",
+                                                            "Close the game", "Cancel start"};
+  for (const Widget& c : f.widgets) {
+    if (c.role != "button" || !corner.contains(c.label)) continue;
+    for (const Widget& w : f.widgets) {
+      if (&w == &c || corner.contains(w.label) || !is_control(w)) continue;
+      const auto [ix, iy] = overlap(c, w);
+      // The corner's own controls lie inside it.
+      if (ix <= 2 || iy <= 2 || inside(w, c)) continue;
+      faults.push_back(fmt::format("'{}' is partly under '{}'", w.label, c.label));
+    }
+  }
+  // On a page of its own, two controls that overlap hide part of each other.
+  // (A control inside another, as a row's buttons in the row, is not
+  // covered.)
+  if (page)
+    for (std::size_t a = 0; a < f.widgets.size(); ++a)
+      for (std::size_t b = a + 1; b < f.widgets.size(); ++b) {
+        const Widget &x = f.widgets[a], &y = f.widgets[b];
+        if (!is_control(x) || !is_control(y) || corner.contains(x.label) || corner.contains(y.label)) continue;
+        const auto [ix, iy] = overlap(x, y);
+        if (ix <= 2 || iy <= 2 || inside(x, y) || inside(y, x)) continue;
+        faults.push_back(fmt::format("'{}' and '{}' overlap", x.label, y.label));
+      }
+  return faults;
+}
+
+std::expected<std::unique_ptr<DemoWorld>, std::string> DemoWorld::start(const fs::path& folder) {
+  std::unique_ptr<DemoWorld> world(new DemoWorld);
+  world->keys_ = folder / "keys";
+  // The demo world's keys first: the stand-in signs with the same ones.
+  auto keys = demo_world::load_or_make_keys(world->keys_);
+  if (!keys) return std::unexpected("the demo world's keys: " + keys.error());
+  world->data_ = folder / "data";
+  fs::create_directories(world->data_ / "user");
+  for (const char* sub : {".config", ".local/share", ".cache"}) fs::create_directories(world->data_ / "home" / sub);
+  // The fake world server's port is part of the signed start plan: one of
+  // this run's own, so journeys side by side do not meet.
+  world->world_port_ = basics::testing::free_loopback_port();
+  if (auto started = world->start_services(0, 0); !started) return std::unexpected(started.error());
+  world->net_ = start_social_stand_in(
+      {"--cert", (world->keys_ / "tls/server.pem").string(), "--key", (world->keys_ / "tls/server.key").string(),
+       "--demo", "--room-line", "world|B4N8RT|Brannoc|-|Wave 12 cleared! Anyone up for 13? {bruskitem:4412}",
+       "--room-line", std::string("world|H2LM9X|Hollis|-|Listening to the old songs: ") + kHollisParty, "--room-line",
+       "world|M5TS3K|Mirelle|-|Good evening, Brusk Net \xF0\x9F\x8C\x99", "--room-line",
+       "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run tonight"});
+  if (world->net_->ws_port <= 0) return std::unexpected("Brusk Net's stand-in did not start listening");
+  // Until the game is installed the launcher looks at scripts/run's demo
+  // game folder: the release's add-on content and a player's data.
+  world->demo_game_ = folder / "demo-game";
+  auto content = demo_world::game_content(
+      {demo_world::built_source_folder(),
+       "http://127.0.0.1:" + std::to_string(world->services_->http_port) + "/leaderboard"});
+  if (!content) return std::unexpected("the demo game's content: " + content.error());
+  (*content)["data/player-id.txt"] = "5eed0c0ffee0c0de\n";
+  (*content)["data/last-character.txt"] = "Demo\n";
+  fs::create_directories(world->demo_game_ / "brusk-settings");
+  if (auto written = demo_world::write_files(world->demo_game_, *content); !written)
+    return std::unexpected("the demo game folder: " + written.error());
+  return world;
+}
+
+std::expected<void, std::string> DemoWorld::start_services(int http_port, int https_port) {
+  services_ = std::make_unique<stand_in::StandInProcess>(
+      stand_in_program().string(),
+      std::vector<std::string>{"--port", std::to_string(http_port), "--tls-port", std::to_string(https_port),
+                               "--demo-account", account_.mail + ":" + account_.password + ":" + account_.name,
+                               "--demo-leaderboard", "--demo-world", keys_.string(), "--demo-world-port",
+                               std::to_string(world_port_), "--keep-keys", (data_ / "service-keys.txt").string()});
+  if (!services_->running() || services_->http_port <= 0 || services_->https_port <= 0)
+    return std::unexpected("the demo world's services did not start");
+  return {};
+}
+
+std::expected<void, std::string> DemoWorld::restart_services() {
+  const int http = services_->http_port, https = services_->https_port;
+  services_.reset();
+  // The ports of the last run, as scripts/run asks for them: the installed
+  // game names the leaderboard by its address.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (auto started = start_services(http, https); started) {
+      if (services_->http_port == http && services_->https_port == https) return {};
+      return std::unexpected("the demo world's services came back on other ports");
+    }
+    std::this_thread::sleep_for(250ms);
+  }
+  return std::unexpected("the demo world's services did not start again");
+}
+
+Options DemoWorld::options() const {
+  Options o;
+  o.user_root = data_ / "user";
+  o.env["HOME"] = (data_ / "home").string();
+  o.env["XDG_CONFIG_HOME"] = (data_ / "home/.config").string();
+  o.env["XDG_DATA_HOME"] = (data_ / "home/.local/share").string();
+  o.env["XDG_CACHE_HOME"] = (data_ / "home/.cache").string();
+  o.args = {"-service", "https://localhost:" + std::to_string(services_->https_port) + "/", "-update-source",
+            "http://127.0.0.1:" + std::to_string(services_->http_port) + "/updates/feed/current.json",
+            "--world-login-service-id", "demo-world", "-root", demo_game_.string()};
+  o.env["SSL_CERT_FILE"] = (keys_ / "tls/ca.pem").string();
+  o.env["BRUSK_TEST_START_PLAN_SIGNERS"] = trimmed(slurp(keys_ / demo_world::kPlanSignersFile));
+  o.env["BRUSK_TEST_TRUSTED_KEY_LIST"] = (keys_ / demo_world::kTrustedKeyListFile).string();
+  o.env["BRUSK_TEST_TOKEN_KEY_LIVE_1"] = trimmed(slurp(keys_ / demo_world::kTokenKeyPublicFile));
+  o.env["BRUSK_TEXT_RECORDS"] = "1";
+  reach_brusk_net(o, *net_);
+  return o;
+}
+
+std::expected<void, std::string> drive(Journey& j, const DemoWorld& world, const std::function<void(const Step&)>& seen,
+                                       const TourOptions& options) {
+  try {
+    Afternoon(j, world, seen, options).run();
+    return {};
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+std::expected<void, std::string> drive_second_run(Journey& j, const std::function<void(const Step&)>& seen,
+                                                  const TourOptions& options) {
+  try {
+    SecondRun(j, seen, options).run();
+    return {};
+  } catch (const std::exception& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+}
+
+}  // namespace brusk::app::journey::tour
