@@ -81,6 +81,17 @@ void wait_for(Journey& j, std::string_view what, const std::function<bool(const 
     throw Stuck(fmt::format("{}: not on screen in time; it shows: {}", what, j.frame().labels()));
 }
 
+// A click that shows `ready`, clicked again when the launcher did not take
+// it (a click can land while a page or window is laid out anew).
+void click_until(Journey& j, std::string_view label, std::string_view what,
+                 const std::function<bool(const Frame&)>& ready) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    j.click(label);
+    if (j.wait_until(ready, 3s)) return;
+  }
+  wait_for(j, what, ready, 1s);
+}
+
 class Afternoon {
  public:
   Afternoon(Journey& j, const DemoWorld& world, const std::function<void(const Step&)>& seen, const TourOptions& o)
@@ -100,6 +111,10 @@ class Afternoon {
   }
 
  private:
+  void click_until(std::string_view label, std::string_view what, const std::function<bool(const Frame&)>& ready) {
+    tour::click_until(j_, label, what, ready);
+  }
+
   // Once `ready` holds: a screenshot, and the step told.
   void step(std::string_view name, const std::function<bool(const Frame&)>& ready, bool page = false,
             std::chrono::milliseconds limit = 20s) {
@@ -160,19 +175,19 @@ class Afternoon {
 
   void pages() {
     step("home", [](const Frame& f) { return f.page == 0 && shows_text(f, "v1.4.0") && f.find("Hollis"); }, true);
-    j_.click("Patch Notes");
+    click_until("Patch Notes", "Patch Notes", [](const Frame& f) { return f.page == 1; });
     step("patch-notes", [](const Frame& f) { return f.page == 1 && shows_text(f, "Patch Notes - v1.4.0"); }, true);
-    j_.click("How to Play");
+    click_until("How to Play", "How to Play", [](const Frame& f) { return f.page == 2; });
     // (Styled headings are painted word by word.)
     step("how-to-play", [](const Frame& f) { return f.page == 2 && shows_text(f, "Devavazer"); }, true);
-    j_.click("Trading Post");
+    click_until("Trading Post", "Trading Post", [](const Frame& f) { return f.page == 4; });
     step("trading-post", [](const Frame& f) { return f.page == 4; }, true);
-    j_.click("Meet Zarnet");
+    click_until("Meet Zarnet", "Meet Zarnet", [](const Frame& f) { return f.page == 6; });
     step("meet-zarnet", [](const Frame& f) { return f.page == 6 && shows_text(f, "Zarnet builds"); }, true);
   }
 
   void mini_games() {
-    j_.click("Mini-games");
+    click_until("Mini-games", "Mini-games", [](const Frame& f) { return f.page == 3; });
     // The game names the demo world's leaderboard: its rows, not local scores.
     step("mini-games", [](const Frame& f) { return f.page == 3 && f.find("Leaderboard: Zarnet"); }, true);
     // A little of the Circle game: a few circles clicked.
@@ -207,17 +222,15 @@ class Afternoon {
   // Meet the classes with the friends list folded, where the page reaches
   // under the PLAY corner, and a class opened with its ability preview.
   void classes() {
-    j_.click("\xC2\xBB");
-    wait_for(j_, "the folded friends list", [](const Frame& f) { return f.find("\xC2\xAB") != nullptr; });
-    j_.click("Meet the classes");
+    click_until("\xC2\xBB", "the folded friends list", [](const Frame& f) { return f.find("\xC2\xAB") != nullptr; });
+    click_until("Meet the classes", "Meet the classes", [](const Frame& f) { return f.page == 5; });
     step("classes-folded", [](const Frame& f) { return f.page == 5 && f.find("Mage") && !f.find("Back"); }, true);
-    j_.click("Mage");
+    click_until("Mage", "the Mage's page", [](const Frame& f) { return f.find("Back") != nullptr; });
     step("mage", [](const Frame& f) { return f.find("Back") && f.find("Clip position"); }, true);
-    j_.click("\xC2\xAB");
-    j_.click("Back");
+    click_until("\xC2\xAB", "the friends list unfolded", [](const Frame& f) { return f.find("Search friends") != nullptr; });
+    click_until("Back", "the classes again", [](const Frame& f) { return !f.find("Back"); });
     step("classes", [](const Frame& f) { return f.page == 5 && f.find("Mage") && !f.find("Back"); }, true);
-    j_.click("Home");
-    wait_for(j_, "Home", [](const Frame& f) { return f.page == 0; });
+    click_until("Home", "Home", [](const Frame& f) { return f.page == 0; });
   }
 
   // The World room with the demo world's lines and a line of one's own,
@@ -254,7 +267,7 @@ class Afternoon {
   // Wren's friend request accepted; Brusk Net with one's own profile and a
   // guild member's.
   void friends_and_profiles() {
-    j_.click("Home");
+    click_until("Home", "Home", [](const Frame& f) { return f.page == 0; });
     wait_for(j_, "Wren's request", [](const Frame& f) { return f.page == 0 && offers(f, "Accept"); });
     j_.click("Accept");
     step("friend-accepted", [](const Frame& f) { return !f.find("Accept") && f.find("Wren"); }, true);
@@ -274,6 +287,8 @@ class Afternoon {
   // Hollis's Listen Together party from the World line, joined and left;
   // a party of one's own, started and left.
   void parties() {
+    // The chat still shows the whisper to Hollis: back to the World room.
+    j_.click("World");
     wait_for(j_, "Hollis's party link", [](const Frame& f) { return f.find(kHollisParty) != nullptr; }, 30s);
     j_.click(kHollisParty);
     step("hollis-party-found", [](const Frame& f) { return offers(f, "Join") && shows_text(f, "Hollis is listening"); });
@@ -297,23 +312,28 @@ class Afternoon {
   void theme_settings_and_report() {
     j_.click("Theme: backdrop and dust colours, profiles and share codes");
     step("theme", [](const Frame& f) { return f.find("backdrop colour wheel") != nullptr; });
-    j_.click("Close the theme window");
-    j_.click("Settings");
+    click_until("Close the theme window", "the theme window closed",
+                [](const Frame& f) { return !f.find("backdrop colour wheel"); });
+    // Settings and Report a bug are in the account menu.
+    click_until("Account", "the account menu", [](const Frame& f) { return f.find("Settings") != nullptr; });
+    click_until("Settings", "Settings", [](const Frame& f) { return f.view == 1; });
     step("settings", [](const Frame& f) { return f.view == 1; });
-    j_.key("Escape");
-    wait_for(j_, "Settings closed", [](const Frame& f) { return f.view == 0; });
-    j_.click("Report a bug");
-    step("report-a-bug", [](const Frame& f) { return f.view == 3; });
-    j_.key("Escape");
-    wait_for(j_, "Report a bug closed", [](const Frame& f) { return f.view == 0; });
+    click_until("x", "Settings closed", [](const Frame& f) { return f.view == 0; });
+    click_until("Account", "the account menu", [](const Frame& f) { return f.find("Report a bug") != nullptr; });
+    click_until("Report a bug", "Report a bug", [](const Frame& f) { return f.view == 3; });
+    step("report-a-bug", [](const Frame& f) { return f.view == 3 && f.find("Make a crash report"); });
+    click_until("x", "Report a bug closed", [](const Frame& f) { return f.view == 0; });
   }
 
   // Sign out and in again: the installed game is still there.
   void sign_out_and_in() {
-    j_.click("Account");
+    click_until("Account", "the account menu", [](const Frame& f) { return f.find("Sign out") != nullptr; });
     step("account-menu", [](const Frame& f) { return f.find("Sign out") != nullptr; });
-    j_.click("Sign out");
-    step("signed-out", [](const Frame& f) { return f.view == 4 && f.find("email"); });
+    click_until("Sign out", "signed out", [](const Frame& f) { return !f.find("Account"); });
+    // Signed out, the launcher stays where it was and offers to sign in.
+    step("signed-out", [](const Frame& f) { return f.view == 0 && !f.find("Account") && f.find("Sign in"); });
+    click_until("Sign in", "the sign-in window", [](const Frame& f) { return f.view == 4; });
+    step("sign-in-again", [](const Frame& f) { return f.view == 4 && f.find("email"); });
     // The form may keep the address of the last sign-in: typed over.
     const auto type_over = [&](std::string_view field, std::string_view text) {
       j_.type_into(field, "");
@@ -348,16 +368,15 @@ class SecondRun {
     }, 60s);
     put_away_music_player(j_, 3s);
     step("again-home", [](const Frame& f) { return f.page == 0 && shows_text(f, "v1.4.0") && f.find("Hollis"); });
-    j_.click("Patch Notes");
+    click_until(j_, "Patch Notes", "Patch Notes", [](const Frame& f) { return f.page == 1; });
     step("again-patch-notes", [](const Frame& f) { return f.page == 1 && shows_text(f, "Patch Notes - v1.4.0"); });
-    j_.click("How to Play");
+    click_until(j_, "How to Play", "How to Play", [](const Frame& f) { return f.page == 2; });
     step("again-how-to-play", [](const Frame& f) { return f.page == 2 && shows_text(f, "Devavazer"); });
-    j_.click("Mini-games");
+    click_until(j_, "Mini-games", "Mini-games", [](const Frame& f) { return f.page == 3; });
     step("again-mini-games", [](const Frame& f) { return f.page == 3 && f.find("Leaderboard: Zarnet"); });
-    j_.click("Meet Zarnet");
+    click_until(j_, "Meet Zarnet", "Meet Zarnet", [](const Frame& f) { return f.page == 6; });
     step("again-meet-zarnet", [](const Frame& f) { return f.page == 6 && shows_text(f, "Zarnet builds"); });
-    j_.click("Home");
-    wait_for(j_, "Home", [](const Frame& f) { return f.page == 0; });
+    click_until(j_, "Home", "Home", [](const Frame& f) { return f.page == 0; });
   }
 
  private:

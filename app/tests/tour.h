@@ -28,9 +28,9 @@
 
 namespace brusk::app::journey::tour {
 
-// Smaller than this many pixels on the screen, a text is guessed at rather
-// than read.
-inline constexpr float kReadablePixels = 11.0f;
+// The smallest size a layout sheet asks for (the title plaque's plate text
+// is 10): a text drawn smaller on the screen is guessed at rather than read.
+inline constexpr float kReadablePixels = 10.0f;
 
 // The faults a player sees on a frame, one sentence each: an emoji drawn as
 // the mark for want of a picture, a text below a readable size, a control
