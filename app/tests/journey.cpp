@@ -111,6 +111,8 @@ std::string test_name() {
   return name;
 }
 
+}  // namespace
+
 Frame parse_frame(const std::string& text) {
   const auto j = nlohmann::json::parse(text);
   Frame f;
@@ -157,6 +159,8 @@ Frame parse_frame(const std::string& text) {
   if (auto e = j.find("emoji_missing"); e != j.end()) f.emoji_missing = e->get<std::vector<std::string>>();
   return f;
 }
+
+namespace {
 
 Display* x_of(void* p) { return static_cast<Display*>(p); }
 

@@ -84,6 +84,9 @@ struct Frame {
   std::pair<int, int> centre_of(const Widget& w) const;
 };
 
+// The launcher's records file (BRUSK_WIDGET_RECORDS) read back.
+Frame parse_frame(const std::string& text);
+
 // A private X display with a window manager; gone with the object.
 class TestDisplay {
  public:

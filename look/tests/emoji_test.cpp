@@ -55,6 +55,10 @@ TEST(Emoji, CachesEveryAnswerAndReadsOncePerName) {
   // Names that would leave the folder are refused without a read.
   for (const char* bad : {"../../secret", "a/b", "a\\..\\b", "c:x"}) EXPECT_FALSE(emoji_picture(cache, *ctx, bad));
   EXPECT_EQ(asked.size(), 4u);
+  // Every name without a picture is noted once, in the order first asked,
+  // for the records that journeys read.
+  EXPECT_EQ(cache.missing,
+            (std::vector<std::string>{"1f507", "2b50", "", "../../secret", "a/b", "a\\..\\b", "c:x"}));
 
   EmojiPictures nowhere;
   nowhere.reader = [&](const std::string&, const std::string&, std::size_t) -> std::optional<std::vector<std::uint8_t>> {
@@ -63,6 +67,7 @@ TEST(Emoji, CachesEveryAnswerAndReadsOncePerName) {
   };
   EXPECT_FALSE(emoji_picture(nowhere, *ctx, "1f600"));
   EXPECT_EQ(nowhere.pictures.count("1f600"), 1u);
+  EXPECT_EQ(nowhere.missing, std::vector<std::string>{"1f600"});
 }
 
 TEST(Emoji, LooseFilesUnderTheContentFolder) {

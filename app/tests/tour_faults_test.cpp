@@ -1,0 +1,144 @@
+// What the afternoon tour judges on each step, without a launcher: the
+// records file carries painted texts, the seen part of a clipped control and
+// the emoji drawn as the mark, and tour::faults_of names each fault a player
+// would see (and only those).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <tuple>
+
+#include "app/tests/journey.h"
+#include "app/tests/tour.h"
+#include "app/widget_records.h"
+#include "brusk-basics/testing/temp_folder.h"
+
+namespace brusk::app::journey {
+namespace {
+
+look::WidgetRecord control(std::string label, look::Rect rect, look::Rect seen = {}) {
+  look::WidgetRecord r;
+  r.id = ImGuiID(std::hash<std::string>{}(label));
+  r.label = std::move(label);
+  r.rect = rect;
+  r.seen = seen;
+  return r;
+}
+
+TEST(TourRecords, TextsSeenPartsAndMissingEmojiReachTheReader) {
+  basics::testing::TempDir folder("brusk-tour-records");
+  WidgetRecordsFrame f;
+  f.frame = 7;
+  f.zoom = 1.5f;
+  // Whole: seen as recorded equals the rectangle, so none is written.
+  f.widgets.push_back(control("Whole", look::Rect{{10, 10}, {50, 30}}, look::Rect{{10, 10}, {50, 30}}));
+  // A row a scrolled list cuts off at y = 100.
+  f.widgets.push_back(control("Cut row", look::Rect{{10, 90}, {200, 120}}, look::Rect{{10, 90}, {200, 100}}));
+  // A record made without a clip (all zero): the whole rectangle.
+  f.widgets.push_back(control("Unclipped", look::Rect{{5, 5}, {9, 9}}));
+  f.texts.push_back({"Patch Notes - v1.4.0", 17, look::Rect{{20, 40}, {180, 60}}});
+  f.emoji_missing = {"1f44f"};
+
+  const auto file = folder.path / "widgets.json";
+  WidgetRecordsWriter(file).write(f);
+  std::ifstream in(file, std::ios::binary);
+  const Frame got = parse_frame({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+
+  EXPECT_EQ(got.frame, 7u);
+  ASSERT_EQ(got.widgets.size(), 3u);
+  const Widget& whole = got.widgets[0];
+  EXPECT_EQ(std::tie(whole.seen_x, whole.seen_y, whole.seen_w, whole.seen_h),
+            std::tie(whole.x, whole.y, whole.w, whole.h));
+  const Widget& cut = got.widgets[1];
+  EXPECT_FLOAT_EQ(cut.h, 30);
+  EXPECT_FLOAT_EQ(cut.seen_y, 90);
+  EXPECT_FLOAT_EQ(cut.seen_h, 10);
+  EXPECT_FLOAT_EQ(got.widgets[2].seen_w, 4);
+  ASSERT_EQ(got.texts.size(), 1u);
+  EXPECT_EQ(got.texts[0].text, "Patch Notes - v1.4.0");
+  EXPECT_FLOAT_EQ(got.texts[0].size, 17);
+  EXPECT_FLOAT_EQ(got.texts[0].w, 160);
+  EXPECT_EQ(got.emoji_missing, std::vector<std::string>{"1f44f"});
+
+  // Without texts or missing emoji the keys are left out, and read as none.
+  WidgetRecordsFrame bare;
+  bare.frame = 8;
+  WidgetRecordsWriter(file).write(bare);
+  std::ifstream again(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text.find("texts"), std::string::npos);
+  EXPECT_EQ(text.find("emoji_missing"), std::string::npos);
+  const Frame none = parse_frame(text);
+  EXPECT_TRUE(none.texts.empty());
+  EXPECT_TRUE(none.emoji_missing.empty());
+}
+
+Widget button(std::string label, float x, float y, float w, float h, std::string role = "button") {
+  Widget b;
+  b.label = std::move(label);
+  b.role = std::move(role);
+  b.x = b.seen_x = x;
+  b.y = b.seen_y = y;
+  b.w = b.seen_w = w;
+  b.h = b.seen_h = h;
+  return b;
+}
+
+TEST(TourFaults, EachFaultAPlayerSeesAndNothingElse) {
+  struct Case {
+    const char* what;
+    Frame frame;
+    bool page;
+    std::vector<std::string> faults;  // a part of each expected sentence, in order
+  };
+  const auto frame = [](std::vector<Widget> widgets, std::vector<TextSeen> texts = {},
+                        std::vector<std::string> missing = {}, float zoom = 1) {
+    Frame f;
+    f.widgets = std::move(widgets);
+    f.texts = std::move(texts);
+    f.emoji_missing = std::move(missing);
+    f.zoom = zoom;
+    return f;
+  };
+  const Widget play = button("PLAY", 1000, 600, 200, 70);
+  std::vector<Case> cases = {
+      {"a clean page", frame({play, button("Home", 10, 10, 60, 24), button("Mage", 700, 300, 120, 200)},
+                             {{"Welcome", 28, 0, 0, 100, 30}}),
+       true, {}},
+      {"the plate text at the layout sheet's 10 points", frame({}, {{"ALPHA TESTER", 10, 0, 0, 60, 12}}), true, {}},
+      {"a text under 10 pixels", frame({}, {{"Mage - level 30", 6, 0, 0, 60, 8}}), true, {"6.0 px, too small to read: \"Mage - level 30\""}},
+      {"a small text drawn larger by the zoom", frame({}, {{"tiny", 8, 0, 0, 20, 8}}, {}, 1.5f), true, {}},
+      {"an emoji drawn as the mark", frame({}, {}, {"1f44f"}), false, {"1f44f"}},
+      {"a not-available text", frame({}, {{"The developer introduction is not available in this install.", 14}}),
+       false, {"not available"}},
+      {"a card under the PLAY corner", frame({play, button("Mage", 900, 500, 150, 160)}), false,
+       {"'Mage' is partly under 'PLAY'"}},
+      {"two controls overlapping on a page", frame({button("12 h", 100, 100, 50, 30), button("Remember", 100, 120, 300, 24)}),
+       true, {"'12 h' and 'Remember' overlap"}},
+      {"the same two over a page (a pop-up covers by its nature)",
+       frame({button("12 h", 100, 100, 50, 30), button("Remember", 100, 120, 300, 24)}), false, {}},
+      {"a row's button inside its row", frame({button("Hollis", 0, 0, 200, 40), button("Favorite Hollis", 170, 5, 20, 20)}),
+       true, {}},
+      {"labels and disabled controls are no controls",
+       frame({button("caption", 100, 100, 50, 30, "label"), button("Remember", 100, 120, 300, 24)}), true, {}},
+  };
+  Widget off = button("Install", 1000, 600, 200, 70);
+  Widget under = button("Chat", 950, 620, 100, 40);
+  under.enabled = false;
+  cases.push_back({"a disabled control under the corner", frame({off, under}), false, {}});
+  // A row a scrolled list cuts off above the corner lies under nothing.
+  Widget row = button("Tamsin", 980, 560, 200, 60);
+  row.seen_h = 30;
+  cases.push_back({"a clipped row above the corner", frame({play, row}), false, {}});
+
+  for (const auto& c : cases) {
+    const auto faults = tour::faults_of(c.frame, c.page);
+    ASSERT_EQ(faults.size(), c.faults.size()) << c.what;
+    for (std::size_t i = 0; i < faults.size(); ++i)
+      EXPECT_NE(faults[i].find(c.faults[i]), std::string::npos) << c.what << ": " << faults[i];
+  }
+}
+
+}  // namespace
+}  // namespace brusk::app::journey
