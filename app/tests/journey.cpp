@@ -1,98 +1,48 @@
+// The journey itself: the launcher started on its own display with its own
+// folders, its frames read back from the widget records, waits, screenshots
+// and its end. The pointer and keyboard: journey_input.cpp; the display:
+// journey_display.cpp; its windows: journey_windows.cpp; the stand-ins and
+// signing in: journey_services.cpp.
 #include "app/tests/journey.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <exception>
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <thread>
-#include <tuple>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <stb_image_write.h>
 
+#include "app/tests/journey_process.h"
+
 // The X headers last: their macros (None, Status, ...) clash with names above.
-#include <X11/Xlib.h>
-#include <X11/Xatom.h>
+#include "app/tests/journey_x.h"
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/XKBlib.h>
-#include <X11/keysym.h>
-
-extern char** environ;
 
 namespace brusk::app::journey {
 
-namespace {
+using detail::Clock;
+using detail::end_group;
+using detail::program_path;
+using detail::spawn;
+using detail::x_of;
 
-using Clock = std::chrono::steady_clock;
+namespace {
 
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Starts a program with exactly `env`, its output into `log` (or nowhere);
-// the extra descriptor `keep` stays open in the child.
-pid_t spawn(const std::vector<std::string>& argv_text, const std::map<std::string, std::string>& env,
-            const fs::path& log, int keep = -1) {
-  std::vector<char*> argv;
-  for (const auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Its own process group, so ending it ends what it started too.
-    ::setpgid(0, 0);
-    const int out = log.empty() ? ::open("/dev/null", O_WRONLY) : ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    for (int fd = 3; fd < 1024; ++fd)
-      if (fd != keep) ::close(fd);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-// SIGTERM to the group, then SIGKILL after `grace`; reaps the leader.
-std::optional<int> end_group(pid_t pid, std::chrono::milliseconds grace) {
-  if (pid <= 0) return std::nullopt;
-  ::kill(-pid, SIGTERM);
-  ::kill(pid, SIGTERM);
-  const auto until = Clock::now() + grace;
-  int status = 0;
-  while (Clock::now() < until) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      ::kill(-pid, SIGKILL);
-      return WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  ::kill(-pid, SIGKILL);
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  return std::nullopt;
-}
-
-std::string program_path(const char* variable, const char* built) {
-  if (const char* v = std::getenv(variable); v && *v) return v;
-  return built;
 }
 
 fs::path journeys_folder() {
@@ -160,12 +110,6 @@ Frame parse_frame(const std::string& text) {
   return f;
 }
 
-namespace {
-
-Display* x_of(void* p) { return static_cast<Display*>(p); }
-
-}  // namespace
-
 fs::path launcher_program() {
 #ifdef BRUSK_LAUNCHER_PROGRAM
   return program_path("BRUSK_LAUNCHER_PROGRAM", BRUSK_LAUNCHER_PROGRAM);
@@ -188,8 +132,6 @@ fs::path keep_with_journeys(const fs::path& picture, std::string_view name) {
   fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
   return kept;
 }
-
-// ---------------------------------------------------------------- Frame
 
 const Widget* Frame::find(std::string_view label, std::string_view role) const {
   for (const auto& w : widgets)
@@ -215,71 +157,6 @@ std::string Frame::keyboard_label() const {
 std::pair<int, int> Frame::centre_of(const Widget& w) const {
   return {window_x + int(std::lround((w.x + w.w / 2) * zoom)), window_y + int(std::lround((w.y + w.h / 2) * zoom))};
 }
-
-// ---------------------------------------------------------------- display
-
-TestDisplay::TestDisplay(int width, int height, bool window_manager, const fs::path& home)
-    : width_(width), height_(height) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("no pipe for the display number");
-  const std::string xvfb = fs::exists("/usr/bin/Xvfb") ? "/usr/bin/Xvfb" : "Xvfb";
-  server_ = spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", fmt::format("{}x{}x24", width, height),
-                   "-nolisten", "tcp", "-noreset"},
-                  {{"PATH", "/usr/bin:/bin"}}, {}, fds[1]);
-  ::close(fds[1]);
-  // The server writes its display number once it is ready.
-  std::string number;
-  const auto until = Clock::now() + 30s;
-  ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-  while (Clock::now() < until) {
-    char c;
-    const ssize_t n = ::read(fds[0], &c, 1);
-    if (n == 1) {
-      if (c == '\n') break;
-      number += c;
-      continue;
-    }
-    if (n == 0) break;
-    std::this_thread::sleep_for(10ms);
-  }
-  ::close(fds[0]);
-  if (number.empty()) {
-    end_group(server_, 2s);
-    throw std::runtime_error("the virtual display did not start");
-  }
-  name_ = ":" + number;
-  if (!window_manager) return;
-  fs::create_directories(home);
-  manager_ = spawn({"/usr/bin/openbox", "--sm-disable"},
-                   {{"DISPLAY", name_}, {"HOME", home.string()}, {"PATH", "/usr/bin:/bin"},
-                    {"XDG_CONFIG_HOME", (home / ".config").string()}, {"XDG_CACHE_HOME", (home / ".cache").string()}},
-                   {});
-  // Ready once it has claimed the screen (the EWMH check window).
-  Display* d = XOpenDisplay(name_.c_str());
-  if (!d) return;
-  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-  const auto wm_until = Clock::now() + 20s;
-  while (Clock::now() < wm_until) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format,
-                                          &items, &after, &data) == Success &&
-                       items > 0;
-    if (data) XFree(data);
-    if (found) break;
-    std::this_thread::sleep_for(20ms);
-  }
-  XCloseDisplay(d);
-}
-
-TestDisplay::~TestDisplay() {
-  end_group(manager_, 2s);
-  end_group(server_, 5s);
-}
-
-// ---------------------------------------------------------------- journey
 
 Journey::Journey(Options options) {
   char pattern[] = "/tmp/brusk-journey-XXXXXX";
@@ -415,168 +292,6 @@ Widget Journey::need(std::string_view label, std::chrono::milliseconds limit, bo
   return *found;
 }
 
-void Journey::sync_and_settle() {
-  XSync(x_of(x_), False);
-  std::this_thread::sleep_for(25ms);
-}
-
-void Journey::move_to(int x, int y) {
-  XTestFakeMotionEvent(x_of(x_), -1, x, y, CurrentTime);
-  sync_and_settle();
-}
-
-void Journey::hover(std::string_view label) {
-  const Widget w = need(label, 20s, false);
-  const auto [x, y] = frame().centre_of(w);
-  move_to(x, y);
-}
-
-void Journey::click(std::string_view label, std::chrono::milliseconds limit) {
-  click_held(label, 0ms, limit);
-}
-
-void Journey::click_held(std::string_view label, std::chrono::milliseconds hold, std::chrono::milliseconds limit) {
-  // As a person does: onto the control, see it lit, then press. A control
-  // that moved meanwhile (a row still settling) is followed to where it is.
-  int x = 0, y = 0;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const Widget w = need(label, limit);
-    std::tie(x, y) = frame().centre_of(w);
-    move_to(x, y);
-    const bool lit = wait_until(
-        [&](const Frame& f) {
-          const Widget* now = f.find(label);
-          return now && now->hovered;
-        },
-        1500ms);
-    if (lit) break;
-  }
-  if (hold <= 0ms) {
-    click_at(x, y);
-    return;
-  }
-  move_to(x, y);
-  XTestFakeButtonEvent(x_of(x_), 1, True, CurrentTime);
-  sync_and_settle();
-  std::this_thread::sleep_for(hold);
-  XTestFakeButtonEvent(x_of(x_), 1, False, CurrentTime);
-  sync_and_settle();
-  std::this_thread::sleep_for(60ms);
-}
-
-void Journey::click_at(int x, int y, int button) {
-  move_to(x, y);
-  XTestFakeButtonEvent(x_of(x_), unsigned(button), True, CurrentTime);
-  sync_and_settle();
-  XTestFakeButtonEvent(x_of(x_), unsigned(button), False, CurrentTime);
-  sync_and_settle();
-  std::this_thread::sleep_for(60ms);
-}
-
-void Journey::drag(int x1, int y1, int x2, int y2, int steps) {
-  move_to(x1, y1);
-  XTestFakeButtonEvent(x_of(x_), 1, True, CurrentTime);
-  sync_and_settle();
-  std::this_thread::sleep_for(60ms);
-  for (int i = 1; i <= steps; ++i) {
-    move_to(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
-    std::this_thread::sleep_for(30ms);
-  }
-  std::this_thread::sleep_for(60ms);
-  XTestFakeButtonEvent(x_of(x_), 1, False, CurrentTime);
-  sync_and_settle();
-  std::this_thread::sleep_for(60ms);
-}
-
-void Journey::scroll(int clicks) {
-  const unsigned button = clicks > 0 ? 5 : 4;
-  for (int i = 0; i < std::abs(clicks); ++i) {
-    XTestFakeButtonEvent(x_of(x_), button, True, CurrentTime);
-    XTestFakeButtonEvent(x_of(x_), button, False, CurrentTime);
-    sync_and_settle();
-  }
-}
-
-namespace {
-
-// `held` are modifier keys (Control, Alt) pressed before the key and let go
-// after it. The program reads the modifiers' state when it handles the key,
-// which may be a frame later, so they are held for longer than a frame on
-// either side, as a person holds them.
-void press_keysym(Display* d, KeySym sym, bool shift, const std::vector<KeySym>& held = {}) {
-  const KeyCode code = XKeysymToKeycode(d, sym);
-  if (code == 0) throw std::runtime_error(fmt::format("no key on the display's keyboard for keysym {:#x}", sym));
-  const KeyCode shift_code = XKeysymToKeycode(d, XK_Shift_L);
-  for (KeySym m : held) XTestFakeKeyEvent(d, XKeysymToKeycode(d, m), True, CurrentTime);
-  if (!held.empty()) {
-    XSync(d, False);
-    std::this_thread::sleep_for(100ms);
-  }
-  if (shift) XTestFakeKeyEvent(d, shift_code, True, CurrentTime);
-  XTestFakeKeyEvent(d, code, True, CurrentTime);
-  XSync(d, False);
-  std::this_thread::sleep_for(12ms);
-  XTestFakeKeyEvent(d, code, False, CurrentTime);
-  if (shift) XTestFakeKeyEvent(d, shift_code, False, CurrentTime);
-  if (!held.empty()) {
-    XSync(d, False);
-    std::this_thread::sleep_for(100ms);
-  }
-  for (auto m = held.rbegin(); m != held.rend(); ++m) XTestFakeKeyEvent(d, XKeysymToKeycode(d, *m), False, CurrentTime);
-  XSync(d, False);
-  std::this_thread::sleep_for(20ms);
-}
-
-}  // namespace
-
-void Journey::key(std::string_view name) {
-  bool shift = false;
-  std::vector<KeySym> held;
-  std::string_view rest = name;
-  for (bool more = true; more;) {
-    more = false;
-    for (const auto& [prefix, sym] : {std::pair<std::string_view, KeySym>{"ctrl+", XK_Control_L}, {"alt+", XK_Alt_L}}) {
-      if (rest.starts_with(prefix)) {
-        held.push_back(sym);
-        rest.remove_prefix(prefix.size());
-        more = true;
-      }
-    }
-    if (rest.starts_with("shift+")) {
-      shift = more = true;
-      rest.remove_prefix(6);
-    }
-  }
-  const KeySym sym = XStringToKeysym(std::string(rest).c_str());
-  if (sym == NoSymbol) throw std::runtime_error(fmt::format("unknown key name '{}'", name));
-  press_keysym(x_of(x_), sym, shift, held);
-}
-
-void Journey::type(std::string_view text) {
-  Display* d = x_of(x_);
-  for (unsigned char c : text) {
-    if (c >= 0x80) throw std::runtime_error("journeys type ASCII only");
-    KeySym sym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : KeySym(c);
-    const KeyCode code = XKeysymToKeycode(d, sym);
-    // Upper-case letters and shifted symbols sit on the key's second level.
-    bool shift = false;
-    if (code != 0) shift = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
-    press_keysym(d, sym, shift);
-  }
-}
-
-void Journey::type_into(std::string_view field, std::string_view text) {
-  click(field);
-  const std::uint32_t id = need(field, 20s, false).id;
-  // A click that lands while the page is still being laid out again (just
-  // after a resize, say) can miss the field: it is clicked once more.
-  if (!wait_until([&](const Frame& f) { return f.text_focus == id; }, 4s)) click(field);
-  if (!wait_until([&](const Frame& f) { return f.text_focus == id; }, 10s))
-    throw std::runtime_error(fmt::format("the field '{}' did not take the keyboard; it is on '{}'", field,
-                                         frame().keyboard_label()));
-  type(text);
-}
-
 fs::path Journey::screenshot(std::string_view name) {
   sync_and_settle();
   std::this_thread::sleep_for(150ms);  // a frame or two for what was just asked
@@ -627,227 +342,8 @@ std::optional<int> Journey::wait_exit(std::chrono::milliseconds limit) {
   return exit_code_;
 }
 
-void Journey::activate_window() {
-  Display* d = x_of(x_);
-  const Window root = DefaultRootWindow(d);
-  const Atom client_list = XInternAtom(d, "_NET_CLIENT_LIST", False);
-  const Atom wm_pid = XInternAtom(d, "_NET_WM_PID", False);
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(d, root, client_list, 0, 1024, False, XA_WINDOW, &type, &format, &count, &after, &data) !=
-          Success ||
-      !data)
-    throw std::runtime_error("the window manager lists no windows");
-  const auto* windows = reinterpret_cast<const Window*>(data);
-  Window ours = 0;
-  for (unsigned long i = 0; i < count && !ours; ++i) {
-    unsigned char* p = nullptr;
-    unsigned long n = 0, left = 0;
-    if (XGetWindowProperty(d, windows[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &n, &left, &p) == Success &&
-        p && n == 1 && pid_t(*reinterpret_cast<const unsigned long*>(p)) == pid_)
-      ours = windows[i];
-    if (p) XFree(p);
-  }
-  XFree(data);
-  if (!ours) throw std::runtime_error("the launcher's window is not among the managed windows");
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = ours;
-  e.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-  e.xclient.format = 32;
-  e.xclient.data.l[0] = 2;  // from a pager or task bar
-  e.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  sync_and_settle();
-}
-
 void Journey::ask_to_close() {
   if (running()) ::kill(pid_, SIGTERM);
-}
-
-// ---------------------------------------------------------------- signing in
-
-void sign_in(Journey& j, const DemoAccount& account, std::string_view shown, std::chrono::milliseconds limit) {
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; })) << j.frame().labels();
-  j.type_into("email", account.mail);
-  j.type_into("password", account.password);
-  j.click(" Sign in ");
-  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.view == 0 && f.find("Account") && f.find(shown); }, limit))
-      << j.frame().labels();
-}
-
-void put_away_music_player(Journey& j, std::chrono::milliseconds limit) {
-  constexpr std::string_view kMinimise = "Minimise the music player";
-  if (!j.wait_until([&](const Frame& f) { return f.find(kMinimise) != nullptr; }, limit)) return;
-  j.click(kMinimise);
-  j.wait_until([&](const Frame& f) { return f.find(kMinimise) == nullptr; });
-}
-
-// ---------------------------------------------------------------- the music windows
-
-namespace {
-
-// A connection to the journey's display for reading the window manager's
-// lists; closed with the object.
-class WindowList {
- public:
-  explicit WindowList(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
-  ~WindowList() {
-    if (d_) XCloseDisplay(d_);
-  }
-  WindowList(const WindowList&) = delete;
-  WindowList& operator=(const WindowList&) = delete;
-
-  std::vector<ScreenWindow> of(pid_t pid) {
-    std::vector<ScreenWindow> out;
-    if (!d_) return out;
-    const Window root = DefaultRootWindow(d_);
-    const auto stack = property<Window>(root, "_NET_CLIENT_LIST_STACKING", XA_WINDOW, 4096);
-    for (std::size_t i = 0; i < stack.size(); ++i) {
-      const Window w = stack[i];
-      const auto pids = property<unsigned long>(w, "_NET_WM_PID", XA_CARDINAL, 1);
-      if (pids.empty() || pid_t(pids[0]) != pid) continue;
-      ScreenWindow x;
-      x.id = w;
-      const auto name = property<char>(w, "_NET_WM_NAME", XInternAtom(d_, "UTF8_STRING", False), 1024);
-      x.title.assign(name.begin(), name.end());
-      x.stacking = int(i);
-      XWindowAttributes a;
-      if (XGetWindowAttributes(d_, w, &a)) {
-        Window child = 0;
-        XTranslateCoordinates(d_, w, root, 0, 0, &x.x, &x.y, &child);
-        x.w = a.width;
-        x.h = a.height;
-      }
-      Window owner = 0;
-      if (XGetTransientForHint(d_, w, &owner)) x.transient_for = owner;
-      out.push_back(std::move(x));
-    }
-    return out;
-  }
-
- private:
-  // A property's items (Xlib hands 32-bit items as longs).
-  template <typename T>
-  std::vector<T> property(Window w, const char* name, Atom type, long items) {
-    std::vector<T> out;
-    Atom got = 0;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d_, w, XInternAtom(d_, name, False), 0, items, False, type, &got, &format, &n, &after,
-                           &data) == Success &&
-        data) {
-      const auto* v = reinterpret_cast<const T*>(data);
-      out.assign(v, v + n);
-    }
-    if (data) XFree(data);
-    return out;
-  }
-  Display* d_;
-};
-
-}  // namespace
-
-std::vector<ScreenWindow> launcher_windows(const Journey& j) {
-  WindowList list(j.display().name());
-  return list.of(j.pid());
-}
-
-std::optional<ScreenWindow> launcher_window(const Journey& j, std::string_view title) {
-  for (auto& w : launcher_windows(j))
-    if (w.title == title) return w;
-  return std::nullopt;
-}
-
-std::optional<ScreenWindow> launcher_main_window(const Journey& j) {
-  for (auto& w : launcher_windows(j))
-    if (w.title.starts_with("Kalum Brusk Thandrels Launcher")) return w;
-  return std::nullopt;
-}
-
-std::optional<ScreenWindow> wait_for_window(const Journey& j, std::string_view title,
-                                            std::chrono::milliseconds limit) {
-  std::optional<ScreenWindow> found;
-  j.wait_until(
-      [&](const Frame&) {
-        found = launcher_window(j, title);
-        return found && found->w > 0 && found->h > 0;
-      },
-      limit);
-  if (found && (found->w <= 0 || found->h <= 0)) found.reset();
-  return found;
-}
-
-bool wait_until_window_gone(const Journey& j, std::string_view title, std::chrono::milliseconds limit) {
-  return j.wait_until([&](const Frame&) { return !launcher_window(j, title).has_value(); }, limit);
-}
-
-std::optional<ScreenWindow> open_music_player(Journey& j, std::chrono::milliseconds limit) {
-  constexpr std::string_view kOpen = "Music player: open it.";
-  if (j.shows(kOpen)) j.click(kOpen, limit);
-  return wait_for_window(j, kMusicPlayerTitle, limit);
-}
-
-std::unique_ptr<stand_in::StandInProcess> start_social_stand_in(std::vector<std::string> args) {
-#ifdef BRUSK_STAND_IN_SOCIAL
-  const fs::path program = program_path("BRUSK_STAND_IN_SOCIAL", BRUSK_STAND_IN_SOCIAL);
-#else
-  const fs::path program = program_path("BRUSK_STAND_IN_SOCIAL", "brusk-stand-in-social");
-#endif
-  args.insert(args.begin(), {"--port", "0"});
-  return std::make_unique<stand_in::StandInProcess>(program.string(), std::move(args));
-}
-
-void reach_brusk_net(Options& o, const stand_in::StandInProcess& net) {
-  o.env["BRUSK_SOCIAL_PORT"] = std::to_string(net.ws_port);
-}
-
-std::vector<std::string> recorded_frames(const fs::path& record) {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(record, ec))
-    if (e.path().filename().string().starts_with("frames-")) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  std::vector<std::string> out;
-  for (const auto& f : files) {
-    std::ifstream in(f);
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty()) out.push_back(line);
-  }
-  return out;
-}
-
-std::unique_ptr<stand_in::StandInProcess> SignInJourneys::service_;
-DemoAccount SignInJourneys::account_;
-
-std::unique_ptr<stand_in::StandInProcess> start_account_service(const DemoAccount& account,
-                                                                std::vector<std::string> more) {
-  std::vector<std::string> args{"--port", "0", "--demo-account",
-                                account.mail + ":" + account.password + ":" + account.name};
-  args.insert(args.end(), more.begin(), more.end());
-  return std::make_unique<stand_in::StandInProcess>(stand_in_program().string(), std::move(args));
-}
-
-Options signed_out_against(const stand_in::StandInProcess& service) {
-  Options o;
-  o.args = {"-service", "http://127.0.0.1:" + std::to_string(service.http_port) + "/"};
-  return o;
-}
-
-void SignInJourneys::start_service(DemoAccount account, std::vector<std::string> more) {
-  service_ = start_account_service(account, std::move(more));
-  account_ = std::move(account);
-}
-
-Options SignInJourneys::signed_out() { return signed_out_against(*service_); }
-
-Options SignInJourneys::signed_out_with(const stand_in::StandInProcess& net) {
-  Options o = signed_out();
-  reach_brusk_net(o, net);
-  return o;
 }
 
 }  // namespace brusk::app::journey

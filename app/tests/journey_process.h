@@ -1,0 +1,26 @@
+#pragma once
+// Starting and ending the programs a journey runs (the launcher, the
+// virtual display and its window manager), for the harness's own files.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brusk::app::journey::detail {
+
+using Clock = std::chrono::steady_clock;
+
+// Starts a program with exactly `env`, its output into `log` (or nowhere);
+// the extra descriptor `keep` stays open in the child.
+pid_t spawn(const std::vector<std::string>& argv_text, const std::map<std::string, std::string>& env,
+            const std::filesystem::path& log, int keep = -1);
+// SIGTERM to the group, then SIGKILL after `grace`; reaps the leader.
+std::optional<int> end_group(pid_t pid, std::chrono::milliseconds grace);
+// The program named by `variable` in the environment, else `built`.
+std::string program_path(const char* variable, const char* built);
+
+}  // namespace brusk::app::journey::detail
