@@ -30,6 +30,7 @@
 #include "app/ui_sounds.h"
 #include "app/start_state.h"
 #include "app/trading_post/state.h"
+#include "brusk-basics/heap_trim.h"
 #include "brusk-music/player.h"
 #include "brusk-pass/icon.h"
 #include "crash/sending.h"
@@ -145,6 +146,9 @@ class AppState final : public shell::ShellHost {
   std::optional<look::Rect> chat_boxes;
   std::optional<std::filesystem::path> dev_checkout_folder;
   bool dev_checkout = false;
+  // The heaps trimmed a moment after the page or what is over it changes:
+  // what the page or window left behind goes back to the system.
+  basics::HeapTrimAfterChange heap_trim;
 
   // Not part of the table: what the frame hands the host for its calls.
   AppWindow* window = nullptr;

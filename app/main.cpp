@@ -4,8 +4,12 @@
 
 #include "app/neighbours.h"
 #include "app/startup.h"
+#include "brusk-basics/heap_trim.h"
 
 int main(int argc, char** argv) {
+  // Pictures and clip frames hand their memory back when freed, however
+  // large the largest one freed before them.
+  brusk::basics::map_large_blocks_apart();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return brusk::app::run_launcher(args, brusk::app::launcher_neighbours());
 }

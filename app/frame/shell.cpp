@@ -28,6 +28,10 @@ void shown_page(AppState& a, ShellSide& shell) {
   // back; it is decoded again when it is shown.
   if (shell.page() != shell::Page::MiniGames) minigames::release_pictures(a.mini_games);
   if (!a.social.brusk_net_open) social::release_brusk_net_pictures(a.brusk_net);
+  // glibc keeps what they freed for reuse: trimmed a moment after the
+  // change, once their decoders have ended, it goes back to the system.
+  a.heap_trim.frame(std::uint64_t(shell.page()) | std::uint64_t(a.view) << 8 |
+                    std::uint64_t(a.social.brusk_net_open) << 16 | std::uint64_t(a.signed_in()) << 17);
 }
 
 }  // namespace brusk::app::frame

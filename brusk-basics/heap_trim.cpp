@@ -1,0 +1,44 @@
+#include "brusk-basics/heap_trim.h"
+
+#include <malloc.h>
+
+#include <utility>
+
+namespace brusk::basics {
+
+void trim_heaps() { malloc_trim(0); }
+
+void map_large_blocks_apart() {
+  // Setting either fixes both: the thresholds no longer follow what is freed.
+  constexpr int kLarge = 128 * 1024;
+  mallopt(M_MMAP_THRESHOLD, kLarge);
+  mallopt(M_TRIM_THRESHOLD, 2 * kLarge);
+}
+
+HeapTrimAfterChange::HeapTrimAfterChange(std::chrono::milliseconds delay, std::function<void()> trim)
+    : delay_(delay), trim_(std::move(trim)) {}
+
+HeapTrimAfterChange::~HeapTrimAfterChange() {
+  if (running_.valid()) running_.wait();
+}
+
+bool HeapTrimAfterChange::frame(std::uint64_t shown, Clock::time_point now) {
+  if (!seen_ || shown != shown_) {
+    // The first frame is no change: the start has nothing to hand back.
+    if (seen_) {
+      due_ = true;
+      due_at_ = now + delay_;
+    }
+    seen_ = true;
+    shown_ = shown;
+    return false;
+  }
+  if (!due_ || now < due_at_) return false;
+  // One at a time: a trim still running takes this one's place.
+  if (running_.valid() && running_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  due_ = false;
+  running_ = std::async(std::launch::async, trim_);
+  return true;
+}
+
+}  // namespace brusk::basics
