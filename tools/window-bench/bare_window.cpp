@@ -6,6 +6,8 @@
 //   bare-window --continuous      draws frame after frame
 //   bare-window --paced <fps>     draws frame after frame, at most <fps> a
 //                                 second (the pace of an animated page)
+//   --at <x> <y>                  puts the window there (beside the
+//                                 launcher's rather than under or over it)
 // With BRUSK_FRAME_STATS set it writes the frame counts as the launcher does.
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -47,6 +49,7 @@ int main(int argc, char** argv) {
   enum class Mode { Capture, Idle, Continuous } mode = Mode::Idle;
   const char* capture_path = nullptr;
   int paced_fps = 0;
+  int at_x = SDL_WINDOWPOS_CENTERED, at_y = SDL_WINDOWPOS_CENTERED;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--capture") && i + 1 < argc) {
       mode = Mode::Capture;
@@ -58,8 +61,11 @@ int main(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--paced") && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
       mode = Mode::Continuous;
       paced_fps = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--at") && i + 2 < argc) {
+      at_x = std::atoi(argv[++i]);
+      at_y = std::atoi(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: bare-window --capture <png> | --idle | --continuous | --paced <fps>\n");
+      std::fprintf(stderr, "usage: bare-window --capture <png> | --idle | --continuous | --paced <fps> [--at <x> <y>]\n");
       return 2;
     }
   }
@@ -71,7 +77,7 @@ int main(int argc, char** argv) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_Window* window = SDL_CreateWindow("bare window", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 760,
+  SDL_Window* window = SDL_CreateWindow("bare window", at_x, at_y, 1280, 760,
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
   if (!window) {
     std::fprintf(stderr, "SDL: %s\n", SDL_GetError());

@@ -1,5 +1,7 @@
-// Runs the bare window and the launcher side by side on the display in
-// DISPLAY and prints the window's four figures against their marks:
+// Runs the bare window and the launcher side by side and prints the
+// window's figures against their marks, for two launchers:
+//
+// fresh: a fresh `-preview home:signed-in` on the display in DISPLAY
 //   1. a whole capture run of Home, start to exit (launcher / bare);
 //   2. the interface thread's CPU per Home frame (launcher / bare demo frame
 //      drawn at the same pace);
@@ -7,9 +9,20 @@
 //      share of one core;
 //   4. resident memory at Home after the idle time, against the bare
 //      window's, and its growth over that time.
-// Usage: window-bench [--idle-seconds N] [--runs N] [--launcher PATH] [--bare PATH]
-// Exit code 0 when every figure is within its mark, 1 when one is not,
-// 2 when the bench could not run.
+//
+// tour: the launcher in the demo world after the afternoon tour (the tour
+// journey's steps, driven with real X input on a display of its own, where
+// the bare windows then run too), then
+//   - each page's interface-thread CPU per frame, left alone, against the
+//     bare demo frame drawn at Home's pace over the same seconds;
+//   - Home left alone, its frame, and resident memory as for fresh, with
+//     the growth over the idle time (extrapolated to ten minutes, and said
+//     so, when the idle time is shorter).
+//
+// Usage: window-bench [--fresh | --tour] [--idle-seconds N] [--runs N]
+//                     [--launcher PATH] [--bare PATH]
+// Both by default. Exit code 0 when every figure is within its mark, 1 when
+// one is not, 2 when the bench could not run.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,38 +35,54 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "app/tests/journey.h"
+#include "app/tests/tour.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+namespace journey = brusk::app::journey;
 
 // The most frames a second Home's animation draws.
 constexpr int kHomePace = 30;
+// The tour's marks: memory beside the bare window's, and its growth in ten
+// minutes.
+constexpr double kTourMemoryMark = 60.0, kTourGrowthMark = 5.0, kTenMinutes = 600.0;
 
 namespace {
 
 struct Options {
   int idle_seconds = 60;
   int runs = 3;
+  bool fresh = true, tour = true;
   fs::path launcher, bare;
 };
 
-[[noreturn]] void fail(const std::string& why) {
-  std::fprintf(stderr, "window-bench: %s\n", why.c_str());
-  std::exit(2);
-}
+// The bench cannot go on: the reason. (Thrown, not exited on, so the
+// journey's display, the stand-ins and the windows are ended on the way out.)
+struct CannotRun : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
-// The environment of a child: ours, with its home and folders in `home`.
-std::vector<std::string> child_environment(const fs::path& home, const fs::path& stats) {
+[[noreturn]] void fail(const std::string& why) { throw CannotRun(why); }
+
+// The environment of a child: ours, with its home and folders in `home`
+// (and its display `display`, when given).
+std::vector<std::string> child_environment(const fs::path& home, const fs::path& stats,
+                                           const std::string& display = {}) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e; ++e) {
     const std::string kv = *e;
@@ -68,6 +97,7 @@ std::vector<std::string> child_environment(const fs::path& home, const fs::path&
   env["BRUSK_USER_ROOT"] = (home / "launcher").string();
   env["SDL_AUDIODRIVER"] = "dummy";
   if (!stats.empty()) env["BRUSK_FRAME_STATS"] = stats.string();
+  if (!display.empty()) env["DISPLAY"] = display;
   std::vector<std::string> out;
   for (const auto& [k, v] : env) out.push_back(k + "=" + v);
   return out;
@@ -102,6 +132,7 @@ std::optional<int> wait_for(pid_t pid, std::chrono::seconds limit) {
     int status = 0;
     const pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (r < 0) return std::nullopt;
     if (Clock::now() > end) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -115,6 +146,25 @@ void stop(pid_t pid) {
   kill(pid, SIGTERM);
   if (!wait_for(pid, std::chrono::seconds(10))) std::fprintf(stderr, "window-bench: pid %d had to be killed\n", pid);
 }
+
+// A window the bench started, stopped when it goes out of scope.
+class Child {
+ public:
+  Child(const fs::path& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+        const fs::path& cwd, const fs::path& log)
+      : pid_(spawn(program, args, env, cwd, log)) {}
+  ~Child() { end(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  pid_t pid() const { return pid_; }
+  void end() {
+    if (pid_ > 0) stop(pid_);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_;
+};
 
 // CPU time of the process's first thread (its interface thread), seconds.
 double interface_thread_cpu(pid_t pid) {
@@ -152,6 +202,13 @@ unsigned long long frames_drawn(const fs::path& stats) {
   return 0;
 }
 
+double load_average() {
+  std::ifstream in("/proc/loadavg");
+  double l = 0;
+  in >> l;
+  return l;
+}
+
 struct Sample {
   double cpu = 0;
   unsigned long long frames = 0;
@@ -161,9 +218,35 @@ Sample sample(pid_t pid, const fs::path& stats) { return {interface_thread_cpu(p
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Frames a second, share of one core (%) and CPU per frame (ms) between two
+// samples.
+struct Pace {
+  double fps = 0, core = 0, frame_ms = 0;
+};
+Pace pace(const Sample& a, const Sample& b) {
+  const double wall = seconds(b.at - a.at);
+  Pace p;
+  if (wall <= 0) return p;
+  p.fps = double(b.frames - a.frames) / wall;
+  p.core = (b.cpu - a.cpu) / wall * 100.0;
+  p.frame_ms = b.frames > a.frames ? (b.cpu - a.cpu) * 1000.0 / double(b.frames - a.frames) : 0;
+  return p;
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The slope of a least-squares line through (t, y), y per second.
+double slope(const std::vector<std::pair<double, double>>& points) {
+  if (points.size() < 2) return 0;
+  double st = 0, sy = 0;
+  for (const auto& [t, y] : points) st += t, sy += y;
+  const double mt = st / double(points.size()), my = sy / double(points.size());
+  double num = 0, den = 0;
+  for (const auto& [t, y] : points) num += (t - mt) * (y - my), den += (t - mt) * (t - mt);
+  return den > 0 ? num / den : 0;
 }
 
 fs::path beside_me(const fs::path& relative) {
@@ -176,37 +259,66 @@ struct Figure {
   bool ok;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o;
-  o.launcher = beside_me("../../app/brusk-launcher");
-  o.bare = beside_me("bare-window");
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) fail(a + " needs a value");
-      return argv[++i];
-    };
-    if (a == "--idle-seconds") o.idle_seconds = std::max(20, std::stoi(value()));
-    else if (a == "--runs") o.runs = std::max(1, std::stoi(value()));
-    else if (a == "--launcher") o.launcher = value();
-    else if (a == "--bare") o.bare = value();
-    else fail("usage: window-bench [--idle-seconds N] [--runs N] [--launcher PATH] [--bare PATH]");
+bool print(const std::string& title, const std::vector<Figure>& figures) {
+  std::printf("%s\n", title.c_str());
+  bool all = true;
+  for (const Figure& f : figures) {
+    std::printf("  %-44s %s  [%s: %s]\n", f.name.c_str(), f.value.c_str(), f.mark.c_str(), f.ok ? "met" : "NOT MET");
+    all = all && f.ok;
   }
-  if (!std::getenv("DISPLAY")) fail("no DISPLAY (run under xvfb-run, or use scripts/window-bench)");
-  for (const fs::path& p : {o.launcher, o.bare})
-    if (!fs::exists(p)) fail(p.string() + " is not built");
+  std::fflush(stdout);
+  return all;
+}
 
-  char pattern[] = "/tmp/window-bench-XXXXXX";
-  if (!mkdtemp(pattern)) fail("no temporary folder");
-  const fs::path scratch = pattern;
-  int child = 0;
-  auto fresh = [&](const char* what) {
-    const fs::path home = scratch / fmt::format("{}-{}", what, ++child);
-    fs::create_directories(home);
-    return home;
-  };
+// Home left alone, as both modes measure it.
+struct HomeFigures {
+  Pace home;
+  double bare_frame_ms = 0;  // the demo frame drawn at Home's pace, the same seconds
+  double rss = 0, bare_rss = 0;
+  double growth = 0;         // MB from the first sample to the last
+  double growth_per_ten_minutes = 0;
+  double idle_seconds = 0;
+};
+
+// Frames and memory of a launcher left alone beside a bare window left alone
+// and a bare window drawing its demo at Home's pace: settled for ten
+// seconds, measured over the next ten, memory then and every five seconds
+// to the end of the idle time.
+HomeFigures home_left_alone(pid_t launcher, const fs::path& lstats, pid_t bare, Child& paced, const fs::path& pstats,
+                            int idle_seconds, const std::function<bool()>& launcher_running) {
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const Sample a = sample(launcher, lstats), pa = sample(paced.pid(), pstats);
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const Sample b = sample(launcher, lstats), pb = sample(paced.pid(), pstats);
+  paced.end();
+  if (pb.frames <= pa.frames) fail("the bare window drew no frames at Home's pace");
+  HomeFigures h;
+  h.home = pace(a, b);
+  h.bare_frame_ms = pace(pa, pb).frame_ms;
+  const auto start = Clock::now();
+  std::vector<std::pair<double, double>> points{{0.0, resident_mb(launcher)}};
+  const auto end = start + std::chrono::seconds(std::max(0, idle_seconds - 20));
+  while (Clock::now() < end) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::seconds(5), end - Clock::now()));
+    if (!launcher_running()) fail("the launcher ended during the idle time");
+    points.emplace_back(seconds(Clock::now() - start), resident_mb(launcher));
+  }
+  h.rss = points.back().second;
+  h.bare_rss = resident_mb(bare);
+  h.growth = points.back().second - points.front().second;
+  h.growth_per_ten_minutes = slope(points) * kTenMinutes;
+  h.idle_seconds = points.back().first;
+  return h;
+}
+
+// ---------------------------------------------------------------- fresh
+
+struct Fresh {
+  std::vector<Figure> figures;
+  HomeFigures home;
+};
+
+Fresh fresh_figures(const Options& o, const std::function<fs::path(const char*)>& fresh) {
   const std::vector<std::string> launcher_home_args = {"-preview", "home:signed-in", "-size", "1280x760"};
 
   // 1. Whole capture runs, taken in turns so both see the same machine.
@@ -241,14 +353,13 @@ int main(int argc, char** argv) {
   {
     const fs::path home = fresh("bare-continuous");
     const fs::path stats = home / "frames.txt";
-    const pid_t pid = spawn(o.bare, {"--continuous"}, child_environment(home, stats), home, home / "log.txt");
+    Child bare(o.bare, {"--continuous"}, child_environment(home, stats), home, home / "log.txt");
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const Sample a = sample(pid, stats);
+    const Sample a = sample(bare.pid(), stats);
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    const Sample b = sample(pid, stats);
-    stop(pid);
+    const Sample b = sample(bare.pid(), stats);
     if (b.frames <= a.frames) fail("the bare window drew no frames");
-    bare_hot_frame_ms = (b.cpu - a.cpu) * 1000.0 / double(b.frames - a.frames);
+    bare_hot_frame_ms = pace(a, b).frame_ms;
   }
 
   // 2b, 3, 4. Home left alone beside the bare window left alone, and beside
@@ -260,59 +371,290 @@ int main(int argc, char** argv) {
   const fs::path lstats = lhome / "frames.txt";
   std::vector<std::string> largs = launcher_home_args;
   largs.insert(largs.end(), {"-root", lhome.string()});
-  const pid_t launcher = spawn(o.launcher, largs, child_environment(lhome, lstats), lhome, lhome / "log.txt");
-  const pid_t bare = spawn(o.bare, {"--idle"}, child_environment(bhome, bhome / "frames.txt"), bhome, bhome / "log.txt");
+  // Side by side, none over another (a covered window draws less or
+  // nothing): the bare windows at the display's left edge, the launcher
+  // centred on a display at least 3840 wide (scripts/window-bench's).
+  Child bare(o.bare, {"--idle", "--at", "0", "0"}, child_environment(bhome, bhome / "frames.txt"), bhome,
+             bhome / "log.txt");
   const fs::path pstats = phome / "frames.txt";
-  const pid_t paced = spawn(o.bare, {"--paced", std::to_string(kHomePace)}, child_environment(phome, pstats), phome,
-                            phome / "log.txt");
-  // Settled after ten seconds; measured over the next ten; memory then and
-  // at the end of the idle time.
-  std::this_thread::sleep_for(std::chrono::seconds(10));
-  const Sample a = sample(launcher, lstats), pa = sample(paced, pstats);
-  std::this_thread::sleep_for(std::chrono::seconds(10));
-  const Sample b = sample(launcher, lstats), pb = sample(paced, pstats);
-  stop(paced);
-  if (pb.frames <= pa.frames) fail("the bare window drew no frames at Home's pace");
-  const double bare_frame_ms = (pb.cpu - pa.cpu) * 1000.0 / double(pb.frames - pa.frames);
-  const double rss_early = resident_mb(launcher);
-  std::this_thread::sleep_for(std::chrono::seconds(std::max(0, o.idle_seconds - 20)));
-  const double rss_late = resident_mb(launcher), bare_rss = resident_mb(bare);
-  int still = 0;
-  if (waitpid(launcher, &still, WNOHANG) != 0) fail("the launcher ended early; see " + (lhome / "log.txt").string());
-  stop(launcher);
-  stop(bare);
-
-  const double wall = seconds(b.at - a.at);
-  const double idle_fps = double(b.frames - a.frames) / wall;
-  const double idle_core = (b.cpu - a.cpu) / wall * 100.0;
-  const double home_frame_ms = b.frames > a.frames ? (b.cpu - a.cpu) * 1000.0 / double(b.frames - a.frames) : 0;
+  Child paced(o.bare, {"--paced", std::to_string(kHomePace), "--at", "0", "0"}, child_environment(phome, pstats), phome,
+              phome / "log.txt");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Child launcher(o.launcher, largs, child_environment(lhome, lstats), lhome, lhome / "log.txt");
+  const auto running = [&] {
+    int status = 0;
+    return waitpid(launcher.pid(), &status, WNOHANG) == 0;
+  };
+  const HomeFigures h = home_left_alone(launcher.pid(), lstats, bare.pid(), paced, pstats, o.idle_seconds, running);
 
   const double capture_ratio = launcher_capture / bare_capture;
-  const double frame_ratio = bare_frame_ms > 0 ? home_frame_ms / bare_frame_ms : 0;
-  const double hot_ratio = bare_hot_frame_ms > 0 ? home_frame_ms / bare_hot_frame_ms : 0;
-  const double growth = rss_late - rss_early;
-  const std::vector<Figure> figures = {
+  const double frame_ratio = h.bare_frame_ms > 0 ? h.home.frame_ms / h.bare_frame_ms : 0;
+  const double hot_ratio = bare_hot_frame_ms > 0 ? h.home.frame_ms / bare_hot_frame_ms : 0;
+  Fresh out;
+  out.home = h;
+  out.figures = {
       {"whole capture run of Home, start to exit",
        fmt::format("{:.2f} s against {:.2f} s: {:.2f} times", launcher_capture, bare_capture, capture_ratio),
        "at most 1.3 times", capture_ratio <= 1.3},
       {"interface-thread CPU per Home frame",
        fmt::format("{:.2f} ms against the demo frame's {:.2f} ms at {} frames a second: {:.2f} times "
                    "(the demo drawn frame after frame: {:.2f} ms, {:.2f} times)",
-                   home_frame_ms, bare_frame_ms, kHomePace, frame_ratio, bare_hot_frame_ms, hot_ratio),
+                   h.home.frame_ms, h.bare_frame_ms, kHomePace, frame_ratio, bare_hot_frame_ms, hot_ratio),
        "at most 3 times", frame_ratio <= 3.0},
-      {"Home left alone", fmt::format("{:.1f} frames a second, interface thread {:.1f} % of one core", idle_fps, idle_core),
-       "at most 30 frames a second and 15 %", idle_fps <= 30.5 && idle_core <= 15.0},
+      {"Home left alone",
+       fmt::format("{:.1f} frames a second, interface thread {:.1f} % of one core", h.home.fps, h.home.core),
+       "at most 30 frames a second and 15 %", h.home.fps <= 30.5 && h.home.core <= 15.0},
       {fmt::format("resident memory at Home after {} s", o.idle_seconds),
-       fmt::format("{:.0f} MB against the bare window's {:.0f} MB (+{:.0f} MB); {:+.1f} MB from 20 s to {} s", rss_late,
-                   bare_rss, rss_late - bare_rss, growth, o.idle_seconds),
-       "at most the bare window + 40 MB, flat", rss_late <= bare_rss + 40.0 && growth <= 2.0},
+       fmt::format("{:.0f} MB against the bare window's {:.0f} MB (+{:.0f} MB); {:+.1f} MB from 20 s to {} s", h.rss,
+                   h.bare_rss, h.rss - h.bare_rss, h.growth, o.idle_seconds),
+       "at most the bare window + 40 MB, flat", h.rss <= h.bare_rss + 40.0 && h.growth <= 2.0},
   };
+  return out;
+}
+
+// ---------------------------------------------------------------- tour
+
+struct Tour {
+  std::vector<Figure> figures;
+  HomeFigures home;
+  double tour_seconds = 0;
+  int steps = 0;
+};
+
+Tour tour_figures(const Options& o, const fs::path& scratch, const std::function<fs::path(const char*)>& fresh) {
+  // A tour that stops (a click that a busy machine let land on a window
+  // still moving in) is driven once more from the start, in a new world.
+  std::unique_ptr<journey::tour::DemoWorld> world;
+  std::unique_ptr<journey::Journey> driven;
+  const fs::path lstats = scratch / "tour-frames.txt";
+  Tour out;
+  Clock::time_point started;
+  for (int attempt = 1;; ++attempt) {
+    driven.reset();
+    world.reset();
+    auto made = journey::tour::DemoWorld::start(scratch / fmt::format("tour-world-{}", attempt));
+    if (!made) fail("the demo world did not start: " + made.error());
+    world = std::move(*made);
+    journey::Options jo = world->options();
+    // Room beside the launcher's window for the bare windows.
+    jo.screen_width = 4200;
+    jo.screen_height = 1000;
+    jo.env["BRUSK_FRAME_STATS"] = lstats.string();
+    driven = std::make_unique<journey::Journey>(jo);
+    out.steps = 0;
+    started = Clock::now();
+    std::fprintf(stderr, "window-bench: the tour:");
+    const auto done = journey::tour::drive(
+        *driven, *world,
+        [&](const journey::tour::Step& s) {
+          ++out.steps;
+          std::fprintf(stderr, " %s", s.name.c_str());
+          std::fflush(stderr);
+        },
+        {.screenshots = false});
+    std::fprintf(stderr, "\n");
+    if (done) break;
+    if (attempt == 2) fail("the tour stopped: " + done.error() + "\nlauncher output:\n" + driven->output());
+    std::fprintf(stderr, "window-bench: the tour stopped (%.300s); once more from the start\n", done.error().c_str());
+  }
+  journey::Journey& j = *driven;
+  out.tour_seconds = seconds(Clock::now() - started);
+
+  // The bare windows on the journey's display, beside the launcher's
+  // window, neither over the other (a covered window draws less or nothing).
+  const std::string display = j.display().name();
+  const auto main_window = journey::launcher_main_window(j);
+  if (!main_window) fail("the launcher's window is not on the display");
+  const int bare_x = main_window->x >= 1290 ? 0 : main_window->x + main_window->w + 10;
+  if (bare_x + 1280 > j.display().width())
+    fail(fmt::format("no room for the bare window beside the launcher's, at {},{} {}x{}", main_window->x,
+                     main_window->y, main_window->w, main_window->h));
+  const std::vector<std::string> at = {"--at", std::to_string(bare_x), "40"};
+  const fs::path bhome = fresh("tour-bare-idle"), phome = fresh("tour-bare-paced");
+  const fs::path pstats = phome / "frames.txt";
+  std::vector<std::string> idle_args{"--idle"}, paced_args{"--paced", std::to_string(kHomePace)};
+  idle_args.insert(idle_args.end(), at.begin(), at.end());
+  paced_args.insert(paced_args.end(), at.begin(), at.end());
+  Child bare(o.bare, idle_args, child_environment(bhome, bhome / "frames.txt", display), bhome, bhome / "log.txt");
+  Child paced(o.bare, paced_args, child_environment(phome, pstats, display), phome, phome / "log.txt");
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The launcher's window in front again, as a click on its task-bar entry
+  // brings it, so the pages' clicks reach it.
+  j.activate_window();
+  if (!j.wait_until([](const journey::Frame& f) { return f.focused && !f.minimized; }, std::chrono::seconds(10)))
+    fail("the launcher's window did not come back to the front");
+  std::fprintf(stderr, "window-bench: the launcher's window at %d,%d %dx%d, the bare windows at %d,40\n",
+               main_window->x, main_window->y, main_window->w, main_window->h, bare_x);
+
+  // Each page left alone: shown, settled for three seconds (its pictures
+  // decoded, its clips started), measured over the next five.
+  struct PageCost {
+    std::string name;
+    Pace page;
+    double bare_ms;
+  };
+  std::vector<PageCost> pages;
+  const std::vector<std::pair<const char*, int>> tabs = {{"Home", 0},         {"Patch Notes", 1},      {"How to Play", 2},
+                                                         {"Mini-games", 3},  {"Trading Post", 4},     {"Meet the classes", 5},
+                                                         {"Meet Zarnet", 6}};
+  // A click on a busy machine can land while the window is laid out again:
+  // up to three.
+  const auto show = [&](const char* label, int page) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      j.click(label);
+      if (j.wait_until([&](const journey::Frame& f) { return f.page == page; }, std::chrono::seconds(5))) return;
+    }
+    fail(fmt::format("the {} page did not show; it shows: {}", label, j.frame().labels()));
+  };
+  for (const auto& [label, page] : tabs) {
+    show(label, page);
+    j.move_to(2, 2);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const Sample a = sample(j.pid(), lstats), pa = sample(paced.pid(), pstats);
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const Sample b = sample(j.pid(), lstats), pb = sample(paced.pid(), pstats);
+    pages.push_back({label, pace(a, b), pace(pa, pb).frame_ms});
+  }
+  show("Home", 0);
+  j.move_to(2, 2);
+  const auto running = [&] { return j.running(); };
+  out.home = home_left_alone(j.pid(), lstats, bare.pid(), paced, pstats, o.idle_seconds, running);
+  const HomeFigures& h = out.home;
+
+  for (const PageCost& p : pages) {
+    const double ratio = p.bare_ms > 0 ? p.page.frame_ms / p.bare_ms : 0;
+    out.figures.push_back(
+        {fmt::format("{} frame, left alone", p.name),
+         p.page.frame_ms > 0
+             ? fmt::format("{:.2f} ms against the demo frame's {:.2f} ms: {:.2f} times ({:.1f} frames a second, "
+                           "{:.1f} % of one core)",
+                           p.page.frame_ms, p.bare_ms, ratio, p.page.fps, p.page.core)
+             : "no frame drawn",
+         "at most 3 times", ratio <= 3.0});
+  }
+  const double frame_ratio = h.bare_frame_ms > 0 ? h.home.frame_ms / h.bare_frame_ms : 0;
+  out.figures.push_back({"interface-thread CPU per Home frame",
+                         fmt::format("{:.2f} ms against the demo frame's {:.2f} ms at {} frames a second: {:.2f} times",
+                                     h.home.frame_ms, h.bare_frame_ms, kHomePace, frame_ratio),
+                         "at most 3 times", frame_ratio <= 3.0});
+  out.figures.push_back(
+      {"Home left alone",
+       fmt::format("{:.1f} frames a second, interface thread {:.1f} % of one core", h.home.fps, h.home.core),
+       "at most 30 frames a second and 15 %", h.home.fps <= 30.5 && h.home.core <= 15.0});
+  out.figures.push_back({fmt::format("resident memory at Home after {} s", o.idle_seconds),
+                         fmt::format("{:.0f} MB against the bare window's {:.0f} MB (+{:.0f} MB)", h.rss, h.bare_rss,
+                                     h.rss - h.bare_rss),
+                         fmt::format("at most the bare window + {:.0f} MB", kTourMemoryMark),
+                         h.rss <= h.bare_rss + kTourMemoryMark});
+  // Ten real minutes when asked for; otherwise the line through the samples
+  // carried on to ten minutes, and said so.
+  const bool real = h.idle_seconds >= kTenMinutes - 1;
+  const double ten = real ? h.growth : h.growth_per_ten_minutes;
+  out.figures.push_back(
+      {"memory's growth over ten minutes",
+       real ? fmt::format("{:+.1f} MB over {:.0f} s", h.growth, h.idle_seconds)
+            : fmt::format("{:+.1f} MB over {:.0f} s; at that slope {:+.1f} MB in ten minutes (extrapolated; "
+                          "--idle-seconds 620 measures ten real minutes)",
+                          h.growth, h.idle_seconds, h.growth_per_ten_minutes),
+       fmt::format("at most +{:.0f} MB", kTourGrowthMark), ten <= kTourGrowthMark});
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  o.launcher = beside_me("../../app/brusk-launcher");
+  o.bare = beside_me("bare-window");
+  bool launcher_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "window-bench: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--idle-seconds") o.idle_seconds = std::max(20, std::stoi(value()));
+    else if (a == "--runs") o.runs = std::max(1, std::stoi(value()));
+    else if (a == "--launcher") o.launcher = value(), launcher_given = true;
+    else if (a == "--bare") o.bare = value();
+    else if (a == "--fresh") o.fresh = true, o.tour = false;
+    else if (a == "--tour") o.tour = true, o.fresh = false;
+    else {
+      std::fprintf(stderr,
+                   "usage: window-bench [--fresh | --tour] [--idle-seconds N] [--runs N] [--launcher PATH] "
+                   "[--bare PATH]\n");
+      return 2;
+    }
+  }
+  // The tour's journey starts the launcher named here.
+  if (launcher_given) ::setenv("BRUSK_LAUNCHER_PROGRAM", o.launcher.c_str(), 1);
+
+  char pattern[] = "/tmp/window-bench-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    std::fprintf(stderr, "window-bench: no temporary folder\n");
+    return 2;
+  }
+  const fs::path scratch = pattern;
+  int child = 0;
+  auto fresh = [&](const char* what) {
+    const fs::path home = scratch / fmt::format("{}-{}", what, ++child);
+    fs::create_directories(home);
+    return home;
+  };
+
   bool all = true;
-  for (const Figure& f : figures) {
-    std::printf("%-44s %s  [%s: %s]\n", f.name.c_str(), f.value.c_str(), f.mark.c_str(), f.ok ? "met" : "NOT MET");
-    all = all && f.ok;
+  int code = 0;
+  try {
+    if (!std::getenv("DISPLAY") && o.fresh) fail("no DISPLAY (run under xvfb-run, or use scripts/window-bench)");
+    for (const fs::path& p : {o.launcher, o.bare})
+      if (!fs::exists(p)) fail(p.string() + " is not built");
+    std::optional<Fresh> f;
+    std::optional<Tour> t;
+    if (o.fresh) {
+      f = fresh_figures(o, fresh);
+      all = print(fmt::format("fresh: -preview home:signed-in, 1280x760 (load average {:.1f})", load_average()),
+                  f->figures) &&
+            all;
+    }
+    if (o.tour) {
+      t = tour_figures(o, scratch, fresh);
+      all = print(fmt::format("after the tour: {} steps in {:.0f} s in the demo world, then left alone "
+                              "(load average {:.1f})",
+                              t->steps, t->tour_seconds, load_average()),
+                  t->figures) &&
+            all;
+    }
+    if (f && t) {
+      const auto row = [](const char* name, const std::string& a, const std::string& b) {
+        std::printf("  %-30s %-30s %s\n", name, a.c_str(), b.c_str());
+      };
+      std::printf("Home left alone, side by side\n");
+      row("", "fresh", "after the tour");
+      const auto fps = [](const HomeFigures& h) {
+        return fmt::format("{:.1f} frames/s, {:.1f} %", h.home.fps, h.home.core);
+      };
+      const auto frame = [](const HomeFigures& h) {
+        return fmt::format("{:.2f} ms ({:.2f} times)", h.home.frame_ms,
+                           h.bare_frame_ms > 0 ? h.home.frame_ms / h.bare_frame_ms : 0.0);
+      };
+      const auto memory = [](const HomeFigures& h) {
+        return fmt::format("{:.0f} MB (bare + {:.0f})", h.rss, h.rss - h.bare_rss);
+      };
+      const auto growth = [](const HomeFigures& h) { return fmt::format("{:+.1f} MB in {:.0f} s", h.growth, h.idle_seconds); };
+      row("frames, interface thread", fps(f->home), fps(t->home));
+      row("CPU per frame", frame(f->home), frame(t->home));
+      row("resident memory", memory(f->home), memory(t->home));
+      row("growth", growth(f->home), growth(t->home));
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "window-bench: %s\n", e.what());
+    code = 2;
   }
   std::error_code ec;
   fs::remove_all(scratch, ec);
+  if (code) return code;
   return all ? 0 : 1;
 }
