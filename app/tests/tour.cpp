@@ -346,6 +346,9 @@ class Afternoon {
     put_away_music_player(j_, 3s);
     step("signed-in-again", [](const Frame& f) { return f.view == 0 && offers(f, "PLAY") && f.find("Hollis"); }, true,
          30s);
+    // The service keeps the player's friends: Wren, accepted, asks no more.
+    if (j_.wait_until([](const Frame& f) { return f.find("Accept") != nullptr; }, 2s))
+      throw Stuck("Wren's friend request is back after signing in again");
   }
 
   Journey& j_;
@@ -368,6 +371,8 @@ class SecondRun {
     }, 60s);
     put_away_music_player(j_, 3s);
     step("again-home", [](const Frame& f) { return f.page == 0 && shows_text(f, "v1.4.0") && f.find("Hollis"); });
+    if (j_.wait_until([](const Frame& f) { return f.find("Accept") != nullptr; }, 2s))
+      throw Stuck("Wren's friend request is back in the second run");
     click_until(j_, "Patch Notes", "Patch Notes", [](const Frame& f) { return f.page == 1; });
     step("again-patch-notes", [](const Frame& f) { return f.page == 1 && shows_text(f, "Patch Notes - v1.4.0"); });
     click_until(j_, "How to Play", "How to Play", [](const Frame& f) { return f.page == 2; });

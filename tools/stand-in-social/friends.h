@@ -1,6 +1,7 @@
 #pragma once
-// The demo player's friends and chat channels in the social stand-in, kept
-// per connection. Every friend action (add, accept, decline, remove,
+// The demo player's friends and chat channels in the social stand-in (the
+// friends kept for the player while the stand-in runs, the channels per
+// connection). Every friend action (add, accept, decline, remove,
 // favourite, unfavourite), block, report and channel request is answered as
 // the service answers it: with the new friend list, favourites or channel
 // list, a status sentence, or a refusal. Without --demo the lists start

@@ -29,7 +29,9 @@
 //   guild and an allegiance with their pages, and the player's profile.
 //   --whisper-line adds a whisper from a friend to that greeting.
 // Serving answers friend actions, blocks, reports and channel changes with
-//   the new lists, as the service does (friends.h).
+//   the new lists, as the service does (friends.h). The friends are the
+//   player's, not the connection's: what one connection changed (a request
+//   accepted, a favourite) the next one is greeted with.
 //
 // The chat rooms answer plain HTTP on the same port (text/plain):
 //   GET  /social/world?after=N, /social/lfg?after=N: the rows after N
@@ -266,14 +268,33 @@ std::uint64_t now_seconds() {
 constexpr std::string_view kDemoCode = "DEMO42";
 constexpr std::string_view kDemoName = "Rook";
 
+// The demo player's friends, kept while the stand-in runs, as the service
+// keeps them: signing out and in, or a second start of the launcher, finds
+// a friend accepted still a friend. Connections are served on threads of
+// their own, so each use holds the lock.
+struct KeptFriends {
+  std::mutex lock;
+  std::optional<brusk::stand_in_social::DemoFriends> friends;
+};
+KeptFriends& kept_friends() {
+  static KeptFriends kept;
+  return kept;
+}
+template <class Use>
+auto with_demo_friends(Use&& use) {
+  KeptFriends& kept = kept_friends();
+  std::lock_guard hold(kept.lock);
+  if (!kept.friends) kept.friends.emplace(std::string(kDemoCode), g_options.demo);
+  return use(*kept.friends);
+}
+
 // The demo service: answers what the launcher sends.
 void serve(Conn& c) {
   const std::string code(kDemoCode), name(kDemoName);
   std::uint64_t next_line = 100;
   brusk::stand_in_social::PartyService party(name);
-  // The demo player's friends, channels, guild and profile, kept for this
-  // connection.
-  brusk::stand_in_social::DemoFriends friends(code, g_options.demo);
+  // The demo player's channels, guild and profile, kept for this connection
+  // (the friends are kept for the player: with_demo_friends).
   brusk::stand_in_social::DemoChannels channels(g_options.demo);
   brusk::stand_in_social::DemoGuild guild(code, name, now_seconds());
   if (g_options.demo)
@@ -330,13 +351,17 @@ void serve(Conn& c) {
             Channel{ChannelLineAdded{ChannelLine{say->channel, next_line++, now_seconds(), code, name, say->text}}});
       }
     } else if (auto* w = std::get_if<Whisper>(&*m)) {
-      const std::string partner = friends.name_of(w->to).value_or(w->to);
+      const auto [known, online] = with_demo_friends([&](const brusk::stand_in_social::DemoFriends& f) {
+        return std::pair{f.name_of(w->to), f.online(w->to)};
+      });
+      const std::string partner = known.value_or(w->to);
       replies.push_back(WhisperLine{w->to, partner, w->text, now_seconds(), true});
       // A friend who is online answers.
-      if (friends.online(w->to))
+      if (online)
         later.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(1500),
                            WhisperLine{w->to, partner, "On my way! \xF0\x9F\x91\x8D", now_seconds() + 1, false});
-    } else if (auto answers = friends.answer(*m); !answers.empty()) {
+    } else if (auto answers = with_demo_friends([&](brusk::stand_in_social::DemoFriends& f) { return f.answer(*m); });
+               !answers.empty()) {
       replies = std::move(answers);
     } else if (auto* g = std::get_if<GroupRequestMessage>(&*m)) {
       if (auto* say = std::get_if<SayInGroup>(&g->request)) {
@@ -563,7 +588,9 @@ void handle(int fd) {
   if (g_options.scripts.empty()) {
     c.send_frame(0x2, write_server_message(Welcome{std::string(kDemoCode), std::string(kDemoName)}));
     if (g_options.demo) {
-      for (const auto& m : brusk::stand_in_social::DemoFriends(std::string(kDemoCode), true).greeting(now_seconds()))
+      const auto greeting = with_demo_friends(
+          [](const brusk::stand_in_social::DemoFriends& f) { return f.greeting(now_seconds()); });
+      for (const auto& m : greeting)
         c.send_frame(0x2, write_server_message(m));
       for (auto w : g_options.whispers) {
         w.time = now_seconds() - 60;
