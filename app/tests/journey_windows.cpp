@@ -14,11 +14,27 @@ namespace brusk::app::journey {
 
 namespace {
 
+// A window can close between reading the stacking list and asking about
+// it; Xlib's default answer to the BadWindow that follows ends the test's
+// process (and leaves ctest waiting on the launcher). Such an error only
+// means the window is gone; any other goes to the handler before.
+XErrorHandler g_before_window_list = nullptr;
+int window_gone(Display* d, XErrorEvent* e) {
+  if (e->error_code == BadWindow || e->error_code == BadDrawable) return 0;
+  return g_before_window_list ? g_before_window_list(d, e) : 0;
+}
+
 // A connection to the journey's display for reading the window manager's
 // lists; closed with the object.
 class WindowList {
  public:
-  explicit WindowList(const std::string& display) : d_(XOpenDisplay(display.c_str())) {}
+  explicit WindowList(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+    static const bool handled = [] {
+      g_before_window_list = XSetErrorHandler(window_gone);
+      return true;
+    }();
+    (void)handled;
+  }
   ~WindowList() {
     if (d_) XCloseDisplay(d_);
   }
