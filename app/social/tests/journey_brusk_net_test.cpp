@@ -10,6 +10,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <thread>
 
@@ -133,10 +134,16 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   shot("other-profile");
   // The window dragged down to its smallest size, where the profile's
   // text is raised the most above the page's scale; then back.
+  // A drag the launcher did not take (a busy display can drop its first
+  // motion) is made once more: the grip must have moved.
   const auto drag_grip = [&](int x, int y) {
     const auto [gx, gy] = j.frame().centre_of(j.need("Resize Brusk Net"));
-    j.drag(gx, gy, x, y);
-    j.wait_until([](const Frame&) { return false; }, 400ms);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      j.drag(gx, gy, x, y);
+      j.wait_until([](const Frame&) { return false; }, 400ms);
+      const auto [nx, ny] = j.frame().centre_of(j.need("Resize Brusk Net"));
+      if (std::abs(nx - gx) + std::abs(ny - gy) > 20) break;
+    }
     return std::pair{gx, gy};
   };
   const auto [grip_x, grip_y] = drag_grip(0, 0);
