@@ -15,19 +15,10 @@
 
 #include "app/music_windows.h"
 #include "look/fonts.h"
+#include "look/testing/long_texts.h"
 
 namespace brusk::app {
 namespace {
-
-constexpr std::size_t kLength = 100'000;
-constexpr int kVertexLimit = 1 << 16;
-
-std::string unbroken() { return std::string(kLength, 'Q'); }
-std::string words() {
-  std::string out;
-  while (out.size() + 5 <= kLength) out += "Qqqq ";
-  return out;
-}
 
 const look::Rect kScreen{{0, 0}, {1100, 720}};
 const look::Rect kPage{{14, 80}, {1086, 690}};  // below the top bar
@@ -166,18 +157,8 @@ Drawn draw(const View& v, const std::string& text) {
 }
 
 TEST(MusicOutsideTexts, EveryMusicViewDrawsAHundredThousandCharactersWellWithinTheVertexLimit) {
-  for (const View& v : views()) {
-    // The same view with a short text, to compare against.
-    const Drawn plain = draw(v, "Qqqq Qqqq");
-    for (const auto& [shape, text] : {std::pair{"20,000 unbroken", std::string(20'000, 'Q')},
-                                      std::pair{"100,000 unbroken", unbroken()}, std::pair{"100,000 as words", words()}}) {
-      SCOPED_TRACE(std::string(v.name) + ", " + shape);
-      const Drawn drawn = draw(v, text);
-      EXPECT_LT(drawn.most, kVertexLimit / 2);
-      // Something of the text was drawn: more than of the short one.
-      EXPECT_GT(drawn.total, plain.total);
-    }
-  }
+  look::testing::expect_long_texts_drawn_within_limit(
+      views(), [](const View& c, const std::string& text) { return draw(c, text); });
 }
 
 }  // namespace

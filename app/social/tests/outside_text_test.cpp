@@ -18,6 +18,7 @@
 #include "app/social/friends_panel.h"
 #include "app/social/workers.h"
 #include "look/fonts.h"
+#include "look/testing/long_texts.h"
 
 namespace brusk::app::social {
 namespace {
@@ -25,16 +26,6 @@ namespace {
 using namespace protocol;
 using net_client::PlaceKey;
 using net_client::RailItem;
-
-constexpr std::size_t kLength = 100'000;
-constexpr int kVertexLimit = 1 << 16;
-
-std::string unbroken() { return std::string(kLength, 'Q'); }
-std::string words() {
-  std::string out;
-  while (out.size() + 5 <= kLength) out += "Qqqq ";
-  return out;
-}
 
 // Every text of a record, its lists and options, becomes `text`.
 template <class T>
@@ -360,18 +351,8 @@ Drawn draw(const Surface& s, const std::string& text) {
 }
 
 TEST(OutsideTexts, EverySocialSurfaceDrawsAHundredThousandCharactersWellWithinTheVertexLimit) {
-  for (const Surface& s : surfaces()) {
-    // The same surface with a short text, to compare against.
-    const Drawn plain = draw(s, "Qqqq Qqqq");
-    for (const auto& [shape, text] : {std::pair{"20,000 unbroken", std::string(20'000, 'Q')},
-                                      std::pair{"100,000 unbroken", unbroken()}, std::pair{"100,000 as words", words()}}) {
-      SCOPED_TRACE(std::string(s.name) + ", " + shape);
-      const Drawn drawn = draw(s, text);
-      EXPECT_LT(drawn.most, kVertexLimit / 2);
-      // Something of the text was drawn: more than of the short one.
-      EXPECT_GT(drawn.total, plain.total);
-    }
-  }
+  look::testing::expect_long_texts_drawn_within_limit(
+      surfaces(), [](const Surface& c, const std::string& text) { return draw(c, text); });
 }
 
 }  // namespace
