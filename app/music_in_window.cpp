@@ -45,27 +45,11 @@ ImVec2 clamp_into(Rect page, ImVec2 at, ImVec2 size) {
 }
 
 // A window over the pages exactly as big as what it holds (no margin that
-// would take the pointer from what lies beside it), in front of the pages.
-class MusicArea {
- public:
-  // Out of the front while a pop-up covers the launcher.
-  MusicArea(std::string_view id, ImVec2 top_left, bool in_front) {
-    ImGui::SetNextWindowPos(top_left);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
-    const std::string name(id);
-    ImGui::Begin(name.c_str(), nullptr,
-                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysAutoResize |
-                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing);
-    ImGui::PopStyleVar(2);
-    if (in_front) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
-  }
-  ~MusicArea() {
-    ImGui::End();
-  }
-  MusicArea(const MusicArea&) = delete;
-  MusicArea& operator=(const MusicArea&) = delete;
-};
+// would take the pointer from what lies beside it), in front of the pages
+// unless a pop-up covers the launcher.
+shell::ForegroundArea music_area(std::string_view id, ImVec2 top_left, bool in_front) {
+  return shell::ForegroundArea(id, top_left, {0, 0}, {0, 0}, in_front);
+}
 
 // Drags a framed card by `strip`; gives whether it moved.
 bool drag_window(look::Area& ui, Rect strip, std::string_view id, std::optional<music::Point>& pos, Rect page,
@@ -90,7 +74,7 @@ void in_window_player(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, 
   bool close = false;
   float needed = p.player_height;
   {
-    MusicArea area("music-player-window", W.min, in_front);
+    const shell::ForegroundArea area = music_area("music-player-window", W.min, in_front);
     // The card's own background moves it; controls on it win.
     std::optional<music::Point> at = music::Point{W.min.x, W.min.y};
     if (drag_window(ui, W, "music-player-drag", at, page, size, true)) dragged_to = at;
@@ -121,7 +105,7 @@ void in_window_card(look::Area& ui, const MusicCard& card, std::optional<music::
   }
   const ImVec2 at = clamp_into(page, {pos->first, pos->second}, size);
   pos = music::Point{at.x, at.y};
-  MusicArea area(card.id, at, in_front);
+  const shell::ForegroundArea area = music_area(card.id, at, in_front);
   const Rect W = Rect::from_min_size(at, size);
   ImGui::SetCursorScreenPos(at);
   ImGui::Dummy(size);

@@ -106,9 +106,9 @@ ChildRegion::ChildRegion(std::string_view id, Rect rect, bool scroll, bool to_to
 
 ChildRegion::~ChildRegion() { ImGui::EndChild(); }
 
-ForegroundArea::ForegroundArea(std::string_view id, ImVec2 at, ImVec2 pivot) {
+ForegroundArea::ForegroundArea(std::string_view id, ImVec2 at, ImVec2 pivot, ImVec2 padding, bool in_front) {
   ImGui::SetNextWindowPos(at, ImGuiCond_Always, pivot);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {14, 14});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0);
   const std::string name(id);
   ImGui::Begin(name.c_str(), nullptr,
@@ -116,7 +116,7 @@ ForegroundArea::ForegroundArea(std::string_view id, ImVec2 at, ImVec2 pivot) {
                    ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoFocusOnAppearing);
   ImGui::PopStyleVar(2);
   ImGuiWindow* w = ImGui::GetCurrentWindow();
-  ImGui::BringWindowToDisplayFront(w);
+  if (in_front) ImGui::BringWindowToDisplayFront(w);
   rect_ = Rect{w->Pos, {w->Pos.x + w->Size.x, w->Pos.y + w->Size.y}};
 }
 

@@ -59,8 +59,11 @@ class ChildRegion {
 class ForegroundArea {
  public:
   // `pivot` is the point of the area placed at `at`: {0, 0} its top left,
-  // {1, 1} its bottom right.
-  ForegroundArea(std::string_view id, ImVec2 at, ImVec2 pivot = {0, 0});
+  // {1, 1} its bottom right. `padding` lies between its edge and what it
+  // holds; an area not `in_front` keeps its place among the windows (as
+  // while a pop-up covers the launcher).
+  ForegroundArea(std::string_view id, ImVec2 at, ImVec2 pivot = {0, 0}, ImVec2 padding = {14, 14},
+                 bool in_front = true);
   ~ForegroundArea();
   ForegroundArea(const ForegroundArea&) = delete;
   ForegroundArea& operator=(const ForegroundArea&) = delete;
