@@ -150,25 +150,39 @@ class MiniGamesJourney : public SignInJourneys {
   // for `limit`): a jump clears an obstacle from 0.06 s to 0.78 s of game
   // time after it starts, so it starts 0.2 s before the obstacle reaches the
   // hero.
-  static int run_and_jump(Journey& j, int enough, std::chrono::milliseconds limit) {
+  struct Run {
+    int jumps = 0;
+    bool score_moved = false;  // some frame showed a score other than the one before it
+  };
+  static Run run_and_jump(Journey& j, int enough, std::chrono::milliseconds limit) {
     j.key("space");  // the run starts
     Frames frames(j);
-    int jumps = 0;
+    Run run;
+    double last_score = score_of(j.frame());
+    const auto watch = [&](const Frame& f) {
+      const double s = score_of(f);
+      if (s != last_score) run.score_moved = true;
+      last_score = s;
+    };
     const double lead = 0.2 / kGameClock;
     const auto end = Clock::now() + limit;
-    while (jumps < enough && Clock::now() < end) {
+    while (run.jumps < enough && Clock::now() < end) {
       const auto [f, seen] = frames.next();
+      watch(f);
       const Widget* next = nullptr;
       for (const Widget& w : f.widgets)
         if (w.label == "Obstacle" && w.enabled && w.value > 0 && (!next || w.value < next->value)) next = &w;
       if (!next || next->value > lead + 2 * frames.frame_time + 0.3 / kGameClock) continue;
       std::this_thread::sleep_until(frames.send_at(seen, next->value - lead));
       j.key("space");
-      ++jumps;
+      ++run.jumps;
       // Up in the air until this obstacle is behind.
       std::this_thread::sleep_for(game_time(0.8));
     }
-    return jumps;
+    // A pass (or a knock) may land a little after the last jump on a busy machine.
+    const auto settle = Clock::now() + game_time(3);
+    while (!run.score_moved && Clock::now() < settle) watch(frames.next().first);
+    return run;
   }
 
   fs::path game;
@@ -270,16 +284,22 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Runner hero") != nullptr; })) << j.frame().labels();
   j.hover("Score");  // away from the switch and its hover text
   const double before_run = score_of(j.frame());
-  int jumps = run_and_jump(j, 1, 20s);
+  Run run = run_and_jump(j, 1, 20s);
+  int jumps = run.jumps;
+  bool score_moved = run.score_moved;
   j.screenshot("runner-easy");
   for (const char* level : {"Runner: Medium", "Runner: Hard"}) {
     j.click(level);
     ASSERT_TRUE(j.wait_until([&](const Frame& f) { return chosen(f, level) != nullptr; })) << level;
-    jumps += run_and_jump(j, 1, 10s);
+    run = run_and_jump(j, 1, 10s);
+    jumps += run.jumps;
+    score_moved = score_moved || run.score_moved;
     j.screenshot(level == std::string("Runner: Medium") ? "runner-medium" : "runner-hard");
   }
   EXPECT_GT(jumps, 2);
-  EXPECT_NE(score_of(j.frame()), before_run) << "the Runner's passes and knocks move the score";
+  // A pass and a knock can cancel out (a Hard pass is worth what a knock
+  // costs), so the score is watched as it goes, not only at the end.
+  EXPECT_TRUE(score_moved) << "the Runner's passes and knocks move the score (it stayed " << before_run << ")";
 
   // The kalum picker: unfolds, another kalum is chosen.
   j.click("Kalum background: Cairnmoor");
