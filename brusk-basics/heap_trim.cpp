@@ -12,7 +12,7 @@ void map_large_blocks_apart() {
   // Setting either fixes both: the thresholds no longer follow what is freed.
   constexpr int kLarge = 128 * 1024;
   mallopt(M_MMAP_THRESHOLD, kLarge);
-  mallopt(M_TRIM_THRESHOLD, 2 * kLarge);
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeEnd);
 }
 
 HeapTrimAfterChange::HeapTrimAfterChange(std::chrono::milliseconds delay, std::function<void()> trim)

@@ -20,6 +20,14 @@ void trim_heaps();
 // that size to the largest block ever freed (up to 32 MiB): after one large
 // picture, every later one is cut from a heap that keeps it when freed. For
 // the start of the program, before its threads.
+//
+// The free end of the main heap is kept up to `kKeptFreeEnd`: the software
+// OpenGL renderer takes a frame's draw state in 64 KiB blocks and frees
+// them when the frame is drawn, and a heap that gave its free end back each
+// time had every frame fault those pages in afresh (about a third of the
+// interface thread). What a page frees when it is left goes back through
+// HeapTrimAfterChange.
+inline constexpr int kKeptFreeEnd = 32 * 1024 * 1024;
 void map_large_blocks_apart();
 
 class HeapTrimAfterChange {

@@ -119,5 +119,27 @@ TEST(HeapTrim, LargeBlocksFreedAfterALargerOneGoBack) {
   EXPECT_EXIT(std::exit(resident_after_freeing(false) < 4 * 1024 ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
+// In a child process of its own, as above.
+TEST(HeapTrim, AFramesBlocksFreedAtTheHeapsEndStayForTheNextFrame) {
+  const auto kept_then_trimmed = [] {
+    map_large_blocks_apart();
+    // A frame's draw state: blocks below the size mapped apart, at the
+    // heap's end, all freed when the frame is drawn.
+    std::vector<char*> blocks;
+    for (int i = 0; i < 128; ++i) {  // 8 MiB
+      auto* b = static_cast<char*>(std::malloc(64 * 1024));
+      std::memset(b, 7, 64 * 1024);
+      blocks.push_back(b);
+    }
+    const long before = resident_kib();
+    for (char* b : blocks) std::free(b);
+    const long kept = resident_kib();
+    trim_heaps();
+    const long trimmed = resident_kib();
+    return kept > before - 1024 && trimmed < kept - 6 * 1024;
+  };
+  EXPECT_EXIT(std::exit(kept_then_trimmed() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace brusk::basics
