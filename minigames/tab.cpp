@@ -282,8 +282,25 @@ void mini_games_tab(MiniGamesTab& tab, look::Area& ui, const look::LookKit& art,
   if (escape) tab.picker_open = false;
   // 19. The picker.
   draw_kalum_picker(tab, ui, art, kalum_row(play, tab.panel_report));
-  // 20. The games move continuously while not paused.
-  if (!input.paused) ctx.request_repaint();
+  // 20. The games move continuously while not paused: at the display's
+  // rate while the player plays, and as ambient motion (the window's
+  // ambient rate, as the other pages' clips) while nobody touches them.
+  const bool played = games_played(tab, frame.events, play, now);
+  if (!input.paused) {
+    if (played) ctx.request_repaint();
+    else ctx.request_ambient_repaint();
+  }
+}
+
+bool games_played(MiniGamesTab& tab, std::span<const PanelEvent> events, const Box& play, double now) {
+  for (const PanelEvent& e : events) {
+    const bool key = e.kind == PanelEvent::Kind::KeyDown && e.key != GameKey::Other && e.key != GameKey::Escape;
+    const bool press = e.kind == PanelEvent::Kind::ButtonDown && play.contains(e.x, e.y);
+    if (key || press) tab.last_play_input = now;
+  }
+  // A clock that went back (a new window's) starts the wait again.
+  if (tab.last_play_input && *tab.last_play_input > now) tab.last_play_input = now;
+  return tab.last_play_input && now - *tab.last_play_input < kPlayingSeconds;
 }
 
 }  // namespace brusk::minigames

@@ -58,6 +58,9 @@ struct MiniGamesTab {
   std::optional<Box> panel_report;
   bool look_preview_on = false;
   bool picker_open = false;
+  // The input clock's time of the player's last press in the play area or
+  // game key: the games run at the display's rate for a while after it.
+  std::optional<double> last_play_input;
   // The last failure of the settings folder's copy, once logged.
   std::optional<std::string> copy_failure;
 };
@@ -72,6 +75,16 @@ struct TabFrame {
 };
 
 void mini_games_tab(MiniGamesTab& tab, look::Area& ui, const look::LookKit& art, const TabFrame& frame);
+
+// How long after the player's last press the games keep the display's
+// rate: longer than the Runner's longest wait for an obstacle (5.7 s, on
+// the easiest level), so a player who jumps each one keeps it.
+inline constexpr double kPlayingSeconds = 6.0;
+
+// Whether the games are being played at `now` (input clock seconds): a
+// game key, or a pointer press inside `play`, in this frame's events or
+// within the last kPlayingSeconds. Notes this frame's in the tab.
+bool games_played(MiniGamesTab& tab, std::span<const PanelEvent> events, const Box& play, double now);
 
 // Hands back the backdrops and the games' pictures while the page is not
 // shown; they are decoded again on its next frame. The games keep their state.

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -273,6 +274,67 @@ TEST_F(Page, LookPreviewOnlyForDevelopers) {
   frame();
   EXPECT_FALSE(tab->look_preview_on);
   EXPECT_FALSE(tab->preview);
+}
+
+TEST(GamesPlayed, PressesInThePlayAreaAndGameKeysForSixSeconds) {
+  const Box play{100, 100, 500, 400};
+  using E = PanelEvent;
+  struct Case {
+    const char* what;
+    std::vector<E> events;
+    bool played;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, false},
+      {"Space", {E::key_down(GameKey::Space)}, true},
+      {"Z held down (a repeat)", {E::key_down(GameKey::Z, true)}, true},
+      {"Enter", {E::key_down(GameKey::Enter)}, true},
+      {"Escape", {E::key_down(GameKey::Escape)}, false},
+      {"another key", {E::key_down(GameKey::Other)}, false},
+      {"a key let go", {E::key_up(GameKey::Space)}, false},
+      {"a press in the play area", {E::pressed(PointerButton::Primary, 300, 250)}, true},
+      {"on its edge", {E::pressed(PointerButton::Secondary, 100, 400)}, true},
+      {"a press outside (a tab)", {E::pressed(PointerButton::Primary, 300, 40)}, false},
+      {"the pointer moved over it", {E::moved(300, 250)}, false},
+      {"a button let go over it", {E::released(PointerButton::Primary, 300, 250)}, false},
+      {"the focus lost", {E::focus_lost()}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MiniGamesTab tab;
+    EXPECT_EQ(games_played(tab, c.events, play, 10.0), c.played);
+    // Still played a moment under six seconds later, without input; not after.
+    EXPECT_EQ(games_played(tab, {}, play, 15.9), c.played);
+    EXPECT_FALSE(games_played(tab, {}, play, 16.1));
+  }
+}
+
+TEST_F(Page, LeftAloneTheGamesMoveAtTheAmbientRateAndAtOnceWhilePlayed) {
+  using Clock = look::RepaintSignal::Clock;
+  // When the frame after this one is asked for, this one drawn when it was
+  // due, as the window's loop draws it (these frames run faster than real
+  // time).
+  const auto next_after = [&](std::vector<PanelEvent> events) {
+    if (const auto due = ctx->repaint_handle()->due()) std::this_thread::sleep_until(*due);
+    const auto drawn = Clock::now();
+    ctx->repaint_handle()->take_due(drawn);
+    frame(std::move(events));
+    const auto due = ctx->repaint_handle()->due();
+    EXPECT_TRUE(due.has_value());
+    return due ? std::chrono::duration<double>(*due - drawn).count() : -1.0;
+  };
+  const double ambient_period = 1.0 / look::RepaintSignal::kAmbientFramesPerSecond;
+  for (int i = 0; i < 60; ++i) frame();
+  ASSERT_TRUE(tab->games);
+  // Nobody played: the next frame at the ambient rate, not at once.
+  EXPECT_GE(next_after({}), ambient_period * 0.9);
+  // A jump: at once, and still so five seconds later.
+  EXPECT_LT(next_after({PanelEvent::key_down(GameKey::Space)}), ambient_period / 2);
+  for (int i = 0; i < 60 * 5; ++i) frame();
+  EXPECT_LT(next_after({}), ambient_period / 2);
+  // Left alone for more than six seconds: the ambient rate again.
+  for (int i = 0; i < 60 * 2; ++i) frame();
+  EXPECT_GE(next_after({}), ambient_period * 0.9);
 }
 
 }  // namespace
