@@ -36,6 +36,15 @@ function(brusk_fuzz_targets library)
   endforeach()
 endfunction()
 
+# brusk_test_program(<target>): test programs keep line tables only (-g1),
+# so a failing test's backtrace still names files and lines, and their
+# compiles take a quarter to a third less CPU time than with full debug
+# information. The launcher, its libraries and the tools keep theirs: crash
+# records and profiling read them.
+function(brusk_test_program target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+
 # brusk_library(<folder> [DEPS ...])
 # Builds the folder's *.cpp into one static library named after the folder,
 # its tests/*.cpp into <folder>-tests (labelled with the folder), and its
@@ -62,6 +71,7 @@ function(brusk_library name)
   file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(tests)
     add_executable(${name}-tests ${tests})
+    brusk_test_program(${name}-tests)
     target_link_libraries(${name}-tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest_main GTest::gmock)
     set(serial FALSE)
     if(ARG_SERIAL)

@@ -1,0 +1,14 @@
+# Read by ctest after app-tests' discovered tests (their names are in
+# app_tests). A fresh build has no run times of its own, and ctest then starts
+# tests in the order they were found: a long journey found last would run
+# alone at the end of the run. So the journeys (each a real launcher in a
+# window) start first, the afternoon tour, the longest, before them all.
+foreach(test IN LISTS app_tests)
+  if(test MATCHES "^DemoAfternoon\\.")
+    # It installs the game and goes through every page and window, then
+    # starts again: its limit is about three times its usual run.
+    set_tests_properties("${test}" PROPERTIES LABELS "app;journey" TIMEOUT 600 COST 10000)
+  elseif(test MATCHES "Journey|PreviewScreens|OutsideTexts")
+    set_tests_properties("${test}" PROPERTIES COST 100)
+  endif()
+endforeach()
