@@ -36,13 +36,22 @@ function(brusk_fuzz_targets library)
   endforeach()
 endfunction()
 
-# brusk_test_program(<target>): test programs keep line tables only (-g1),
-# so a failing test's backtrace still names files and lines, and their
-# compiles take a quarter to a third less CPU time than with full debug
-# information. The launcher, its libraries and the tools keep theirs: crash
-# records and profiling read them.
+# brusk_test_program(<target>): how test programs are compiled.
+# - Line tables only (-g1): a failing test's backtrace still names files and
+#   lines, and a test file compiles in a quarter to a third less CPU time
+#   than with full debug information. The launcher, its libraries and the
+#   tools keep theirs: crash records and profiling read them.
+# - Four test files to a compile (a unity build): the headers they share
+#   (GoogleTest, the library's own) are read once for the four, about 40%
+#   less CPU time over the whole suite. The files of one program are thus
+#   compiled together, so their file-local helpers need names of their own
+#   (two `Fixture`s or two `sheet_of`s in one program do not compile). g++
+#   takes the included files for headers and would warn at each test whose
+#   fixture is file-local.
 function(brusk_test_program target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
 endfunction()
 
 # brusk_library(<folder> [DEPS ...])

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 using brusk::basics::testing::TempDir;
 
-std::string slurp(const fs::path& p) {
+std::string frame_slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -34,8 +34,8 @@ TEST(SelfUpdateMark, WritesOnceAndOnlyOutsideCaptureRuns) {
 
   after_update = true;
   self_update_mark(after_update, false, t.path / "bin/brusk-launcher.exe", t.path / "launcher");
-  EXPECT_EQ(slurp(t.path / "bin/self-update-ok"), "1");
-  EXPECT_EQ(slurp(t.path / "launcher/launcher-version.txt"), "0.2.0");
+  EXPECT_EQ(frame_slurp(t.path / "bin/self-update-ok"), "1");
+  EXPECT_EQ(frame_slurp(t.path / "launcher/launcher-version.txt"), "0.2.0");
   fs::remove(t.path / "bin/self-update-ok");
   self_update_mark(after_update, false, t.path / "bin/brusk-launcher.exe", t.path / "launcher");
   EXPECT_FALSE(fs::exists(t.path / "bin/self-update-ok"));

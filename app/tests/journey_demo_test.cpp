@@ -28,7 +28,7 @@ constexpr const char* kMail = "demo@example.invalid";
 constexpr const char* kPassword = "demo-password-1";
 constexpr const char* kWorldService = "demo-world";
 
-std::string slurp(const fs::path& p) {
+std::string demo_slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -49,10 +49,10 @@ bool offers(const Frame& f, std::string_view label) {
 // What the fake game got from the launcher: a play pass, and on its standard
 // input the stand-in's signed world sign-in grant for the chosen service.
 void expect_passes(const fs::path& work, std::uint16_t world_port) {
-  EXPECT_FALSE(slurp(work / "got-play-pass.txt").empty());
-  EXPECT_TRUE(slurp(work / "got-sign-in.txt").starts_with("brusk-world-login-v1.live-1."))
-      << slurp(work / "got-sign-in.txt");
-  EXPECT_EQ(slurp(work / "got-host.txt"), "127.0.0.1:" + std::to_string(world_port));
+  EXPECT_FALSE(demo_slurp(work / "got-play-pass.txt").empty());
+  EXPECT_TRUE(demo_slurp(work / "got-sign-in.txt").starts_with("brusk-world-login-v1.live-1."))
+      << demo_slurp(work / "got-sign-in.txt");
+  EXPECT_EQ(demo_slurp(work / "got-host.txt"), "127.0.0.1:" + std::to_string(world_port));
 }
 
 // Brings the launcher back, presses Close the game (and confirms when asked)
@@ -89,9 +89,9 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   Options o;
   o.args = {"-service", service, "-update-source", feed, "--world-login-service-id", kWorldService};
   o.env = {{"SSL_CERT_FILE", (keys / "tls/ca.pem").string()},
-           {"BRUSK_TEST_START_PLAN_SIGNERS", trimmed(slurp(keys / "start-plan-signers.txt"))},
+           {"BRUSK_TEST_START_PLAN_SIGNERS", trimmed(demo_slurp(keys / "start-plan-signers.txt"))},
            {"BRUSK_TEST_TRUSTED_KEY_LIST", (keys / "trusted-keys.json").string()},
-           {"BRUSK_TEST_TOKEN_KEY_LIVE_1", trimmed(slurp(keys / "token-key-live-1.txt"))}};
+           {"BRUSK_TEST_TOKEN_KEY_LIVE_1", trimmed(demo_slurp(keys / "token-key-live-1.txt"))}};
   Journey j(o);
 
   // Sign in.
@@ -132,7 +132,7 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   // The package holds the game's content, some four thousand files, each
   // installed through the journal and flushed to disk.
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return fs::exists(work / "got-window.txt"); }, 150s))
-      << j.frame().labels() << "\n" << slurp(work / "launcher-log.txt");
+      << j.frame().labels() << "\n" << demo_slurp(work / "launcher-log.txt");
   const std::string hits = world.body_of("GET", "/control/update-feed/hits?name=files/game.zip");
   // The resumed download asked for the rest only.
   EXPECT_NE(hits.find("bytes="), std::string::npos) << before_resume << "\n" << hits;
@@ -149,7 +149,7 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   fs::remove(work / "got-sign-in.txt");
   j.click("PLAY");
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return fs::exists(work / "got-window.txt"); }, 60s))
-      << j.frame().labels() << "\n" << slurp(work / "launcher-log.txt");
+      << j.frame().labels() << "\n" << demo_slurp(work / "launcher-log.txt");
   j.screenshot("played-again");
   expect_passes(work, world_port);
   close_the_game(j);

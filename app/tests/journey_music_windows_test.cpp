@@ -24,10 +24,10 @@
 namespace brusk::app::journey {
 namespace {
 
-constexpr const char* kMail = "windows@example.invalid";
-constexpr const char* kPassword = "windows-password-1";
-constexpr const char* kOpenTip = "Music player: open it.";
-constexpr const char* kMinimiseTip = "Music player: minimise it into this button. Music keeps playing.";
+constexpr const char* kWindowsMail = "windows@example.invalid";
+constexpr const char* kWindowsPassword = "windows-password-1";
+constexpr const char* kWindowsOpenTip = "Music player: open it.";
+constexpr const char* kWindowsMinimiseTip = "Music player: minimise it into this button. Music keeps playing.";
 
 // Moves and resizes a window as a person dragging its frame would have it.
 void move_resize(const Journey& j, unsigned long id, int x, int y, int w, int h) {
@@ -62,7 +62,7 @@ ScreenRect on_screen(const Frame& f, const Widget& w) {
 
 class JourneyMusicWindows : public SignInJourneys {
  protected:
-  static void SetUpTestSuite() { start_service({.mail = kMail, .password = kPassword, .name = "Lark"}); }
+  static void SetUpTestSuite() { start_service({.mail = kWindowsMail, .password = kWindowsPassword, .name = "Lark"}); }
 
   // The player window above the main one, as the window manager has them.
   static void expect_player_above(const Journey& j) {
@@ -170,8 +170,8 @@ TEST_F(JourneyMusicWindows, PlayerLibraryAndPartyAreWindowsOfTheirOwn) {
 
   // The music button minimises the player into the top bar, and opens it
   // again where it stood.
-  j.click(kMinimiseTip);
-  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.find(kOpenTip) && !launcher_window(j, kMusicPlayerTitle); }))
+  j.click(kWindowsMinimiseTip);
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.find(kWindowsOpenTip) && !launcher_window(j, kMusicPlayerTitle); }))
       << "the player window stayed";
   j.screenshot("player-minimised");
   const std::optional<ScreenWindow> again = open_music_player(j);

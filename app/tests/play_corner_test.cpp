@@ -455,10 +455,10 @@ TEST(PlayCorner, AFailedStartOffersPlayAgainWithASession) {
 // The corner drawn in a toolkit context of its own (no window, no display),
 // into a region the size of the bottom strip's inside; clicks are the
 // context's own pointer.
-struct Drawn {
+struct CornerDrawn {
   std::unique_ptr<look::UiContext> ctx = look::UiContext::headless({1280, 760});
   double time = 0;
-  Drawn() { look::install_fonts(*ctx); }
+  CornerDrawn() { look::install_fonts(*ctx); }
 
   void frame(AppState& app, ImVec2 mouse = {-1, -1}, bool down = false) {
     time += 1.0 / 60;
@@ -496,7 +496,7 @@ struct Drawn {
 };
 
 TEST(PlayCornerDrawn, StartingOffersCancelAndTheMiniGames) {
-  Drawn d;
+  CornerDrawn d;
   AppState app;
   app.pretend_signed_in = true;
   app.start = start_state::Starting{"Starting the game server", "Getting your kalum ready", 30};
@@ -516,7 +516,7 @@ TEST(PlayCornerDrawn, StartingOffersCancelAndTheMiniGames) {
 }
 
 TEST(PlayCornerDrawn, CloseQuestionAndRunningGame) {
-  Drawn d;
+  CornerDrawn d;
   AppState app;
   app.pretend_signed_in = true;
   app.start = start_state::Running{};
@@ -540,7 +540,7 @@ TEST(PlayCornerDrawn, FailedStartPlaysAgainAndPausedDownloadResumes) {
   UserRoot root;
   TempDir t;
   Jobs jobs;
-  Drawn d;
+  CornerDrawn d;
   AppState app;
   app.sign_in.account = std::make_shared<account::Account>("0.2.0", session, nullptr);
   {

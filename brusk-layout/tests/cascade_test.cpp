@@ -6,7 +6,7 @@
 namespace brusk::layout {
 namespace {
 
-Sheet sheet_of(std::string_view text) {
+Sheet cascade_sheet_of(std::string_view text) {
   auto sheet = read_sheet(text);
   EXPECT_TRUE(sheet.has_value()) << (sheet ? "" : sheet.error());
   return sheet ? *sheet : Sheet{};
@@ -21,16 +21,16 @@ Element element(std::string id, ElementKind kind = ElementKind::Panel, std::vect
 }
 
 TEST(Cascade, NoMatchLeavesEverythingAbsent) {
-  const Sheet sheets[] = {sheet_of("[[rule]]\nselect = \"#other, .x, box\"\nwidth = 3\n")};
+  const Sheet sheets[] = {cascade_sheet_of("[[rule]]\nselect = \"#other, .x, box\"\nwidth = 3\n")};
   EXPECT_EQ(compute_style(element("e"), sheets), StyleDecl{});
 }
 
 TEST(Cascade, SpecificityThenOrder) {
   const Sheet sheets[] = {
-      sheet_of("[[rule]]\nselect = \"*\"\nmin-width = 0\nshrink = 0\n"
+      cascade_sheet_of("[[rule]]\nselect = \"*\"\nmin-width = 0\nshrink = 0\n"
                "[[rule]]\nselect = \"#number\"\nshrink = 1\n"
                "[[rule]]\nselect = \"#tile\"\nwidth = 180\n"),
-      sheet_of("[[rule]]\nselect = \".card\"\nwidth = 200\nheight = 5\n"
+      cascade_sheet_of("[[rule]]\nselect = \".card\"\nwidth = 200\nheight = 5\n"
                "[[rule]]\nselect = \".card\"\nheight = 6\nmargin = 4\n"
                "[[rule]]\nselect = \".card\"\nmargin = [0, 8]\n"
                "[[rule]]\nselect = \"window\"\nz = 9\n"
@@ -56,7 +56,7 @@ TEST(Cascade, SpecificityThenOrder) {
 }
 
 TEST(Cascade, SelectorListsAndCopies) {
-  const Sheet sheets[] = {sheet_of("[[rule]]\nselect = \"#row, #class\"\nheight = 7\nfill = \"$well\"\n")};
+  const Sheet sheets[] = {cascade_sheet_of("[[rule]]\nselect = \"#row, #class\"\nheight = 7\nfill = \"$well\"\n")};
   EXPECT_EQ(compute_style(element("row"), sheets).height, Length::points(7));
   EXPECT_EQ(compute_style(element("class"), sheets).fill, "$well");
   EXPECT_FALSE(compute_style(element("other", ElementKind::Panel, {}), sheets).height);

@@ -8,7 +8,7 @@
 namespace brusk::layout {
 namespace {
 
-std::string error_of(std::string_view text) {
+std::string sheet_error_of(std::string_view text) {
   auto read = read_sheet(text);
   EXPECT_FALSE(read.has_value()) << text;
   return read ? std::string() : read.error();
@@ -23,10 +23,10 @@ TEST(Sheet, IdFormatAndIgnoredKeys) {
   EXPECT_TRUE(plain->rules.empty());
   EXPECT_TRUE(read_sheet("format = \"2\"\n"));
   EXPECT_TRUE(read_sheet("format = 4294967297\n"));  // low 32 bits: 1
-  EXPECT_EQ(error_of("id = \"x\"\nformat = 2\n"), "sheet x: format 2 is newer than this program reads (1)");
+  EXPECT_EQ(sheet_error_of("id = \"x\"\nformat = 2\n"), "sheet x: format 2 is newer than this program reads (1)");
   // Without an id the messages name the empty text.
-  EXPECT_EQ(error_of("[var]\na = true\n"), "sheet : var a = true is not a number");
-  EXPECT_TRUE(error_of("id = \"x\"\n[var\n").starts_with("TOML parse error at line 2, column"));
+  EXPECT_EQ(sheet_error_of("[var]\na = true\n"), "sheet : var a = true is not a number");
+  EXPECT_TRUE(sheet_error_of("id = \"x\"\n[var\n").starts_with("TOML parse error at line 2, column"));
 }
 
 TEST(Sheet, VarsAndCalcs) {
@@ -48,7 +48,7 @@ TEST(Sheet, VarsAndCalcs) {
       {"[calc]\na = [1, 2]", "sheet x: calc a = [1, 2] is not a formula"},
       {"[calc]\na = \"1 +\"", "sheet x: calc a: the formula ends too soon"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of("id = \"x\"\n" + c.text + "\n"), c.message) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(sheet_error_of("id = \"x\"\n" + c.text + "\n"), c.message) << c.text;
 }
 
 TEST(Sheet, RulesAndSelectors) {
@@ -80,7 +80,7 @@ TEST(Sheet, RulesAndSelectors) {
       {"[[rule]]\nselect = \"Box\"", "sheet x: rule 1: Box is not a selector (*, a kind, .class or #id)"},
       {"[[rule]]\nselect = \"a b\"", "sheet x: rule 1: a b is not a selector (*, a kind, .class or #id)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_of("id = \"x\"\n" + c.rules + "\n"), c.message) << c.rules;
+  for (const auto& c : cases) EXPECT_EQ(sheet_error_of("id = \"x\"\n" + c.rules + "\n"), c.message) << c.rules;
 }
 
 TEST(Sheet, PropertyValues) {
@@ -147,15 +147,15 @@ TEST(Sheet, PropertyMessages) {
       {"width = \"x\"\nalign = \"middle\"", "align \"middle\" is not one of start, end, center, stretch, baseline"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(error_of("id = \"x\"\n[[rule]]\nselect = \"#body\"\n" + c.property + "\n"),
+    EXPECT_EQ(sheet_error_of("id = \"x\"\n[[rule]]\nselect = \"#body\"\n" + c.property + "\n"),
               "sheet x: rule 1 ([Id(\"body\")]): " + c.message)
         << c.property;
   }
-  EXPECT_EQ(error_of("id = \"x\"\n[[rule]]\nselect = \"*\"\n[[rule]]\nselect = \"*\"\n[[rule]]\nselect = \"#body\"\n"
+  EXPECT_EQ(sheet_error_of("id = \"x\"\n[[rule]]\nselect = \"*\"\n[[rule]]\nselect = \"*\"\n[[rule]]\nselect = \"#body\"\n"
                      "direction = \"diagonal\"\n"),
             "sheet x: rule 3 ([Id(\"body\")]): direction \"diagonal\" is not one of row, column, row-reverse, "
             "column-reverse");
-  EXPECT_EQ(error_of("id = \"x\"\n[[rule]]\nselect = \"box, .t\\\"q, *\"\nwrap = 0\n"),
+  EXPECT_EQ(sheet_error_of("id = \"x\"\n[[rule]]\nselect = \"box, .t\\\"q, *\"\nwrap = 0\n"),
             "sheet x: rule 1 ([Kind(Box), Class(\"t\\\"q\"), All]): wrap: 0 is not true or false");
 }
 

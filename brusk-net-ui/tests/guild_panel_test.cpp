@@ -12,7 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytes_of(const SocialAction& action) {
+Bytes panel_bytes_of(const SocialAction& action) {
   const auto* send = std::get_if<protocol::SendRequest>(&action);
   return send ? protocol::write_client_message(send->message) : Bytes{};
 }
@@ -90,7 +90,7 @@ class GuildPanel : public ::testing::Test {
 TEST_F(GuildPanel, RulesAcceptSendsTheGroupId) {
   ASSERT_TRUE(click(GuildPage::Rules, "Accept the rules"));
   ASSERT_EQ(actions.size(), 1u);
-  EXPECT_EQ(bytes_of(actions[0]), (Bytes{16, 20, 7}));
+  EXPECT_EQ(panel_bytes_of(actions[0]), (Bytes{16, 20, 7}));
   pages.details[7].rules_accepted = true;
   frame(GuildPage::Rules, {-1, -1}, false);
   EXPECT_FALSE(find("Accept the rules"));
@@ -99,23 +99,23 @@ TEST_F(GuildPanel, RulesAcceptSendsTheGroupId) {
 TEST_F(GuildPanel, BoardJoinAndPost) {
   ASSERT_TRUE(click(GuildPage::LookingForGroup, "Join post 12"));
   ASSERT_EQ(actions.size(), 1u);
-  EXPECT_EQ(bytes_of(actions[0]), (Bytes{16, 34, 7, 12, 0}));
+  EXPECT_EQ(panel_bytes_of(actions[0]), (Bytes{16, 34, 7, 12, 0}));
   ASSERT_TRUE(click(GuildPage::LookingForGroup, "Post a party"));
   ASSERT_TRUE(drafts.post);
   ASSERT_TRUE(click(GuildPage::LookingForGroup, "Post"));
   ASSERT_EQ(actions.size(), 2u);
-  EXPECT_EQ(bytes_of(actions[1]), (Bytes{16, 33, 7, 0, 0, 0, 2, 0, 0, 1}));
+  EXPECT_EQ(panel_bytes_of(actions[1]), (Bytes{16, 33, 7, 0, 0, 0, 2, 0, 0, 1}));
   EXPECT_FALSE(drafts.post);
 }
 
 TEST_F(GuildPanel, EventsAnswerAndEditorError) {
   ASSERT_TRUE(click(GuildPage::Events, "Not going event 9"));
   ASSERT_EQ(actions.size(), 1u);
-  EXPECT_EQ(bytes_of(actions[0]), (Bytes{16, 40, 7, 9, 2}));
+  EXPECT_EQ(panel_bytes_of(actions[0]), (Bytes{16, 40, 7, 9, 2}));
   ASSERT_TRUE(click(GuildPage::Events, "Maybe event 9"));
   EXPECT_EQ(actions.size(), 1u) << "the marked answer sends nothing";
   ASSERT_TRUE(click(GuildPage::Events, "Cancel event event 9"));
-  EXPECT_EQ(bytes_of(actions.back()), (Bytes{16, 41, 7, 9}));
+  EXPECT_EQ(panel_bytes_of(actions.back()), (Bytes{16, 41, 7, 9}));
   ASSERT_TRUE(click(GuildPage::Events, "New event"));
   ASSERT_TRUE(click(GuildPage::Events, "Post"));
   EXPECT_EQ(drafts.error, "Give the event a title.");
@@ -127,7 +127,7 @@ TEST_F(GuildPanel, MomentsApplause) {
   frame(GuildPage::HeroMoments, {-1, -1}, false);
   ASSERT_TRUE(click(GuildPage::HeroMoments, "Applaud moment 300"));
   ASSERT_EQ(actions.size(), 1u);
-  EXPECT_EQ(bytes_of(actions[0]), (Bytes{16, 43, 7, 0xAC, 0x02, 4, 0xF0, 0x9F, 0x91, 0x8F, 1}));
+  EXPECT_EQ(panel_bytes_of(actions[0]), (Bytes{16, 43, 7, 0xAC, 0x02, 4, 0xF0, 0x9F, 0x91, 0x8F, 1}));
   const auto watch = [&] {
     for (const auto& w : ctx->widgets())
       if (w.label == "Watch in game") return w.enabled;

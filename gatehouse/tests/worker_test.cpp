@@ -21,8 +21,8 @@ namespace {
 using account::ServiceResult;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kEmail = "demo@example.com";
-constexpr std::string_view kPassword = "correct horse battery";
+constexpr std::string_view kWorkerEmail = "demo@example.com";
+constexpr std::string_view kWorkerPassword = "correct horse battery";
 const std::string kKey(64, 'a');
 
 // A client whose account operations answer as the test sets them.
@@ -124,16 +124,16 @@ struct WorkerTest : ::testing::Test {
   }
   SignInRequest request_of(RequestKind kind) {
     switch (kind) {
-      case RequestKind::SignIn: return SignInReq{std::string(kEmail), SecretBuffer(kPassword), true};
+      case RequestKind::SignIn: return SignInReq{std::string(kWorkerEmail), SecretBuffer(kWorkerPassword), true};
       case RequestKind::SignUp:
-        return SignUpReq{std::string(kEmail), SecretBuffer(kPassword), SecretBuffer(kPassword), SecretBuffer(" inv "),
+        return SignUpReq{std::string(kWorkerEmail), SecretBuffer(kWorkerPassword), SecretBuffer(kWorkerPassword), SecretBuffer(" inv "),
                          "Thandrel", true};
-      case RequestKind::AskReset: return AskResetReq{std::string(kEmail)};
+      case RequestKind::AskReset: return AskResetReq{std::string(kWorkerEmail)};
       case RequestKind::Verify: return VerifyReq{SecretBuffer(std::string(64, 'b'))};
-      case RequestKind::AskVerify: return AskVerifyReq{std::string(kEmail)};
+      case RequestKind::AskVerify: return AskVerifyReq{std::string(kWorkerEmail)};
       case RequestKind::SetPassword:
-        return SetPasswordReq{std::string(kEmail), SecretBuffer(std::string(64, 'b')), SecretBuffer(kPassword),
-                              SecretBuffer(kPassword)};
+        return SetPasswordReq{std::string(kWorkerEmail), SecretBuffer(std::string(64, 'b')), SecretBuffer(kWorkerPassword),
+                              SecretBuffer(kWorkerPassword)};
     }
     return AskResetReq{};
   }
@@ -190,13 +190,13 @@ TEST_F(WorkerTest, MalformedKeyOrNameIsHandled) {
 }
 
 TEST_F(WorkerTest, LocalProblemsNeverReachTheService) {
-  EXPECT_EQ(run(SignInReq{"not-an-email", SecretBuffer(kPassword), true}), 1);
-  EXPECT_EQ(run(SignUpReq{std::string(kEmail), SecretBuffer("short"), SecretBuffer("short"), {}, "Thandrel", true}), 3);
-  EXPECT_EQ(run(SignUpReq{std::string(kEmail), SecretBuffer(kPassword), SecretBuffer("other password!"), {}, "T", true}), 7);
-  EXPECT_EQ(run(SignUpReq{std::string(kEmail), SecretBuffer(kPassword), SecretBuffer(kPassword), {}, "T", false}), 27);
-  EXPECT_EQ(run(SignUpReq{std::string(kEmail), SecretBuffer(kPassword), SecretBuffer(kPassword), {}, "a@b", true}), 25);
+  EXPECT_EQ(run(SignInReq{"not-an-email", SecretBuffer(kWorkerPassword), true}), 1);
+  EXPECT_EQ(run(SignUpReq{std::string(kWorkerEmail), SecretBuffer("short"), SecretBuffer("short"), {}, "Thandrel", true}), 3);
+  EXPECT_EQ(run(SignUpReq{std::string(kWorkerEmail), SecretBuffer(kWorkerPassword), SecretBuffer("other password!"), {}, "T", true}), 7);
+  EXPECT_EQ(run(SignUpReq{std::string(kWorkerEmail), SecretBuffer(kWorkerPassword), SecretBuffer(kWorkerPassword), {}, "T", false}), 27);
+  EXPECT_EQ(run(SignUpReq{std::string(kWorkerEmail), SecretBuffer(kWorkerPassword), SecretBuffer(kWorkerPassword), {}, "a@b", true}), 25);
   EXPECT_EQ(run(VerifyReq{SecretBuffer("#")}), 19);
-  EXPECT_EQ(run(SetPasswordReq{"", SecretBuffer("zz"), SecretBuffer(kPassword), SecretBuffer(kPassword)}), 19);
+  EXPECT_EQ(run(SetPasswordReq{"", SecretBuffer("zz"), SecretBuffer(kWorkerPassword), SecretBuffer(kWorkerPassword)}), 19);
   EXPECT_EQ(client->calls, 0);
 }
 
@@ -216,8 +216,8 @@ TEST_F(WorkerTest, VerifyAndSetPassword) {
   EXPECT_TRUE(account->session()->session.mail_verified);
   // SetPassword with an e-mail that fails its check still goes, and signs
   // this PC out.
-  EXPECT_EQ(run(SetPasswordReq{"nope", SecretBuffer(std::string(64, 'c')), SecretBuffer(kPassword),
-                               SecretBuffer(kPassword)}),
+  EXPECT_EQ(run(SetPasswordReq{"nope", SecretBuffer(std::string(64, 'c')), SecretBuffer(kWorkerPassword),
+                               SecretBuffer(kWorkerPassword)}),
             kDone);
   EXPECT_FALSE(signed_in());
   // The password is still checked against an empty e-mail.
@@ -231,7 +231,7 @@ class StandInWorkerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     service_ = new stand_in::StandInProcess(
-        BRUSK_STAND_IN, {"--demo-account", std::string(kEmail) + ":" + std::string(kPassword) + ":Demo"});
+        BRUSK_STAND_IN, {"--demo-account", std::string(kWorkerEmail) + ":" + std::string(kWorkerPassword) + ":Demo"});
   }
   static void TearDownTestSuite() {
     delete service_;
@@ -284,8 +284,8 @@ class StandInWorkerTest : public ::testing::Test {
 stand_in::StandInProcess* StandInWorkerTest::service_ = nullptr;
 
 TEST_F(StandInWorkerTest, SigningInClosesTheScreenAndSavesTheKey) {
-  form_->email.set(kEmail);
-  form_->password.set(kPassword);
+  form_->email.set(kWorkerEmail);
+  form_->password.set(kWorkerPassword);
   run(RequestKind::SignIn);
   EXPECT_EQ(message(), "");
   EXPECT_EQ(form_frame_step(*form_), FrameStep::Done);
@@ -304,9 +304,9 @@ TEST_F(StandInWorkerTest, RefusalsShowTheirTexts) {
     std::string_view text;
   };
   const std::vector<Case> cases = {
-      {"wrong password", kEmail, "not the password at all", {}, "Wrong e-mail or password."},
-      {"unknown account", "nobody@example.com", kPassword, {}, "Wrong e-mail or password."},
-      {"signed in elsewhere", kEmail, kPassword, [&] { script_error(409, "signed-in-elsewhere"); },
+      {"wrong password", kWorkerEmail, "not the password at all", {}, "Wrong e-mail or password."},
+      {"unknown account", "nobody@example.com", kWorkerPassword, {}, "Wrong e-mail or password."},
+      {"signed in elsewhere", kWorkerEmail, kWorkerPassword, [&] { script_error(409, "signed-in-elsewhere"); },
        "That didn't work. Try again soon."},
   };
   for (const auto& c : cases) {
@@ -324,15 +324,15 @@ TEST_F(StandInWorkerTest, RefusalsShowTheirTexts) {
 TEST_F(StandInWorkerTest, NoConnectionSaysSo) {
   // A service whose name cannot be found: no connection can be made.
   make_form("https://no-such-service.invalid");
-  form_->email.set(kEmail);
-  form_->password.set(kPassword);
+  form_->email.set(kWorkerEmail);
+  form_->password.set(kWorkerPassword);
   run(RequestKind::SignIn);
   EXPECT_EQ(message(), "You need to be online to play.");
   // The local plain client reports a refused connection as no usable answer.
   const int port = basics::testing::free_loopback_port();
   make_form("http://127.0.0.1:" + std::to_string(port));
-  form_->email.set(kEmail);
-  form_->password.set(kPassword);
+  form_->email.set(kWorkerEmail);
+  form_->password.set(kWorkerPassword);
   run(RequestKind::SignIn);
   EXPECT_EQ(message(), "The game service is not answering. Try again soon.");
 }
@@ -365,7 +365,7 @@ TEST_F(StandInWorkerTest, SignUpResetAndMailCheck) {
 
   // Reset: the form moves to the NewPassword page.
   host_sign_out(*form_);
-  form_->email.set(kEmail);
+  form_->email.set(kWorkerEmail);
   run(RequestKind::AskReset);
   EXPECT_EQ(form_->page, FormPage::NewPassword);
   EXPECT_EQ(message(), "If that address has an account, a mail with a code is on its way. The code works for 1 hour.");

@@ -15,7 +15,7 @@
 namespace brusk::look {
 namespace {
 
-std::vector<std::uint8_t> file_bytes(const char* path) {
+std::vector<std::uint8_t> picture_file_bytes(const char* path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -97,18 +97,18 @@ TEST(Tga, ReadsOrientationDepthsAndRuns) {
 }
 
 TEST(Png, ExpandsDepthsGreyAndPalettes) {
-  auto p16 = decode_png_rgba(file_bytes("data/rgba16.png"));
+  auto p16 = decode_png_rgba(picture_file_bytes("data/rgba16.png"));
   ASSERT_TRUE(p16);
   EXPECT_EQ(p16->pixels, (std::vector<std::uint8_t>{0x12, 0xAB, 0xFF, 0x80, 0, 0, 0, 0xFF}));
-  auto grey = decode_png_rgba(file_bytes("data/grey2.png"));
+  auto grey = decode_png_rgba(picture_file_bytes("data/grey2.png"));
   ASSERT_TRUE(grey);
   EXPECT_EQ(grey->pixels,
             (std::vector<std::uint8_t>{0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}));
-  auto pal = decode_png_rgba(file_bytes("data/palette-trns.png"));
+  auto pal = decode_png_rgba(picture_file_bytes("data/palette-trns.png"));
   ASSERT_TRUE(pal);
   EXPECT_EQ(pal->pixels, (std::vector<std::uint8_t>{255, 0, 0, 128, 0, 0, 255, 255}));
 
-  auto cut = file_bytes("data/grey2.png");
+  auto cut = picture_file_bytes("data/grey2.png");
   cut.resize(cut.size() / 2);
   EXPECT_FALSE(decode_png_rgba(cut));
   EXPECT_FALSE(decode_png_rgba(std::vector<std::uint8_t>{1, 2, 3}));

@@ -22,14 +22,14 @@ namespace fs = std::filesystem;
 using namespace testing;
 using namespace std::chrono_literals;
 
-Release release_a() { return legacy_release("1.2.0", "102", {{"game/content/a.pak", std::string(3000, 'a')}}); }
-Release release_b() {
+Release e2e_release_a() { return legacy_release("1.2.0", "102", {{"game/content/a.pak", std::string(3000, 'a')}}); }
+Release e2e_release_b() {
   return legacy_release("1.3.0", "103", {{"game/content/a.pak", std::string(3000, 'b')}, {"game/content/c.pak", "ccc"}});
 }
 // Release B's changes over A: what differs, with B's whole signed list.
 std::string changes_zip_b(const TestKey& key = TestKey::everyday()) {
   // Unchanged files stay out; the install copies them from the game folder.
-  auto files = installed_files(release_b(), key);
+  auto files = installed_files(e2e_release_b(), key);
   files.erase("bin/pellock.exe");
   files.erase("bin/brusk-server.exe");
   files.erase("package-policy.json");
@@ -165,7 +165,7 @@ class FeedTest : public ::testing::Test {
 stand_in::StandInProcess* FeedTest::stand_in_ = nullptr;
 
 TEST_F(FeedTest, CheckOffersTheReleaseKeepsTheStateAndRefusesReplaysAndDates) {
-  publish_notice(Offered{"1.2.0", package_zip(release_a())}, "2026-12-01T00:00:00Z");
+  publish_notice(Offered{"1.2.0", package_zip(e2e_release_a())}, "2026-12-01T00:00:00Z");
   // Nothing installed and no game folder known: no files check, one Checked.
   auto messages = run(job(UpdateJob::Check, std::nullopt, false));
   ASSERT_EQ(messages.size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(FeedTest, CheckOffersTheReleaseKeepsTheStateAndRefusesReplaysAndDates) {
       {"2026-12-01 00:00:00Z", "the update file has no valid date"},
   };
   for (const Case& c : refused) {
-    publish_notice(Offered{"1.2.0", package_zip(release_a())}, c.issued);
+    publish_notice(Offered{"1.2.0", package_zip(e2e_release_a())}, c.issued);
     auto m = run(job(UpdateJob::Check, std::nullopt, false));
     ASSERT_EQ(m.size(), 1u);
     auto& r = std::get<message::Checked>(m[0]);
@@ -199,14 +199,14 @@ TEST_F(FeedTest, CheckOffersTheReleaseKeepsTheStateAndRefusesReplaysAndDates) {
   // A refused check leaves the stored time as it was.
   EXPECT_EQ(read_update_state(env_.launcher_folder), "2026-12-01T00:00:00Z");
   // A notice signed by a key this launcher does not trust is refused too.
-  publish_notice(Offered{"1.2.0", package_zip(release_a())}, "2026-12-02T00:00:00Z", TestKey::backup());
+  publish_notice(Offered{"1.2.0", package_zip(e2e_release_a())}, "2026-12-02T00:00:00Z", TestKey::backup());
   auto m = run(job(UpdateJob::Check, std::nullopt, false));
   EXPECT_TRUE(std::holds_alternative<std::string>(std::get<message::Checked>(m[0]).outcome));
   EXPECT_EQ(read_update_state(env_.launcher_folder), "2026-12-01T00:00:00Z");
 }
 
 TEST_F(FeedTest, InstallUpdateByChangesAndRepair) {
-  const std::string zip_a = package_zip(release_a());
+  const std::string zip_a = package_zip(e2e_release_a());
   publish_notice(Offered{"1.2.0", zip_a});
   UpdateOffer offer = check_offer();
 
@@ -217,12 +217,12 @@ TEST_F(FeedTest, InstallUpdateByChangesAndRepair) {
   EXPECT_EQ(done.text, "Version 1.2.0 is installed.");
   EXPECT_EQ(stages(messages), (std::vector<UpdateStage>{UpdateStage::Downloading, UpdateStage::Unpacking,
                                                         UpdateStage::Installing, UpdateStage::CheckingFiles}));
-  EXPECT_EQ(snapshot(game_), installed_files(release_a()));
+  EXPECT_EQ(snapshot(game_), installed_files(e2e_release_a()));
   EXPECT_FALSE(fs::exists(update_folder_for(game_)));
   EXPECT_TRUE(fs::exists(temp_.path() / "Game.update.lock"));
 
   // The quick files check of a Check job, then the offer of release B.
-  publish_notice(Offered{"1.3.0", package_zip(release_b()), changes_zip_b(), {"v1.1", "1.2"}}, "2026-12-02T00:00:00Z");
+  publish_notice(Offered{"1.3.0", package_zip(e2e_release_b()), changes_zip_b(), {"v1.1", "1.2"}}, "2026-12-02T00:00:00Z");
   messages = run(job(UpdateJob::Check));
   ASSERT_EQ(messages.size(), 2u);
   auto files = std::get<message::FilesChecked>(messages[0]);
@@ -236,7 +236,7 @@ TEST_F(FeedTest, InstallUpdateByChangesAndRepair) {
   done = finished_of(messages);
   ASSERT_FALSE(done.failed) << done.text;
   EXPECT_EQ(done.text, "Version 1.3.0 is installed.");
-  EXPECT_EQ(snapshot(game_), installed_files(release_b()));
+  EXPECT_EQ(snapshot(game_), installed_files(e2e_release_b()));
   EXPECT_EQ(hits("files/changes.zip")["count"], 1);
   EXPECT_EQ(hits("files/game.zip")["count"], full_before);
 
@@ -253,7 +253,7 @@ TEST_F(FeedTest, InstallUpdateByChangesAndRepair) {
   done = finished_of(messages);
   EXPECT_EQ(done.text, "1 damaged or missing game files were put right.");
   EXPECT_FALSE(done.failed);
-  EXPECT_EQ(snapshot(game_), installed_files(release_b()));
+  EXPECT_EQ(snapshot(game_), installed_files(e2e_release_b()));
   EXPECT_EQ(stages(messages).front(), UpdateStage::CheckingFiles);
 
   // Every file right: no download at all.
@@ -276,14 +276,14 @@ TEST_F(FeedTest, AnUnusableChangesPackageFallsBackToTheFullOneQuietly) {
   int day = 3;
   for (const Case& c : cases) {
     fs::remove_all(game_);
-    publish_notice(Offered{"1.2.0", package_zip(release_a())}, fmt::format("2026-12-{:02}T00:00:00Z", day++));
+    publish_notice(Offered{"1.2.0", package_zip(e2e_release_a())}, fmt::format("2026-12-{:02}T00:00:00Z", day++));
     ASSERT_FALSE(finished_of(run(job(UpdateJob::Install, check_offer(), false))).failed);
-    publish_notice(Offered{"1.3.0", package_zip(release_b()), c.changes, {"1.2.0"}, c.named_sha},
+    publish_notice(Offered{"1.3.0", package_zip(e2e_release_b()), c.changes, {"1.2.0"}, c.named_sha},
                    fmt::format("2026-12-{:02}T00:00:00Z", day++));
     auto messages = run(job(UpdateJob::Install, check_offer()));
     auto done = finished_of(messages);
     EXPECT_FALSE(done.failed) << c.name << ": " << done.text;
-    EXPECT_EQ(snapshot(game_), installed_files(release_b())) << c.name;
+    EXPECT_EQ(snapshot(game_), installed_files(e2e_release_b())) << c.name;
     EXPECT_EQ(hits("files/changes.zip")["count"], 1) << c.name;
     EXPECT_EQ(hits("files/game.zip")["count"], 2) << c.name;  // A, then B after the fallback
     stand_in_->request("POST", "/control/update-feed/reset");
@@ -291,7 +291,7 @@ TEST_F(FeedTest, AnUnusableChangesPackageFallsBackToTheFullOneQuietly) {
 }
 
 TEST_F(FeedTest, DownloadsResumeAfterCutsAndSurviveOddAnswers) {
-  const std::string zip = package_zip(release_a());
+  const std::string zip = package_zip(e2e_release_a());
   ASSERT_GT(zip.size(), 2000u);
   publish("files/game.zip", zip);
   const DownloadRecord record{url("files/game.zip"), zip.size(), sha256_hex(zip)};
@@ -368,7 +368,7 @@ TEST(DownloadSpace, NeedCountsMissingBytesCopiesAndTheMargin) {
 // The manager drives real jobs: a paused download keeps no error, shows the
 // paused bar, and the resumed job continues the same download.
 TEST_F(FeedTest, ManagerPausesAndResumesADownload) {
-  const std::string zip = package_zip(release_a());
+  const std::string zip = package_zip(e2e_release_a());
   publish_notice(Offered{"1.2.0", zip});
   ManageHooks hooks = process_manage_hooks();
   hooks.start_thread = [this](JobInput input, UpdateChannel::Sender sender) {
@@ -422,11 +422,11 @@ TEST_F(FeedTest, ManagerPausesAndResumesADownload) {
   EXPECT_TRUE(manage.just_installed);
   EXPECT_FALSE(manage.offer->game_update_needed);
   EXPECT_TRUE(manage.play_bar_allows_start());
-  EXPECT_EQ(snapshot(game_), installed_files(release_a()));
+  EXPECT_EQ(snapshot(game_), installed_files(e2e_release_a()));
 }
 
 TEST_F(FeedTest, InstallIntoAFolderWithStrangeFilesIsRefusedWithoutTellingToDelete) {
-  publish_notice(Offered{"1.2.0", package_zip(release_a())});
+  publish_notice(Offered{"1.2.0", package_zip(e2e_release_a())});
   const UpdateOffer offer = check_offer();
   write_file(game_ / "notes.txt", "the player's own notes");
   auto done = finished_of(run(job(UpdateJob::Install, offer, false)));
@@ -462,7 +462,7 @@ TEST_F(FeedTest, LauncherHandOversEndWithExitAndNoFinished) {
   place_running();
   launcher_bytes_ = fake;
   launcher_version_ = "0.3.0";
-  publish_notice(Offered{"1.2.0", package_zip(release_a())});
+  publish_notice(Offered{"1.2.0", package_zip(e2e_release_a())});
   UpdateOffer offer = check_offer();
   EXPECT_TRUE(offer.newer_launcher);
   auto messages = run(job(UpdateJob::UpdateLauncher, offer));
@@ -482,7 +482,7 @@ TEST_F(FeedTest, LauncherHandOversEndWithExitAndNoFinished) {
 
   // The game's own launcher, named by its signed list, after an install.
   place_running();
-  Release with_starter = release_a();
+  Release with_starter = e2e_release_a();
   with_starter.files["brusk-starter.exe"] = fake;
   publish_notice(Offered{"1.2.0", package_zip(with_starter)}, "2026-12-02T00:00:00Z");
   messages = run(job(UpdateJob::Install, check_offer(), false));

@@ -16,20 +16,20 @@ using testing::FakeMarket;
 using testing::listing;
 using testing::potion;
 
-struct Fixture : testing::FakeStall {
+struct ShoppingFixture : testing::FakeStall {
   ShoppingState shopping;
 };
 
-SearchFilter words(std::string w) {
+SearchFilter filter_words(std::string w) {
   SearchFilter f;
   f.words = std::move(w);
   return f;
 }
 
 TEST(MarketSearch, QueriesAndRows) {
-  Fixture f;
+  ShoppingFixture f;
   // Blank words ask for everything that matches the other fields.
-  SearchFilter blank = words("   ");
+  SearchFilter blank = filter_words("   ");
   blank.kind = 1;
   blank.slot = 3;
   blank.rarity = 2;
@@ -66,8 +66,8 @@ TEST(MarketSearch, QueriesAndRows) {
 }
 
 TEST(MarketSearch, FiltersThatNameNothingAndFailures) {
-  Fixture f;
-  const SearchFilter nothing = words("zzzz"), draught = words("healing draught");
+  ShoppingFixture f;
+  const SearchFilter nothing = filter_words("zzzz"), draught = filter_words("healing draught");
   f.fake->search_fallback = SearchPage{{listing("a", potion(900102, 1), 5), listing("b", potion(900102, 1), 5)}, false};
   const SearchFilter both[] = {nothing, draught, draught};
   run_market_search(f.shopping, f.stall, both, false);
@@ -76,7 +76,7 @@ TEST(MarketSearch, FiltersThatNameNothingAndFailures) {
   EXPECT_EQ(f.shopping.results[0].listings.size(), 4u);  // found twice, counted twice
   EXPECT_EQ(f.stall.notice, "1 item found.");
 
-  const SearchFilter just_nothing = words("zzzz");
+  const SearchFilter just_nothing = filter_words("zzzz");
   run_market_search(f.shopping, f.stall, {&just_nothing, 1}, false);
   EXPECT_EQ(f.stall.notice, "0 items found.");
 
@@ -92,9 +92,9 @@ TEST(MarketSearch, FiltersThatNameNothingAndFailures) {
 }
 
 TEST(MarketSearch, RecentsAndTheSearchBox) {
-  Fixture f;
+  ShoppingFixture f;
   for (int i = 0; i < 21; ++i) {
-    const SearchFilter s = words("w" + std::to_string(i));
+    const SearchFilter s = filter_words("w" + std::to_string(i));
     run_market_search(f.shopping, f.stall, {&s, 1}, true);
   }
   ASSERT_EQ(f.shopping.recents.size(), 20u);
@@ -104,13 +104,13 @@ TEST(MarketSearch, RecentsAndTheSearchBox) {
   run_market_search(f.shopping, f.stall, {&third, 1}, true);
   EXPECT_EQ(f.shopping.recents.size(), 20u);
   EXPECT_EQ(f.shopping.recents.front(), third);
-  const SearchFilter two[] = {words("x"), words("y")};
+  const SearchFilter two[] = {filter_words("x"), filter_words("y")};
   run_market_search(f.shopping, f.stall, two, true);
   EXPECT_EQ(f.shopping.recents.front(), third);
   EXPECT_EQ(f.shopping.last_search, third);
 
   // The box keeps the last search's other fields while its words match.
-  SearchFilter extended = words("helm");
+  SearchFilter extended = filter_words("helm");
   extended.kind = 0;
   extended.rarity = 3;
   extended.exact = true;
@@ -123,13 +123,13 @@ TEST(MarketSearch, RecentsAndTheSearchBox) {
   EXPECT_FALSE(box.exact);  // the chip decides
   f.shopping.search_words = "helms";
   box = current_search_filter(f.shopping);
-  EXPECT_EQ(box, words("helms"));
+  EXPECT_EQ(box, filter_words("helms"));
 }
 
 TEST(MarketSearch, SortingKeepsThePicksOnTheirItems) {
-  Fixture f;
+  ShoppingFixture f;
   f.stall.market = std::make_unique<SampleMarket>();
-  const SearchFilter all = words("draught");
+  const SearchFilter all = filter_words("draught");
   run_market_search(f.shopping, f.stall, {&all, 1}, false);
   ASSERT_EQ(f.shopping.results.size(), 2u);
   EXPECT_EQ(f.shopping.results[0].key.item_id, 900102u);  // the cheaper item first appeared first
@@ -165,11 +165,11 @@ TEST(MarketSearch, SortingKeepsThePicksOnTheirItems) {
 }
 
 TEST(MarketSearch, ABuyTakesTheListingOutOfTheOpenRow) {
-  Fixture f;
+  ShoppingFixture f;
   f.fake->search_fallback = SearchPage{{listing("x", potion(900102, 1), 4), listing("a", potion(900101, 5), 40),
                                         listing("b", potion(900101, 5), 52), listing("c", potion(900101, 5), 60)},
                                        false};
-  const SearchFilter all = words("draught");
+  const SearchFilter all = filter_words("draught");
   run_market_search(f.shopping, f.stall, {&all, 1}, false);
   ASSERT_EQ(f.shopping.results.size(), 2u);
   f.shopping.picked_result = 1;
@@ -192,9 +192,9 @@ TEST(MarketSearch, ABuyTakesTheListingOutOfTheOpenRow) {
 }
 
 TEST(MarketSearch, PriceHistoryLoads) {
-  Fixture f;
+  ShoppingFixture f;
   f.fake->history_answer = std::vector<DayPrice>{{20772, 1, 2, 3, 1, 1}};
-  const auto named = item_named_by(words("fire bomb"), f.stall.market->item_catalog());
+  const auto named = item_named_by(filter_words("fire bomb"), f.stall.market->item_catalog());
   ASSERT_TRUE(named);
   EXPECT_EQ(named->key.item_id, 900107u);
   EXPECT_EQ(named->item.stack_count, 1);
@@ -203,14 +203,14 @@ TEST(MarketSearch, PriceHistoryLoads) {
   EXPECT_EQ(f.shopping.price_history->item_name, "Fire Bomb");
   EXPECT_EQ(f.shopping.price_history->days.size(), 1u);
   // Gear wins when the words name both, with the search's rarity.
-  SearchFilter staff = words("staff");
+  SearchFilter staff = filter_words("staff");
   staff.rarity = 2;
   const auto gear = item_named_by(staff, f.stall.market->item_catalog());
   ASSERT_TRUE(gear);
   EXPECT_EQ(gear->key, (ItemKey{std::nullopt, std::nullopt, 104, 2, 0}));
   EXPECT_EQ(gear->item.level, 1);
   EXPECT_EQ(gear->item.attribute_a, 0);
-  EXPECT_FALSE(item_named_by(words("zzz"), f.stall.market->item_catalog()));
+  EXPECT_FALSE(item_named_by(filter_words("zzz"), f.stall.market->item_catalog()));
   // A refusal keeps the open pop-up on the earlier item.
   f.fake->history_answer = std::unexpected(MarketError{13});
   load_price_history(f.shopping, f.stall, gear->key, gear->item);
@@ -219,12 +219,12 @@ TEST(MarketSearch, PriceHistoryLoads) {
 }
 
 TEST(ShoppingLists, AddMakeRenameDelete) {
-  Fixture f;
+  ShoppingFixture f;
   ShoppingState& s = f.shopping;
-  add_to_picked_list(s, f.stall, words("x"), false);
+  add_to_picked_list(s, f.stall, filter_words("x"), false);
   EXPECT_EQ(f.stall.notice, "Make a list first.");
   f.stall.notice.reset();
-  add_to_picked_list(s, f.stall, words("x"), true);
+  add_to_picked_list(s, f.stall, filter_words("x"), true);
   EXPECT_FALSE(f.stall.notice);
 
   s.lists_view = kRecentsView;
@@ -234,11 +234,11 @@ TEST(ShoppingLists, AddMakeRenameDelete) {
   EXPECT_EQ(s.picked_list, 1u);
   EXPECT_TRUE(s.lists[1].open);
   EXPECT_EQ(s.lists_view, kListsView);
-  add_to_picked_list(s, f.stall, words("x"), false);
-  add_to_picked_list(s, f.stall, words("x"), false);
+  add_to_picked_list(s, f.stall, filter_words("x"), false);
+  add_to_picked_list(s, f.stall, filter_words("x"), false);
   EXPECT_EQ(s.lists[1].searches.size(), 1u);
   EXPECT_EQ(f.stall.notice, "Added to \"Potions\".");
-  add_to_picked_list(s, f.stall, words("x"), true);
+  add_to_picked_list(s, f.stall, filter_words("x"), true);
   EXPECT_EQ(s.lists[1].searches.size(), 2u);
 
   EXPECT_EQ(list_name_from("   "), std::nullopt);
@@ -298,13 +298,13 @@ TEST(ShoppingLists, ImportAndExport) {
   import_into(long_name, "List: " + std::string(50, 'n'));
   EXPECT_EQ(long_name[0].name, std::string(40, 'n'));
 
-  Fixture f;
+  ShoppingFixture f;
   import_lists(f.shopping, f.stall, "List: A\nList: B\n");
   EXPECT_EQ(f.stall.notice, "2 lists imported.");
   import_lists(f.shopping, f.stall, "");
   EXPECT_EQ(f.stall.notice, "0 lists imported.");
 
-  SearchFilter qty = words("healing draught");
+  SearchFilter qty = filter_words("healing draught");
   qty.qty = 10;
   EXPECT_EQ(export_list_text({"Before a run", {qty, {}}, true, 1}), "List: Before a run\nhealing draught | qty=10\n\n");
   EXPECT_EQ(export_list_text({"Empty", {}, true, 1}), "List: Empty\n");
