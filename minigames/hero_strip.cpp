@@ -50,7 +50,10 @@ std::shared_ptr<const SpriteStrip> choose_fill_in(look::UiContext& ctx, std::siz
     if (!json || !sheet) continue;
     const auto description = read_sprite_strip(*json, sheet->size());
     if (!description) continue;
-    if (auto strip = build_sprite_strip(*description, *sheet, ctx, fmt::format("runner-{}", name), true)) return strip;
+    auto strip = build_sprite_strip(*description, *sheet, ctx, fmt::format("runner-{}", name), true);
+    // Decoded into the texture: the program file's pages go back.
+    assets::release(*sheet);
+    if (strip) return strip;
   }
   // The still warrior: one frame.
   const auto png = assets::find("minigames/still-warrior.png");
@@ -82,8 +85,13 @@ std::shared_ptr<const SpriteStrip> strip_in_use(MiniGamesTab& tab, look::UiConte
   if (!tab.fill_in_chosen) {
     std::uint64_t state = clock_seed(clock_nanos(), 0xE4EADCDC0000ull);
     const double u = uniform(state);
-    tab.fill_in = choose_fill_in(ctx, std::size_t(std::min(9 * u, 8.0)));
+    tab.fill_in_start = std::size_t(std::min(9 * u, 8.0));
+    tab.fill_in = choose_fill_in(ctx, tab.fill_in_start);
     tab.fill_in_chosen = true;
+  } else if (!tab.fill_in && tab.fill_in_released) {
+    // Handed back while the page was not shown: the same runner again.
+    tab.fill_in = choose_fill_in(ctx, tab.fill_in_start);
+    tab.fill_in_released = false;
   }
   return tab.fill_in;
 }

@@ -127,6 +127,16 @@ void release_pictures(MiniGamesTab& tab) {
     tab.games->runner_pictures.reset();
   }
   if (tab.preview) tab.preview->pictures.reset();
+  // The strips' sheets are the page's largest pictures (a fill-in's is
+  // 4032x768 with its smaller levels, 16 MB).
+  if (tab.fill_in) {
+    tab.fill_in.reset();
+    tab.fill_in_released = true;
+  }
+  if (tab.hero_strip) {
+    tab.hero_strip.reset();
+    tab.hero_looked = false;
+  }
 }
 
 void mini_games_tab(MiniGamesTab& tab, look::Area& ui, const look::LookKit& art, const TabFrame& frame) {

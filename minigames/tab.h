@@ -46,6 +46,10 @@ struct MiniGamesTab {
   bool hero_looked = false;
   double hero_look_time = 0;
   bool fill_in_chosen = false;
+  // Where the run's fill-in was looked for from: the same runner comes back
+  // after its picture was handed back.
+  std::size_t fill_in_start = 0;
+  bool fill_in_released = false;
   std::shared_ptr<const SpriteStrip> fill_in;
   std::unique_ptr<MiniGames> games;
   std::optional<std::filesystem::path> games_folder;
@@ -86,8 +90,10 @@ inline constexpr double kPlayingSeconds = 6.0;
 // within the last kPlayingSeconds. Notes this frame's in the tab.
 bool games_played(MiniGamesTab& tab, std::span<const PanelEvent> events, const Box& play, double now);
 
-// Hands back the backdrops and the games' pictures while the page is not
-// shown; they are decoded again on its next frame. The games keep their state.
+// Hands back the backdrops, the games' pictures and the Runner's hero strip
+// while the page is not shown; they are decoded again on its next frame (the
+// same fill-in runner, the game's hero looked for at once). The games keep
+// their state.
 void release_pictures(MiniGamesTab& tab);
 
 // The record for the folder, built anew when there is none or the folder

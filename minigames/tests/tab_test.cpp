@@ -226,6 +226,57 @@ TEST_F(Page, HeroStripFromTheGameFolder) {
   EXPECT_FALSE(tab->hero_strip);
 }
 
+// Left, the page hands back its pictures, the Runner's strips among them
+// (the largest); shown again, the same runner and the same hero come back.
+TEST_F(Page, PicturesAndStripsGoBackWhileThePageIsNotShown) {
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto* strip : {tab->fill_in.get(), tab->hero_strip.get()})
+      if (strip) out.push_back(strip->texture->name);
+    return out;
+  };
+  // The fill-in, with no game folder.
+  frame();
+  frame();
+  ASSERT_TRUE(tab->fill_in);
+  const std::vector<std::string> runner = names();
+  const std::size_t shown = ctx->textures().live_count();
+  release_pictures(*tab);
+  EXPECT_FALSE(tab->fill_in);
+  EXPECT_TRUE(tab->kalums.textures.empty());
+  EXPECT_LT(ctx->textures().live_count() + 2, shown);
+  frame();
+  EXPECT_EQ(names(), runner);
+  EXPECT_EQ(ctx->textures().live_count(), shown);
+
+  // The game's own hero.
+  Folder game;
+  const fs::path cache = game.path / "brusk-settings" / "cache" / "startup-runner";
+  fs::create_directories(cache);
+  const auto json = assets::find_text("minigames/runners/rogue/runner.json");
+  const auto png = assets::find("minigames/runners/rogue/runner.png");
+  ASSERT_TRUE(json && png);
+  std::string description(*json);
+  description.replace(description.find("\"name\": \"\""), 10, "\"name\": \"Thandrel\"");
+  description.replace(description.find("\"tag\": \"\""), 9, "\"tag\": \"Rogue\"");
+  std::ofstream(cache / "runner.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+  std::ofstream(cache / "runner.json", std::ios::binary) << description;
+  game_folder = game.path;
+  frame();  // the record for the game folder
+  frame();
+  ASSERT_TRUE(tab->hero_strip);
+  const std::size_t with_hero = ctx->textures().live_count();
+  release_pictures(*tab);
+  EXPECT_FALSE(tab->hero_strip);
+  EXPECT_FALSE(tab->fill_in);
+  EXPECT_LT(ctx->textures().live_count() + 2, with_hero);
+  // Shown again at once, not after the next look's 60 s.
+  frame();
+  ASSERT_TRUE(tab->hero_strip);
+  EXPECT_EQ(tab->hero_strip->name, "Thandrel");
+}
+
 TEST_F(Page, AnotherGameFolderRetiresTheRecord) {
   Folder first, second;
   fs::create_directories(first.path / "brusk-settings");
