@@ -149,6 +149,8 @@ class AppState final : public shell::ShellHost {
   // The heaps trimmed a moment after the page or what is over it changes:
   // what the page or window left behind goes back to the system.
   basics::HeapTrimAfterChange heap_trim;
+  // What the window showed in the last frame (page, windows over it).
+  std::optional<std::uint64_t> shown_before;
 
   // Not part of the table: what the frame hands the host for its calls.
   AppWindow* window = nullptr;

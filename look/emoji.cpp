@@ -54,6 +54,10 @@ unsigned decode_utf8(const unsigned char*& s, const unsigned char* end) {
 
 }  // namespace
 
+void release_emoji_pictures(EmojiPictures& cache) {
+  std::erase_if(cache.pictures, [](const auto& entry) { return entry.second != nullptr; });
+}
+
 Texture emoji_picture(EmojiPictures& cache, UiContext& ctx, std::string_view name) {
   if (auto it = cache.pictures.find(name); it != cache.pictures.end()) return it->second;
   Texture& slot = cache.pictures[std::string(name)];

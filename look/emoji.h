@@ -36,6 +36,10 @@ struct EmojiPictures {
 };
 
 Texture emoji_picture(EmojiPictures& cache, UiContext& ctx, std::string_view name);
+// Hands back the pictures (the picker's whole table among them); those still
+// shown are read again as they are drawn. Names without a picture stay
+// remembered as such.
+void release_emoji_pictures(EmojiPictures& cache);
 Texture emoji_picture_for_text(EmojiPictures& cache, UiContext& ctx, std::string_view text);
 
 // Where the game has no picture: the text's characters drawn side by side

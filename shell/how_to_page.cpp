@@ -308,6 +308,10 @@ std::optional<std::string> how_to_fallback_name(std::string_view path) {
 
 std::string how_to_texture_name(std::string_view path) { return "howto-" + std::string(path); }
 
+void release_how_to_pictures(HowToPageState& state) {
+  std::erase_if(state.picture_cache, [](const auto& entry) { return entry.second != nullptr; });
+}
+
 look::Texture how_to_picture(HowToPageState& state, look::UiContext& ctx, std::string_view path) {
   if (path.empty()) return nullptr;
   auto key = std::make_pair(state.catalog_folder, std::string(path));

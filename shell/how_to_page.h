@@ -44,6 +44,9 @@ std::string how_to_texture_name(std::string_view path);
 
 // The texture of a catalog picture path, read and decoded once per load.
 look::Texture how_to_picture(HowToPageState& state, look::UiContext& ctx, std::string_view path);
+// Hands back the pictures while the page is not shown; they are read again
+// when it is. Pictures that did not load stay remembered as none.
+void release_how_to_pictures(HowToPageState& state);
 
 // ---------------------------------------------------------------- markup
 

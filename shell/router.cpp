@@ -198,6 +198,7 @@ void shell_pages(ShellState& state, look::Area& ui, Rect page_rect, ShellHost& h
     case Page::MeetZarnet: draw_meet_zarnet_page(state, ui, f.main); break;
   }
   if (state.page != Page::MeetTheClasses) release_class_pictures(state.classes);
+  if (state.page != Page::HowToPlay) release_how_to_pictures(state.how_to);
   const bool home_now = state.page == Page::Home && show_cards;
   // The Welcome scene's clock counts only frames in which the cards are seen.
   if (!home_now) state.welcome_scene_seen = false;

@@ -135,6 +135,11 @@ void change_tab(TradingPostState& state, std::uint8_t requested) {
   state.tab = requested;
 }
 
+void release_pictures(TradingPostState& state) {
+  state.art.clear();
+  if (state.market) state.market->icon_cache.clear();
+}
+
 void keep_sale_gold(MarketStall& stall) {
   auto purse = stall.market->keep_sale_gold();
   if (purse) stall.say(fmt::format("Kept. Your purse holds {} Gold.", *purse));

@@ -46,6 +46,10 @@ void begin_frame(TradingPostState& state, bool sample);
 // and Selling refreshes the bags, Cancelling reloads the listings.
 void change_tab(TradingPostState& state, std::uint8_t requested);
 
+// Hands back the page's art and icon pictures while it is not shown; they
+// are decoded again when it is. The market, the tabs and the lists stay.
+void release_pictures(TradingPostState& state);
+
 // The header's Keep Gold button.
 void keep_sale_gold(MarketStall& stall);
 
