@@ -10,12 +10,20 @@
 #include "app/frame/steps.h"
 #include "app/popups.h"
 #include "app/social/role_display_request.h"
+#include "assets/embedded.h"
 
 namespace brusk::app {
 
 using Clock = std::chrono::steady_clock;
 
-AppState::AppState() = default;
+// After a change the trim also gives back the embedded files' pages that the
+// pages left read (pictures decoded, clips played, tables searched): what is
+// still read comes back from the program file.
+AppState::AppState()
+    : heap_trim(std::chrono::seconds(2), [] {
+        assets::release_all();
+        basics::trim_heaps();
+      }) {}
 AppState::~AppState() = default;
 
 LauncherAppImpl::LauncherAppImpl(std::unique_ptr<ShellSide> s, std::unique_ptr<GameStarter> starter,

@@ -45,6 +45,11 @@ void release(std::span<const std::uint8_t> bytes) {
   madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
+void release_all() {
+  for (const EmbeddedFile* f = detail::kFiles; f->name != nullptr; ++f)
+    release(std::span<const std::uint8_t>(f->begin, static_cast<std::size_t>(f->end - f->begin)));
+}
+
 std::vector<std::string_view> list(std::string_view prefix) {
   std::vector<std::string_view> out;
   for (const EmbeddedFile* f = detail::kFiles; f->name != nullptr; ++f) {

@@ -27,6 +27,10 @@ std::optional<std::string_view> find_text(std::string_view name);
 // file.
 void release(std::span<const std::uint8_t> bytes);
 
+// The same for every embedded file: after the program moved on from what it
+// read, the pages that reading brought in go back.
+void release_all();
+
 // Names of the embedded files that begin with `prefix`, in name order.
 std::vector<std::string_view> list(std::string_view prefix);
 

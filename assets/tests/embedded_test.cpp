@@ -82,3 +82,24 @@ TEST(Embedded, MemoryOutsideTheEmbeddedFilesIsNotReleased) {
   EXPECT_NE(resident(bytes.data() + bytes.size() / 2), std::optional<bool>(false));
   release({});
 }
+
+// After a page change every file read goes back at once; each reads back the
+// same.
+TEST(Embedded, AllFilesReleasedAtOnceReadBackByteForByte) {
+  std::vector<std::pair<std::span<const std::uint8_t>, std::vector<std::uint8_t>>> read;
+  for (std::string_view name : list(""))
+    if (auto bytes = find(name); bytes && bytes->size() > 3 * std::size_t(sysconf(_SC_PAGESIZE)))
+      read.emplace_back(*bytes, std::vector<std::uint8_t>(bytes->begin(), bytes->end()));
+  ASSERT_GE(read.size(), 2u);
+  std::vector<std::optional<bool>> before;
+  for (const auto& [bytes, copy] : read) before.push_back(resident(bytes.data() + bytes.size() / 2));
+  release_all();
+  // Looked at before any is read again: a read maps in its neighbours' pages
+  // too.
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (before[i]) {
+      EXPECT_FALSE(*resident(read[i].first.data() + read[i].first.size() / 2)) << i;
+    }
+  }
+  for (const auto& [bytes, copy] : read) EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), copy.begin(), copy.end()));
+}
