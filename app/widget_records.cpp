@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -24,7 +25,31 @@ const char* role_name(look::WidgetRole role) {
   return "button";
 }
 
+bool same_rect(const look::Rect& a, const look::Rect& b) {
+  return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
+}
+
+bool same_widget(const look::WidgetRecord& a, const look::WidgetRecord& b) {
+  return a.id == b.id && a.role == b.role && a.label == b.label && same_rect(a.rect, b.rect) &&
+         a.enabled == b.enabled && a.selected == b.selected && a.hovered == b.hovered && a.clicked == b.clicked &&
+         a.value == b.value && same_rect(a.seen, b.seen);
+}
+
+bool same_text(const look::TextRecord& a, const look::TextRecord& b) {
+  return a.text == b.text && a.size == b.size && same_rect(a.rect, b.rect);
+}
+
 }  // namespace
+
+bool same_records(const WidgetRecordsFrame& a, const WidgetRecordsFrame& b) {
+  return a.window_x == b.window_x && a.window_y == b.window_y && a.window_width == b.window_width &&
+         a.window_height == b.window_height && a.zoom == b.zoom && a.focused == b.focused &&
+         a.minimized == b.minimized && a.maximized == b.maximized && a.page == b.page && a.view == b.view &&
+         a.keyboard_focus == b.keyboard_focus && a.text_focus == b.text_focus &&
+         std::equal(a.widgets.begin(), a.widgets.end(), b.widgets.begin(), b.widgets.end(), same_widget) &&
+         std::equal(a.texts.begin(), a.texts.end(), b.texts.begin(), b.texts.end(), same_text) &&
+         a.emoji_missing == b.emoji_missing;
+}
 
 WidgetRecordsFrame window_records_frame(look::UiWindow& window) {
   WidgetRecordsFrame f;
@@ -132,8 +157,12 @@ bool WidgetRecordsWriter::texts_asked_for() {
 }
 
 void WidgetRecordsWriter::write(const WidgetRecordsFrame& frame) {
+  if (last_frame_ && same_records(*last_frame_, frame)) return;
   std::string text = widget_records_json(frame);
-  if (text == last_) return;
+  if (text == last_) {
+    last_frame_ = frame;
+    return;
+  }
   // The frame number goes in front so a reader can tell a newer file, but
   // does not by itself cause a write.
   const std::string whole = "{\"frame\":" + std::to_string(frame.frame) + "," + text.substr(1) + "\n";
@@ -147,7 +176,9 @@ void WidgetRecordsWriter::write(const WidgetRecordsFrame& frame) {
   }
   std::error_code ec;
   std::filesystem::rename(temporary, target_, ec);
-  if (!ec) last_ = std::move(text);
+  if (ec) return;
+  last_ = std::move(text);
+  last_frame_ = frame;
 }
 
 }  // namespace brusk::app

@@ -52,6 +52,14 @@ class WidgetRecordsWriter {
  private:
   std::filesystem::path target_;
   std::string last_;
+  // What the last text was made from: a frame that shows the same is
+  // told apart as records, which costs far less than its JSON text (a
+  // frame's worth of the interface thread's time once pages hold many
+  // controls and texts).
+  std::optional<WidgetRecordsFrame> last_frame_;
 };
+
+// Whether two frames' records are the same, the frame number aside.
+bool same_records(const WidgetRecordsFrame& a, const WidgetRecordsFrame& b);
 
 }  // namespace brusk::app

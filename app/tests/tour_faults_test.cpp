@@ -74,6 +74,65 @@ TEST(TourRecords, TextsSeenPartsAndMissingEmojiReachTheReader) {
   EXPECT_TRUE(none.emoji_missing.empty());
 }
 
+TEST(TourRecords, TheFileIsWrittenAgainOnlyWhenWhatIsShownChanges) {
+  basics::testing::TempDir folder("brusk-tour-records");
+  WidgetRecordsFrame base;
+  base.frame = 1;
+  base.widgets.push_back(control("Play", look::Rect{{10, 10}, {50, 30}}));
+  base.texts.push_back({"Home", 14, look::Rect{{0, 0}, {40, 16}}});
+  // Every field a reader sees tells two frames apart; the frame number alone does not.
+  const std::vector<std::pair<const char*, std::function<void(WidgetRecordsFrame&)>>> changes = {
+      {"window x", [](WidgetRecordsFrame& f) { f.window_x += 1; }},
+      {"window height", [](WidgetRecordsFrame& f) { f.window_height += 1; }},
+      {"zoom", [](WidgetRecordsFrame& f) { f.zoom = 2; }},
+      {"focused", [](WidgetRecordsFrame& f) { f.focused = true; }},
+      {"maximized", [](WidgetRecordsFrame& f) { f.maximized = true; }},
+      {"page", [](WidgetRecordsFrame& f) { f.page = 3; }},
+      {"view", [](WidgetRecordsFrame& f) { f.view = 1; }},
+      {"keyboard focus", [](WidgetRecordsFrame& f) { f.keyboard_focus = 9; }},
+      {"text focus", [](WidgetRecordsFrame& f) { f.text_focus = 9; }},
+      {"a widget's label", [](WidgetRecordsFrame& f) { f.widgets[0].label = "Pause"; }},
+      {"a widget's place", [](WidgetRecordsFrame& f) { f.widgets[0].rect.max.y += 0.5f; }},
+      {"a widget's seen part", [](WidgetRecordsFrame& f) { f.widgets[0].seen.max.x = 20; }},
+      {"a widget's value", [](WidgetRecordsFrame& f) { f.widgets[0].value = 0.25; }},
+      {"hovered", [](WidgetRecordsFrame& f) { f.widgets[0].hovered = true; }},
+      {"enabled", [](WidgetRecordsFrame& f) { f.widgets[0].enabled = false; }},
+      {"one more widget", [](WidgetRecordsFrame& f) { f.widgets.push_back(control("Next", {})); }},
+      {"a text's words", [](WidgetRecordsFrame& f) { f.texts[0].text = "Hom"; }},
+      {"a text's size", [](WidgetRecordsFrame& f) { f.texts[0].size = 15; }},
+      {"no texts", [](WidgetRecordsFrame& f) { f.texts.clear(); }},
+      {"a missing emoji", [](WidgetRecordsFrame& f) { f.emoji_missing = {"1f44f"}; }},
+  };
+  const auto file = folder.path / "widgets.json";
+  const auto frame_in_file = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return parse_frame({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}).frame;
+  };
+  WidgetRecordsWriter writer(file);
+  writer.write(base);
+  EXPECT_EQ(frame_in_file(), 1u);
+  WidgetRecordsFrame same = base;
+  same.frame = 2;
+  EXPECT_TRUE(same_records(base, same));
+  writer.write(same);
+  EXPECT_EQ(frame_in_file(), 1u);  // nothing new to read
+  std::uint64_t frame = 2;
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    WidgetRecordsFrame changed = base;
+    changed.frame = ++frame;
+    change(changed);
+    EXPECT_FALSE(same_records(base, changed));
+    writer.write(changed);
+    EXPECT_EQ(frame_in_file(), frame);
+    // Back to the first: written again too.
+    WidgetRecordsFrame back = base;
+    back.frame = ++frame;
+    writer.write(back);
+    EXPECT_EQ(frame_in_file(), frame);
+  }
+}
+
 Widget button(std::string label, float x, float y, float w, float h, std::string role = "button") {
   Widget b;
   b.label = std::move(label);
