@@ -40,12 +40,6 @@ std::shared_ptr<const look::CustomClip> make_clip(std::size_t cls, bool hero) {
   return clip;
 }
 
-std::array<std::shared_ptr<const look::CustomClip>, 5> make_clips(bool hero) {
-  std::array<std::shared_ptr<const look::CustomClip>, 5> out;
-  for (std::size_t k = 0; k < 5; ++k) out[k] = make_clip(k, hero);
-  return out;
-}
-
 }  // namespace
 
 std::vector<float> box_blur7(const std::vector<float>& values, std::uint32_t width, std::uint32_t height) {
@@ -160,14 +154,13 @@ void load_class_textures(ClassesPage& page, look::UiContext& ctx, std::size_t cl
                                               icon_outline(*icon, colour), look::kLinearMipmapped);
 }
 
-const std::array<std::shared_ptr<const look::CustomClip>, 5>& hero_clips() {
-  static const auto clips = make_clips(true);
-  return clips;
-}
-
-const std::array<std::shared_ptr<const look::CustomClip>, 5>& idle_clips() {
-  static const auto clips = make_clips(false);
-  return clips;
+std::shared_ptr<const look::CustomClip> class_clip(std::size_t cls, bool hero) {
+  static std::array<std::weak_ptr<const look::CustomClip>, 10> shared;
+  std::weak_ptr<const look::CustomClip>& slot = shared[cls + (hero ? 0 : 5)];
+  if (auto alive = slot.lock()) return alive;
+  auto made = make_clip(cls, hero);
+  slot = made;
+  return made;
 }
 
 void update_hero_clip(ClassesPage& page, bool active, std::size_t cls, double now) {
@@ -179,7 +172,7 @@ void update_hero_clip(ClassesPage& page, bool active, std::size_t cls, double no
   if (page.hero_panel && page.hero_class == cls) return;
   // The old panel's decoder is told to stop; it is never waited for here.
   page.hero_panel.reset();
-  page.hero_panel.emplace(hero_clips()[cls]);
+  page.hero_panel.emplace(class_clip(cls, true));
   page.hero_class = cls;
   page.hero_started = now;
   page.hero_variant = shift;
@@ -212,7 +205,7 @@ ClassClipFrame class_clip_frame(ClassesPage& page, look::Area& ui, Rect card, st
     }
   } else {
     auto& idle = page.idle_panels[cls];
-    if (!idle) idle.emplace(idle_clips()[cls]);
+    if (!idle) idle.emplace(class_clip(cls, false));
     out.texture = look::living_panel_step(*idle, ui, clip_rect);
     out.started = now;
   }

@@ -130,9 +130,9 @@ struct ClassClipFrame {
 };
 ClassClipFrame class_clip_frame(ClassesPage& page, look::Area& ui, Rect card, std::size_t cls, double now);
 
-// The clips of the five classes, built once.
-const std::array<std::shared_ptr<const look::CustomClip>, 5>& hero_clips();
-const std::array<std::shared_ptr<const look::CustomClip>, 5>& idle_clips();
+// A class's hero or idle clip: one copy shared by the panels that play it,
+// gone with the last of them (the page's panels go while it is not shown).
+std::shared_ptr<const look::CustomClip> class_clip(std::size_t cls, bool hero);
 
 // Seven cells along a pass, summed and divided by seven.
 std::vector<float> box_blur7(const std::vector<float>& values, std::uint32_t width, std::uint32_t height);

@@ -4,6 +4,9 @@
 // choice and the host's answers, and a room too small for the page.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <imgui_internal.h>
 
 #include "look/fonts.h"
@@ -250,6 +253,28 @@ TEST_F(ClassesHeadless, PicturesAndClipsGoBackWhileThePageIsNotShown) {
   EXPECT_TRUE(page.class_textures[1].tried);
   EXPECT_NE(widget("Volley"), nullptr);
   EXPECT_EQ(page.chosen_ability, chosen);
+}
+
+// The program file's clip is copied once for the panels that play it, and
+// the copy goes with them when the page is left.
+TEST_F(ClassesHeadless, AClipsCopyIsSharedAndGoesWithThePage) {
+  ClassesPage& page = state->classes;
+  frame();
+  frame();
+  ASSERT_TRUE(page.idle_panels[0].has_value());
+  const std::weak_ptr<const look::CustomClip> idle = page.idle_panels[0]->custom;
+  ASSERT_FALSE(idle.expired());
+  EXPECT_EQ(class_clip(0, false), idle.lock());
+  EXPECT_NE(class_clip(0, true), idle.lock());
+
+  state->page = Page::Home;
+  frame();
+  frame();
+  // A decoder still ending holds it a moment longer.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!idle.expired() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(idle.expired());
 }
 
 }  // namespace
