@@ -3,12 +3,16 @@
 # tests in the order they were found: a long journey found last would run
 # alone at the end of the run. So the journeys (each a real launcher in a
 # window) start first, the afternoon tour, the longest, before them all.
+# Each journey keeps more than one core busy (the launcher, the software
+# renderer's threads, a stand-in, the X server), so each counts as two:
+# eight journeys started together on eight cores starved one another until a
+# launcher drew no frame within a minute.
 foreach(test IN LISTS app_tests)
   if(test MATCHES "^DemoAfternoon\\.")
     # It installs the game and goes through every page and window, then
     # starts again: its limit is about three times its usual run.
-    set_tests_properties("${test}" PROPERTIES LABELS "app;journey" TIMEOUT 600 COST 10000)
+    set_tests_properties("${test}" PROPERTIES LABELS "app;journey" TIMEOUT 600 COST 10000 PROCESSORS 2)
   elseif(test MATCHES "Journey|PreviewScreens|OutsideTexts")
-    set_tests_properties("${test}" PROPERTIES COST 100)
+    set_tests_properties("${test}" PROPERTIES COST 100 PROCESSORS 2)
   endif()
 endforeach()
