@@ -26,6 +26,23 @@ namespace fs = std::filesystem;
 
 using Folder = testing::TempDir;
 
+// The rogue runner of the program's own pictures, named "Thandrel", put in a
+// game folder's runner cache as the game leaves it. Returns the cache folder
+// and its description (the picture is already written).
+std::pair<fs::path, std::string> cache_thandrel_runner(const Folder& game) {
+  const fs::path cache = game.path / "brusk-settings" / "cache" / "startup-runner";
+  fs::create_directories(cache);
+  const auto json = assets::find_text("minigames/runners/rogue/runner.json");
+  const auto png = assets::find("minigames/runners/rogue/runner.png");
+  if (!json || !png) return {cache, {}};
+  std::string description(*json);
+  description.replace(description.find("\"name\": \"\""), 10, "\"name\": \"Thandrel\"");
+  description.replace(description.find("\"tag\": \"\""), 9, "\"tag\": \"Rogue\"");
+  std::ofstream(cache / "runner.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+  return {cache, description};
+}
+
 class Page : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -190,15 +207,8 @@ TEST_F(Page, KalumPickerKeepsTheChoice) {
 
 TEST_F(Page, HeroStripFromTheGameFolder) {
   Folder game;
-  const fs::path cache = game.path / "brusk-settings" / "cache" / "startup-runner";
-  fs::create_directories(cache);
-  const auto json = assets::find_text("minigames/runners/rogue/runner.json");
-  const auto png = assets::find("minigames/runners/rogue/runner.png");
-  ASSERT_TRUE(json && png);
-  std::string description(*json);
-  description.replace(description.find("\"name\": \"\""), 10, "\"name\": \"Thandrel\"");
-  description.replace(description.find("\"tag\": \"\""), 9, "\"tag\": \"Rogue\"");
-  std::ofstream(cache / "runner.png", std::ios::binary).write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+  const auto [cache, description] = cache_thandrel_runner(game);
+  ASSERT_FALSE(description.empty());
   // A description over 4,096 bytes is not read.
   std::string padded = description;
   padded.insert(padded.size() - 2, std::string(kRunnerDescriptionCap + 1 - description.size(), ' '));
@@ -251,16 +261,8 @@ TEST_F(Page, PicturesAndStripsGoBackWhileThePageIsNotShown) {
 
   // The game's own hero.
   Folder game;
-  const fs::path cache = game.path / "brusk-settings" / "cache" / "startup-runner";
-  fs::create_directories(cache);
-  const auto json = assets::find_text("minigames/runners/rogue/runner.json");
-  const auto png = assets::find("minigames/runners/rogue/runner.png");
-  ASSERT_TRUE(json && png);
-  std::string description(*json);
-  description.replace(description.find("\"name\": \"\""), 10, "\"name\": \"Thandrel\"");
-  description.replace(description.find("\"tag\": \"\""), 9, "\"tag\": \"Rogue\"");
-  std::ofstream(cache / "runner.png", std::ios::binary)
-      .write(reinterpret_cast<const char*>(png->data()), std::streamsize(png->size()));
+  const auto [cache, description] = cache_thandrel_runner(game);
+  ASSERT_FALSE(description.empty());
   std::ofstream(cache / "runner.json", std::ios::binary) << description;
   game_folder = game.path;
   frame();  // the record for the game folder
