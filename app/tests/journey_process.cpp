@@ -1,5 +1,7 @@
 #include "app/tests/journey_process.h"
 
+#include "app/tests/program_run.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -15,14 +17,7 @@ using namespace std::chrono_literals;
 
 pid_t spawn(const std::vector<std::string>& argv_text, const std::map<std::string, std::string>& env,
             const fs::path& log, int keep) {
-  std::vector<char*> argv;
-  for (const auto& a : argv_text) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const testing_support::ExecLists lists(argv_text, env);
   const pid_t pid = ::fork();
   if (pid == 0) {
     // Its own process group, so ending it ends what it started too.
@@ -34,7 +29,7 @@ pid_t spawn(const std::vector<std::string>& argv_text, const std::map<std::strin
     ::dup2(out, 2);
     for (int fd = 3; fd < 1024; ++fd)
       if (fd != keep) ::close(fd);
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(lists.argv[0], lists.argv.data(), lists.envp.data());
     ::_exit(127);
   }
   return pid;

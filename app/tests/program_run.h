@@ -61,6 +61,24 @@ inline bool catches_sigterm(pid_t pid) {
 
 }  // namespace detail
 
+// The argument and environment lists execve takes, each ended by a null and
+// pointing into texts this object keeps (so it is neither copied nor moved).
+struct ExecLists {
+  std::vector<std::string> argv_text, env_text;
+  std::vector<char*> argv, envp;
+
+  ExecLists(std::vector<std::string> args, const std::map<std::string, std::string>& env)
+      : argv_text(std::move(args)) {
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+    for (auto& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  ExecLists(const ExecLists&) = delete;
+  ExecLists& operator=(const ExecLists&) = delete;
+};
+
 // Runs the program with exactly the given environment and waits for its end.
 inline ProgramRun run_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                               const std::map<std::string, std::string>& env, const RunOptions& options) {
@@ -68,14 +86,7 @@ inline ProgramRun run_program(const std::filesystem::path& program, const std::v
   const std::filesystem::path err = options.scratch / "stderr.txt";
   std::vector<std::string> argv_text{program.string()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const ExecLists lists(std::move(argv_text), env);
   const auto started = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -84,7 +95,7 @@ inline ProgramRun run_program(const std::filesystem::path& program, const std::v
     ::dup2(o, 1);
     ::dup2(e, 2);
     if (::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), envp.data());
+    ::execve(lists.argv[0], lists.argv.data(), lists.envp.data());
     ::_exit(127);
   }
   if (options.close_after) {
