@@ -223,6 +223,20 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
 #ifdef SDL_HINT_APP_NAME
   SDL_SetHint(SDL_HINT_APP_NAME, "Kalum Brusk Thandrels");
 #endif
+  // The pictures of the first frames decode, and the glyphs bake, while the
+  // video system starts and the window opens. The glyphs are baked at one
+  // pixel a point, as the app installs them; they can bake on a worker only
+  // while no toolkit context exists anywhere in the program (the window
+  // makes the first one).
+  look::decode_look_kit_ahead();
+  std::future<look::BakedFonts> glyphs;
+  if (!ImGui::GetCurrentContext()) {
+    try {
+      glyphs = std::async(std::launch::async, [] { return look::bake_fonts(1.0f); });
+    } catch (const std::system_error&) {
+      // No thread to spare: the app bakes them itself.
+    }
+  }
   VideoUse video;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failed(SDL_GetError());
   video.on = true;
@@ -248,19 +262,6 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
   if (!plan.centred) {
     wo.x = static_cast<int>(std::lround(plan.x * k));
     wo.y = static_cast<int>(std::lround(plan.y * k));
-  }
-  // The pictures of the first frames decode, and the glyphs bake, while the
-  // window opens. The glyphs are baked at one pixel a point, as the app
-  // installs them; they can bake on a worker only while no toolkit context
-  // exists anywhere in the program (the window makes the first one).
-  look::decode_look_kit_ahead();
-  std::future<look::BakedFonts> glyphs;
-  if (!ImGui::GetCurrentContext()) {
-    try {
-      glyphs = std::async(std::launch::async, [] { return look::bake_fonts(1.0f); });
-    } catch (const std::system_error&) {
-      // No thread to spare: the app bakes them itself.
-    }
   }
   if (glyphs.valid()) wo.take_fonts = [&glyphs] { return glyphs.get(); };
   const auto icon = look::program_icon();
