@@ -5,8 +5,15 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string_view>
+#include <type_traits>
+
+#include <fmt/format.h>
 
 #include <nlohmann/json.hpp>
 
@@ -100,49 +107,183 @@ WidgetRecordsFrame window_records_frame(look::UiWindow& window) {
   return f;
 }
 
+namespace {
+
+// The text is built straight into one string: through a JSON document it
+// cost a fifth of the interface thread on a page whose records change every
+// frame (the mini-games' moving circles). Numbers and strings come out as
+// the document's dump wrote them.
+
+void put_number(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  const std::size_t at = out.size();
+  fmt::format_to(std::back_inserter(out), "{}", v);
+  // A floating number keeps its point, as 25.0 rather than 25.
+  if (out.find_first_of(".e", at) == std::string::npos) out += ".0";
+}
+
+void put_number(std::string& out, float v) { put_number(out, double(v)); }
+
+template <typename Int>
+  requires std::is_integral_v<Int>
+void put_number(std::string& out, Int v) {
+  fmt::format_to(std::back_inserter(out), "{}", v);
+}
+
+void put_bool(std::string& out, bool v) { out += v ? "true" : "false"; }
+
+// The length of the valid UTF-8 sequence at s[i], 0 when it is not one.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return std::uint8_t(s[k]); };
+  const std::uint8_t c = b(i);
+  const auto follows = [&](std::size_t k) { return k < s.size() && (b(k) & 0xC0) == 0x80; };
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return follows(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (!follows(i + 1) || !follows(i + 2)) return 0;
+    if (c == 0xE0 && b(i + 1) < 0xA0) return 0;  // overlong
+    if (c == 0xED && b(i + 1) > 0x9F) return 0;  // a surrogate
+    return 3;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (!follows(i + 1) || !follows(i + 2) || !follows(i + 3)) return 0;
+    if (c == 0xF0 && b(i + 1) < 0x90) return 0;  // overlong
+    if (c == 0xF4 && b(i + 1) > 0x8F) return 0;  // past U+10FFFF
+    return 4;
+  }
+  return 0;
+}
+
+void put_string(std::string& out, std::string_view s) {
+  for (std::size_t i = 0; i < s.size();)
+    if (utf8_length(s, i) == 0) {
+      // Labels may hold any bytes a page was given: those that are not
+      // UTF-8 are replaced, never failed on.
+      out += nlohmann::ordered_json(std::string(s)).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      return;
+    } else {
+      i += utf8_length(s, i);
+    }
+  out += '"';
+  for (const char ch : s) {
+    const auto c = std::uint8_t(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) fmt::format_to(std::back_inserter(out), "\\u{:04x}", unsigned(c));
+        else out += ch;
+    }
+  }
+  out += '"';
+}
+
+// "key": and the value, with the comma before every key but the first.
+class Object {
+ public:
+  explicit Object(std::string& out) : out_(out) { out_ += '{'; }
+  ~Object() { out_ += '}'; }
+  std::string& key(std::string_view k) {
+    if (!first_) out_ += ',';
+    first_ = false;
+    out_ += '"';
+    out_ += k;
+    out_ += "\":";
+    return out_;
+  }
+
+ private:
+  std::string& out_;
+  bool first_ = true;
+};
+
+}  // namespace
+
 std::string widget_records_json(const WidgetRecordsFrame& f) {
-  nlohmann::ordered_json w = nlohmann::ordered_json::array();
-  for (const auto& r : f.widgets) {
-    w.push_back({{"id", r.id},
-                 {"role", role_name(r.role)},
-                 {"label", r.label},
-                 {"x", r.rect.min.x},
-                 {"y", r.rect.min.y},
-                 {"w", r.rect.width()},
-                 {"h", r.rect.height()},
-                 {"enabled", r.enabled},
-                 {"selected", r.selected},
-                 {"hovered", r.hovered},
-                 {"value", r.value}});
-    // Where a clip cuts the control: the part that can be seen.
-    const bool filled = r.seen.min.x != 0 || r.seen.min.y != 0 || r.seen.max.x != 0 || r.seen.max.y != 0;
-    if (filled && (r.seen.min.x != r.rect.min.x || r.seen.min.y != r.rect.min.y || r.seen.max.x != r.rect.max.x ||
-        r.seen.max.y != r.rect.max.y))
-      w.back()["seen"] = {r.seen.min.x, r.seen.min.y, r.seen.width(), r.seen.height()};
+  std::string out;
+  out.reserve(256 + f.widgets.size() * 200 + f.texts.size() * 110);
+  {
+    Object o(out);
+    {
+      Object w(o.key("window"));
+      put_number(w.key("x"), f.window_x);
+      put_number(w.key("y"), f.window_y);
+      put_number(w.key("w"), f.window_width);
+      put_number(w.key("h"), f.window_height);
+      put_number(w.key("zoom"), f.zoom);
+      put_bool(w.key("focused"), f.focused);
+      put_bool(w.key("minimized"), f.minimized);
+      put_bool(w.key("maximized"), f.maximized);
+    }
+    put_number(o.key("page"), f.page);
+    put_number(o.key("view"), f.view);
+    put_number(o.key("keyboard_focus"), f.keyboard_focus);
+    put_number(o.key("text_focus"), f.text_focus);
+    o.key("widgets") += '[';
+    for (std::size_t i = 0; i < f.widgets.size(); ++i) {
+      const look::WidgetRecord& r = f.widgets[i];
+      if (i) out += ',';
+      Object w(out);
+      put_number(w.key("id"), r.id);
+      put_string(w.key("role"), role_name(r.role));
+      put_string(w.key("label"), r.label);
+      put_number(w.key("x"), r.rect.min.x);
+      put_number(w.key("y"), r.rect.min.y);
+      put_number(w.key("w"), r.rect.width());
+      put_number(w.key("h"), r.rect.height());
+      put_bool(w.key("enabled"), r.enabled);
+      put_bool(w.key("selected"), r.selected);
+      put_bool(w.key("hovered"), r.hovered);
+      put_number(w.key("value"), r.value);
+      // Where a clip cuts the control: the part that can be seen.
+      const bool filled = r.seen.min.x != 0 || r.seen.min.y != 0 || r.seen.max.x != 0 || r.seen.max.y != 0;
+      if (filled && !same_rect(r.seen, r.rect)) {
+        std::string& s = w.key("seen");
+        s += '[';
+        put_number(s, r.seen.min.x);
+        s += ',';
+        put_number(s, r.seen.min.y);
+        s += ',';
+        put_number(s, r.seen.width());
+        s += ',';
+        put_number(s, r.seen.height());
+        s += ']';
+      }
+    }
+    out += ']';
+    if (!f.texts.empty()) {
+      o.key("texts") += '[';
+      for (std::size_t i = 0; i < f.texts.size(); ++i) {
+        const look::TextRecord& r = f.texts[i];
+        if (i) out += ',';
+        Object t(out);
+        put_string(t.key("text"), r.text);
+        put_number(t.key("size"), r.size);
+        put_number(t.key("x"), r.rect.min.x);
+        put_number(t.key("y"), r.rect.min.y);
+        put_number(t.key("w"), r.rect.width());
+        put_number(t.key("h"), r.rect.height());
+      }
+      out += ']';
+    }
+    if (!f.emoji_missing.empty()) {
+      o.key("emoji_missing") += '[';
+      for (std::size_t i = 0; i < f.emoji_missing.size(); ++i) {
+        if (i) out += ',';
+        put_string(out, f.emoji_missing[i]);
+      }
+      out += ']';
+    }
   }
-  nlohmann::ordered_json j{{"window", {{"x", f.window_x},
-                                       {"y", f.window_y},
-                                       {"w", f.window_width},
-                                       {"h", f.window_height},
-                                       {"zoom", f.zoom},
-                                       {"focused", f.focused},
-                                       {"minimized", f.minimized},
-                                       {"maximized", f.maximized}}},
-                           {"page", f.page},
-                           {"view", f.view},
-                           {"keyboard_focus", f.keyboard_focus},
-                           {"text_focus", f.text_focus},
-                           {"widgets", std::move(w)}};
-  if (!f.texts.empty()) {
-    nlohmann::ordered_json t = nlohmann::ordered_json::array();
-    for (const auto& r : f.texts)
-      t.push_back({{"text", r.text}, {"size", r.size}, {"x", r.rect.min.x}, {"y", r.rect.min.y}, {"w", r.rect.width()},
-                   {"h", r.rect.height()}});
-    j["texts"] = std::move(t);
-  }
-  if (!f.emoji_missing.empty()) j["emoji_missing"] = f.emoji_missing;
-  // Labels may hold any bytes a page was given; never fail on them.
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  return out;
 }
 
 std::optional<WidgetRecordsWriter> WidgetRecordsWriter::from_environment() {

@@ -14,6 +14,8 @@
 #include "app/widget_records.h"
 #include "brusk-basics/testing/temp_folder.h"
 
+#include <nlohmann/json.hpp>
+
 namespace brusk::app::journey {
 namespace {
 
@@ -131,6 +133,80 @@ TEST(TourRecords, TheFileIsWrittenAgainOnlyWhenWhatIsShownChanges) {
     writer.write(back);
     EXPECT_EQ(frame_in_file(), frame);
   }
+}
+
+// The records as a JSON document builds them: what the hand-built text
+// must read back as.
+nlohmann::ordered_json records_as_document(const WidgetRecordsFrame& f) {
+  nlohmann::ordered_json w = nlohmann::ordered_json::array();
+  for (const auto& r : f.widgets) {
+    const char* role = r.role == look::WidgetRole::Label ? "label" : r.role == look::WidgetRole::TextEdit ? "text"
+                       : r.role == look::WidgetRole::Slider ? "slider" : "button";
+    w.push_back({{"id", r.id}, {"role", role}, {"label", r.label}, {"x", r.rect.min.x}, {"y", r.rect.min.y},
+                 {"w", r.rect.width()}, {"h", r.rect.height()}, {"enabled", r.enabled}, {"selected", r.selected},
+                 {"hovered", r.hovered}, {"value", r.value}});
+    const bool filled = r.seen.min.x != 0 || r.seen.min.y != 0 || r.seen.max.x != 0 || r.seen.max.y != 0;
+    if (filled && (r.seen.min.x != r.rect.min.x || r.seen.min.y != r.rect.min.y || r.seen.max.x != r.rect.max.x ||
+                   r.seen.max.y != r.rect.max.y))
+      w.back()["seen"] = {r.seen.min.x, r.seen.min.y, r.seen.width(), r.seen.height()};
+  }
+  nlohmann::ordered_json j{{"window", {{"x", f.window_x}, {"y", f.window_y}, {"w", f.window_width},
+                                       {"h", f.window_height}, {"zoom", f.zoom}, {"focused", f.focused},
+                                       {"minimized", f.minimized}, {"maximized", f.maximized}}},
+                           {"page", f.page}, {"view", f.view}, {"keyboard_focus", f.keyboard_focus},
+                           {"text_focus", f.text_focus}, {"widgets", std::move(w)}};
+  if (!f.texts.empty()) {
+    nlohmann::ordered_json t = nlohmann::ordered_json::array();
+    for (const auto& r : f.texts)
+      t.push_back({{"text", r.text}, {"size", r.size}, {"x", r.rect.min.x}, {"y", r.rect.min.y}, {"w", r.rect.width()},
+                   {"h", r.rect.height()}});
+    j["texts"] = std::move(t);
+  }
+  if (!f.emoji_missing.empty()) j["emoji_missing"] = f.emoji_missing;
+  return j;
+}
+
+TEST(TourRecords, TheTextReadsBackAsTheRecordsDocument) {
+  WidgetRecordsFrame f;
+  f.window_x = -12;
+  f.window_y = 40;
+  f.window_width = 1280;
+  f.window_height = 760;
+  f.zoom = 1.25f;
+  f.focused = true;
+  f.page = 3;
+  f.view = 255;
+  f.keyboard_focus = 4294967295u;
+  f.text_focus = 17;
+  // Labels with quotes, escapes, control bytes, multi-byte letters and an
+  // emoji, and bytes that are not UTF-8 (a lone continuation, a cut
+  // sequence, an overlong form, a surrogate).
+  const std::vector<std::string> labels = {
+      "Play", "say \"hi\" \\ back", "tab\there\nline\r\b\f\x01\x1f\x7f", "Th\xC3\xA9r\xC3\xA8se \xE2\x80\x94 \xF0\x9F\x91\x8F",
+      "bad \x80 byte", "cut \xE2\x80", "overlong \xC0\xAF", "surrogate \xED\xA0\x80", "end \xF4\x90\x80\x80", ""};
+  float x = 0.1f;
+  for (const auto& label : labels) {
+    look::WidgetRecord r = control(label, look::Rect{{x, -x}, {x * 3 + 100, x + 1e7f}});
+    r.role = look::WidgetRole(int(label.size()) % 4);
+    r.value = -x / 3;
+    r.hovered = label.size() % 2;
+    r.seen = label.size() % 3 ? look::Rect{{x, 0}, {x + 1, 2}} : look::Rect{};
+    f.widgets.push_back(r);
+    f.texts.push_back({label, x, look::Rect{{-0.0f, 1e-7f}, {3e20f, 25}}});
+    x *= 7.3f;
+  }
+  f.widgets[1].value = 1e-300;
+  f.widgets[2].value = 123456789012345678.0;
+  f.emoji_missing = {"1f44f", "2764-fe0f"};
+
+  const std::string text = widget_records_json(f);
+  EXPECT_EQ(nlohmann::ordered_json::parse(text),
+            nlohmann::ordered_json::parse(
+                records_as_document(f).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
+  // A frame with none of the optional lists leaves their keys out.
+  const WidgetRecordsFrame bare;
+  EXPECT_EQ(widget_records_json(bare),
+            records_as_document(bare).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 Widget button(std::string label, float x, float y, float w, float h, std::string role = "button") {
