@@ -2,6 +2,7 @@
 // that flicker and sway, rising sparks and warm light, all worked out from
 // the clock on a six-second cycle so the loop has no seam.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "assets/embedded.h"
@@ -34,26 +35,46 @@ float fract(float v) {
   return f < 0 ? f + 1 : f;
 }
 
-// A disc: the centre in K, then three rings fading by `fall`.
+constexpr int kDiscSteps = 28;
+constexpr std::size_t kDiscVertices = 1 + 3 * kDiscSteps, kDiscIndices = 3 * kDiscSteps * 5;
+
+// The disc's directions, worked out once: forty discs a frame each asked
+// for 84 sines and cosines.
+struct DiscDirections {
+  std::array<ImVec2, kDiscSteps> at;
+  DiscDirections() {
+    for (int l = 0; l < kDiscSteps; ++l) {
+      const float a = float(l) * kTau / kDiscSteps;
+      at[std::size_t(l)] = {std::cos(a), std::sin(a)};
+    }
+  }
+};
+
+// A disc: the centre in K, then three rings fading by `fall`. Written in
+// place: forty discs a frame.
 void add_disc(look::Mesh& m, ImVec2 c, float radius, std::array<float, 4> k, float (*fall)(float)) {
+  static const DiscDirections directions;
   const ImVec2 uv = look::white_texel_uv();
   auto colour = [&](float f) { return Color32::premultiplied(byte(k[0] * f), byte(k[1] * f), byte(k[2] * f), byte(k[3] * f)); };
   const auto centre = std::uint32_t(m.vertices.size());
-  m.vertices.push_back({c, uv, colour(1)});
+  m.vertices.resize(centre + kDiscVertices);
+  look::Vertex* v = m.vertices.data() + centre;
+  *v++ = {c, uv, colour(1)};
   const float rings[3] = {0.33f, 0.66f, 1.0f};
   for (float t : rings) {
     const Color32 col = colour(fall(t));
-    for (int l = 0; l < 28; ++l) {
-      const float a = float(l) * kTau / 28;
-      m.vertices.push_back({{c.x + std::cos(a) * radius * t, c.y + std::sin(a) * radius * t}, uv, col});
-    }
+    for (const ImVec2& d : directions.at) *v++ = {{c.x + d.x * radius * t, c.y + d.y * radius * t}, uv, col};
   }
-  auto ring = [&](int r, int l) { return centre + 1 + std::uint32_t(r * 28 + (l % 28)); };
-  for (int l = 0; l < 28; ++l) m.add_triangle(centre, ring(0, l), ring(0, l + 1));
+  const std::size_t first = m.indices.size();
+  m.indices.resize(first + kDiscIndices);
+  std::uint32_t* i = m.indices.data() + first;
+  auto triangle = [&](std::uint32_t a, std::uint32_t b, std::uint32_t d) { *i++ = a, *i++ = b, *i++ = d; };
+  auto ring = [&](int r, int l) { return centre + 1 + std::uint32_t(r * kDiscSteps + (l % kDiscSteps)); };
+  for (int l = 0; l < kDiscSteps; ++l) triangle(centre, ring(0, l), ring(0, l + 1));
   for (int r = 0; r < 2; ++r)
-    for (int l = 0; l < 28; ++l) {
-      m.add_triangle(ring(r, l), ring(r + 1, l), ring(r, l + 1));
-      m.add_triangle(ring(r, l + 1), ring(r + 1, l), ring(r + 1, l + 1));
+    for (int l = 0; l < kDiscSteps; ++l) {
+      triangle(ring(r, l), ring(r + 1, l), ring(r, l + 1));
+      triangle(ring(r, l + 1), ring(r + 1, l), ring(r + 1, l + 1));
     }
 }
 
@@ -128,6 +149,11 @@ void paint_wall_torches(ClassesPage& page, look::Painter& painter, look::UiConte
   for (int t = 0; t < 2; ++t) painter.image(pictures[std::size_t(t * 2)], place(kTorches[t]), {{0, 0}, {1, 1}}, white);
 
   look::Mesh glows, sparks, flames;
+  // Each torch's 18 sparks and 2 glows, in one allocation each.
+  sparks.vertices.reserve(2 * 18 * kDiscVertices);
+  sparks.indices.reserve(2 * 18 * kDiscIndices);
+  glows.vertices.reserve(2 * 2 * kDiscVertices);
+  glows.indices.reserve(2 * 2 * kDiscIndices);
   for (const auto& torch : kTorches) {
     const TorchMotion mo = torch_motion(torch.phase, torch.bx, now);
     const float u = mo.u;
