@@ -29,10 +29,16 @@ const Color32 kKeyGround = Color32::rgb(28, 27, 26);
 const Color32 kBorder = palette::kDimBronze;  // (128, 99, 48)
 
 std::string upper_case(std::string_view text) {
+  // The few group names, upper-cased once rather than through the case
+  // mapper every frame.
+  thread_local std::map<std::string, std::string, std::less<>> known;
+  if (auto found = known.find(text); found != known.end()) return found->second;
+  if (known.size() > 256) known.clear();
   std::string out;
   icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())))
       .toUpper(icu::Locale::getRoot())
       .toUTF8String(out);
+  known.emplace(std::string(text), out);
   return out;
 }
 
@@ -268,9 +274,10 @@ void draw_how_to_callout(look::Area& ui, const look::Texture& icon, const htp::H
   ImGui::EndGroup();
 }
 
-// The measure of a run of text.
+// A run of text laid out once, in its own colour: measured and painted
+// from the same layout.
 struct Token {
-  std::string text;
+  look::GalleyPtr galley;
   RunKind kind;
   bool space;
   float width;
@@ -314,8 +321,9 @@ void release_how_to_pictures(HowToPageState& state) {
 
 look::Texture how_to_picture(HowToPageState& state, look::UiContext& ctx, std::string_view path) {
   if (path.empty()) return nullptr;
+  if (auto found = state.picture_cache.find(HowToPictureKey{state.catalog_folder, path}); found != state.picture_cache.end())
+    return found->second;
   auto key = std::make_pair(state.catalog_folder, std::string(path));
-  if (auto found = state.picture_cache.find(key); found != state.picture_cache.end()) return found->second;
   look::Texture texture;
   if (state.catalog_folder) {
     auto bytes = news::load_content_art(*state.catalog_folder, how_to_picture_name(path), kPictureCap);
@@ -384,21 +392,25 @@ StyledText how_to_markup_job(std::string_view whole, FontId font) {
 look::Response styled_label(look::Area& ui, const StyledText& styled, float width) {
   const look::UiContext& ctx = ui.ctx();
   const Color32 plain = styled.warning ? palette::kAlarmRed : palette::kParchment;
-  auto measure = [&](std::string_view t) { return look::layout_text(ctx, t, styled.font, plain)->size.x; };
+  const auto token = [&](std::string_view t, RunKind kind, bool space) {
+    auto g = look::layout_text(ctx, t, styled.font, kind == RunKind::Plain ? plain : palette::kGold);
+    const float width = g->size.x;
+    return Token{std::move(g), kind, space, width};
+  };
   // Words and spaces; a key box never breaks inside.
   std::vector<Token> tokens;
   for (const StyledRun& run : styled.runs) {
     if (run.kind == RunKind::Key) {
-      tokens.push_back({run.text, run.kind, false, measure(run.text)});
+      tokens.push_back(token(run.text, run.kind, false));
       continue;
     }
+    const std::string_view text = run.text;
     std::size_t i = 0;
-    while (i < run.text.size()) {
-      const bool sp = run.text[i] == ' ';
+    while (i < text.size()) {
+      const bool sp = text[i] == ' ';
       std::size_t j = i;
-      while (j < run.text.size() && (run.text[j] == ' ') == sp) ++j;
-      const std::string piece = run.text.substr(i, j - i);
-      tokens.push_back({piece, run.kind, sp, measure(piece)});
+      while (j < text.size() && (text[j] == ' ') == sp) ++j;
+      tokens.push_back(token(text.substr(i, j - i), run.kind, sp));
       i = j;
     }
   }
@@ -426,9 +438,8 @@ look::Response styled_label(look::Area& ui, const StyledText& styled, float widt
   for (const Placed& pl : placed) {
     const ImVec2 pos{r.rect.min.x + pl.at.x, r.rect.min.y + pl.at.y};
     if (!p.is_visible(Rect::from_min_size(pos, {pl.token->width, line_h}))) continue;
-    const Color32 colour = pl.token->kind == RunKind::Plain ? plain : palette::kGold;
     if (pl.token->kind == RunKind::Key) p.rect_filled(Rect::from_min_size(pos, {pl.token->width, line_h}), 0, kKeyGround);
-    if (!pl.token->space) p.galley(pos, *look::layout_text(ctx, pl.token->text, styled.font, colour));
+    if (!pl.token->space) p.galley(pos, *pl.token->galley);
   }
   return r;
 }

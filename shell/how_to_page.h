@@ -20,12 +20,30 @@ namespace brusk::shell {
 
 namespace htp = ui_catalogs;
 
+// A picture's place in the cache, looked up without copying the folder.
+struct HowToPictureKey {
+  const std::optional<std::filesystem::path>& folder;
+  std::string_view path;
+};
+struct HowToPictureOrder {
+  using is_transparent = void;
+  using Key = std::pair<std::optional<std::filesystem::path>, std::string>;
+  static bool less(const std::optional<std::filesystem::path>& fa, std::string_view pa,
+                   const std::optional<std::filesystem::path>& fb, std::string_view pb) {
+    if (fa != fb) return fa < fb;
+    return pa < pb;
+  }
+  bool operator()(const Key& a, const Key& b) const { return less(a.first, a.second, b.first, b.second); }
+  bool operator()(const Key& a, const HowToPictureKey& b) const { return less(a.first, a.second, b.folder, b.path); }
+  bool operator()(const HowToPictureKey& a, const Key& b) const { return less(a.folder, a.path, b.first, b.second); }
+};
+
 struct HowToPageState {
   htp::HowToPlay catalog;
   std::optional<std::filesystem::path> catalog_folder;
   // By (catalog folder, picture path as written): the texture, or none for a
   // picture that did not load (not tried again until the next load).
-  std::map<std::pair<std::optional<std::filesystem::path>, std::string>, look::Texture> picture_cache;
+  std::map<std::pair<std::optional<std::filesystem::path>, std::string>, look::Texture, HowToPictureOrder> picture_cache;
   std::size_t selected_page = 0;  // over all pages of all groups, in order
   bool page_changed = false;      // set by the page list and Next / Previous
 };

@@ -142,8 +142,9 @@ void draw_how_to_play_frame(ShellState& state, look::Area& ui, Rect R) {
   }
   if (!page) return;
   {
-    // Copied: the page is drawn while the list may change the selection.
-    const ui_catalogs::HowToPage shown = *page;
+    // The selection may change below (Next, Previous); the catalog, which
+    // `page` points into, does not while the frame is drawn.
+    const ui_catalogs::HowToPage& shown = *page;
     ChildRegion region("shell-how-to-page", P.shrink(18), true, how_to.page_changed);
     how_to.page_changed = false;
     look::Area in(ui.ctx());
