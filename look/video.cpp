@@ -258,7 +258,9 @@ class ClipReader {
     return true;
   }
 
-  Sample read() {
+  // `reuse`: the pixels of a frame shown already, whose buffer the next
+  // frame is converted into.
+  Sample read(std::vector<Color32> reuse = {}) {
     int empty = 0;
     for (;;) {
       int r = ff().avcodec_receive_frame(codec_, frame_);
@@ -273,6 +275,7 @@ class ClipReader {
         }
         skip_before_.reset();
         Sample s;
+        s.image.pixels = std::move(reuse);
         if (!convert(s.image)) return {};
         s.kind = Sample::Frame;
         s.timestamp = ts;
@@ -406,6 +409,8 @@ class ClipReader {
 
   // Straight into the image's own pixels (R, G, B, A bytes in order): no
   // second frame-sized buffer per decoder and no extra pass over the frame.
+  // The buffer `out` holds is used again: a new one each frame costs fresh
+  // pages here and a return of them to the system where it is freed.
   // The converter's fast paths work in whole blocks of pixels and leave the
   // last pixels of a row unwritten when the row leaves no room for a whole
   // block, so rows are written a block-rounded width apart and then closed up.
@@ -422,6 +427,7 @@ class ClipReader {
     image.height = std::uint32_t(h);
     image.source_width = float(w);
     image.source_height = float(h);
+    image.pixels = std::move(out.pixels);
     image.pixels.resize(padded * std::size_t(h));
     std::uint8_t* dst[4] = {reinterpret_cast<std::uint8_t*>(image.pixels.data()), nullptr, nullptr, nullptr};
     int dst_lines[4] = {int(padded * 4), 0, 0, 0};
@@ -605,7 +611,12 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
         }
       }
 
-      Sample sample = reader->read();
+      std::vector<Color32> reuse;
+      {
+        std::lock_guard lock(slot->mutex);
+        reuse.swap(slot->shown_pixels);
+      }
+      Sample sample = reader->read(std::move(reuse));
       if (sample.kind == Sample::Error) return false;
       if (sample.kind == Sample::EndOfStream) {
         if (!has_previous) return false;  // a pass without a single frame: nothing to show
@@ -622,6 +633,13 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
           // clip afresh.
           reader.reset();
           first_frame.reset();
+          {
+            std::vector<Color32> shown;
+            {
+              std::lock_guard lock(slot->mutex);
+              shown.swap(slot->shown_pixels);
+            }
+          }
           basics::give_back_thread_heap();
           const Replay next = wait_for_replay(*slot, current_run, may_park_between_runs);
           if (next.due != Due::Now) return next.due == Due::Park;
@@ -919,7 +937,12 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
     if (!panel.frame_texture) {
       panel.frame_texture = load_texture_owned_name(ctx, panel.name() + "-frame", std::move(*frame), kLinearPlain);
     } else {
-      ctx.textures().replace(panel.frame_texture, fit_max_texture_side(ctx, std::move(*frame)), kLinearPlain);
+      ColorImage shown_frame = fit_max_texture_side(ctx, std::move(*frame));
+      ctx.textures().replace(panel.frame_texture, shown_frame, kLinearPlain);
+      // Back to the decoder, which converts its next frame into it: freed
+      // here, a frame's buffer would go back to the system every frame.
+      std::lock_guard lock(slot.mutex);
+      slot.shown_pixels.swap(shown_frame.pixels);
     }
   }
   if (wanted) ctx.request_ambient_repaint(33ms);

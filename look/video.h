@@ -63,6 +63,8 @@ struct VideoSlot {
   std::optional<std::int64_t> seek_request;
   std::optional<std::uint64_t> duration;
   std::optional<ColorImage> frame;
+  // The pixels of the last frame shown, handed back for the next one.
+  std::vector<Color32> shown_pixels;
   std::int64_t frame_time = 0;
   std::uint64_t frame_run = 0;
   Clock::time_point seen_at = Clock::now();

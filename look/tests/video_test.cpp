@@ -112,6 +112,26 @@ TEST(VideoDecoder, FramesArriveInOrderAtTheClipsPace) {
   release_video_slot(slot);
 }
 
+TEST(VideoDecoder, DecodesIntoTheBufferOfTheFrameShownLast) {
+  auto slot = start(clip_of(file_bytes("data/counter.mp4")));
+  auto got = watch(*slot, [](const auto& g) { return !g.empty(); });
+  ASSERT_FALSE(got.empty());
+  const Color32* buffer = got.back().image.pixels.data();
+  {
+    std::lock_guard lock(slot->mutex);
+    slot->shown_pixels = std::move(got.back().image.pixels);
+  }
+  // A frame decoded after that (the one under way may have started
+  // already) fills the buffer handed back, whole and opaque.
+  got = watch(*slot, [&](const auto& g) { return g.size() >= 3 || (!g.empty() && g.back().image.pixels.data() == buffer); });
+  ASSERT_FALSE(got.empty());
+  const ColorImage& refilled = got.back().image;
+  EXPECT_EQ(refilled.pixels.data(), buffer);
+  ASSERT_EQ(refilled.pixels.size(), std::size_t(refilled.width) * refilled.height);
+  EXPECT_EQ(refilled.pixels.back().a, 255);
+  release_video_slot(slot);
+}
+
 TEST(VideoDecoder, SeeksAndSyncedRuns) {
   auto slot = start(clip_of(file_bytes("data/counter.mp4")));
   watch(*slot, [](const auto& g) { return !g.empty(); });
