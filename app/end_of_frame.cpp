@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "brusk-basics/activity_log.h"
+#include "app/host_texts.h"
+#include "look/video.h"
 #include "look/window.h"
 
 namespace brusk::app {
@@ -50,11 +52,16 @@ bool write_small(const std::filesystem::path& path, std::string_view bytes) {
 
 }  // namespace
 
+double screenshot_delay(std::uint8_t view) { return view == kViewSignIn ? 3.0 : 0.0; }
+
+void hold_clips_for_picture(std::uint8_t view) { look::hold_clip_decoders(!(screenshot_delay(view) > 0)); }
+
 void screenshot_step(ScreenshotRun& run, std::uint8_t view, AppWindow& window) {
   look::UiContext& ctx = window.ctx();
   if (run.done) return;  // the picture is saved once its frame is drawn
   // The sign-in screen's scene needs a moment to settle.
-  const double delay = view == 4 ? 3.0 : 0.0;
+  const double delay = screenshot_delay(view);
+  hold_clips_for_picture(view);
   if (run.size) {
     float native = window.native_pixels_per_point();
     if (!(native > 0)) native = 1;

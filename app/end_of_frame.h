@@ -16,6 +16,15 @@ struct ScreenshotRun {
   bool done = false;                            // the picture was asked for
 };
 
+// How long the scene of a view needs to settle before its picture: the
+// sign-in screen's, three seconds; the others' none (seconds).
+double screenshot_delay(std::uint8_t view);
+// A picture that waits for nothing is taken in the window's first frames,
+// before any clip's first frame could be decoded: the clips' decoders are
+// not started for it, and their panels show their still pictures, as they
+// would anyway. A view that waits lets them play.
+void hold_clips_for_picture(std::uint8_t view);
+
 // During a frame: brings the window to the wanted size and scale, and asks
 // for a picture of this very frame once the frames have settled.
 void screenshot_step(ScreenshotRun& run, std::uint8_t view, AppWindow& window);

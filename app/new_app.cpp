@@ -10,6 +10,7 @@
 #include "account/key_store.h"
 #include "account/service_settings.h"
 #include "app/emoji_content.h"
+#include "app/end_of_frame.h"
 #include "app/game_start.h"
 #include "app/host_texts.h"
 #include "app/icon_choice.h"
@@ -191,6 +192,7 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   first.has_account = app.sign_in.has_backend();
   first.has_session = session;
   app.view = first_view(first);
+  if (options.screenshot) hold_clips_for_picture(app.view);
   return made;
 }
 

@@ -1,6 +1,7 @@
 #include "look/video.h"
 
 extern "C" {
+#include <atomic>
 #include <libavutil/imgutils.h>
 }
 
@@ -729,6 +730,13 @@ std::optional<ClipReadout> read_clip_frames(std::span<const std::uint8_t> bytes,
   }
 }
 
+namespace {
+std::atomic<bool> decoders_held{false};
+}  // namespace
+
+void hold_clip_decoders(bool held) { decoders_held.store(held, std::memory_order_relaxed); }
+bool clip_decoders_held() { return decoders_held.load(std::memory_order_relaxed); }
+
 VideoSlotPtr start_video_thread(LivingClip clip, std::shared_ptr<const CustomClip> custom, RepaintHandle repaint,
                                 bool synced, std::uint64_t run) {
   auto slot = std::make_shared<VideoSlot>();
@@ -873,7 +881,7 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
   const bool resting = panel.synced && panel.run && panel.played_run == panel.run && !panel.decoder;
   const bool wanted = shown && !panel.paused && (!panel.synced || panel.run) && !resting;
   const bool seek_start = shown && !panel.started && panel.seek_request && !panel.synced;
-  if ((wanted || seek_start) && !panel.started) {
+  if ((wanted || seek_start) && !panel.started && !clip_decoders_held()) {
     panel.started = true;
     panel.decoder = start_video_thread(panel.clip, panel.custom, ctx.repaint_handle(), panel.synced, panel.run.value_or(0));
   }

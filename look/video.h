@@ -87,6 +87,12 @@ VideoSlotPtr start_video_thread(LivingClip clip, std::shared_ptr<const CustomCli
 void stop_video_slot(VideoSlot& slot);
 void release_video_slot(VideoSlotPtr& slot);
 
+// While held, panels start no decoder and show their still pictures: for a
+// picture taken in the window's first frames, which no clip's first frame
+// could reach in time. Lifting the hold lets the next step start them.
+void hold_clip_decoders(bool held);
+bool clip_decoders_held();
+
 // Every frame of a clip from `from` (100 ns) to its end, read as a decoder
 // thread reads it; with `demuxer_only` through FFmpeg's demuxer even where
 // our own MP4 reader takes the clip. Null when the clip does not open.

@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "app/end_of_frame.h"
+#include "app/host_texts.h"
+#include "look/video.h"
 
 namespace brusk::app {
 namespace {
@@ -131,6 +133,32 @@ TEST(Screenshot, AsksOnceTheControlsStandStill) {
     if (w.asked) asked_in = f;
   }
   EXPECT_EQ(asked_in, 4);
+}
+
+// A picture taken at once (Home, the windows) holds the clips' decoders:
+// their first frames could not be decoded in time. The sign-in screen's,
+// which waits three seconds for its scene, lets them play, and so does a
+// run whose view turns to it.
+TEST(Screenshot, APictureTakenAtOnceHoldsTheClips) {
+  EXPECT_EQ(screenshot_delay(kViewNone), 0.0);
+  EXPECT_EQ(screenshot_delay(kViewSignIn), 3.0);
+  hold_clips_for_picture(kViewNone);
+  EXPECT_TRUE(look::clip_decoders_held());
+  hold_clips_for_picture(kViewSignIn);
+  EXPECT_FALSE(look::clip_decoders_held());
+
+  FakeWindow w;
+  ScreenshotRun run{"x.png", std::nullopt, false};
+  w.ui->begin_headless_frame(0.1, {-1, -1}, false);
+  screenshot_step(run, kViewNone, w);
+  w.ui->end_frame();
+  EXPECT_TRUE(look::clip_decoders_held());
+  w.ui->begin_headless_frame(0.2, {-1, -1}, false);
+  screenshot_step(run, kViewSignIn, w);
+  w.ui->end_frame();
+  EXPECT_FALSE(look::clip_decoders_held());
+  EXPECT_FALSE(run.done);  // the sign-in screen's scene is still settling
+  look::hold_clip_decoders(false);
 }
 
 }  // namespace

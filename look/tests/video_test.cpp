@@ -386,6 +386,32 @@ TEST_F(LivingPanels, PlaysIntoOneFrameTextureAndFallsBackToTheStill) {
   EXPECT_EQ(step(panel, Rect::from_min_size({2000, 2000}, {10, 10})), panel.frame_texture);
 }
 
+// While the decoders are held the panel starts none and shows its still;
+// once the hold is lifted, the next step starts one and frames come.
+TEST_F(LivingPanels, HeldDecodersLeaveTheStillUntilLifted) {
+  auto clip = std::make_shared<CustomClip>(*clip_of(file_bytes("data/counter.mp4")));
+  clip->still = file_bytes("data/grey2.png");
+  LivingPanel panel{std::shared_ptr<const CustomClip>(clip)};
+  hold_clip_decoders(true);
+  EXPECT_TRUE(clip_decoders_held());
+  for (int i = 0; i < 5; ++i) {
+    const Texture t = step(panel);
+    EXPECT_EQ(t, panel.still_texture);
+    EXPECT_FALSE(panel.started);
+    EXPECT_FALSE(panel.decoder);
+  }
+  hold_clip_decoders(false);
+  step(panel);
+  EXPECT_TRUE(panel.started);
+  ASSERT_TRUE(panel.decoder);
+  const auto until = Clock::now() + 5s;
+  while (!panel.frame_texture && Clock::now() < until) {
+    std::this_thread::sleep_for(10ms);
+    step(panel);
+  }
+  EXPECT_TRUE(panel.frame_texture);
+}
+
 // A panel that is no longer drawn lets its decoder end (its memory goes
 // with it); drawn again, it starts a fresh one and frames come again.
 TEST_F(LivingPanels, AnUnseenDecoderEndsAndADrawnPanelStartsAnother) {
