@@ -106,13 +106,16 @@ void friend_menu(look::Area& ui, const look::LookKit& kit, SocialState& s, const
   }
 }
 
+void paint_friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, const FriendEntry& f, std::uint8_t group,
+                      Rect plate, Rect star_box, const look::Response& row, const look::Response& star_r, bool favourite,
+                      float hover);
+
 void friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, const FriendEntry& f, std::uint8_t group) {
   SocialState& s = app.social;
   look::UiContext& ctx = ui.ctx();
   const auto& model = s.net.model;
   const float row_h = net_var("row-h", 36), in_x = net_var("row-in-x", 5), star = net_var("star", 14);
-  const float star_x = net_var("star-x", 10), fav_band = net_var("fav-band", 44), dot_x = net_var("dot-x", 8);
-  const float dot_r = net_var("dot-r", 4), pic_x = net_var("pic-x", 30), pic = net_var("pic", 24);
+  const float star_x = net_var("star-x", 10);
 
   ImGui::PushID(f.code.c_str());
   const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -123,16 +126,38 @@ void friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, const F
   const bool favourite = model.favourites.contains(f.code);
   const Rect star_box = Rect::from_center_size({plate.max.x - in_x - star_x, plate.center().y}, {star + 6, star + 6});
   const look::Response star_r = shell::sense_rect(ui, star_box, ImGui::GetID("star"), look::Sense::Click);
-  const bool lit = row.hovered || row.has_focus || star_r.hovered;
   const float hover = ctx.animate_bool(row.id, row.hovered || row.has_focus, 0.18f);
 
-  const std::string word = presence_word(model, f);
-  const std::string hover_line =
-      fmt::format("{}: {}. Click to chat, right-click for more.", f.name,
-                  word.empty() ? std::string("offline") : protocol::unicode_lower(word));
   ctx.record_widget({row.id, look::WidgetRole::Button, f.name, plate, true, false, row.hovered, row.clicked, 0});
   ctx.record_widget({star_r.id, look::WidgetRole::Button, fmt::format("Favorite {}", f.name), star_box, true, favourite,
                      star_r.hovered, star_r.clicked, 0});
+  // A row the list has scrolled out of sight is only counted: nothing of
+  // it can be seen, hovered or clicked.
+  if (ui.is_rect_visible(plate)) paint_friend_row(app, ui, kit, f, group, plate, star_box, row, star_r, favourite, hover);
+  if (star_r.clicked) {
+    toggle_favourite(s, f.code, !favourite);
+  } else if (row.clicked) {
+    open_chat_tab(s, f.code);
+  }
+  if (row.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("friend-menu");
+  if (ImGui::BeginPopup("friend-menu")) {
+    look::Area menu(ctx);
+    friend_menu(menu, kit, s, f, favourite);
+    ImGui::EndPopup();
+  }
+  ImGui::PopID();
+}
+
+void paint_friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, const FriendEntry& f, std::uint8_t group,
+                      Rect plate, Rect star_box, const look::Response& row, const look::Response& star_r, bool favourite,
+                      float hover) {
+  look::UiContext& ctx = ui.ctx();
+  const auto& model = app.social.net.model;
+  const float in_x = net_var("row-in-x", 5), star = net_var("star", 14);
+  const float fav_band = net_var("fav-band", 44), dot_x = net_var("dot-x", 8);
+  const float dot_r = net_var("dot-r", 4), pic_x = net_var("pic-x", 30), pic = net_var("pic", 24);
+  const bool lit = row.hovered || row.has_focus || star_r.hovered;
+  const std::string word = presence_word(model, f);
 
   look::Painter p = ui.painter();
   look::paint_button_plate(kit, p, plate, false, lit, row.pressed);
@@ -172,19 +197,9 @@ void friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, const F
 
   shell::hover_text(star_r, favourite ? "Favorite: click to take them off your favorites."
                                       : "Click to make them a favorite: favorites show first.");
-  if (!star_r.hovered) shell::hover_text(row, hover_line);
-  if (star_r.clicked) {
-    toggle_favourite(s, f.code, !favourite);
-  } else if (row.clicked) {
-    open_chat_tab(s, f.code);
-  }
-  if (row.hovered && ImGui::IsMouseReleased(ImGuiMouseButton_Right)) ImGui::OpenPopup("friend-menu");
-  if (ImGui::BeginPopup("friend-menu")) {
-    look::Area menu(ctx);
-    friend_menu(menu, kit, s, f, favourite);
-    ImGui::EndPopup();
-  }
-  ImGui::PopID();
+  if (!star_r.hovered && row.hovered)
+    shell::hover_text(row, fmt::format("{}: {}. Click to chat, right-click for more.", f.name,
+                                       word.empty() ? std::string("offline") : protocol::unicode_lower(word)));
 }
 
 void friend_request_row(look::Area& ui, const look::LookKit& kit, look::EmojiPictures& emoji, SocialState& s,
