@@ -314,7 +314,16 @@ BatchCounts batch_draw_list(ImDrawList& list, const DrawTarget& t) {
     }
   }
   counts.commands_after = left;
-  if (counts.commands_after == counts.commands_before) return counts;  // nothing joined or dropped
+  // A batch its clip cuts nothing off draws the same under any scissor box
+  // holding it: all of them get the whole framebuffer's, so the renderer
+  // changes its scissor box only around the batches a clip does cut (each
+  // change costs the driver as much as a texture's).
+  const ImVec4 whole = clip_around({0, 0, t.framebuffer_width, t.framebuffer_height}, t);
+  if (counts.commands_after == counts.commands_before) {  // nothing joined or dropped
+    for (const Batch& b : s.batches)
+      if (!b.callback && !b.clip_cuts()) list.CmdBuffer[b.first].ClipRect = whole;
+    return counts;
+  }
 
   // Each batch's indices in one run, its members in their own order.
   s.indices.resize(list.IdxBuffer.Size);
@@ -325,7 +334,7 @@ BatchCounts batch_draw_list(ImDrawList& list, const DrawTarget& t) {
     ImDrawCmd cmd = s.items[std::size_t(b.first)].cmd;
     cmd.IdxOffset = offset;
     cmd.ElemCount = b.elements;
-    if (!b.callback) cmd.ClipRect = b.clip;
+    if (!b.callback) cmd.ClipRect = b.clip_cuts() ? b.clip : whole;
     for (int m = b.first; m >= 0; m = s.items[std::size_t(m)].next) {
       const ImDrawCmd& own = s.items[std::size_t(m)].cmd;
       std::memcpy(s.indices.Data + offset, list.IdxBuffer.Data + own.IdxOffset, own.ElemCount * sizeof(ImDrawIdx));

@@ -44,7 +44,8 @@ struct BatchCounts {
 // Reorders and joins the commands of one list (rewriting its index buffer)
 // so that every pixel is drawn by the same triangles in the same order with
 // fewer commands. Callbacks stay where they are and nothing moves past one;
-// commands that draw nothing are dropped.
+// commands that draw nothing are dropped. A command its clip cuts nothing
+// off gets the clip of the whole framebuffer (widened by two pixels).
 BatchCounts batch_draw_list(ImDrawList& list, const DrawTarget& target);
 // Every list of a frame; the totals over them.
 BatchCounts batch_draws(ImDrawData& data);

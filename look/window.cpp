@@ -3,7 +3,6 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "brusk-basics/files.h"
 #include "look/draw_batch.h"
 #include "look/fonts.h"
+#include "look/gl_draw.h"
 #include "look/mipmaps.h"
 #include "look/x11.h"
 
@@ -175,8 +175,6 @@ Uint32 event_window_id(const SDL_Event& e) {
   }
 }
 
-// Premultiplied alpha throughout: colours and textures carry their alpha
-// in their channels, and a colour of alpha 0 adds itself.
 bool is_modifier(SDL_Keycode key) {
   switch (key) {
     case SDLK_LCTRL: case SDLK_RCTRL: case SDLK_LSHIFT: case SDLK_RSHIFT:
@@ -203,11 +201,6 @@ void process_event(const SDL_Event& e) {
     io.KeyAlt = (mod & KMOD_ALT) != 0;
     io.KeySuper = (mod & KMOD_GUI) != 0;
   }
-}
-
-void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
-  glBlendEquation(GL_FUNC_ADD);
-  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 int sdl_users = 0;
@@ -268,9 +261,9 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const Windo
   if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, w->gl_))
     return std::unexpected(std::string("the drawing toolkit did not start on this graphics driver"));
   w->platform_backend_ = true;
-  if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
-    return std::unexpected(std::string("the drawing toolkit did not start on this graphics driver"));
-  w->renderer_backend_ = true;
+  w->drawer_ = GlDrawer::make();
+  if (!w->drawer_) return std::unexpected(std::string("the drawing toolkit did not start on this graphics driver"));
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;  // the drawer draws with a vertex base
   w->ctx_ = std::make_unique<UiContext>(w->imgui_, std::make_unique<GlTextureStore>());
   if (baked) install_baked_fonts(*w->ctx_, std::move(baked->set));
   watch_x_visibility(w->window_);
@@ -329,7 +322,7 @@ UiWindow::~UiWindow() {
     if (gl_) SDL_GL_MakeCurrent(window_, gl_);
     ctx_.reset();  // textures go with the GL context still current
     if (font_texture_) glDeleteTextures(1, &font_texture_);
-    if (renderer_backend_) ImGui_ImplOpenGL3_Shutdown();
+    drawer_.reset();
     if (platform_backend_) ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(imgui_);
   }
@@ -441,9 +434,9 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open_child(const
   if (!ImGui_ImplSDL2_InitForOpenGL(w->window_, gl_))
     return std::unexpected(std::string("the drawing toolkit did not start in the window"));
   w->platform_backend_ = true;
-  if (!ImGui_ImplOpenGL3_Init("#version 330 core"))
-    return std::unexpected(std::string("the drawing toolkit did not start in the window"));
-  w->renderer_backend_ = true;
+  w->drawer_ = GlDrawer::make();  // the shared context is current
+  if (!w->drawer_) return std::unexpected(std::string("the drawing toolkit did not start in the window"));
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   // Its repaint requests are its own (the opener draws it only when it has
   // something new to show) and wake the opener's loop.
   w->ctx_ = std::make_unique<UiContext>(w->imgui_, std::make_unique<OpenersTextureStore>(ctx_->textures()));
@@ -734,18 +727,6 @@ std::optional<RgbaPicture> UiWindow::draw_frame(const DrawFn& draw, bool capture
   pending_events_.clear();
   had_input_ = false;
   urgent_input_ = false;
-  if (!device_objects_made_) {
-    // The backend's shaders, with a throwaway atlas for the font texture it
-    // insists on making: ours is uploaded below, one byte a texel.
-    ImGuiIO& io = ImGui::GetIO();
-    ImFontAtlas* fonts = io.Fonts;
-    ImFontAtlas stand_in;
-    io.Fonts = &stand_in;
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    io.Fonts = fonts;
-    device_objects_made_ = true;
-  }
   if (parent_) {
     // The opener's atlas and texture, with the glyph set it installed last.
     if (parent_fonts_seen_ != parent_->ctx_->fonts_generation()) {
@@ -762,7 +743,6 @@ std::optional<RgbaPicture> UiWindow::draw_frame(const DrawFn& draw, bool capture
     if (SDL_GetMouseFocus() == window_) io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
     else io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
   }
-  ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
   // Only the buttons pressed in this window count as held in it.
   const Uint32 held_now = SDL_GetMouseState(nullptr, nullptr);
@@ -812,20 +792,16 @@ std::optional<RgbaPicture> UiWindow::draw_frame(const DrawFn& draw, bool capture
   if (see_through_) glClearColor(0, 0, 0, 0);
   else glClearColor(10 / 255.0f, 8 / 255.0f, 5 / 255.0f, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  // The frame's windows as one list, blended as premultiplied colour
-  // throughout, its commands joined where that draws the same pixels.
+  // The frame's windows as one list (the drawer blends premultiplied
+  // colour throughout), its commands joined where that draws the same pixels.
   ImDrawData frame_data = *ImGui::GetDrawData();
   merge_draw_lists(frame_data, *merged_);
-  ImDrawCmd blend;
-  blend.UserCallback = premultiplied_blend;
-  blend.ClipRect = merged_->CmdBuffer.Size ? merged_->CmdBuffer[0].ClipRect : ImVec4(0, 0, 0, 0);
-  merged_->CmdBuffer.push_front(blend);
   ImDrawList* lists[] = {merged_.get()};
   frame_data.CmdLists = lists;
   frame_data.CmdListsCount = 1;
   frame_data.TotalVtxCount = merged_->VtxBuffer.Size;
   batch_draws(frame_data);
-  ImGui_ImplOpenGL3_RenderDrawData(&frame_data);
+  drawer_->draw(frame_data);
 
   std::optional<RgbaPicture> shot;
   if (capture && fw > 0 && fh > 0) {

@@ -26,6 +26,8 @@
 
 namespace brusk::look {
 
+class GlDrawer;
+
 struct WindowOptions {
   std::string title = "Kalum Brusk Thandrels";
   int width = 1280;   // points
@@ -159,7 +161,9 @@ class UiWindow {
   // and to its first further window (see hold_window_buffers).
   SDL_GLContext buffers_keeper_ = nullptr;
   void hold_window_buffers();
-  bool platform_backend_ = false, renderer_backend_ = false;
+  bool platform_backend_ = false;
+  // Made with the OpenGL context, gone before it.
+  std::unique_ptr<GlDrawer> drawer_;
   UiWindow* parent_ = nullptr;
   std::vector<UiWindow*> children_;
   bool see_through_ = false;
@@ -183,7 +187,6 @@ class UiWindow {
   void take_queued_events();
   bool urgent_input_ = false;
   std::uint64_t uploaded_fonts_ = 0;
-  bool device_objects_made_ = false;
   // The frame's lists joined for the driver; kept for its memory.
   std::unique_ptr<ImDrawList> merged_ = std::make_unique<ImDrawList>(nullptr);
   bool capture_asked_ = false;

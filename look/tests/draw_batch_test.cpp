@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "look/draw_batch.h"
+#include "look/gl_draw.h"
 #include "look/window.h"
 
 namespace brusk::look {
@@ -222,6 +223,28 @@ TEST(DrawBatch, ClippedCommandsKeepTheirClip) {
   EXPECT_EQ(batch_and_check(edge.list, target(200, 100)).commands_after, 2);
 }
 
+// Commands their clips cut nothing off all get one scissor box, whether or
+// not anything joined: the renderer then sets the box once for them. A
+// command its clip cuts keeps its own.
+TEST(DrawBatch, CommandsTheirClipsDoNotCutShareOneScissorBox) {
+  for (const bool joins : {false, true}) {
+    ListBuilder b;
+    const ImVec4 cut{12, 12, 20, 20};
+    b.quad(1, {10, 10, 30, 30}, {5, 5, 40, 40});
+    b.quad(2, {15, 15, 35, 35}, {0, 0, 60, 60});
+    b.quad(1, {10, 10, 30, 30}, cut);
+    b.quad(2, {20, 20, 25, 25}, {18, 18, 28, 28});
+    if (joins) b.quad(2, {22, 22, 24, 24}, kScreen);
+    const DrawTarget t = target(200, 100);
+    const BatchCounts n = batch_and_check(b.list, t);
+    EXPECT_EQ(n.commands_after, 4) << joins;
+    const PixelBox whole = scissor_box(b.list.CmdBuffer[0].ClipRect, t);
+    EXPECT_TRUE(whole.contains({0, 0, 200, 100})) << joins;
+    EXPECT_EQ(b.list.CmdBuffer[2].ClipRect.z, cut.z) << joins;
+    for (int i : {1, 3}) EXPECT_EQ(scissor_box(b.list.CmdBuffer[i].ClipRect, t), whole) << joins << " command " << i;
+  }
+}
+
 TEST(DrawBatch, LabelsOverFramesThatCannotJoinMoveAfterTheLastFrame) {
   // Tabs: each frame is cut by its own clip (a column lost to truncation),
   // so the frames stay apart; each label lies over its own frame only.
@@ -336,7 +359,8 @@ class DrawBatchRenderer : public ::testing::Test {
     auto opened = UiWindow::open(options);
     ASSERT_TRUE(opened.has_value()) << opened.error();
     window_ = std::move(*opened);
-    window_->frame([](UiContext&) {});  // the renderer's shaders and buffers
+    drawer_ = GlDrawer::make();
+    ASSERT_TRUE(drawer_);
     SDL_GL_GetDrawableSize(window_->sdl_window(), &fw, &fh);
     ASSERT_GT(fw, 0);
     glGenTextures(3, names_);
@@ -349,6 +373,7 @@ class DrawBatchRenderer : public ::testing::Test {
     }
   }
   void TearDown() override {
+    drawer_.reset();
     if (window_) glDeleteTextures(3, names_);
   }
   void use_textures(ImDrawList& list) const {
@@ -376,7 +401,7 @@ class DrawBatchRenderer : public ::testing::Test {
     glViewport(0, 0, fw, fh);
     glClearColor(0.1f, 0.1f, 0.1f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    drawer_->draw(data);
     std::vector<std::uint8_t> pixels(std::size_t(fw) * fh * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
@@ -390,6 +415,7 @@ class DrawBatchRenderer : public ::testing::Test {
   }
 
   std::unique_ptr<UiWindow> window_;
+  std::unique_ptr<GlDrawer> drawer_;
   int fw = 0, fh = 0;
   GLuint names_[3] = {};
 };
@@ -454,6 +480,53 @@ TEST_F(DrawBatchRenderer, OneMergedListDrawsWhatTheWindowsDrewListByList) {
     batch_draw_list(merged, draw_target_of(data));
     EXPECT_EQ(pixels_differing(plain, render({&merged})), 0u) << "scene " << scene;
   }
+}
+
+void premultiplied_for_stock_renderer(const ImDrawList*, const ImDrawCmd*) {
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // colour and alpha alike
+}
+
+// The window's own drawer against the toolkit's stock OpenGL renderer told
+// to blend premultiplied colour: the same pixels, list by list, at either
+// scale, and nothing of one frame's state (a scissor box left on) leaking
+// into the next frame's clear.
+TEST_F(DrawBatchRenderer, DrawsWhatTheToolkitsStockRendererDraws) {
+  ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 330 core"));
+  ImGui_ImplOpenGL3_NewFrame();  // its shaders
+  std::mt19937 rng(5);
+  for (int scene = 0; scene < 8; ++scene) {
+    const float scale = scene % 2 ? 1.5f : 1.0f;
+    std::vector<ListBuilder> windows(scene % 3 == 2 ? 2 : 1);
+    std::vector<ImDrawList*> lists, stock_lists;
+    std::vector<ImDrawList> stock;
+    stock.reserve(windows.size());
+    for (ListBuilder& b : windows) {
+      random_scene(rng, b, {0, 0}, {float(fw) / scale, float(fh) / scale}, 50);
+      use_textures(b.list);
+      lists.push_back(&b.list);
+      ImDrawList& copy = stock.emplace_back(nullptr);
+      copy.VtxBuffer = b.list.VtxBuffer;
+      copy.IdxBuffer = b.list.IdxBuffer;
+      ImDrawCmd blend_first;
+      blend_first.UserCallback = premultiplied_for_stock_renderer;
+      copy.CmdBuffer.push_back(blend_first);
+      for (const ImDrawCmd& c : b.list.CmdBuffer) copy.CmdBuffer.push_back(c);
+      stock_lists.push_back(&copy);
+    }
+    const auto ours = render(lists, scale);
+    ImDrawData data = frame_of(stock_lists, scale);
+    glViewport(0, 0, fw, fh);
+    glClearColor(0.1f, 0.1f, 0.1f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(&data);
+    std::vector<std::uint8_t> theirs(std::size_t(fw) * fh * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, fw, fh, GL_RGBA, GL_UNSIGNED_BYTE, theirs.data());
+    EXPECT_EQ(pixels_differing(ours, theirs), 0u) << "scene " << scene << " at scale " << scale;
+    EXPECT_EQ(pixels_differing(render(lists, scale), theirs), 0u) << "scene " << scene << " drawn again";
+  }
+  ImGui_ImplOpenGL3_Shutdown();
 }
 
 }  // namespace
