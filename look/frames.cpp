@@ -20,7 +20,16 @@ ImVec2 white_uv(const Texture& white) { return white ? ImVec2{0.5f, 0.5f} : whit
 
 // A textured quad with corners top-left, top-right, bottom-left,
 // bottom-right and triangles (TL, TR, BL), (BL, TR, BR).
+template <class T>
+void room_for(std::vector<T>& v, std::size_t more) {
+  if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
+// Room in one step each, growing as appending would: a lone quad costs two
+// allocations, not five.
 void quad_tl_tr_bl_br(Mesh& m, Rect r, Rect uv, Color32 c) {
+  room_for(m.vertices, 4);
+  room_for(m.indices, 6);
   auto base = std::uint32_t(m.vertices.size());
   m.vertices.push_back(vx(r.min.x, r.min.y, uv.min.x, uv.min.y, c));
   m.vertices.push_back(vx(r.max.x, r.min.y, uv.max.x, uv.min.y, c));

@@ -439,6 +439,8 @@ GalleyPtr layout_text(const UiContext& ctx, std::string_view whole, FontId font,
   }
   if (!im_font) return g;
   g->texture = im_font->ContainerAtlas->TexID;
+  // At most a glyph a byte: one allocation instead of one per doubling.
+  g->glyphs.reserve(g->text.size());
   const float line_height = im_font->FontSize * scale;
   float x = 0, y = 0, widest = 0;
   const char* s = g->text.data();
@@ -469,7 +471,20 @@ GalleyPtr layout_text(const UiContext& ctx, std::string_view whole, FontId font,
 
 // ---------------------------------------------------------------- shapes
 
+namespace {
+
+template <class T>
+void room_for(std::vector<T>& v, std::size_t more) {
+  if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
+}  // namespace
+
 void Mesh::add_quad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
+  // Room in one step each, growing as appending would: a lone quad costs
+  // two allocations, not three.
+  room_for(vertices, 4);
+  room_for(indices, 6);
   auto base = std::uint32_t(vertices.size());
   vertices.insert(vertices.end(), {a, b, c, d});
   add_triangle(base, base + 1, base + 2);
