@@ -290,29 +290,6 @@ void UiWindow::set_waker(UiContext& ctx) {
   });
 }
 
-// Mesa's GLX gives back a plain X window's buffers (shared memory with the
-// X server) as soon as no context is bound to it, and makes them anew, page
-// by page, when one is bound again: the one context that draws the opener
-// and its further windows in turn would do that to both each time it goes
-// from one to the other (four times a second with the music player open).
-// A second context, never drawn with, stays bound to the opener's window
-// and, as the window it reads from, to the first further window: their
-// buffers then live as long as the windows. Later further windows, rarer,
-// are not held.
-void UiWindow::hold_window_buffers() {
-  // The thread draws on with the context and window SDL has as current.
-  SDL_Window* const current = SDL_GL_GetCurrentWindow();
-  SDL_GLContext const current_gl = SDL_GL_GetCurrentContext();
-  if (!buffers_keeper_) {
-    buffers_keeper_ = SDL_GL_CreateContext(window_);
-    if (current) SDL_GL_MakeCurrent(current, current_gl);
-    if (!buffers_keeper_) return;
-  }
-  SDL_Window* const read = children_.empty() ? window_ : children_.front()->window_;
-  if (!x_bind_gl(buffers_keeper_, window_, read) && read != window_) x_bind_gl(buffers_keeper_, window_, window_);
-  if (current) x_bind_gl(current_gl, current, current);
-}
-
 UiWindow::~UiWindow() {
   ImGuiContext* const keep = ImGui::GetCurrentContext();
   if (parent_) std::erase(parent_->children_, this);
@@ -330,10 +307,7 @@ UiWindow::~UiWindow() {
     // The opener goes on drawing with its own window and context.
     SDL_GL_MakeCurrent(parent_->window_, gl_);
     if (keep && keep != imgui_) ImGui::SetCurrentContext(keep);
-    // Before the window goes: the opener's keeper lets go of its buffers.
-    parent_->hold_window_buffers();
   }
-  if (buffers_keeper_) SDL_GL_DeleteContext(buffers_keeper_);
   if (gl_ && owns_gl_) SDL_GL_DeleteContext(gl_);
   if (window_) SDL_DestroyWindow(window_);
   if (--sdl_users == 0) SDL_Quit();
@@ -446,7 +420,6 @@ std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open_child(const
   watch_x_visibility(w->window_);
   if (!x_show_without_focus(w->window_)) SDL_ShowWindow(w->window_);
   children_.push_back(w.get());
-  hold_window_buffers();
   ctx_->request_repaint();
   return w;
 }

@@ -157,10 +157,6 @@ class UiWindow {
   SDL_Window* window_ = nullptr;
   SDL_GLContext gl_ = nullptr;
   bool owns_gl_ = true;
-  // The opener's: a context that never draws, bound to the opener's window
-  // and to its first further window (see hold_window_buffers).
-  SDL_GLContext buffers_keeper_ = nullptr;
-  void hold_window_buffers();
   bool platform_backend_ = false;
   // Made with the OpenGL context, gone before it.
   std::unique_ptr<GlDrawer> drawer_;

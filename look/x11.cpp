@@ -136,17 +136,6 @@ bool x_runs_without_error(SDL_Window* window, const std::function<void()>& work)
   return !x_error_seen;
 }
 
-bool x_bind_gl(SDL_GLContext gl, SDL_Window* draw, SDL_Window* read) {
-  const auto d = x_window(draw), r = x_window(read);
-  if (!d || !r || !gl) return false;
-  // Through SDL's loader, which has the GLX library open already.
-  using MakeContextCurrent = int (*)(Display*, unsigned long, unsigned long, void*);
-  static const auto bind = reinterpret_cast<MakeContextCurrent>(SDL_GL_GetProcAddress("glXMakeContextCurrent"));
-  if (!bind) return false;
-  int bound = 0;
-  return x_runs_without_error(draw, [&] { bound = bind(d->display, d->window, r->window, gl); }) && bound;
-}
-
 bool x_ask_blur_behind(SDL_Window* window) {
   const auto x = x_window(window);
   if (!x) return false;

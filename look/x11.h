@@ -49,11 +49,6 @@ bool x_show_without_focus(SDL_Window* window);
 // and waits for the display's answer: false when it reported an error, which
 // is caught instead of ending the program. Off X11 it just runs it.
 bool x_runs_without_error(SDL_Window* window, const std::function<void()>& work);
-// Binds the OpenGL context `gl` (one of SDL's, on X11 a GLX context) to
-// `draw` for drawing and `read` for reading, behind SDL's back: SDL's own
-// call binds one window for both. False off X11, or when the display
-// refused (the thread's binding is then undefined: bind again).
-bool x_bind_gl(SDL_GLContext gl, SDL_Window* draw, SDL_Window* read);
 // Asks the window manager to blur what lies behind the whole window
 // (_KDE_NET_WM_BLUR_BEHIND_REGION with no rectangles: all of it). KWin and
 // compositors that read the property blur; others leave it. True once the

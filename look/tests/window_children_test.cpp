@@ -8,10 +8,7 @@
 #include <imgui.h>
 
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <set>
-#include <sstream>
 #include <string>
 
 #include "look/window.h"
@@ -214,46 +211,6 @@ TEST_F(WindowChildren, AFurtherWindowIsDrawnOnlyWhenItHasSomethingNewToShow) {
   child->ctx().request_repaint();
   EXPECT_FALSE(child->wants_frame());
   EXPECT_FALSE(main->wait_for_frame(100ms));
-}
-
-// The shared memory segments the program has attached (their ids): the
-// software driver's window buffers, shared with the X server.
-std::set<std::string> attached_shared_segments() {
-  std::set<std::string> ids;
-  std::ifstream maps("/proc/self/maps");
-  for (std::string line; std::getline(maps, line);) {
-    if (line.find("/SYSV") == std::string::npos) continue;
-    std::istringstream fields(line);
-    std::string range, mode, offset, device, id;
-    fields >> range >> mode >> offset >> device >> id;
-    ids.insert(id);
-  }
-  return ids;
-}
-
-TEST_F(WindowChildren, BothWindowsKeepTheirBuffersWhileTheyAreDrawnInTurn) {
-  open_child();
-  const auto both = [&] {
-    main->frame([&](UiContext&) {
-      child->frame([](UiContext&) { ImGui::Text("further"); });
-      ImGui::Text("opener");
-    });
-  };
-  both();
-  both();
-  const std::set<std::string> held = attached_shared_segments();
-  if (held.empty()) GTEST_SKIP() << "the display gives the driver no shared memory";
-  EXPECT_GE(held.size(), 2u);  // one for each window
-  // Going from one window to the other makes neither's buffers anew.
-  for (int i = 0; i < 4; ++i) both();
-  EXPECT_EQ(attached_shared_segments(), held);
-  // A further window that goes takes its buffers along; the opener keeps
-  // its own.
-  child.reset();
-  main->frame([](UiContext&) { ImGui::Text("opener"); });
-  const std::set<std::string> after = attached_shared_segments();
-  EXPECT_LT(after.size(), held.size());
-  for (const std::string& id : after) EXPECT_TRUE(held.count(id)) << id;
 }
 
 // Stands in for a compositing manager on the test display: a client that
