@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "account/wiping_text.h"
 
 namespace brusk::app {
 
@@ -167,23 +168,7 @@ void put_string(std::string& out, std::string_view s) {
     } else {
       i += utf8_length(s, i);
     }
-  out += '"';
-  for (const char ch : s) {
-    const auto c = std::uint8_t(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) fmt::format_to(std::back_inserter(out), "\\u{:04x}", unsigned(c));
-        else out += ch;
-    }
-  }
-  out += '"';
+  account::append_json_string(out, s);
 }
 
 // "key": and the value, with the comma before every key but the first.
