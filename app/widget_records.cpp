@@ -190,6 +190,14 @@ class Object {
   bool first_ = true;
 };
 
+// A record's place: "x", "y", "w" and "h".
+void put_box(Object& o, const look::Rect& r) {
+  put_number(o.key("x"), r.min.x);
+  put_number(o.key("y"), r.min.y);
+  put_number(o.key("w"), r.width());
+  put_number(o.key("h"), r.height());
+}
+
 }  // namespace
 
 std::string widget_records_json(const WidgetRecordsFrame& f) {
@@ -220,10 +228,7 @@ std::string widget_records_json(const WidgetRecordsFrame& f) {
       put_number(w.key("id"), r.id);
       put_string(w.key("role"), role_name(r.role));
       put_string(w.key("label"), r.label);
-      put_number(w.key("x"), r.rect.min.x);
-      put_number(w.key("y"), r.rect.min.y);
-      put_number(w.key("w"), r.rect.width());
-      put_number(w.key("h"), r.rect.height());
+      put_box(w, r.rect);
       put_bool(w.key("enabled"), r.enabled);
       put_bool(w.key("selected"), r.selected);
       put_bool(w.key("hovered"), r.hovered);
@@ -252,10 +257,7 @@ std::string widget_records_json(const WidgetRecordsFrame& f) {
         Object t(out);
         put_string(t.key("text"), r.text);
         put_number(t.key("size"), r.size);
-        put_number(t.key("x"), r.rect.min.x);
-        put_number(t.key("y"), r.rect.min.y);
-        put_number(t.key("w"), r.rect.width());
-        put_number(t.key("h"), r.rect.height());
+        put_box(t, r.rect);
       }
       out += ']';
     }
