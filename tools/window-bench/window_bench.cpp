@@ -8,7 +8,9 @@
 //   3. Home left alone: frames drawn per second and the interface thread's
 //      share of one core;
 //   4. resident memory at Home after the idle time, against the bare
-//      window's, and its growth over that time.
+//      window's, and its growth over that time;
+//   and, for reference without a mark, the whole process's CPU per Home
+//   frame (every thread, the driver's included) against the bare window's.
 //
 // tour: the launcher in the demo world after the afternoon tour (the tour
 // journey's steps, driven with real X input on a display of its own, where
@@ -185,6 +187,23 @@ double interface_thread_cpu(pid_t pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// CPU time of the whole process, every thread (the driver's included),
+// seconds.
+double process_cpu(pid_t pid) {
+  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
 double resident_mb(pid_t pid) {
   std::ifstream status(fmt::format("/proc/{}/status", pid));
   std::string line;
@@ -211,10 +230,13 @@ double load_average() {
 
 struct Sample {
   double cpu = 0;
+  double process = 0;
   unsigned long long frames = 0;
   Clock::time_point at;
 };
-Sample sample(pid_t pid, const fs::path& stats) { return {interface_thread_cpu(pid), frames_drawn(stats), Clock::now()}; }
+Sample sample(pid_t pid, const fs::path& stats) {
+  return {interface_thread_cpu(pid), process_cpu(pid), frames_drawn(stats), Clock::now()};
+}
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -222,6 +244,7 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // samples.
 struct Pace {
   double fps = 0, core = 0, frame_ms = 0;
+  double process_ms = 0;  // the whole process's CPU per frame
 };
 Pace pace(const Sample& a, const Sample& b) {
   const double wall = seconds(b.at - a.at);
@@ -230,6 +253,7 @@ Pace pace(const Sample& a, const Sample& b) {
   p.fps = double(b.frames - a.frames) / wall;
   p.core = (b.cpu - a.cpu) / wall * 100.0;
   p.frame_ms = b.frames > a.frames ? (b.cpu - a.cpu) * 1000.0 / double(b.frames - a.frames) : 0;
+  p.process_ms = b.frames > a.frames ? (b.process - a.process) * 1000.0 / double(b.frames - a.frames) : 0;
   return p;
 }
 
@@ -257,12 +281,17 @@ fs::path beside_me(const fs::path& relative) {
 struct Figure {
   std::string name, value, mark;
   bool ok;
+  bool reference = false;  // printed for comparison; it has no mark
 };
 
 bool print(const std::string& title, const std::vector<Figure>& figures) {
   std::printf("%s\n", title.c_str());
   bool all = true;
   for (const Figure& f : figures) {
+    if (f.reference) {
+      std::printf("  %-44s %s  [for reference, no mark]\n", f.name.c_str(), f.value.c_str());
+      continue;
+    }
     std::printf("  %-44s %s  [%s: %s]\n", f.name.c_str(), f.value.c_str(), f.mark.c_str(), f.ok ? "met" : "NOT MET");
     all = all && f.ok;
   }
@@ -274,11 +303,23 @@ bool print(const std::string& title, const std::vector<Figure>& figures) {
 struct HomeFigures {
   Pace home;
   double bare_frame_ms = 0;  // the demo frame drawn at Home's pace, the same seconds
+  double bare_process_ms = 0;
   double rss = 0, bare_rss = 0;
   double growth = 0;         // MB from the first sample to the last
   double growth_per_ten_minutes = 0;
   double idle_seconds = 0;
 };
+
+// The whole process's CPU per Home frame beside the bare window's: with
+// Mesa's GL thread the driver's work leaves the interface thread but not
+// the process, and the software renderer's own threads show here too.
+Figure whole_process(const HomeFigures& h) {
+  return {"whole-process CPU per Home frame",
+          fmt::format("{:.2f} ms against the demo's {:.2f} ms, every thread (the driver's included): {:.1f} times",
+                      h.home.process_ms, h.bare_process_ms,
+                      h.bare_process_ms > 0 ? h.home.process_ms / h.bare_process_ms : 0),
+          "", true, true};
+}
 
 // Frames and memory of a launcher left alone beside a bare window left alone
 // and a bare window drawing its demo at Home's pace: settled for ten
@@ -295,6 +336,7 @@ HomeFigures home_left_alone(pid_t launcher, const fs::path& lstats, pid_t bare, 
   HomeFigures h;
   h.home = pace(a, b);
   h.bare_frame_ms = pace(pa, pb).frame_ms;
+  h.bare_process_ms = pace(pa, pb).process_ms;
   const auto start = Clock::now();
   std::vector<std::pair<double, double>> points{{0.0, resident_mb(launcher)}};
   const auto end = start + std::chrono::seconds(std::max(0, idle_seconds - 20));
@@ -401,6 +443,7 @@ Fresh fresh_figures(const Options& o, const std::function<fs::path(const char*)>
                    "(the demo drawn frame after frame: {:.2f} ms, {:.2f} times)",
                    h.home.frame_ms, h.bare_frame_ms, kHomePace, frame_ratio, bare_hot_frame_ms, hot_ratio),
        "at most 3 times", frame_ratio <= 3.0},
+      whole_process(h),
       {"Home left alone",
        fmt::format("{:.1f} frames a second, interface thread {:.1f} % of one core", h.home.fps, h.home.core),
        "at most 30 frames a second and 15 %", h.home.fps <= 30.5 && h.home.core <= 15.0},
@@ -492,6 +535,7 @@ Tour tour_figures(const Options& o, const fs::path& scratch, const std::function
     std::string name;
     Pace page;
     double bare_ms;
+    double bare_process_ms;
   };
   std::vector<PageCost> pages;
   const std::vector<std::pair<const char*, int>> tabs = {{"Home", 0},         {"Patch Notes", 1},      {"How to Play", 2},
@@ -513,7 +557,7 @@ Tour tour_figures(const Options& o, const fs::path& scratch, const std::function
     const Sample a = sample(j.pid(), lstats), pa = sample(paced.pid(), pstats);
     std::this_thread::sleep_for(std::chrono::seconds(5));
     const Sample b = sample(j.pid(), lstats), pb = sample(paced.pid(), pstats);
-    pages.push_back({label, pace(a, b), pace(pa, pb).frame_ms});
+    pages.push_back({label, pace(a, b), pace(pa, pb).frame_ms, pace(pa, pb).process_ms});
   }
   show("Home", 0);
   j.move_to(2, 2);
@@ -527,8 +571,9 @@ Tour tour_figures(const Options& o, const fs::path& scratch, const std::function
         {fmt::format("{} frame, left alone", p.name),
          p.page.frame_ms > 0
              ? fmt::format("{:.2f} ms against the demo frame's {:.2f} ms: {:.2f} times ({:.1f} frames a second, "
-                           "{:.1f} % of one core)",
-                           p.page.frame_ms, p.bare_ms, ratio, p.page.fps, p.page.core)
+                           "{:.1f} % of one core; whole process {:.1f} ms against {:.1f})",
+                           p.page.frame_ms, p.bare_ms, ratio, p.page.fps, p.page.core, p.page.process_ms,
+                           p.bare_process_ms)
              : "no frame drawn",
          "at most 3 times", ratio <= 3.0});
   }
@@ -537,6 +582,7 @@ Tour tour_figures(const Options& o, const fs::path& scratch, const std::function
                          fmt::format("{:.2f} ms against the demo frame's {:.2f} ms at {} frames a second: {:.2f} times",
                                      h.home.frame_ms, h.bare_frame_ms, kHomePace, frame_ratio),
                          "at most 3 times", frame_ratio <= 3.0});
+  out.figures.push_back(whole_process(h));
   out.figures.push_back(
       {"Home left alone",
        fmt::format("{:.1f} frames a second, interface thread {:.1f} % of one core", h.home.fps, h.home.core),
