@@ -13,6 +13,10 @@ void map_large_blocks_apart() {
   constexpr int kLarge = 128 * 1024;
   mallopt(M_MMAP_THRESHOLD, kLarge);
   mallopt(M_TRIM_THRESHOLD, kKeptFreeEnd);
+  // One heap for every thread: glibc's trim cannot reach the free end of a
+  // thread's own heap, and the graphics driver's thread takes a frame's
+  // draw state there, so it would keep up to the threshold above resident.
+  mallopt(M_ARENA_MAX, 1);
 }
 
 HeapTrimAfterChange::HeapTrimAfterChange(std::chrono::milliseconds delay, std::function<void()> trim)

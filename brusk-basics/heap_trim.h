@@ -26,7 +26,8 @@ void trim_heaps();
 // them when the frame is drawn, and a heap that gave its free end back each
 // time had every frame fault those pages in afresh (about a third of the
 // interface thread). What a page frees when it is left goes back through
-// HeapTrimAfterChange.
+// HeapTrimAfterChange. Every thread allocates from that one heap, so the
+// trim reaches what any of them freed.
 inline constexpr int kKeptFreeEnd = 32 * 1024 * 1024;
 void map_large_blocks_apart();
 

@@ -141,5 +141,31 @@ TEST(HeapTrim, AFramesBlocksFreedAtTheHeapsEndStayForTheNextFrame) {
   EXPECT_EXIT(std::exit(kept_then_trimmed() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
+// The graphics driver's own thread takes and frees a frame's draw state as
+// the interface thread did: what it freed must go back with the trim too,
+// which glibc cannot do for a heap of the thread's own. A fresh process (as
+// the program's start, before its threads), not a fork of this one, whose
+// earlier tests' threads left heaps of their own.
+TEST(HeapTrim, WhatAnotherThreadFreedGoesBackWithTheTrim) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto trimmed_after_a_thread = [] {
+    map_large_blocks_apart();
+    long kept = 0;
+    std::thread([&] {
+      std::vector<char*> blocks;
+      for (int i = 0; i < 128; ++i) {  // 8 MiB
+        auto* b = static_cast<char*>(std::malloc(64 * 1024));
+        std::memset(b, 7, 64 * 1024);
+        blocks.push_back(b);
+      }
+      for (char* b : blocks) std::free(b);
+      kept = resident_kib();
+    }).join();
+    trim_heaps();
+    return resident_kib() < kept - 6 * 1024;
+  };
+  EXPECT_EXIT(std::exit(trimmed_after_a_thread() ? 0 : 1), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace brusk::basics
