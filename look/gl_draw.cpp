@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,6 +35,19 @@ void main() {
 }
 )";
 
+// Shapes without a picture: the colour alone, with nothing sampled. The
+// coordinates are still read (the test is never true): without them the
+// driver interpolates the colour otherwise, and gradients come out a unit
+// apart here and there from the picture program's.
+constexpr const char* kPlainFragmentShader = R"(#version 330 core
+in vec2 frag_uv;
+in vec4 frag_colour;
+layout(location = 0) out vec4 out_colour;
+void main() {
+  out_colour = frag_uv.x < -1e30 ? vec4(0) : frag_colour;
+}
+)";
+
 GLuint compile(GLenum kind, const char* source) {
   const GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &source, nullptr);
@@ -47,6 +61,38 @@ GLuint compile(GLenum kind, const char* source) {
   return shader;
 }
 
+GLuint link(GLuint vs, GLuint fs) {
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDetachShader(program, vs);
+  glDetachShader(program, fs);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked != GL_TRUE) {
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+// Whether every vertex the command draws samples the white texel.
+bool samples_only(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 uv) {
+  const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+  const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+  for (unsigned i = 0; i < cmd.ElemCount; ++i) {
+    const ImVec2 t = vtx[idx[i]].uv;
+    if (t.x != uv.x || t.y != uv.y) return false;
+  }
+  return true;
+}
+
+// Opaque triangles drawn without blending are worth a draw call of their
+// own once they cover about one of the software rasterizer's 64 x 64 tiles;
+// fewer are left to the blended draw, where they come out the same.
+constexpr float kOpaqueRunPixels = 64 * 64;
+
 // Room for the next frames too: a buffer grown by a little each frame would
 // be made anew each frame.
 GLsizeiptr grown(GLsizeiptr needed) { return needed + needed / 2; }
@@ -56,24 +102,18 @@ GLsizeiptr grown(GLsizeiptr needed) { return needed + needed / 2; }
 std::unique_ptr<GlDrawer> GlDrawer::make() {
   const GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
   const GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader) : 0;
-  if (!fs) {
-    if (vs) glDeleteShader(vs);
-    return nullptr;
-  }
+  const GLuint plain_fs = fs ? compile(GL_FRAGMENT_SHADER, kPlainFragmentShader) : 0;
   std::unique_ptr<GlDrawer> d(new GlDrawer());
-  d->program_ = glCreateProgram();
-  glAttachShader(d->program_, vs);
-  glAttachShader(d->program_, fs);
-  glLinkProgram(d->program_);
-  glDetachShader(d->program_, vs);
-  glDetachShader(d->program_, fs);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = GL_FALSE;
-  glGetProgramiv(d->program_, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE) return nullptr;
+  if (plain_fs) {
+    d->program_ = link(vs, fs);
+    d->plain_program_ = link(vs, plain_fs);
+  }
+  for (const GLuint shader : {vs, fs, plain_fs})
+    if (shader) glDeleteShader(shader);
+  if (!d->program_ || !d->plain_program_) return nullptr;
   d->projection_at_ = glGetUniformLocation(d->program_, "projection");
   d->picture_at_ = glGetUniformLocation(d->program_, "picture");
+  d->plain_projection_at_ = glGetUniformLocation(d->plain_program_, "projection");
 
   glGenVertexArrays(1, &d->vertex_array_);
   glGenBuffers(1, &d->vertices_);
@@ -97,6 +137,7 @@ GlDrawer::~GlDrawer() {
   if (indices_) glDeleteBuffers(1, &indices_);
   if (vertex_array_) glDeleteVertexArrays(1, &vertex_array_);
   if (program_) glDeleteProgram(program_);
+  if (plain_program_) glDeleteProgram(plain_program_);
 }
 
 void GlDrawer::set_state(const ImDrawData& data, int fb_width, int fb_height) {
@@ -119,6 +160,8 @@ void GlDrawer::set_state(const ImDrawData& data, int fb_width, int fb_height) {
   const float projection[16] = {
       2.0f / (r - l), 0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1, 0, -(r + l) / (r - l), -(t + b) / (t - b), 0, 1,
   };
+  glUseProgram(plain_program_);
+  glUniformMatrix4fv(plain_projection_at_, 1, GL_FALSE, projection);
   glUseProgram(program_);
   glUniformMatrix4fv(projection_at_, 1, GL_FALSE, projection);
   glUniform1i(picture_at_, 0);
@@ -128,16 +171,18 @@ void GlDrawer::set_state(const ImDrawData& data, int fb_width, int fb_height) {
   glBindBuffer(GL_ARRAY_BUFFER, vertices_);
 }
 
-void GlDrawer::draw(const ImDrawData& data) {
+void GlDrawer::draw(const ImDrawData& data, WhiteTexel white) {
   const int fb_width = int(data.DisplaySize.x * data.FramebufferScale.x);
   const int fb_height = int(data.DisplaySize.y * data.FramebufferScale.y);
   if (fb_width <= 0 || fb_height <= 0) return;
   set_state(data, fb_width, fb_height);
   const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
+  const float opaque_run_area = kOpaqueRunPixels / (scale.x * scale.y);  // in display units
   constexpr GLenum kIndexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
   // Whatever the textures' uploads left bound is unknown to the first draw.
   bool bound = false;
   ImTextureID texture{};
+  bool plain = false, blending = true;
   GLint sx = 0, sy = 0;
   GLsizei sw = -1, sh = -1;
   for (int n = 0; n < data.CmdListsCount; ++n) {
@@ -154,8 +199,24 @@ void GlDrawer::draw(const ImDrawData& data) {
     }
     if (vertex_bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, vertex_bytes, list.VtxBuffer.Data);
     if (index_bytes) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, index_bytes, list.IdxBuffer.Data);
+    const auto draw_elements = [&](const ImDrawCmd& cmd, unsigned first, unsigned count, bool blend) {
+      if (blend != blending) {
+        if (blend) glEnable(GL_BLEND);
+        else glDisable(GL_BLEND);
+        blending = blend;
+      }
+      glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(count), kIndexType,
+                               reinterpret_cast<const void*>(std::uintptr_t(cmd.IdxOffset + first) * sizeof(ImDrawIdx)),
+                               GLint(cmd.VtxOffset));
+    };
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
       if (cmd.UserCallback) {
+        // A callback finds the state set_state leaves: the picture
+        // program, blending on.
+        if (plain) glUseProgram(program_);
+        if (!blending) glEnable(GL_BLEND);
+        plain = false;
+        blending = true;
         if (cmd.UserCallback == ImDrawCallback_ResetRenderState) set_state(data, fb_width, fb_height);
         else cmd.UserCallback(&list, &cmd);
         bound = false;
@@ -174,16 +235,51 @@ void GlDrawer::draw(const ImDrawData& data) {
         glScissor(x, y, w, h);
         sx = x, sy = y, sw = w, sh = h;
       }
-      if (!bound || cmd.GetTexID() != texture) {
-        texture = cmd.GetTexID();
-        glBindTexture(GL_TEXTURE_2D, GLuint(reinterpret_cast<std::uintptr_t>(texture)));
-        bound = true;
+      const bool plain_cmd = white.texture && cmd.GetTexID() == white.texture && samples_only(list, cmd, white.uv);
+      if (plain_cmd != plain) {
+        glUseProgram(plain_cmd ? plain_program_ : program_);
+        plain = plain_cmd;
       }
-      glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(cmd.ElemCount), kIndexType,
-                               reinterpret_cast<const void*>(std::uintptr_t(cmd.IdxOffset) * sizeof(ImDrawIdx)),
-                               GLint(cmd.VtxOffset));
+      if (!plain_cmd) {
+        if (!bound || cmd.GetTexID() != texture) {
+          texture = cmd.GetTexID();
+          glBindTexture(GL_TEXTURE_2D, GLuint(reinterpret_cast<std::uintptr_t>(texture)));
+          bound = true;
+        }
+        draw_elements(cmd, 0, cmd.ElemCount, true);
+        continue;
+      }
+      // Runs of opaque triangles of one colour each replace what lies under
+      // them: they need not read it. The rest is blended, in the command's
+      // order; so are opaque gradients, which the driver rounds otherwise
+      // when it does not blend (a unit apart here and there).
+      const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+      const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+      unsigned blended_from = 0, run_from = 0;
+      float run_area = 0;
+      const auto end_run = [&](unsigned at) {
+        if (run_area >= opaque_run_area) {
+          if (run_from > blended_from) draw_elements(cmd, blended_from, run_from - blended_from, true);
+          draw_elements(cmd, run_from, at - run_from, false);
+          blended_from = at;
+        }
+        run_area = 0;
+      };
+      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+        const ImDrawVert &a = vtx[idx[i]], &b = vtx[idx[i + 1]], &c = vtx[idx[i + 2]];
+        if ((a.col & IM_COL32_A_MASK) != IM_COL32_A_MASK || b.col != a.col || c.col != a.col) {
+          end_run(i);
+          run_from = i + 3;
+          continue;
+        }
+        run_area += std::abs((b.pos.x - a.pos.x) * (c.pos.y - a.pos.y) - (c.pos.x - a.pos.x) * (b.pos.y - a.pos.y)) / 2;
+      }
+      end_run(cmd.ElemCount);
+      if (cmd.ElemCount > blended_from) draw_elements(cmd, blended_from, cmd.ElemCount - blended_from, true);
     }
   }
+  if (!blending) glEnable(GL_BLEND);
+  if (plain) glUseProgram(program_);
   // The next frame's clear covers the whole framebuffer.
   glDisable(GL_SCISSOR_TEST);
 }

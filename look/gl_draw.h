@@ -11,6 +11,13 @@
 
 namespace brusk::look {
 
+// The atlas texel every shape without a picture samples: opaque white,
+// read as exactly 1 in each channel.
+struct WhiteTexel {
+  ImTextureID texture{};
+  ImVec2 uv{};
+};
+
 class GlDrawer {
  public:
   // Needs the window's OpenGL context current; null when the driver does
@@ -24,13 +31,16 @@ class GlDrawer {
   // premultiplied colour, each command cut to its clip rectangle as the
   // batcher computes it (scissor_box). A callback command is called;
   // ImDrawCallback_ResetRenderState sets the drawer's state again.
-  void draw(const ImDrawData& data);
+  // A command whose every vertex samples `white` is drawn by a program that
+  // samples nothing, and its opaque triangles without reading the
+  // framebuffer: the same pixels for far less of a software driver's time.
+  void draw(const ImDrawData& data, WhiteTexel white = {});
 
  private:
   GlDrawer() = default;
   void set_state(const ImDrawData& data, int fb_width, int fb_height);
-  unsigned program_ = 0, vertex_array_ = 0, vertices_ = 0, indices_ = 0;
-  int projection_at_ = -1, picture_at_ = -1;
+  unsigned program_ = 0, plain_program_ = 0, vertex_array_ = 0, vertices_ = 0, indices_ = 0;
+  int projection_at_ = -1, picture_at_ = -1, plain_projection_at_ = -1;
   long long vertex_capacity_ = 0, index_capacity_ = 0;  // bytes
 };
 

@@ -781,7 +781,8 @@ std::optional<RgbaPicture> UiWindow::draw_frame(const DrawFn& draw, bool capture
   frame_data.CmdListsCount = 1;
   frame_data.TotalVtxCount = merged_->VtxBuffer.Size;
   batch_draws(frame_data);
-  drawer_->draw(frame_data);
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  drawer_->draw(frame_data, {atlas.TexID, atlas.TexUvWhitePixel});
 
   std::optional<RgbaPicture> shot;
   if (capture && fw > 0 && fh > 0) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -396,12 +398,12 @@ class DrawBatchRenderer : public ::testing::Test {
     data.FramebufferScale = {scale, scale};
     return data;
   }
-  std::vector<std::uint8_t> render(std::vector<ImDrawList*> lists, float scale = 1) const {
+  std::vector<std::uint8_t> render(std::vector<ImDrawList*> lists, float scale = 1, WhiteTexel white = {}) const {
     ImDrawData data = frame_of(lists, scale);
     glViewport(0, 0, fw, fh);
     glClearColor(0.1f, 0.1f, 0.1f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    drawer_->draw(data);
+    drawer_->draw(data, white);
     std::vector<std::uint8_t> pixels(std::size_t(fw) * fh * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
@@ -480,6 +482,159 @@ TEST_F(DrawBatchRenderer, OneMergedListDrawsWhatTheWindowsDrewListByList) {
     batch_draw_list(merged, draw_target_of(data));
     EXPECT_EQ(pixels_differing(plain, render({&merged})), 0u) << "scene " << scene;
   }
+}
+
+// Shapes as the painter draws them without a picture, every vertex at the
+// glyph atlas's white texel: opaque tiles of one colour each (as the
+// backdrop's), opaque gradients, see-through fans with clear edges (as the
+// vignette's and anti-aliased fringes), all three in one command, and
+// glyphs of that atlas beside white rectangles in a command; pictures and
+// callbacks between them.
+void white_shapes(std::mt19937& rng, ImDrawList& list, ImTextureID atlas, ImVec2 white, ImVec2 size,
+                  const GLuint (&pictures)[3]) {
+  auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  auto opaque = [&] { return ImU32(rng()) | IM_COL32_A_MASK; };
+  auto see_through = [&] { return ImU32(rng()) & 0x00ffffffu; };  // premultiplied: alpha set below
+  auto premultiplied = [](ImU32 c, int a) {
+    const auto ch = [&](int shift) { return ImU32((int((c >> shift) & 0xff) * a + 127) / 255) << shift; };
+    return ch(0) | ch(8) | ch(16) | (ImU32(a) << 24);
+  };
+  const ImVec4 whole{0, 0, size.x, size.y};
+  auto command = [&](ImTextureID texture, ImVec4 clip) {
+    ImDrawCmd cmd;
+    cmd.TextureId = texture;
+    cmd.ClipRect = clip;
+    cmd.IdxOffset = unsigned(list.IdxBuffer.Size);
+    list.CmdBuffer.push_back(cmd);
+  };
+  auto vertex = [&](ImVec2 p, ImVec2 uv, ImU32 c) {
+    list.VtxBuffer.push_back(ImDrawVert{p, uv, c});
+    list.IdxBuffer.push_back(ImDrawIdx(list.VtxBuffer.Size - 1));
+    ++list.CmdBuffer.back().ElemCount;
+  };
+  auto tiles = [&](float cell) {  // jittered lattice, two triangles a cell, one colour each
+    for (float y = -cell; y < size.y + cell; y += cell)
+      for (float x = -cell; x < size.x + cell; x += cell) {
+        const ImVec2 a{x + uniform(-0.3f, 0.3f) * cell, y}, b{x + cell, y + uniform(-0.3f, 0.3f) * cell},
+            c{x, y + cell}, d{x + cell + uniform(-0.3f, 0.3f), y + cell};
+        for (const auto& t : {std::array{a, b, c}, std::array{b, d, c}}) {
+          const ImU32 col = opaque();
+          for (ImVec2 p : t) vertex(p, white, col);
+        }
+      }
+  };
+  auto fan = [&](ImVec2 centre, float r0, float r1) {  // a ring from clear inside to half dark outside
+    const int steps = 24;
+    for (int i = 0; i < steps; ++i) {
+      const float t0 = float(i) / steps * 6.2832f, t1 = float(i + 1) / steps * 6.2832f;
+      const ImVec2 i0{centre.x + std::cos(t0) * r0, centre.y + std::sin(t0) * r0};
+      const ImVec2 i1{centre.x + std::cos(t1) * r0, centre.y + std::sin(t1) * r0};
+      const ImVec2 o0{centre.x + std::cos(t0) * r1, centre.y + std::sin(t0) * r1};
+      const ImVec2 o1{centre.x + std::cos(t1) * r1, centre.y + std::sin(t1) * r1};
+      const ImU32 dark = premultiplied(see_through(), 140);
+      for (auto [p, c] : {std::pair{i0, ImU32(0)}, {i1, 0}, {o1, dark}, {i0, 0}, {o1, dark}, {o0, dark}})
+        vertex(p, white, c);
+    }
+  };
+  for (int step = 0; step < 10; ++step) {
+    const float x = uniform(-10, size.x - 20), y = uniform(-10, size.y - 20);
+    const float w = uniform(4, size.x / 2), h = uniform(4, size.y / 2);
+    const ImVec4 clip = rng() % 2 ? whole : ImVec4{x, y, x + w, y + h};
+    switch (rng() % 6) {
+      case 0:  // the backdrop: tiles, then a vignette, then specks, in one command
+        command(atlas, clip);
+        tiles(uniform(20, 70));
+        fan({size.x / 2, size.y / 2}, size.y * 0.3f, size.y);
+        for (int k = 0; k < 20; ++k) {
+          const ImVec2 c{uniform(0, size.x), uniform(0, size.y)};
+          const ImU32 col = premultiplied(see_through(), 60 + int(rng() % 150));
+          for (ImVec2 p : {ImVec2{c.x, c.y - 3}, ImVec2{c.x + 2, c.y}, ImVec2{c.x, c.y + 3}}) vertex(p, white, col);
+        }
+        break;
+      case 1: {  // an opaque gradient, then an opaque panel of one colour
+        command(atlas, clip);
+        const ImU32 top = opaque(), bottom = opaque(), panel = opaque();
+        for (auto [p, c] : {std::pair{ImVec2{x, y}, top}, {ImVec2{x + w, y}, top}, {ImVec2{x + w, y + h}, bottom},
+                            {ImVec2{x, y}, top}, {ImVec2{x + w, y + h}, bottom}, {ImVec2{x, y + h}, bottom}})
+          vertex(p, white, c);
+        for (ImVec2 p : {ImVec2{x + 3, y + 3}, ImVec2{x + w - 3, y + 3}, ImVec2{x + w - 3, y + h - 3}, ImVec2{x + 3, y + 3},
+                         ImVec2{x + w - 3, y + h - 3}, ImVec2{x + 3, y + h - 3}})
+          vertex(p, white, panel);
+        break;
+      }
+      case 2:  // see-through rings alone
+        command(atlas, clip);
+        fan({x + w / 2, y + h / 2}, uniform(0, w / 2), uniform(w / 2, w));
+        break;
+      case 3: {  // a white rectangle and glyphs that sample the atlas elsewhere
+        command(atlas, clip);
+        const ImU32 c = opaque();
+        for (ImVec2 p : {ImVec2{x, y}, ImVec2{x + w, y}, ImVec2{x + w, y + h}, ImVec2{x, y}, ImVec2{x + w, y + h},
+                         ImVec2{x, y + h}})
+          vertex(p, white, c);
+        for (float gx = x; gx < x + w; gx += 9) {
+          const ImVec2 uv0{uniform(0, 1), uniform(0, 1)}, uv1{uv0.x + 0.05f, uv0.y + 0.05f};
+          for (auto [p, uv] : {std::pair{ImVec2{gx, y}, uv0}, {ImVec2{gx + 8, y}, ImVec2{uv1.x, uv0.y}},
+                               {ImVec2{gx + 8, y + 12}, uv1}, {ImVec2{gx, y}, uv0}, {ImVec2{gx + 8, y + 12}, uv1},
+                               {ImVec2{gx, y + 12}, ImVec2{uv0.x, uv1.y}}})
+            vertex(p, uv, 0xffffffffu);
+        }
+        break;
+      }
+      case 4: {  // a picture
+        command(reinterpret_cast<ImTextureID>(std::uintptr_t(pictures[rng() % 3])), clip);
+        for (ImVec2 p : {ImVec2{x, y}, ImVec2{x + w, y}, ImVec2{x + w, y + h}}) vertex(p, {0.5f, 0.5f}, opaque());
+        break;
+      }
+      default: {  // a callback, which must find the picture program and blending as they were
+        ImDrawCmd cmd;
+        cmd.UserCallback = blend;
+        cmd.ClipRect = whole;
+        cmd.IdxOffset = unsigned(list.IdxBuffer.Size);
+        list.CmdBuffer.push_back(cmd);
+      }
+    }
+  }
+}
+
+// The glyph atlas sampled as the window samples it, and its white texel:
+// shapes drawn without sampling it, their opaque runs without blending,
+// put the same pixels in the framebuffer as drawn through the atlas.
+TEST_F(DrawBatchRenderer, ShapesWithoutAPictureDrawTheSamePixelsWithoutTheAtlas) {
+  ImFontAtlas* fonts = ImGui::GetIO().Fonts;
+  unsigned char* coverage = nullptr;
+  int aw = 0, ah = 0;
+  fonts->GetTexDataAsAlpha8(&coverage, &aw, &ah);
+  ASSERT_TRUE(coverage);
+  GLuint atlas = 0;
+  glGenTextures(1, &atlas);
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  const GLint everywhere[] = {GL_RED, GL_RED, GL_RED, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, everywhere);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, aw, ah, 0, GL_RED, GL_UNSIGNED_BYTE, coverage);
+  const ImTextureID atlas_id = reinterpret_cast<ImTextureID>(std::uintptr_t(atlas));
+  const WhiteTexel white{atlas_id, fonts->TexUvWhitePixel};
+  std::mt19937 rng(41);
+  for (int scene = 0; scene < 24; ++scene) {
+    const float scale = scene % 2 ? 1.5f : 1.0f;
+    ImDrawList list(nullptr);
+    white_shapes(rng, list, atlas_id, white.uv, {float(fw) / scale, float(fh) / scale}, names_);
+    const auto sampled = render({&list}, scale);
+    const auto plain = render({&list}, scale, white);
+    EXPECT_EQ(pixels_differing(sampled, plain), 0u) << "scene " << scene << " at scale " << scale;
+    // And the state it leaves: a picture drawn next by the stock path.
+    ListBuilder after;
+    after.quad(1 + scene % 3, {0, 0, 40, 40}, {0, 0, 40, 40});
+    use_textures(after.list);
+    const auto next = render({&list, &after.list}, scale, white);
+    EXPECT_EQ(pixels_differing(render({&list, &after.list}, scale), next), 0u) << "scene " << scene;
+  }
+  glDeleteTextures(1, &atlas);
 }
 
 void premultiplied_for_stock_renderer(const ImDrawList*, const ImDrawCmd*) {
