@@ -781,8 +781,11 @@ std::optional<RgbaPicture> UiWindow::draw_frame(const DrawFn& draw, bool capture
   frame_data.CmdListsCount = 1;
   frame_data.TotalVtxCount = merged_->VtxBuffer.Size;
   batch_draws(frame_data);
+  // A window drawn only for its pictures draws a frame or two: the driver
+  // states the cheaper draws need would cost more to compile than they save.
   const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  drawer_->draw(frame_data, {atlas.TexID, atlas.TexUvWhitePixel});
+  if (draw_captured_frames_only_) drawer_->draw(frame_data);
+  else drawer_->draw(frame_data, {atlas.TexID, atlas.TexUvWhitePixel});
 
   std::optional<RgbaPicture> shot;
   if (capture && fw > 0 && fh > 0) {
