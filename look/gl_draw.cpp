@@ -4,9 +4,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace brusk::look {
 namespace {
@@ -88,10 +91,110 @@ bool samples_only(const ImDrawList& list, const ImDrawCmd& cmd, ImVec2 uv) {
   return true;
 }
 
-// Opaque triangles drawn without blending are worth a draw call of their
-// own once they cover about one of the software rasterizer's 64 x 64 tiles;
-// fewer are left to the blended draw, where they come out the same.
-constexpr float kOpaqueRunPixels = 64 * 64;
+bool opaque_of_one_colour(const ImDrawVert& a, const ImDrawVert& b, const ImDrawVert& c) {
+  return (a.col & IM_COL32_A_MASK) == IM_COL32_A_MASK && b.col == a.col && c.col == a.col;
+}
+
+// A run of triangles drawn with a cheaper state is worth a draw call of its
+// own once it covers about one of the software rasterizer's 64 x 64 tiles;
+// shorter runs are left to the command's other draws, where they come out
+// the same.
+constexpr float kRunPixels = 64 * 64;
+
+// Draws the command's triangles in order as `draw(first, count, cheap)`
+// (in indices): runs of triangles `cheap` says yes to, each of at least
+// `least_area`, with `cheap` true, and what lies between them with false.
+template <class Cheap, class Draw>
+void draw_in_runs(const ImDrawList& list, const ImDrawCmd& cmd, float least_area, Cheap cheap, Draw draw) {
+  const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+  const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+  unsigned rest_from = 0, run_from = 0;
+  float run_area = 0;
+  const auto end_run = [&](unsigned at) {
+    if (run_area >= least_area) {
+      if (run_from > rest_from) draw(rest_from, run_from - rest_from, false);
+      draw(run_from, at - run_from, true);
+      rest_from = at;
+    }
+    run_area = 0;
+  };
+  for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
+    const ImDrawVert &a = vtx[idx[i]], &b = vtx[idx[i + 1]], &c = vtx[idx[i + 2]];
+    if (!cheap(a, b, c)) {
+      end_run(i);
+      run_from = i + 3;
+      continue;
+    }
+    run_area += std::abs((b.pos.x - a.pos.x) * (c.pos.y - a.pos.y) - (c.pos.x - a.pos.x) * (b.pos.y - a.pos.y)) / 2;
+  }
+  end_run(cmd.ElemCount);
+  if (cmd.ElemCount > rest_from) draw(rest_from, cmd.ElemCount - rest_from, false);
+}
+
+// A pixel box of the framebuffer, rows counted from the bottom as
+// glScissor takes them; empty when w or h is not above 0.
+struct Box {
+  GLint x = 0, y = 0;
+  GLsizei w = 0, h = 0;
+  bool empty() const { return w <= 0 || h <= 0; }
+};
+
+Box intersection(const Box& a, const Box& b) {
+  const GLint x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const GLint x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// An opaque rectangle a later command draws over the pixels of `box`
+// whatever lies under them: what commands before it draw there is never
+// seen.
+struct Cover {
+  int command = 0;  // its place in the list
+  Box box;
+};
+
+// Covers worth cutting out of the commands before them: at least this many
+// pixels each, and no more of them than this in a frame (each can cut a
+// command into more draws).
+constexpr long long kCoverPixels = 128 * 128;
+constexpr std::size_t kMostCovers = 4;
+constexpr std::size_t kMostPieces = 12;
+
+// The pixels whose centres lie inside the rectangle from `lo` to `hi`
+// (framebuffer pixels, rows from the top) by more than the rasterizer's
+// rounding of a vertex, as a box with rows from the bottom.
+Box pixels_inside(ImVec2 lo, ImVec2 hi, int fb_height) {
+  constexpr float margin = 1.0f / 16;
+  const int x0 = int(std::floor(lo.x - 0.5f + margin)) + 1, x1 = int(std::ceil(hi.x - 0.5f - margin)) - 1;
+  const int y0 = int(std::floor(lo.y - 0.5f + margin)) + 1, y1 = int(std::ceil(hi.y - 0.5f - margin)) - 1;
+  return {x0, fb_height - 1 - y1, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Whether the two triangles of `v` (three vertices each) are the two halves
+// of one axis-aligned rectangle, cut along a diagonal; its corners then in
+// lo, hi.
+bool halves_of_a_rectangle(const ImDrawVert* const (&v)[6], ImVec2& lo, ImVec2& hi) {
+  lo = hi = v[0]->pos;
+  for (const ImDrawVert* p : v) {
+    lo = {std::min(lo.x, p->pos.x), std::min(lo.y, p->pos.y)};
+    hi = {std::max(hi.x, p->pos.x), std::max(hi.y, p->pos.y)};
+  }
+  if (!(lo.x < hi.x && lo.y < hi.y)) return false;
+  // Every vertex on a corner, the three of each triangle on three
+  // different corners, and the corner each leaves out opposite the other's.
+  int missing[2] = {};
+  for (int t = 0; t < 2; ++t) {
+    int corners = 0;
+    for (int k = 0; k < 3; ++k) {
+      const ImVec2 p = v[3 * t + k]->pos;
+      if ((p.x != lo.x && p.x != hi.x) || (p.y != lo.y && p.y != hi.y)) return false;
+      corners |= 1 << ((p.x == hi.x ? 1 : 0) | (p.y == hi.y ? 2 : 0));
+    }
+    if (std::popcount(unsigned(corners)) != 3) return false;
+    missing[t] = std::countr_zero(unsigned(~corners & 15));
+  }
+  return (missing[0] ^ missing[1]) == 3;
+}
 
 // Room for the next frames too: a buffer grown by a little each frame would
 // be made anew each frame.
@@ -177,7 +280,7 @@ void GlDrawer::draw(const ImDrawData& data, WhiteTexel white) {
   if (fb_width <= 0 || fb_height <= 0) return;
   set_state(data, fb_width, fb_height);
   const ImVec2 off = data.DisplayPos, scale = data.FramebufferScale;
-  const float opaque_run_area = kOpaqueRunPixels / (scale.x * scale.y);  // in display units
+  const float run_area = kRunPixels / (scale.x * scale.y);  // in display units
   constexpr GLenum kIndexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
   // Whatever the textures' uploads left bound is unknown to the first draw.
   bool bound = false;
@@ -185,6 +288,17 @@ void GlDrawer::draw(const ImDrawData& data, WhiteTexel white) {
   bool plain = false, blending = true;
   GLint sx = 0, sy = 0;
   GLsizei sw = -1, sh = -1;
+  // A command's clip rectangle in framebuffer pixels; truncated, as
+  // scissor_box expects.
+  const auto scissor_of = [&](const ImDrawCmd& cmd) {
+    const ImVec2 lo((cmd.ClipRect.x - off.x) * scale.x, (cmd.ClipRect.y - off.y) * scale.y);
+    const ImVec2 hi((cmd.ClipRect.z - off.x) * scale.x, (cmd.ClipRect.w - off.y) * scale.y);
+    if (hi.x <= lo.x || hi.y <= lo.y) return Box{};
+    return Box{GLint(lo.x), GLint(float(fb_height) - hi.y), GLsizei(hi.x - lo.x), GLsizei(hi.y - lo.y)};
+  };
+  std::vector<unsigned char> plain_of;
+  std::vector<Cover> covers;
+  std::vector<Box> pieces, next_pieces;
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
     const auto vertex_bytes = GLsizeiptr(list.VtxBuffer.Size) * GLsizeiptr(sizeof(ImDrawVert));
@@ -209,7 +323,47 @@ void GlDrawer::draw(const ImDrawData& data, WhiteTexel white) {
                                reinterpret_cast<const void*>(std::uintptr_t(cmd.IdxOffset + first) * sizeof(ImDrawIdx)),
                                GLint(cmd.VtxOffset));
     };
-    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+    // Which commands sample only the white texel, and the opaque
+    // rectangles among them that earlier commands need not draw under. A frame with a callback (which may do
+    // anything between commands) is drawn whole.
+    plain_of.assign(std::size_t(list.CmdBuffer.Size), 0);
+    covers.clear();
+    bool callbacks = false;
+    for (int k = 0; k < list.CmdBuffer.Size; ++k) {
+      const ImDrawCmd& cmd = list.CmdBuffer[k];
+      callbacks = callbacks || cmd.UserCallback;
+      if (cmd.UserCallback || cmd.ElemCount == 0 || !white.texture || cmd.GetTexID() != white.texture ||
+          !samples_only(list, cmd, white.uv))
+        continue;
+      plain_of[std::size_t(k)] = 1;
+      const Box clip = scissor_of(cmd);
+      const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
+      const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
+      for (unsigned i = 0; i + 5 < cmd.ElemCount; i += 3) {
+        const ImDrawVert* const v[6] = {&vtx[idx[i]],     &vtx[idx[i + 1]], &vtx[idx[i + 2]],
+                                        &vtx[idx[i + 3]], &vtx[idx[i + 4]], &vtx[idx[i + 5]]};
+        // Opaque at every vertex, so at every pixel whatever the colours:
+        // blended or not, what lay under it is gone.
+        ImU32 alpha = IM_COL32_A_MASK;
+        for (const ImDrawVert* p : v) alpha &= p->col;
+        ImVec2 lo, hi;
+        if ((alpha & IM_COL32_A_MASK) != IM_COL32_A_MASK || !halves_of_a_rectangle(v, lo, hi)) continue;
+        const ImVec2 plo((lo.x - off.x) * scale.x, (lo.y - off.y) * scale.y);
+        const ImVec2 phi((hi.x - off.x) * scale.x, (hi.y - off.y) * scale.y);
+        const Box box = intersection(pixels_inside(plo, phi, fb_height), clip);
+        if (!box.empty() && (long long)box.w * box.h >= kCoverPixels) covers.push_back({k, box});
+        i += 3;
+      }
+    }
+    if (callbacks) covers.clear();
+    if (covers.size() > kMostCovers) {
+      std::partial_sort(covers.begin(), covers.begin() + kMostCovers, covers.end(), [](const Cover& a, const Cover& b) {
+        return (long long)a.box.w * a.box.h > (long long)b.box.w * b.box.h;
+      });
+      covers.resize(kMostCovers);
+    }
+    for (int k = 0; k < list.CmdBuffer.Size; ++k) {
+      const ImDrawCmd& cmd = list.CmdBuffer[k];
       if (cmd.UserCallback) {
         // A callback finds the state set_state leaves: the picture
         // program, blending on.
@@ -224,58 +378,55 @@ void GlDrawer::draw(const ImDrawData& data, WhiteTexel white) {
         continue;
       }
       if (cmd.ElemCount == 0) continue;
-      // The clip rectangle in framebuffer pixels, rows counted from the
-      // bottom; truncated, as scissor_box expects.
-      const ImVec2 lo((cmd.ClipRect.x - off.x) * scale.x, (cmd.ClipRect.y - off.y) * scale.y);
-      const ImVec2 hi((cmd.ClipRect.z - off.x) * scale.x, (cmd.ClipRect.w - off.y) * scale.y);
-      if (hi.x <= lo.x || hi.y <= lo.y) continue;
-      const GLint x = GLint(lo.x), y = GLint(float(fb_height) - hi.y);
-      const GLsizei w = GLsizei(hi.x - lo.x), h = GLsizei(hi.y - lo.y);
-      if (x != sx || y != sy || w != sw || h != sh) {
-        glScissor(x, y, w, h);
-        sx = x, sy = y, sw = w, sh = h;
+      const Box clip = scissor_of(cmd);
+      if (clip.empty()) continue;
+      // The clip less what opaque rectangles drawn later cover.
+      pieces.assign(1, clip);
+      for (const Cover& cover : covers) {
+        if (cover.command <= k) continue;
+        next_pieces.clear();
+        for (const Box& p : pieces) {
+          const Box o = intersection(p, cover.box);
+          if (o.empty()) {
+            next_pieces.push_back(p);
+            continue;
+          }
+          const Box around[4] = {{p.x, p.y, p.w, o.y - p.y},                                  // below
+                                 {p.x, o.y + o.h, p.w, p.y + p.h - (o.y + o.h)},              // above
+                                 {p.x, o.y, o.x - p.x, o.h},                                  // left
+                                 {o.x + o.w, o.y, p.x + p.w - (o.x + o.w), o.h}};             // right
+          for (const Box& a : around)
+            if (!a.empty()) next_pieces.push_back(a);
+        }
+        pieces.swap(next_pieces);
       }
-      const bool plain_cmd = white.texture && cmd.GetTexID() == white.texture && samples_only(list, cmd, white.uv);
+      if (pieces.size() > kMostPieces) pieces.assign(1, clip);
+      const bool plain_cmd = plain_of[std::size_t(k)] != 0;
       if (plain_cmd != plain) {
         glUseProgram(plain_cmd ? plain_program_ : program_);
         plain = plain_cmd;
       }
-      if (!plain_cmd) {
-        if (!bound || cmd.GetTexID() != texture) {
-          texture = cmd.GetTexID();
-          glBindTexture(GL_TEXTURE_2D, GLuint(reinterpret_cast<std::uintptr_t>(texture)));
-          bound = true;
-        }
-        draw_elements(cmd, 0, cmd.ElemCount, true);
-        continue;
+      if (!plain_cmd && (!bound || cmd.GetTexID() != texture)) {
+        texture = cmd.GetTexID();
+        glBindTexture(GL_TEXTURE_2D, GLuint(reinterpret_cast<std::uintptr_t>(texture)));
+        bound = true;
       }
-      // Runs of opaque triangles of one colour each replace what lies under
-      // them: they need not read it. The rest is blended, in the command's
-      // order; so are opaque gradients, which the driver rounds otherwise
-      // when it does not blend (a unit apart here and there).
-      const ImDrawIdx* idx = list.IdxBuffer.Data + cmd.IdxOffset;
-      const ImDrawVert* vtx = list.VtxBuffer.Data + cmd.VtxOffset;
-      unsigned blended_from = 0, run_from = 0;
-      float run_area = 0;
-      const auto end_run = [&](unsigned at) {
-        if (run_area >= opaque_run_area) {
-          if (run_from > blended_from) draw_elements(cmd, blended_from, run_from - blended_from, true);
-          draw_elements(cmd, run_from, at - run_from, false);
-          blended_from = at;
+      for (const Box& piece : pieces) {
+        if (piece.x != sx || piece.y != sy || piece.w != sw || piece.h != sh) {
+          glScissor(piece.x, piece.y, piece.w, piece.h);
+          sx = piece.x, sy = piece.y, sw = piece.w, sh = piece.h;
         }
-        run_area = 0;
-      };
-      for (unsigned i = 0; i + 2 < cmd.ElemCount; i += 3) {
-        const ImDrawVert &a = vtx[idx[i]], &b = vtx[idx[i + 1]], &c = vtx[idx[i + 2]];
-        if ((a.col & IM_COL32_A_MASK) != IM_COL32_A_MASK || b.col != a.col || c.col != a.col) {
-          end_run(i);
-          run_from = i + 3;
+        if (!plain_cmd) {
+          draw_elements(cmd, 0, cmd.ElemCount, true);
           continue;
         }
-        run_area += std::abs((b.pos.x - a.pos.x) * (c.pos.y - a.pos.y) - (c.pos.x - a.pos.x) * (b.pos.y - a.pos.y)) / 2;
+        // Runs of opaque triangles of one colour each replace what lies
+        // under them: they need not read it. The rest is blended, in the
+        // command's order; so are opaque gradients, which the driver rounds
+        // otherwise when it does not blend (a unit apart here and there).
+        draw_in_runs(list, cmd, run_area, opaque_of_one_colour,
+                     [&](unsigned first, unsigned count, bool opaque) { draw_elements(cmd, first, count, !opaque); });
       }
-      end_run(cmd.ElemCount);
-      if (cmd.ElemCount > blended_from) draw_elements(cmd, blended_from, cmd.ElemCount - blended_from, true);
     }
   }
   if (!blending) glEnable(GL_BLEND);

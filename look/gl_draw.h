@@ -33,7 +33,9 @@ class GlDrawer {
   // ImDrawCallback_ResetRenderState sets the drawer's state again.
   // A command whose every vertex samples `white` is drawn by a program that
   // samples nothing, and its opaque triangles without reading the
-  // framebuffer: the same pixels for far less of a software driver's time.
+  // framebuffer; and no command draws the pixels such a command covers
+  // later with an opaque rectangle. The same pixels for far less of a
+  // software driver's time.
   void draw(const ImDrawData& data, WhiteTexel white = {});
 
  private:

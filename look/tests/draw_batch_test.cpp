@@ -487,11 +487,12 @@ TEST_F(DrawBatchRenderer, OneMergedListDrawsWhatTheWindowsDrewListByList) {
 // Shapes as the painter draws them without a picture, every vertex at the
 // glyph atlas's white texel: opaque tiles of one colour each (as the
 // backdrop's), opaque gradients, see-through fans with clear edges (as the
-// vignette's and anti-aliased fringes), all three in one command, and
-// glyphs of that atlas beside white rectangles in a command; pictures and
-// callbacks between them.
+// vignette's and anti-aliased fringes), all three in one command, glyphs of
+// that atlas beside white rectangles in a command, and large opaque panels
+// over what came before (and two triangles that only look like one);
+// pictures between them, and callbacks if `callbacks`.
 void white_shapes(std::mt19937& rng, ImDrawList& list, ImTextureID atlas, ImVec2 white, ImVec2 size,
-                  const GLuint (&pictures)[3]) {
+                  const GLuint (&pictures)[3], bool callbacks) {
   auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
   auto opaque = [&] { return ImU32(rng()) | IM_COL32_A_MASK; };
   auto see_through = [&] { return ImU32(rng()) & 0x00ffffffu; };  // premultiplied: alpha set below
@@ -540,7 +541,23 @@ void white_shapes(std::mt19937& rng, ImDrawList& list, ImTextureID atlas, ImVec2
     const float x = uniform(-10, size.x - 20), y = uniform(-10, size.y - 20);
     const float w = uniform(4, size.x / 2), h = uniform(4, size.y / 2);
     const ImVec4 clip = rng() % 2 ? whole : ImVec4{x, y, x + w, y + h};
-    switch (rng() % 6) {
+    switch (rng() % 7) {
+      case 6: {  // a large opaque panel over what came before: one colour or a gradient, its triangles in
+                 // either order the painters use, or two that only look like halves of it
+        const float pw = uniform(std::min(130.0f, size.x), size.x), ph = uniform(std::min(130.0f, size.y), size.y);
+        const float px = uniform(-20, size.x - pw + 20), py = uniform(-20, size.y - ph + 20);
+        command(atlas, rng() % 3 ? whole : ImVec4{px + 5, py - 3, px + pw - 7, py + ph + 4});
+        const ImU32 top = opaque(), bottom = rng() % 2 ? top : opaque();
+        const ImVec2 tl{px, py}, tr{px + pw, py}, br{px + pw, py + ph}, bl{px, py + ph};
+        std::vector<std::pair<ImVec2, ImU32>> corners;
+        switch (rng() % 3) {
+          case 0: corners = {{tl, top}, {tr, top}, {br, bottom}, {tl, top}, {br, bottom}, {bl, bottom}}; break;
+          case 1: corners = {{tl, top}, {tr, top}, {bl, bottom}, {bl, bottom}, {tr, top}, {br, bottom}}; break;
+          default: corners = {{tl, top}, {tr, top}, {br, bottom}, {tl, top}, {tr, top}, {bl, bottom}};
+        }
+        for (auto [p, c] : corners) vertex(p, white, c);
+        break;
+      }
       case 0:  // the backdrop: tiles, then a vignette, then specks, in one command
         command(atlas, clip);
         tiles(uniform(20, 70));
@@ -587,6 +604,7 @@ void white_shapes(std::mt19937& rng, ImDrawList& list, ImTextureID atlas, ImVec2
         break;
       }
       default: {  // a callback, which must find the picture program and blending as they were
+        if (!callbacks) break;
         ImDrawCmd cmd;
         cmd.UserCallback = blend;
         cmd.ClipRect = whole;
@@ -599,7 +617,8 @@ void white_shapes(std::mt19937& rng, ImDrawList& list, ImTextureID atlas, ImVec2
 
 // The glyph atlas sampled as the window samples it, and its white texel:
 // shapes drawn without sampling it, their opaque runs without blending,
-// put the same pixels in the framebuffer as drawn through the atlas.
+// and what lies under a later opaque panel not drawn, put the same pixels
+// in the framebuffer as drawn through the atlas.
 TEST_F(DrawBatchRenderer, ShapesWithoutAPictureDrawTheSamePixelsWithoutTheAtlas) {
   ImFontAtlas* fonts = ImGui::GetIO().Fonts;
   unsigned char* coverage = nullptr;
@@ -623,7 +642,7 @@ TEST_F(DrawBatchRenderer, ShapesWithoutAPictureDrawTheSamePixelsWithoutTheAtlas)
   for (int scene = 0; scene < 24; ++scene) {
     const float scale = scene % 2 ? 1.5f : 1.0f;
     ImDrawList list(nullptr);
-    white_shapes(rng, list, atlas_id, white.uv, {float(fw) / scale, float(fh) / scale}, names_);
+    white_shapes(rng, list, atlas_id, white.uv, {float(fw) / scale, float(fh) / scale}, names_, scene % 3 == 0);
     const auto sampled = render({&list}, scale);
     const auto plain = render({&list}, scale, white);
     EXPECT_EQ(pixels_differing(sampled, plain), 0u) << "scene " << scene << " at scale " << scale;
