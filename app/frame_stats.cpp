@@ -1,10 +1,10 @@
 #include "app/frame_stats.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <system_error>
 
 #include <fmt/format.h>
+
+#include "app/polled_file.h"
 
 namespace brusk::app {
 
@@ -18,15 +18,7 @@ void FrameStatsWriter::note(std::uint64_t frames_drawn, std::uint64_t frames_sho
   const auto now = std::chrono::steady_clock::now();
   if (!now_too && now - last_ < std::chrono::milliseconds(250)) return;
   last_ = now;
-  std::filesystem::path temp = target_;
-  temp += ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << fmt::format("frames_drawn {}\nframes_shown {}\n", frames_drawn, frames_shown);
-    if (!out) return;
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target_, ec);
+  replace_polled_file(target_, fmt::format("frames_drawn {}\nframes_shown {}\n", frames_drawn, frames_shown));
 }
 
 }  // namespace brusk::app

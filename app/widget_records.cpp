@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <string_view>
 #include <type_traits>
@@ -18,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/wiping_text.h"
+#include "app/polled_file.h"
 
 namespace brusk::app {
 
@@ -198,11 +198,56 @@ void put_box(Object& o, const look::Rect& r) {
   put_number(o.key("h"), r.height());
 }
 
-}  // namespace
+void put_widget(std::string& out, const look::WidgetRecord& r) {
+  Object w(out);
+  put_number(w.key("id"), r.id);
+  put_string(w.key("role"), role_name(r.role));
+  put_string(w.key("label"), r.label);
+  put_box(w, r.rect);
+  put_bool(w.key("enabled"), r.enabled);
+  put_bool(w.key("selected"), r.selected);
+  put_bool(w.key("hovered"), r.hovered);
+  put_number(w.key("value"), r.value);
+  // Where a clip cuts the control: the part that can be seen.
+  const bool filled = r.seen.min.x != 0 || r.seen.min.y != 0 || r.seen.max.x != 0 || r.seen.max.y != 0;
+  if (filled && !same_rect(r.seen, r.rect)) {
+    std::string& s = w.key("seen");
+    s += '[';
+    put_number(s, r.seen.min.x);
+    s += ',';
+    put_number(s, r.seen.min.y);
+    s += ',';
+    put_number(s, r.seen.width());
+    s += ',';
+    put_number(s, r.seen.height());
+    s += ']';
+  }
+}
 
-std::string widget_records_json(const WidgetRecordsFrame& f) {
+void put_text(std::string& out, const look::TextRecord& r) {
+  Object t(out);
+  put_string(t.key("text"), r.text);
+  put_number(t.key("size"), r.size);
+  put_box(t, r.rect);
+}
+
+// Each widget's and text's JSON text, in the frame's order.
+struct RecordParts {
+  std::vector<std::string> widgets, texts;
+};
+
+// The whole text, from the parts when given (they must match the frame's
+// widgets and texts one for one).
+std::string records_json(const WidgetRecordsFrame& f, const RecordParts* parts) {
   std::string out;
-  out.reserve(256 + f.widgets.size() * 200 + f.texts.size() * 110);
+  std::size_t room = 256;
+  if (parts) {
+    for (const auto& w : parts->widgets) room += w.size() + 1;
+    for (const auto& t : parts->texts) room += t.size() + 1;
+  } else {
+    room += f.widgets.size() * 200 + f.texts.size() * 110;
+  }
+  out.reserve(room);
   {
     Object o(out);
     {
@@ -222,42 +267,17 @@ std::string widget_records_json(const WidgetRecordsFrame& f) {
     put_number(o.key("text_focus"), f.text_focus);
     o.key("widgets") += '[';
     for (std::size_t i = 0; i < f.widgets.size(); ++i) {
-      const look::WidgetRecord& r = f.widgets[i];
       if (i) out += ',';
-      Object w(out);
-      put_number(w.key("id"), r.id);
-      put_string(w.key("role"), role_name(r.role));
-      put_string(w.key("label"), r.label);
-      put_box(w, r.rect);
-      put_bool(w.key("enabled"), r.enabled);
-      put_bool(w.key("selected"), r.selected);
-      put_bool(w.key("hovered"), r.hovered);
-      put_number(w.key("value"), r.value);
-      // Where a clip cuts the control: the part that can be seen.
-      const bool filled = r.seen.min.x != 0 || r.seen.min.y != 0 || r.seen.max.x != 0 || r.seen.max.y != 0;
-      if (filled && !same_rect(r.seen, r.rect)) {
-        std::string& s = w.key("seen");
-        s += '[';
-        put_number(s, r.seen.min.x);
-        s += ',';
-        put_number(s, r.seen.min.y);
-        s += ',';
-        put_number(s, r.seen.width());
-        s += ',';
-        put_number(s, r.seen.height());
-        s += ']';
-      }
+      if (parts) out += parts->widgets[i];
+      else put_widget(out, f.widgets[i]);
     }
     out += ']';
     if (!f.texts.empty()) {
       o.key("texts") += '[';
       for (std::size_t i = 0; i < f.texts.size(); ++i) {
-        const look::TextRecord& r = f.texts[i];
         if (i) out += ',';
-        Object t(out);
-        put_string(t.key("text"), r.text);
-        put_number(t.key("size"), r.size);
-        put_box(t, r.rect);
+        if (parts) out += parts->texts[i];
+        else put_text(out, f.texts[i]);
       }
       out += ']';
     }
@@ -273,6 +293,10 @@ std::string widget_records_json(const WidgetRecordsFrame& f) {
   return out;
 }
 
+}  // namespace
+
+std::string widget_records_json(const WidgetRecordsFrame& f) { return records_json(f, nullptr); }
+
 std::optional<WidgetRecordsWriter> WidgetRecordsWriter::from_environment() {
   const char* path = std::getenv("BRUSK_WIDGET_RECORDS");
   if (!path || !*path) return std::nullopt;
@@ -286,27 +310,47 @@ bool WidgetRecordsWriter::texts_asked_for() {
 
 void WidgetRecordsWriter::write(const WidgetRecordsFrame& frame) {
   if (last_frame_ && same_records(*last_frame_, frame)) return;
-  std::string text = widget_records_json(frame);
-  if (text == last_) {
+  // A page that animates one control (the mini-games' circles) changes
+  // one or two records a frame: the others' texts are kept from the last
+  // frame, where they stand at the same place in the list.
+  const WidgetRecordsFrame* before = last_frame_ ? &*last_frame_ : nullptr;
+  std::vector<std::string> widgets(frame.widgets.size()), texts(frame.texts.size());
+  for (std::size_t i = 0; i < frame.widgets.size(); ++i) {
+    if (before && i < before->widgets.size() && i < widget_parts_.size() &&
+        same_widget(before->widgets[i], frame.widgets[i]))
+      widgets[i] = std::move(widget_parts_[i]);
+    else
+      put_widget(widgets[i], frame.widgets[i]);
+  }
+  for (std::size_t i = 0; i < frame.texts.size(); ++i) {
+    if (before && i < before->texts.size() && i < text_parts_.size() && same_text(before->texts[i], frame.texts[i]))
+      texts[i] = std::move(text_parts_[i]);
+    else
+      put_text(texts[i], frame.texts[i]);
+  }
+  RecordParts parts{std::move(widgets), std::move(texts)};
+  std::string text = records_json(frame, &parts);
+  const auto keep = [&] {
     last_frame_ = frame;
+    widget_parts_ = std::move(parts.widgets);
+    text_parts_ = std::move(parts.texts);
+  };
+  if (text == last_) {
+    keep();
     return;
   }
   // The frame number goes in front so a reader can tell a newer file, but
   // does not by itself cause a write.
   const std::string whole = "{\"frame\":" + std::to_string(frame.frame) + "," + text.substr(1) + "\n";
-  // Whole through a rename so a reader never sees half a file; no flush to
-  // disk, since the file only lives for the driving program's run.
-  const std::filesystem::path temporary = target_.string() + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << whole;
-    if (!out) return;
+  if (!replace_polled_file(target_, whole)) {
+    // The kept parts were moved out: the next frame builds all of them.
+    last_frame_.reset();
+    widget_parts_.clear();
+    text_parts_.clear();
+    return;
   }
-  std::error_code ec;
-  std::filesystem::rename(temporary, target_, ec);
-  if (ec) return;
   last_ = std::move(text);
-  last_frame_ = frame;
+  keep();
 }
 
 }  // namespace brusk::app

@@ -57,6 +57,8 @@ class WidgetRecordsWriter {
   // frame's worth of the interface thread's time once pages hold many
   // controls and texts).
   std::optional<WidgetRecordsFrame> last_frame_;
+  // last_frame_'s widgets and texts as JSON, one for one.
+  std::vector<std::string> widget_parts_, text_parts_;
 };
 
 // Whether two frames' records are the same, the frame number aside.

@@ -4,6 +4,7 @@
 // would see (and only those).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -207,6 +208,52 @@ TEST(TourRecords, TheTextReadsBackAsTheRecordsDocument) {
   const WidgetRecordsFrame bare;
   EXPECT_EQ(widget_records_json(bare),
             records_as_document(bare).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+TEST(TourRecords, EachWrittenFileIsTheWholeTextOfItsFrame) {
+  // The writer keeps the texts of records that did not change from the last
+  // frame: whatever changes, is added, removed or moved, the file must read
+  // as the new frame's own text.
+  basics::testing::TempDir folder("brusk-tour-records");
+  const auto file = folder.path / "widgets.json";
+  WidgetRecordsFrame f;
+  f.frame = 1;
+  for (const char* label : {"Home", "Patch Notes", "Circle 4", "Easy"})
+    f.widgets.push_back(control(label, look::Rect{{10, 10}, {50, 30}}));
+  f.texts.push_back({"Score 0", 30, look::Rect{{0, 0}, {90, 30}}});
+  f.texts.push_back({"Combo 0x", 16, look::Rect{{0, 40}, {90, 56}}});
+  const std::vector<std::pair<const char*, std::function<void(WidgetRecordsFrame&)>>> steps = {
+      {"one value", [](WidgetRecordsFrame& g) { g.widgets[2].value = -0.25; }},
+      {"the same value again, a text's words", [](WidgetRecordsFrame& g) { g.texts[0].text = "Score 5"; }},
+      {"the first widget's place", [](WidgetRecordsFrame& g) { g.widgets[0].rect.min.x = 11; }},
+      {"a widget taken out of the middle", [](WidgetRecordsFrame& g) { g.widgets.erase(g.widgets.begin() + 1); }},
+      {"a widget put in front", [](WidgetRecordsFrame& g) { g.widgets.insert(g.widgets.begin(), control("New", {})); }},
+      {"two widgets swapped", [](WidgetRecordsFrame& g) { std::swap(g.widgets[1], g.widgets[2]); }},
+      {"the texts gone", [](WidgetRecordsFrame& g) { g.texts.clear(); }},
+      {"texts back, one more widget", [](WidgetRecordsFrame& g) {
+         g.texts.push_back({"Score 9", 30, look::Rect{{0, 0}, {90, 30}}});
+         g.widgets.push_back(control("Hard", {}));
+       }},
+      {"only the window", [](WidgetRecordsFrame& g) { g.window_x = 5; }},
+      {"no widgets at all", [](WidgetRecordsFrame& g) { g.widgets.clear(); }},
+  };
+  WidgetRecordsWriter writer(file);
+  const auto check = [&](const WidgetRecordsFrame& g) {
+    writer.write(g);
+    std::ifstream in(file, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string expected = "{\"frame\":" + std::to_string(g.frame) + "," + widget_records_json(g).substr(1) + "\n";
+    EXPECT_EQ(text, expected);
+    // Nothing is left beside the file.
+    EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+  };
+  check(f);
+  for (const auto& [what, change] : steps) {
+    SCOPED_TRACE(what);
+    ++f.frame;
+    change(f);
+    check(f);
+  }
 }
 
 Widget button(std::string label, float x, float y, float w, float h, std::string role = "button") {
