@@ -3,6 +3,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -273,6 +274,10 @@ void use_fonts(UiContext& ctx, FontSet fresh) {
   ImFont* body = fresh.pick(text_style(TextRole::Body)).first;
   ImGui::GetIO().FontDefault = body;
   ImGui::GetIO().FontGlobalScale = 1.0f / fresh.pixels_per_point;
+  // Each installed bake has a number of its own, which the texts laid out
+  // with it are kept under.
+  static std::atomic<std::uint64_t> bakes{0};
+  fresh.bake = ++bakes;
   ctx.fonts() = std::move(fresh);
   ctx.fonts_changed();
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 #include "look/emoji_face.h"
 
@@ -192,8 +194,89 @@ void RepaintSignal::set_waker(std::function<void()> waker) {
 
 // ---------------------------------------------------------------- context
 
+namespace {
+
+GalleyPtr lay_out_fresh(const UiContext& ctx, std::string_view whole, FontId font, Color32 colour,
+                        float letter_spacing);
+
+// What a galley depends on besides its words: the bake's glyphs and the
+// atlas texture they are drawn from (uploaded after a bake is installed).
+struct GalleyKeyRest {
+  float size;
+  FontFamily family;
+  Color32 colour;
+  float letter_spacing;
+  std::uint64_t bake;
+  ImTextureID texture;
+  bool operator==(const GalleyKeyRest& o) const {
+    // Bit for bit: -0 and 0, or two NaNs, are not taken for one another.
+    return std::memcmp(&size, &o.size, sizeof size) == 0 && family == o.family && colour == o.colour &&
+           std::memcmp(&letter_spacing, &o.letter_spacing, sizeof letter_spacing) == 0 && bake == o.bake &&
+           texture == o.texture;
+  }
+};
+
+struct GalleyKey {
+  std::string text;
+  GalleyKeyRest rest;
+};
+struct GalleyKeyView {
+  std::string_view text;
+  const GalleyKeyRest& rest;
+};
+
+struct GalleyKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(const GalleyKeyView& k) const {
+    std::uint32_t size_bits, spacing_bits;
+    std::memcpy(&size_bits, &k.rest.size, sizeof size_bits);
+    std::memcpy(&spacing_bits, &k.rest.letter_spacing, sizeof spacing_bits);
+    std::size_t h = std::hash<std::string_view>{}(k.text);
+    for (const std::uint64_t part : {std::uint64_t(size_bits) << 8 | std::uint64_t(k.rest.family),
+                                     std::uint64_t(k.rest.colour.packed()) << 32 | spacing_bits, k.rest.bake,
+                                     std::uint64_t(reinterpret_cast<std::uintptr_t>(k.rest.texture))})
+      h ^= std::hash<std::uint64_t>{}(part) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+  }
+  std::size_t operator()(const GalleyKey& k) const { return (*this)(GalleyKeyView{k.text, k.rest}); }
+};
+
+struct GalleyKeyEqual {
+  using is_transparent = void;
+  static GalleyKeyView view(const GalleyKey& k) { return {k.text, k.rest}; }
+  static GalleyKeyView view(const GalleyKeyView& k) { return k; }
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    const GalleyKeyView x = view(a), y = view(b);
+    return x.text == y.text && x.rest == y.rest;
+  }
+};
+
+}  // namespace
+
+// Pages lay out the same few dozen texts every frame; each is kept while it
+// is drawn and let go a while after it was last asked for.
+struct UiContext::GalleyMemo {
+  struct Kept {
+    GalleyPtr galley;
+    std::uint64_t used;  // the frame it was last asked for in
+  };
+  std::unordered_map<GalleyKey, Kept, GalleyKeyHash, GalleyKeyEqual> kept;
+  std::uint64_t swept = 0;
+  // Texts asked for within this many frames stay; a page that lays out
+  // ever new texts (a clock, a counter) leaves at most this many frames'
+  // worth behind.
+  static constexpr std::uint64_t kFrames = 120;
+  static constexpr std::size_t kMostTexts = 4096;
+  // Longer texts are laid out afresh: rare, and costly to keep.
+  static constexpr std::size_t kLongestText = 512;
+};
+
 UiContext::UiContext(ImGuiContext* imgui, std::unique_ptr<TextureStore> textures)
-    : imgui_(imgui), textures_(std::move(textures)), repaint_(std::make_shared<RepaintSignal>()) {}
+    : imgui_(imgui),
+      textures_(std::move(textures)),
+      repaint_(std::make_shared<RepaintSignal>()),
+      galleys_(std::make_unique<GalleyMemo>()) {}
 
 UiContext::~UiContext() {
   if (owns_imgui_ && imgui_) ImGui::DestroyContext(imgui_);
@@ -426,6 +509,32 @@ ShownText::ShownText(std::string_view text, std::size_t limit) : text_(text) {
 }
 
 GalleyPtr layout_text(const UiContext& ctx, std::string_view whole, FontId font, Color32 colour, float letter_spacing) {
+  const FontSet& fonts = ctx.fonts();
+  const ImFont* im_font = fonts.bake != 0 ? fonts.pick(font).first : nullptr;
+  if (!im_font || whole.size() > UiContext::GalleyMemo::kLongestText)
+    return lay_out_fresh(ctx, whole, font, colour, letter_spacing);
+  UiContext::GalleyMemo& memo = *ctx.galleys_;
+  const std::uint64_t frame = ctx.frame_number();
+  if (frame >= memo.swept + UiContext::GalleyMemo::kFrames || memo.kept.size() > UiContext::GalleyMemo::kMostTexts) {
+    std::erase_if(memo.kept, [&](const auto& entry) {
+      return entry.second.used + UiContext::GalleyMemo::kFrames < frame || memo.kept.size() > UiContext::GalleyMemo::kMostTexts;
+    });
+    memo.swept = frame;
+  }
+  const GalleyKeyRest rest{font.size, font.family, colour, letter_spacing, fonts.bake, im_font->ContainerAtlas->TexID};
+  if (const auto found = memo.kept.find(GalleyKeyView{whole, rest}); found != memo.kept.end()) {
+    found->second.used = frame;
+    return found->second.galley;
+  }
+  GalleyPtr g = lay_out_fresh(ctx, whole, font, colour, letter_spacing);
+  memo.kept.emplace(GalleyKey{std::string(whole), rest}, UiContext::GalleyMemo::Kept{g, frame});
+  return g;
+}
+
+namespace {
+
+GalleyPtr lay_out_fresh(const UiContext& ctx, std::string_view whole, FontId font, Color32 colour,
+                        float letter_spacing) {
   const ShownText text(whole);
   auto g = std::make_shared<Galley>();
   g->text = std::string(text.view());
@@ -468,6 +577,8 @@ GalleyPtr layout_text(const UiContext& ctx, std::string_view whole, FontId font,
   g->size = {widest, g->text.empty() ? line_height : y + line_height};
   return g;
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------- shapes
 

@@ -132,6 +132,9 @@ struct FontSet {
     ImFontGlyph glyph;
   };
   std::map<const ImFont*, std::vector<Extra>> extras;
+  // Which bake the set holds (0 for a set put together by hand): texts laid
+  // out with its glyphs are kept for it.
+  std::uint64_t bake = 0;
   bool empty() const { return families[0].empty(); }
   // The baked font and the scale from its ImGui size to the wanted size.
   std::pair<ImFont*, float> pick(FontId id) const;
@@ -359,6 +362,11 @@ class UiContext {
   std::optional<TabMove> tab_move_;
   void take_tab_key();
   void finish_tab_move();
+  // Texts laid out in recent frames (see layout_text).
+  struct GalleyMemo;
+  std::unique_ptr<GalleyMemo> galleys_;
+  friend GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, Color32 colour,
+                               float letter_spacing);
 };
 
 // Texts from outside the program (what players, the service and the game's
@@ -393,7 +401,9 @@ class ShownText {
   bool cut_ = false;
 };
 
-// Lays out a text cut as `ShownText` cuts it.
+// Lays out a text cut as `ShownText` cuts it. A text laid out alike in a
+// recent frame (same words, font, colour, spacing, bake of the fonts and
+// atlas texture) is the same galley again.
 GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, Color32 colour,
                       float letter_spacing = 0);
 

@@ -159,22 +159,28 @@ TEST(EmbeddedLayouts, FrameMatchesItsDirectGeometry) {
 }
 
 TEST(Lookups, SheetVarAndElementRect) {
-  EXPECT_EQ(sheet_var("launcher-frame", "gap", 0), 8);
-  EXPECT_EQ(sheet_var("launcher-frame", "body-h", -1), -1);  // [calc] entries are not [var] numbers
-  EXPECT_EQ(sheet_var("launcher-frame", "width", -1), -1);
-  EXPECT_EQ(sheet_var("no-such-screen", "gap", 5), 5);
-  EXPECT_EQ(sheet_var("launcher-chat", "box-w"), 312);
-  EXPECT_EQ(sheet_var("launcher-chat", "nothing"), std::nullopt);
-  EXPECT_EQ(sheet_var("launcher-page", "inset", 5), 5);  // a sheet is not a screen
-  // Later sheets win: post lists launcher-post then launcher-page, Meet
-  // Zarnet launcher-page then its own.
-  EXPECT_EQ(sheet_var("launcher-meet-zarnet", "head-gap", 0), 8);
-  EXPECT_EQ(sheet_var("launcher-post", "head-gap", 0), 6);
-  EXPECT_EQ(sheet_var("launcher-gatehouse", "card-scale", 0), 1.217f);
-  EXPECT_EQ(sheet_var("launcher-trading-post", "popup-title", 0), 26);
-  EXPECT_EQ(sheet_var("launcher-popups", "panel-most", 0), 560);
-  EXPECT_EQ(play_corner_var("rise"), 330);
-  EXPECT_EQ(play_corner_var("nothing"), std::nullopt);
+  // Asked twice: the second round is answered from the numbers read in the
+  // first, and must answer alike (a missing key as missing, each screen's
+  // own number for a key two screens share).
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(sheet_var("launcher-frame", "gap", 0), 8);
+    EXPECT_EQ(sheet_var("launcher-frame", "body-h", -1), -1);  // [calc] entries are not [var] numbers
+    EXPECT_EQ(sheet_var("launcher-frame", "width", -1), -1);
+    EXPECT_EQ(sheet_var("no-such-screen", "gap", 5), 5);
+    EXPECT_EQ(sheet_var("launcher-chat", "box-w"), 312);
+    EXPECT_EQ(sheet_var("launcher-chat", "nothing"), std::nullopt);
+    EXPECT_EQ(sheet_var("launcher-page", "inset", 5), 5);  // a sheet is not a screen
+    // Later sheets win: post lists launcher-post then launcher-page, Meet
+    // Zarnet launcher-page then its own.
+    EXPECT_EQ(sheet_var("launcher-meet-zarnet", "head-gap", 0), 8);
+    EXPECT_EQ(sheet_var("launcher-post", "head-gap", 0), 6);
+    EXPECT_EQ(sheet_var("launcher-gatehouse", "card-scale", 0), 1.217f);
+    EXPECT_EQ(sheet_var("launcher-trading-post", "popup-title", 0), 26);
+    EXPECT_EQ(sheet_var("launcher-popups", "panel-most", 0), 560);
+    EXPECT_EQ(play_corner_var("rise"), 330);
+    EXPECT_EQ(play_corner_var("nothing"), std::nullopt);
+  }
 
   LaidOut laid;
   laid.entries = {{"a", 1, 2, 3, 4, 0, 0}, {"a", 9, 9, 9, 9, 1, 0}};

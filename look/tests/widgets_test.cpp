@@ -67,6 +67,66 @@ TEST_F(Headless, FontsInstallOnceWithFourFamilies) {
   EXPECT_FALSE(named_family("comic"));
 }
 
+TEST_F(Headless, ATextLaidOutAgainIsKeptUntilItsFontsOrAtlasChange) {
+  const FontId font = FontId::proportional(14);
+  const auto first = layout_text(*ctx, "Meet Zarnet", font, palette::kGold);
+  // The same text alike: the same galley, in this frame and the next.
+  EXPECT_EQ(layout_text(*ctx, "Meet Zarnet", font, palette::kGold), first);
+  frame([&](Area&) { EXPECT_EQ(layout_text(*ctx, "Meet Zarnet", font, palette::kGold), first); });
+  // Anything it depends on told apart.
+  const std::vector<std::pair<const char*, GalleyPtr>> others = {
+      {"words", layout_text(*ctx, "Meet Zarnat", font, palette::kGold)},
+      {"a prefix", layout_text(*ctx, "Meet", font, palette::kGold)},
+      {"size", layout_text(*ctx, "Meet Zarnet", FontId::proportional(14.5f), palette::kGold)},
+      {"family", layout_text(*ctx, "Meet Zarnet", FontId::museum(14), palette::kGold)},
+      {"colour", layout_text(*ctx, "Meet Zarnet", font, palette::kParchment)},
+      {"spacing", layout_text(*ctx, "Meet Zarnet", font, palette::kGold, 0.5f)},
+  };
+  for (const auto& [what, other] : others) {
+    SCOPED_TRACE(what);
+    EXPECT_NE(other, first);
+  }
+  EXPECT_EQ(others[2].second->font.size, 14.5f);
+  EXPECT_EQ(others[4].second->colour, palette::kParchment);
+  EXPECT_NE(others[5].second->size.x, first->size.x);
+
+  // The atlas given another texture (a window uploads it after a bake): laid
+  // out again, with the new texture.
+  ImFontAtlas* atlas = ctx->fonts().pick(font).first->ContainerAtlas;
+  const ImTextureID texture = atlas->TexID;
+  atlas->TexID = reinterpret_cast<ImTextureID>(std::uintptr_t(0x5eed));
+  const auto retextured = layout_text(*ctx, "Meet Zarnet", font, palette::kGold);
+  EXPECT_NE(retextured, first);
+  EXPECT_EQ(retextured->texture, atlas->TexID);
+  atlas->TexID = texture;
+
+  // Baked again at another density (a zoom change): laid out with the new
+  // glyphs, which are larger in pixels per point.
+  install_fonts(*ctx, 2.0f);
+  const auto rebaked = layout_text(*ctx, "Meet Zarnet", font, palette::kGold);
+  EXPECT_NE(rebaked, first);
+  EXPECT_EQ(rebaked->text, first->text);
+  EXPECT_NEAR(rebaked->size.x, first->size.x, 0.15f * first->size.x);
+
+  // A set put together by hand is never taken for a bake.
+  FontSet by_hand = ctx->fonts();
+  by_hand.bake = 0;
+  ctx->fonts() = by_hand;
+  EXPECT_NE(layout_text(*ctx, "Meet Zarnet", font, palette::kGold), layout_text(*ctx, "Meet Zarnet", font, palette::kGold));
+}
+
+TEST_F(Headless, TextsNoLongerAskedForAreLetGo) {
+  const auto kept = layout_text(*ctx, "9:46am", FontId::proportional(14), palette::kGold);
+  const std::weak_ptr<const Galley> watch = kept;
+  frame([&](Area&) {});
+  EXPECT_EQ(watch.use_count(), 2);  // the caller's and the memo's
+  // A clock that shows a new time every frame: the old times go after a
+  // while, and the memo stays small.
+  for (int i = 0; i < 400; ++i)
+    frame([&](Area&) { layout_text(*ctx, "9:" + std::to_string(i) + "am", FontId::proportional(14), palette::kGold); });
+  EXPECT_EQ(watch.use_count(), 1);
+}
+
 TEST_F(Headless, TextHelpers) {
   auto plain = layout_text(*ctx, "ABC", FontId::proportional(20), palette::kGold);
   auto spaced = spaced_caps_text(*ctx, "ABC", FontFamily::Proportional, 20, palette::kGold);
