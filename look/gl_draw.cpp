@@ -131,27 +131,14 @@ void draw_in_runs(const ImDrawList& list, const ImDrawCmd& cmd, float least_area
   if (cmd.ElemCount > rest_from) draw(rest_from, cmd.ElemCount - rest_from, false);
 }
 
-// A pixel box of the framebuffer, rows counted from the bottom as
-// glScissor takes them; empty when w or h is not above 0.
-struct Box {
-  GLint x = 0, y = 0;
-  GLsizei w = 0, h = 0;
-  bool empty() const { return w <= 0 || h <= 0; }
-};
+using Box = GlDrawer::Box;
+using Cover = GlDrawer::Cover;
 
 Box intersection(const Box& a, const Box& b) {
   const GLint x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
   const GLint x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
   return {x0, y0, x1 - x0, y1 - y0};
 }
-
-// An opaque rectangle a later command draws over the pixels of `box`
-// whatever lies under them: what commands before it draw there is never
-// seen.
-struct Cover {
-  int command = 0;  // its place in the list
-  Box box;
-};
 
 // Covers worth cutting out of the commands before them: at least this many
 // pixels each, and no more of them than this in a frame (each can cut a
@@ -296,9 +283,10 @@ void GlDrawer::draw(const ImDrawData& data, WhiteTexel white) {
     if (hi.x <= lo.x || hi.y <= lo.y) return Box{};
     return Box{GLint(lo.x), GLint(float(fb_height) - hi.y), GLsizei(hi.x - lo.x), GLsizei(hi.y - lo.y)};
   };
-  std::vector<unsigned char> plain_of;
-  std::vector<Cover> covers;
-  std::vector<Box> pieces, next_pieces;
+  auto& plain_of = plain_of_;
+  auto& covers = covers_;
+  auto& pieces = pieces_;
+  auto& next_pieces = next_pieces_;
   for (int n = 0; n < data.CmdListsCount; ++n) {
     const ImDrawList& list = *data.CmdLists[n];
     const auto vertex_bytes = GLsizeiptr(list.VtxBuffer.Size) * GLsizeiptr(sizeof(ImDrawVert));
@@ -380,10 +368,13 @@ void GlDrawer::draw(const ImDrawData& data, WhiteTexel white) {
       if (cmd.ElemCount == 0) continue;
       const Box clip = scissor_of(cmd);
       if (clip.empty()) continue;
-      // The clip less what opaque rectangles drawn later cover.
+      // The clip less what opaque rectangles drawn later cover. Only
+      // commands without a picture are cut: commands with one, cut, cost
+      // the software driver about 2 MB more (its state for each piece).
+      const bool plain_cmd = plain_of[std::size_t(k)] != 0;
       pieces.assign(1, clip);
       for (const Cover& cover : covers) {
-        if (cover.command <= k) continue;
+        if (!plain_cmd || cover.command <= k) continue;
         next_pieces.clear();
         for (const Box& p : pieces) {
           const Box o = intersection(p, cover.box);
@@ -401,7 +392,6 @@ void GlDrawer::draw(const ImDrawData& data, WhiteTexel white) {
         pieces.swap(next_pieces);
       }
       if (pieces.size() > kMostPieces) pieces.assign(1, clip);
-      const bool plain_cmd = plain_of[std::size_t(k)] != 0;
       if (plain_cmd != plain) {
         glUseProgram(plain_cmd ? plain_program_ : program_);
         plain = plain_cmd;

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <memory>
+#include <vector>
 
 namespace brusk::look {
 
@@ -33,10 +34,24 @@ class GlDrawer {
   // ImDrawCallback_ResetRenderState sets the drawer's state again.
   // A command whose every vertex samples `white` is drawn by a program that
   // samples nothing, and its opaque triangles without reading the
-  // framebuffer; and no command draws the pixels such a command covers
-  // later with an opaque rectangle. The same pixels for far less of a
-  // software driver's time.
+  // framebuffer; and such commands do not draw the pixels an opaque
+  // rectangle of such a command drawn later covers. The same pixels for far
+  // less of a software driver's time.
   void draw(const ImDrawData& data, WhiteTexel white = {});
+
+  // A pixel box of the framebuffer, rows counted from the bottom as
+  // glScissor takes them; empty when w or h is not above 0.
+  struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+  };
+  // An opaque rectangle a later command draws over the pixels of `box`
+  // whatever lies under them: what commands before it draw there is never
+  // seen.
+  struct Cover {
+    int command = 0;  // its place in the list
+    Box box;
+  };
 
  private:
   GlDrawer() = default;
@@ -44,6 +59,11 @@ class GlDrawer {
   unsigned program_ = 0, plain_program_ = 0, vertex_array_ = 0, vertices_ = 0, indices_ = 0;
   int projection_at_ = -1, picture_at_ = -1, plain_projection_at_ = -1;
   long long vertex_capacity_ = 0, index_capacity_ = 0;  // bytes
+  // The frame's own working lists, kept: allocations each frame would
+  // interleave with the driver's.
+  std::vector<unsigned char> plain_of_;
+  std::vector<Cover> covers_;
+  std::vector<Box> pieces_, next_pieces_;
 };
 
 }  // namespace brusk::look
