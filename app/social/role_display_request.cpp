@@ -25,7 +25,7 @@ std::string role_display_body(std::string_view nonce) {
 }
 
 RoleDisplayAnswer role_display_request(const RoleDisplayRequest& request, const std::vector<pass::TokenKey>& keys,
-                                       std::uint64_t unix_now) {
+                                       const std::function<std::uint64_t()>& unix_now) {
   auto client = account::new_https_client(request.service, std::nullopt);
   account::RequestOptions options;
   const auto key = request.sign_in_key.view();
@@ -37,7 +37,7 @@ RoleDisplayAnswer role_display_request(const RoleDisplayRequest& request, const 
     return std::unexpected(std::string("the role display was not given"));
   auto token = read_role_display_answer(std::string_view(body.data(), body.size()));
   if (!token) return std::unexpected(std::string("the role display answer is unreadable"));
-  auto claim = pass::verify_role_display(*token, keys, request.nonce, unix_now);
+  auto claim = pass::verify_role_display(*token, keys, request.nonce, unix_now());
   if (!claim) return std::unexpected(std::string("the role display claim does not verify"));
   return *claim;
 }
@@ -55,7 +55,7 @@ class Worker final : public RoleDisplayWorker {
   void start(RoleDisplayRequest request) override {
     try {
       std::thread([request = std::move(request), keys = keys_]() mutable {
-        RoleDisplayAnswer answer = role_display_request(request, keys, unix_seconds());
+        RoleDisplayAnswer answer = role_display_request(request, keys, unix_seconds);
         (void)request.answer.send(std::move(answer));  // a closed channel: the sign-in is gone
         if (request.repaint) request.repaint->request();
         // The key copy wipes itself as the request goes.

@@ -73,15 +73,24 @@ TEST(RoleDisplayRequest, TheStandInsClaimComesBackForTheNonceSent) {
     return RoleDisplayRequest{std::move(sender), endpoint, std::move(nonce), basics::SecretBuffer(sign_in_key), nullptr};
   };
   const std::string nonce = "0123456789abcdef0123456789abcdef";
-  auto claim = role_display_request(request(nonce), {key.trusted}, unix_now());
+  // The time the claim is checked at is read once the service has answered
+  // (the service may issue it in the second after the request left).
+  const auto requests_seen = [&] { return nlohmann::json::parse(server.body_of("GET", "/control/requests")).size(); };
+  const std::size_t before = requests_seen();
+  std::size_t seen_at_clock = 0;
+  auto claim = role_display_request(request(nonce), {key.trusted}, [&] {
+    seen_at_clock = requests_seen();
+    return unix_now();
+  });
   ASSERT_TRUE(claim.has_value()) << claim.error();
+  EXPECT_EQ(seen_at_clock, before + 1);
   EXPECT_EQ(claim->role, pass::DisplayRole::Dev);
   EXPECT_EQ(claim->nonce, nonce);
   EXPECT_LE(claim->expires_at - claim->issued_at, 60u);
 
   // Another key, or a claim checked against another nonce, gives none.
-  EXPECT_FALSE(role_display_request(request(nonce), {make_key("test-1").trusted}, unix_now()).has_value());
-  EXPECT_FALSE(role_display_request(request(nonce), {key.trusted}, unix_now() + 120).has_value());
+  EXPECT_FALSE(role_display_request(request(nonce), {make_key("test-1").trusted}, unix_now).has_value());
+  EXPECT_FALSE(role_display_request(request(nonce), {key.trusted}, [] { return unix_now() + 120; }).has_value());
 
   // What went over the wire: the key as bearer, the nonce as the only key.
   const auto list = nlohmann::json::parse(server.body_of("GET", "/control/requests"));
