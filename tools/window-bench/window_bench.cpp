@@ -168,12 +168,10 @@ class Child {
   pid_t pid_;
 };
 
-// CPU time of the process's first thread (its interface thread), seconds.
-double interface_thread_cpu(pid_t pid) {
-  std::ifstream sched(fmt::format("/proc/{}/task/{}/schedstat", pid, pid));
-  unsigned long long ns = 0;
-  if (sched >> ns) return ns / 1e9;
-  std::ifstream stat(fmt::format("/proc/{}/task/{}/stat", pid, pid));
+// User and system time in a /proc stat file (a process's or a thread's),
+// seconds.
+double stat_cpu(const std::string& path) {
+  std::ifstream stat(path);
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
   const auto close = text.rfind(')');
   if (close == std::string::npos) return 0;
@@ -187,22 +185,17 @@ double interface_thread_cpu(pid_t pid) {
   return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// CPU time of the process's first thread (its interface thread), seconds.
+double interface_thread_cpu(pid_t pid) {
+  std::ifstream sched(fmt::format("/proc/{}/task/{}/schedstat", pid, pid));
+  unsigned long long ns = 0;
+  if (sched >> ns) return ns / 1e9;
+  return stat_cpu(fmt::format("/proc/{}/task/{}/stat", pid, pid));
+}
+
 // CPU time of the whole process, every thread (the driver's included),
 // seconds.
-double process_cpu(pid_t pid) {
-  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
+double process_cpu(pid_t pid) { return stat_cpu(fmt::format("/proc/{}/stat", pid)); }
 
 double resident_mb(pid_t pid) {
   std::ifstream status(fmt::format("/proc/{}/status", pid));
