@@ -183,6 +183,16 @@ bool halves_of_a_rectangle(const ImDrawVert* const (&v)[6], ImVec2& lo, ImVec2& 
   return (missing[0] ^ missing[1]) == 3;
 }
 
+// Mesa's GL thread (Mesa 22) copies a buffer upload of a few kilobytes into its
+// queue and goes on; a larger one makes the caller wait until the thread
+// has run everything queued before it, then copies on the caller's thread.
+constexpr GLsizeiptr kUploadPiece = 4096;
+void upload_in_pieces(GLenum target, GLsizeiptr bytes, const void* data) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  for (GLsizeiptr at = 0; at < bytes; at += kUploadPiece)
+    glBufferSubData(target, at, std::min(kUploadPiece, bytes - at), p + at);
+}
+
 // Room for the next frames too: a buffer grown by a little each frame would
 // be made anew each frame.
 GLsizeiptr grown(GLsizeiptr needed) { return needed + needed / 2; }
@@ -299,8 +309,8 @@ void GlDrawer::draw(const ImDrawData& data, WhiteTexel white) {
       index_capacity_ = grown(index_bytes);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, index_capacity_, nullptr, GL_STREAM_DRAW);
     }
-    if (vertex_bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, vertex_bytes, list.VtxBuffer.Data);
-    if (index_bytes) glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, index_bytes, list.IdxBuffer.Data);
+    upload_in_pieces(GL_ARRAY_BUFFER, vertex_bytes, list.VtxBuffer.Data);
+    upload_in_pieces(GL_ELEMENT_ARRAY_BUFFER, index_bytes, list.IdxBuffer.Data);
     const auto draw_elements = [&](const ImDrawCmd& cmd, unsigned first, unsigned count, bool blend) {
       if (blend != blending) {
         if (blend) glEnable(GL_BLEND);
