@@ -208,14 +208,10 @@ int sdl_users = 0;
 
 }  // namespace
 
+void use_gl_thread() { ::setenv("mesa_glthread", "true", 0); }
+
 std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const WindowOptions& options) {
   if (sdl_users++ == 0) {
-    // With Mesa's drivers, our GL calls go through Mesa's own GL thread:
-    // under the software renderer, its vertex work and the binning of each
-    // draw (half of a page's frame) then overlap the next frame's logic
-    // instead of holding up the interface thread. Read when the first
-    // context is made; a value set by the player wins.
-    ::setenv("mesa_glthread", "true", 0);
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
       --sdl_users;

@@ -26,6 +26,14 @@
 
 namespace brusk::look {
 
+// With Mesa's drivers, GL calls then go through Mesa's own GL thread: under
+// the software renderer its vertex work and the binning of each draw (half
+// of a page's frame) overlap the next frame's logic instead of holding up
+// the interface thread. Mesa reads it when the first context is made; a
+// value the player set wins. It sets an environment variable, so it is for
+// the start of the program, before its threads.
+void use_gl_thread();
+
 class GlDrawer;
 
 struct WindowOptions {
