@@ -197,12 +197,28 @@ double interface_thread_cpu(pid_t pid) {
 // seconds.
 double process_cpu(pid_t pid) { return stat_cpu(fmt::format("/proc/{}/stat", pid)); }
 
-double resident_mb(pid_t pid) {
+double resident_now_mb(pid_t pid) {
   std::ifstream status(fmt::format("/proc/{}/status", pid));
   std::string line;
   while (std::getline(status, line))
     if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024.0;
   return 0;
+}
+
+// Resident memory as the largest of reads over 0.6 s. While a second window
+// is open (the launcher's music player, drawn four times a second) the
+// software driver makes each window's image anew whenever it switches
+// windows, and for the moment until the next frame is drawn into it the
+// window's 3.7 MB image is not resident: one read landed there about one
+// time in sixteen, and a first or last sample in that moment made the growth
+// figure up to 3.7 MB wrong.
+double resident_mb(pid_t pid) {
+  double most = 0;
+  for (int i = 0; i < 12; ++i) {
+    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    most = std::max(most, resident_now_mb(pid));
+  }
+  return most;
 }
 
 unsigned long long frames_drawn(const fs::path& stats) {
