@@ -28,9 +28,69 @@ bool Rect::intersects(const Rect& o) const {
   return min.x <= o.max.x && o.min.x <= max.x && min.y <= o.max.y && o.min.y <= max.y;
 }
 
+// ---------------------------------------------------------------- pixel stages
+
+std::optional<unsigned> PixelStage::take_free() {
+  std::lock_guard lock(mutex_);
+  if (free_.empty()) return std::nullopt;
+  const unsigned r = free_.back();
+  free_.pop_back();
+  return r;
+}
+
+void PixelStage::give_back(unsigned region) {
+  std::lock_guard lock(mutex_);
+  if (region < regions_.size() && std::find(free_.begin(), free_.end(), region) == free_.end()) free_.push_back(region);
+}
+
+bool PixelStage::write(unsigned region, const std::vector<Color32>& pixels) {
+  // Under the lock, so that close() waits for a copy under way.
+  std::lock_guard lock(mutex_);
+  if (closed_ || region >= regions_.size() || pixels.size() != texels()) return false;
+  std::copy(pixels.begin(), pixels.end(), regions_[region]);
+  return true;
+}
+
+void PixelStage::close() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+}
+
+void PixelStage::add_region(Color32* memory) {
+  std::lock_guard lock(mutex_);
+  free_.push_back(unsigned(regions_.size()));
+  regions_.push_back(memory);
+}
+
+void TextureStore::replace_from_stage(const Texture& texture, const std::shared_ptr<PixelStage>& stage,
+                                      unsigned region) {
+  if (!stage) return;
+  if (texture) {
+    const Color32* p = stage->region(region);
+    ColorImage image{stage->width, stage->height, std::vector<Color32>(p, p + stage->texels())};
+    replace(texture, image, texture->sampling);
+  }
+  stage->give_back(region);
+}
+
 // ---------------------------------------------------------------- memory store
 
 namespace {
+
+// Two regions in the program's memory: a decoder fills one while the other
+// waits to be shown.
+class MemoryPixelStage final : public PixelStage {
+ public:
+  MemoryPixelStage(std::uint32_t width, std::uint32_t height) : PixelStage(width, height) {
+    for (auto& r : memory_) {
+      r.resize(texels());
+      add_region(r.data());
+    }
+  }
+
+ private:
+  std::array<std::vector<Color32>, 2> memory_;
+};
 
 class MemoryTextureStore final : public TextureStore {
  public:
@@ -55,6 +115,10 @@ class MemoryTextureStore final : public TextureStore {
     texture->sampling = sampling;
     texture->solid_white = false;
     (*images_)[texture->id] = image;
+  }
+  std::shared_ptr<PixelStage> make_pixel_stage(std::uint32_t width, std::uint32_t height) override {
+    if (width == 0 || height == 0 || width > max_side_ || height > max_side_) return nullptr;
+    return std::make_shared<MemoryPixelStage>(width, height);
   }
   const ColorImage* pixels_of(const Texture& texture) const override {
     if (!texture) return nullptr;

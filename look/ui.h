@@ -80,6 +80,40 @@ struct TextureData {
 };
 using Texture = std::shared_ptr<TextureData>;  // null: no texture
 
+// Memory a clip's decoder writes its next pictures into, in regions of one
+// picture each, from which a store refreshes a texture: a store that hands
+// the copy to the driver's own thread keeps it off the interface thread. A
+// region is the decoder's from take_free until it is handed to the store
+// (or given back unused); the store gives it back once the texture holds it.
+class PixelStage {
+ public:
+  PixelStage(std::uint32_t width, std::uint32_t height) : width(width), height(height) {}
+  virtual ~PixelStage() = default;
+  PixelStage(const PixelStage&) = delete;
+  PixelStage& operator=(const PixelStage&) = delete;
+  const std::uint32_t width, height;
+  std::size_t texels() const { return std::size_t(width) * height; }
+  std::optional<unsigned> take_free();
+  void give_back(unsigned region);
+  // Copies a whole picture of the stage's size into a region taken; false
+  // (nothing written) once the stage is closed or the size differs.
+  bool write(unsigned region, const std::vector<Color32>& pixels);
+  // No region is written once this returns: for a store whose memory goes.
+  void close();
+  const Color32* region(unsigned i) const { return regions_.at(i); }
+  std::size_t region_count() const { return regions_.size(); }
+
+ protected:
+  // While the stage is made.
+  void add_region(Color32* memory);
+
+ private:
+  std::mutex mutex_;
+  std::vector<Color32*> regions_;
+  std::vector<unsigned> free_;
+  bool closed_ = false;
+};
+
 class TextureStore {
  public:
   virtual ~TextureStore() = default;
@@ -88,6 +122,15 @@ class TextureStore {
   virtual Texture upload(std::string name, const ColorImage& image, Sampling sampling) = 0;
   // Replaces the whole content of an existing texture (the size may change).
   virtual void replace(const Texture& texture, const ColorImage& image, Sampling sampling) = 0;
+  // A stage for pictures of this size, where the store would rather take
+  // them that way; null otherwise.
+  virtual std::shared_ptr<PixelStage> make_pixel_stage(std::uint32_t /*width*/, std::uint32_t /*height*/) {
+    return nullptr;
+  }
+  // Replaces the whole content of a texture of the stage's size with a
+  // region the decoder filled; the region goes back to the stage once the
+  // texture holds it. Here: copied out and replaced.
+  virtual void replace_from_stage(const Texture& texture, const std::shared_ptr<PixelStage>& stage, unsigned region);
   // Frees textures whose last handle went; called after a frame is drawn.
   virtual void collect_garbage() {}
   // Pixels of a texture, where the store keeps them (the memory store of

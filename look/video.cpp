@@ -13,6 +13,7 @@ extern "C" {
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "assets/embedded.h"
 #include "look/av_library.h"
@@ -464,6 +465,14 @@ class ClipReader {
   std::optional<std::int64_t> skip_before_;
 };
 
+// The frame waiting for the panel goes, in the decoder's memory or in a
+// region of the stage. The slot's mutex is held.
+void drop_frame(VideoSlot& slot) {
+  slot.frame.reset();
+  if (slot.staged && slot.stage) slot.stage->give_back(*slot.staged);
+  slot.staged.reset();
+}
+
 bool seen_recently(const VideoSlot& slot, Clock::time_point now) {
   return slot.seen_at > now || now - slot.seen_at <= 250ms;
 }
@@ -494,7 +503,7 @@ Due wait_until_due(VideoSlot& slot, Clock::time_point& deadline, bool may_park) 
         // A parked decoder holds no frame: whoever sees it parked sees its
         // memory gone too.
         slot.parked = true;
-        slot.frame.reset();
+        drop_frame(slot);
         return Due::Park;
       }
       slot.wake.wait_until(lock, std::max(slot.seen_at, now) + kParkAfter);
@@ -523,7 +532,7 @@ Replay wait_for_replay(VideoSlot& slot, std::uint64_t current, bool may_park) {
       slot.wake.wait(lock);
     } else if (now >= park_at) {
       slot.parked = true;
-      slot.frame.reset();
+      drop_frame(slot);
       return {Due::Park, current};
     } else {
       slot.wake.wait_until(lock, park_at);
@@ -578,6 +587,8 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
     std::optional<ColorImage> first_frame;
 
     std::uint64_t current_run = first_run;
+    // The decoder's own buffer while its frames go through the stage.
+    std::vector<Color32> own_pixels;
     Clock::duration step = 33ms;
     std::int64_t step_ticks = 333'333;
     bool has_previous = false;
@@ -617,6 +628,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
         std::lock_guard lock(slot->mutex);
         reuse.swap(slot->shown_pixels);
       }
+      if (reuse.empty()) reuse.swap(own_pixels);
       Sample sample = reader->read(std::move(reuse));
       if (sample.kind == Sample::Error) return false;
       if (sample.kind == Sample::EndOfStream) {
@@ -634,6 +646,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
           // clip afresh.
           reader.reset();
           first_frame.reset();
+          own_pixels = {};
           {
             std::vector<Color32> shown;
             {
@@ -687,11 +700,30 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
       if (!seek) {
         if (const Due due = wait_until_due(*slot, deadline, may_park); due != Due::Now) return due == Due::Park;
       }
+      // Into the panel's stage where it has one and a region is free: the
+      // copy is made here rather than on the interface thread.
+      std::shared_ptr<PixelStage> stage;
       {
         std::lock_guard lock(slot->mutex);
-        if (slot->stop) return false;
-        if (synced && slot->wanted_run != current_run) continue;  // restarts at the next turn
-        slot->frame = std::move(image);
+        stage = slot->stage;
+      }
+      std::optional<unsigned> region;
+      if (stage && stage->width == image.width && stage->height == image.height) region = stage->take_free();
+      if (region && !stage->write(*region, image.pixels)) region.reset();  // closed: its store is gone
+      {
+        std::lock_guard lock(slot->mutex);
+        if (slot->stop || (synced && slot->wanted_run != current_run)) {
+          if (region) stage->give_back(*region);
+          if (slot->stop) return false;
+          continue;  // restarts at the next turn
+        }
+        drop_frame(*slot);
+        if (region) {
+          slot->staged = region;
+          own_pixels = std::move(image.pixels);
+        } else {
+          slot->frame = std::move(image);
+        }
         slot->frame_time = sample.timestamp;
         slot->frame_run = current_run;
       }
@@ -701,7 +733,7 @@ void video_thread_body(LivingClip clip, std::shared_ptr<const CustomClip> custom
   {
     std::lock_guard lock(slot->mutex);
     if (!parked) slot->ended = true;
-    slot->frame.reset();
+    drop_frame(*slot);
   }
   slot->wake.notify_all();
   repaint_now();
@@ -758,7 +790,7 @@ void stop_video_slot(VideoSlot& slot) {
   {
     std::lock_guard lock(slot.mutex);
     slot.stop = true;
-    slot.frame.reset();
+    drop_frame(slot);
   }
   slot.wake.notify_all();
 }
@@ -917,6 +949,8 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
   }
   // 10. The main exchange.
   std::optional<ColorImage> frame;
+  std::optional<unsigned> staged;
+  std::shared_ptr<PixelStage> stage;
   std::int64_t frame_time = 0;
   std::uint64_t frame_run = 0;
   bool ended = false;
@@ -929,6 +963,8 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
     if (panel.run) slot.wanted_run = *panel.run;
     frame = std::move(slot.frame);
     slot.frame.reset();
+    staged = std::exchange(slot.staged, std::nullopt);
+    stage = slot.stage;
     frame_time = slot.frame_time;
     frame_run = slot.frame_run;
     ended = slot.ended;
@@ -936,10 +972,16 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
   if (news) slot.wake.notify_all();
   // 11.
   if (ended) {
+    if (staged) stage->give_back(*staged);
     panel.frame_texture.reset();
     return fallback();
   }
-  if (frame) {
+  if (staged) {
+    panel.position = double(std::max<std::int64_t>(frame_time, 0)) / double(kTicks);
+    panel.shown_run = frame_run;
+    // A stage is asked for only once the panel has its texture.
+    ctx.textures().replace_from_stage(panel.frame_texture, stage, *staged);
+  } else if (frame) {
     panel.position = double(std::max<std::int64_t>(frame_time, 0)) / double(kTicks);
     panel.shown_run = frame_run;
     if (!panel.frame_texture) {
@@ -951,6 +993,14 @@ Texture living_panel_step(LivingPanel& panel, Area& area, Rect rect) {
       // here, a frame's buffer would go back to the system every frame.
       std::lock_guard lock(slot.mutex);
       slot.shown_pixels.swap(shown_frame.pixels);
+    }
+    // Later frames of the texture's size go through a stage where the
+    // store has one for them.
+    if (!slot.stage_asked && panel.frame_texture) {
+      slot.stage_asked = true;
+      auto made = ctx.textures().make_pixel_stage(panel.frame_texture->width, panel.frame_texture->height);
+      std::lock_guard lock(slot.mutex);
+      slot.stage = std::move(made);
     }
   }
   if (wanted) ctx.request_ambient_repaint(33ms);

@@ -65,6 +65,12 @@ struct VideoSlot {
   std::optional<ColorImage> frame;
   // The pixels of the last frame shown, handed back for the next one.
   std::vector<Color32> shown_pixels;
+  // Where the decoder puts frames of the stage's size once its panel has a
+  // texture (null before, and where the store has no stages), and the
+  // region of the frame waiting there, in place of `frame`.
+  std::shared_ptr<PixelStage> stage;
+  std::optional<unsigned> staged;
+  bool stage_asked = false;  // the panel's side only
   std::int64_t frame_time = 0;
   std::uint64_t frame_run = 0;
   Clock::time_point seen_at = Clock::now();

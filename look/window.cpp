@@ -37,14 +37,47 @@ GLint gl_wrap(Wrap w) {
   return GL_CLAMP_TO_EDGE;
 }
 
+// What the store frees once the frame that may still use it was rendered.
+struct Dead {
+  std::mutex mutex;
+  std::vector<GLuint> textures, buffers;
+};
+
+// A stage in a pixel buffer the program keeps mapped: the decoder writes
+// into it on its own thread, and the copy into the texture is queued like
+// any other call, where with Mesa's GL thread an upload from the program's
+// memory waits for that thread and then copies on the interface thread.
+class GlPixelStage final : public PixelStage {
+ public:
+  GlPixelStage(std::uint32_t width, std::uint32_t height, GLuint buffer, Color32* mapped, unsigned regions)
+      : PixelStage(width, height), buffer(buffer) {
+    for (unsigned i = 0; i < regions; ++i) add_region(mapped + i * texels());
+  }
+  const GLuint buffer;
+};
+
 class GlTextureStore final : public TextureStore {
  public:
-  GlTextureStore() {
+  GlTextureStore() : context_(SDL_GL_GetCurrentContext()) {
     GLint side = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
     max_side_ = side > 0 ? std::uint32_t(side) : 1;
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions && !mapped_buffers_; ++i) {
+      const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+      mapped_buffers_ = name && std::string_view(name) == "GL_ARB_buffer_storage";
+    }
   }
-  ~GlTextureStore() override { collect_garbage(); }
+  ~GlTextureStore() override {
+    // Decoders may outlive the store: none writes into its buffers after this.
+    for (const auto& s : stages_)
+      if (auto stage = s.lock()) stage->close();
+    for (const Fenced& f : fenced_) glDeleteSync(f.fence);
+    fenced_.clear();
+    handed_.clear();
+    collect_garbage();
+  }
 
   std::uint32_t max_texture_side() const override { return max_side_; }
 
@@ -55,7 +88,7 @@ class GlTextureStore final : public TextureStore {
     Texture t(new TextureData{std::move(name), image.width, image.height, sampling, id}, [dead](TextureData* d) {
       {
         std::lock_guard lock(dead->mutex);
-        dead->ids.push_back(GLuint(d->id));
+        dead->textures.push_back(GLuint(d->id));
       }
       delete d;
     });
@@ -76,16 +109,96 @@ class GlTextureStore final : public TextureStore {
     write(GLuint(t->id), image, sampling, !same, !same || !had_levels);
   }
 
+  // Pictures smaller than this are copied at once: the stage's memory
+  // would cost more than the copy saves.
+  static constexpr std::size_t kStagedLeast = std::size_t(256) << 10;
+
+  std::shared_ptr<PixelStage> make_pixel_stage(std::uint32_t width, std::uint32_t height) override {
+    const std::size_t bytes = std::size_t(width) * height * sizeof(Color32);
+    if (!mapped_buffers_ || bytes < kStagedLeast || width > max_side_ || height > max_side_ ||
+        SDL_GL_GetCurrentContext() != context_)
+      return nullptr;
+    // Two regions: the decoder fills one while the other is shown.
+    constexpr unsigned kRegions = 2;
+    const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+    glBufferStorage(GL_PIXEL_UNPACK_BUFFER, GLsizeiptr(bytes * kRegions), nullptr, access);
+    void* mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, GLsizeiptr(bytes * kRegions), access);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (!mapped) {
+      glDeleteBuffers(1, &buffer);
+      mapped_buffers_ = false;
+      return nullptr;
+    }
+    auto dead = dead_;
+    std::shared_ptr<PixelStage> stage(
+        new GlPixelStage(width, height, buffer, static_cast<Color32*>(mapped), kRegions), [dead](PixelStage* p) {
+          {
+            std::lock_guard lock(dead->mutex);
+            dead->buffers.push_back(static_cast<GlPixelStage*>(p)->buffer);
+          }
+          delete p;
+        });
+    std::erase_if(stages_, [](const std::weak_ptr<PixelStage>& s) { return s.expired(); });
+    stages_.push_back(stage);
+    return stage;
+  }
+
+  void replace_from_stage(const Texture& t, const std::shared_ptr<PixelStage>& stage, unsigned region) override {
+    auto* gl = dynamic_cast<GlPixelStage*>(stage.get());
+    if (!gl || !t || t->width != stage->width || t->height != stage->height ||
+        t->sampling.mipmap != MipmapFilter::None || SDL_GL_GetCurrentContext() != context_) {
+      TextureStore::replace_from_stage(t, stage, region);
+      return;
+    }
+    t->solid_white = false;
+    glBindTexture(GL_TEXTURE_2D, GLuint(t->id));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, gl->buffer);
+    const auto offset = std::uintptr_t(region) * stage->texels() * sizeof(Color32);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(t->width), GLsizei(t->height), GL_RGBA, GL_UNSIGNED_BYTE,
+                    reinterpret_cast<const void*>(offset));
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    // Handed to the GL thread now: a call that waits for it (a fence is
+    // one) would otherwise run what is queued on this thread.
+    glFlush();
+    // The decoder may write the region again once the driver has read it,
+    // which a fence set after the frame tells.
+    handed_.push_back({stage, region});
+  }
+
   // Deleted only after the frame that might still draw them was rendered.
   void collect_garbage() override {
-    std::vector<GLuint> ids;
+    // Regions whose fence, set after an earlier frame, has passed go back
+    // to their decoders. Fences pass in the order they were set.
+    while (!fenced_.empty()) {
+      const GLenum state = glClientWaitSync(fenced_.front().fence, 0, 0);
+      if (state == GL_TIMEOUT_EXPIRED) break;
+      // A fence that failed leaves its regions taken: the decoder then
+      // hands its frames over in its own memory.
+      if (state != GL_WAIT_FAILED)
+        for (const Handed& h : fenced_.front().regions)
+          if (auto stage = h.stage.lock()) stage->give_back(h.region);
+      glDeleteSync(fenced_.front().fence);
+      fenced_.erase(fenced_.begin());
+    }
+    // One fence for every upload of the frame.
+    if (!handed_.empty())
+      if (GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)) fenced_.push_back({fence, std::move(handed_)});
+    handed_.clear();
+    std::vector<GLuint> textures, buffers;
     {
       std::lock_guard lock(dead_->mutex);
-      ids.swap(dead_->ids);
+      textures.swap(dead_->textures);
+      buffers.swap(dead_->buffers);
     }
-    if (ids.empty()) return;
-    glDeleteTextures(GLsizei(ids.size()), ids.data());
-    live_ -= std::min(live_, ids.size());
+    if (!buffers.empty()) glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
+    if (textures.empty()) return;
+    glDeleteTextures(GLsizei(textures.size()), textures.data());
+    live_ -= std::min(live_, textures.size());
   }
 
   std::size_t live_count() const override { return live_; }
@@ -128,13 +241,22 @@ class GlTextureStore final : public TextureStore {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, std::max(last_level, 0));
   }
 
-  struct Dead {
-    std::mutex mutex;
-    std::vector<GLuint> ids;
+  struct Handed {
+    std::weak_ptr<PixelStage> stage;
+    unsigned region = 0;
+  };
+  struct Fenced {
+    GLsync fence = nullptr;
+    std::vector<Handed> regions;
   };
   std::shared_ptr<Dead> dead_ = std::make_shared<Dead>();
   std::uint32_t max_side_ = 1;
   std::size_t live_ = 0;
+  SDL_GLContext context_ = nullptr;
+  bool mapped_buffers_ = false;
+  std::vector<std::weak_ptr<PixelStage>> stages_;
+  std::vector<Handed> handed_;  // uploaded in this frame
+  std::vector<Fenced> fenced_;
 };
 
 // A further window's store: the opener's textures, which the shared OpenGL
@@ -149,6 +271,9 @@ class OpenersTextureStore final : public TextureStore {
   }
   void replace(const Texture& t, const ColorImage& image, Sampling sampling) override {
     owner_.replace(t, image, sampling);
+  }
+  void replace_from_stage(const Texture& t, const std::shared_ptr<PixelStage>& stage, unsigned region) override {
+    owner_.replace_from_stage(t, stage, region);
   }
   std::size_t live_count() const override { return owner_.live_count(); }
 

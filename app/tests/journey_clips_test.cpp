@@ -64,7 +64,13 @@ TEST(JourneyClips, HomeAndTheClassesPlayWithoutFFmpegsDemuxer) {
   ASSERT_TRUE(j.wait_until([](const Frame& fr) { return fr.page == 5 && fr.find("Warrior") && fr.find("Mage"); }))
       << j.frame().labels();
   std::this_thread::sleep_for(3000ms);
-  j.screenshot("classes");
+  const Frame wall = j.frame();
+  const auto cards = picture_of(j.screenshot("classes"));
+  std::this_thread::sleep_for(700ms);
+  const auto cards_later = picture_of(j.screenshot("classes-later"));
+  // The figure on the first card (the Warrior's) moves.
+  ASSERT_EQ(cards.width, cards_later.width);
+  EXPECT_GT(changed_pixels(cards, cards_later, wall.window_x + 70, wall.window_y + 430, 100, 180), 500u);
 
   const std::string maps = maps_of(j.pid());
   EXPECT_NE(maps.find("libavcodec.so"), std::string::npos);

@@ -3,6 +3,7 @@
 // processing, and the living panels over it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -378,6 +379,13 @@ TEST_F(LivingPanels, PlaysIntoOneFrameTextureAndFallsBackToTheStill) {
     step(panel);
   }
   EXPECT_EQ(panel.frame_texture, first);  // replaced in place, never remade
+  // Frames after the first come through the store's stage, each whole.
+  ASSERT_TRUE(panel.decoder);
+  EXPECT_TRUE(panel.decoder->stage);
+  const ColorImage* shown = ctx->textures().pixels_of(panel.frame_texture);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->pixels.size(), std::size_t(shown->width) * shown->height);
+  EXPECT_TRUE(std::all_of(shown->pixels.begin(), shown->pixels.end(), [](Color32 c) { return c.a == 255; }));
   EXPECT_TRUE(panel.duration);
   EXPECT_EQ(ctx->textures().live_count(), 2u);
 
