@@ -18,12 +18,17 @@ using Clock = std::chrono::steady_clock;
 
 // After a change the trim also gives back the embedded files' pages that the
 // pages left read (pictures decoded, clips played, tables searched): what is
-// still read comes back from the program file.
+// still read comes back from the program file. The start is a change too:
+// the look kit's pictures and the fonts it decoded stay read otherwise
+// (about 0.6 MB at a fresh Home).
 AppState::AppState()
-    : heap_trim(std::chrono::seconds(2), [] {
-        assets::release_all();
-        basics::trim_heaps();
-      }) {}
+    : heap_trim(
+          std::chrono::seconds(2),
+          [] {
+            assets::release_all();
+            basics::trim_heaps();
+          },
+          basics::HeapTrimAfterChange::Start::Counts) {}
 AppState::~AppState() = default;
 
 LauncherAppImpl::LauncherAppImpl(std::unique_ptr<ShellSide> s, std::unique_ptr<GameStarter> starter,

@@ -19,8 +19,8 @@ void map_large_blocks_apart() {
   mallopt(M_ARENA_MAX, 1);
 }
 
-HeapTrimAfterChange::HeapTrimAfterChange(std::chrono::milliseconds delay, std::function<void()> trim)
-    : delay_(delay), trim_(std::move(trim)) {}
+HeapTrimAfterChange::HeapTrimAfterChange(std::chrono::milliseconds delay, std::function<void()> trim, Start start)
+    : delay_(delay), trim_(std::move(trim)), start_(start) {}
 
 HeapTrimAfterChange::~HeapTrimAfterChange() {
   if (running_.valid()) running_.wait();
@@ -28,8 +28,8 @@ HeapTrimAfterChange::~HeapTrimAfterChange() {
 
 bool HeapTrimAfterChange::frame(std::uint64_t shown, Clock::time_point now) {
   if (!seen_ || shown != shown_) {
-    // The first frame is no change: the start has nothing to hand back.
-    if (seen_) {
+    // The first frame is a change only when the start counts as one.
+    if (seen_ || start_ == Start::Counts) {
       due_ = true;
       due_at_ = now + delay_;
     }

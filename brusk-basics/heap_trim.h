@@ -34,10 +34,14 @@ void map_large_blocks_apart();
 class HeapTrimAfterChange {
  public:
   using Clock = std::chrono::steady_clock;
+  // Whether the start counts as a change: the first frame then schedules a
+  // trim too, for what the start read and let go (the pictures and fonts it
+  // decoded from the program file).
+  enum class Start { Unchanged, Counts };
   // `trim` runs on a worker thread of its own, `delay` after the last
   // change; at most one at a time.
   explicit HeapTrimAfterChange(std::chrono::milliseconds delay = std::chrono::seconds(2),
-                               std::function<void()> trim = trim_heaps);
+                               std::function<void()> trim = trim_heaps, Start start = Start::Unchanged);
   ~HeapTrimAfterChange();
   HeapTrimAfterChange(const HeapTrimAfterChange&) = delete;
   HeapTrimAfterChange& operator=(const HeapTrimAfterChange&) = delete;
@@ -50,6 +54,7 @@ class HeapTrimAfterChange {
  private:
   std::chrono::milliseconds delay_;
   std::function<void()> trim_;
+  Start start_;
   bool seen_ = false;
   std::uint64_t shown_ = 0;
   bool due_ = false;

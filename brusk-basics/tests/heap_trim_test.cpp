@@ -36,6 +36,36 @@ TEST(HeapTrim, RunsOnceADelayAfterTheLastChange) {
   EXPECT_EQ(trims.load(), 1);
 }
 
+TEST(HeapTrim, AStartThatCountsIsTrimmedAfterTheDelayAndPutOffByAChange) {
+  std::atomic<int> trims{0};
+  const Clock::time_point t0{};
+  {
+    HeapTrimAfterChange trim(2000ms, [&] { ++trims; }, HeapTrimAfterChange::Start::Counts);
+    EXPECT_FALSE(trim.frame(0, t0));            // the start
+    EXPECT_FALSE(trim.frame(0, t0 + 1500ms));   // not yet
+    EXPECT_TRUE(trim.frame(0, t0 + 2s));        // two seconds after it
+    EXPECT_FALSE(trim.frame(0, t0 + 30s));      // once
+    EXPECT_FALSE(trim.frame(5, t0 + 31s));      // a page change: one more
+    // Once the first has run on its worker.
+    const auto until = Clock::now() + 10s;
+    bool second = false;
+    while (!(second = trim.frame(5, t0 + 33s)) && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(trim.frame(5, t0 + 60s));
+  }
+  EXPECT_EQ(trims.load(), 2);
+  trims = 0;
+  {
+    HeapTrimAfterChange trim(2000ms, [&] { ++trims; }, HeapTrimAfterChange::Start::Counts);
+    EXPECT_FALSE(trim.frame(0, t0));
+    EXPECT_FALSE(trim.frame(3, t0 + 1s));       // shown at once: the start's trim waits for it
+    EXPECT_FALSE(trim.frame(3, t0 + 2500ms));
+    EXPECT_TRUE(trim.frame(3, t0 + 3s));
+    EXPECT_FALSE(trim.frame(3, t0 + 10s));
+  }
+  EXPECT_EQ(trims.load(), 1);
+}
+
 TEST(HeapTrim, ATrimStillRunningTakesTheNextOnesPlace) {
   std::atomic<bool> release{false};
   std::atomic<int> trims{0};
