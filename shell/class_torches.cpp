@@ -165,28 +165,42 @@ void paint_wall_torches(ClassesPage& page, look::Painter& painter, look::UiConte
       for (auto& p : pts) p = map(p);
       return pts;
     };
-    add_flame(flames, mapped(flame_outline({mo.base_x, torch.by}, mo.height, mo.width, mo.sway, 12)),
-              premultiplied(0.97f, 0.47f, 0.09f, 0.86f));
-    add_flame(flames,
-              mapped(flame_outline({mo.base_x, torch.by - 2}, 0.74f * mo.height, 13.6f,
-                                   1.5f * std::sin(kTau * (9 * u + 0.4f)) + 0.8f * mo.sway, 10)),
-              additive(0.95f, 0.55f, 0.12f));
-    add_flame(flames,
-              mapped(flame_outline({mo.base_x, torch.by - 3}, 0.46f * mo.height, 8.4f,
-                                   std::sin(kTau * (13 * u + 0.8f)) + 0.5f * mo.sway, 8)),
-              additive(1.0f, 0.86f, 0.45f));
+    // Flames and sparks wholly outside the wall's visible part (a narrow
+    // window crops the torches away) are left out: they would draw nothing.
+    auto flame = [&](std::vector<ImVec2> pts, Color32 colour) {
+      if (pts.empty()) return;
+      Rect box{pts.front(), pts.front()};
+      for (const ImVec2& p : pts) box = {{std::min(box.min.x, p.x), std::min(box.min.y, p.y)},
+                                         {std::max(box.max.x, p.x), std::max(box.max.y, p.y)}};
+      if (painter.is_visible(box)) add_flame(flames, pts, colour);
+    };
+    auto visible_disc = [&](ImVec2 centre, float radius) {
+      return painter.is_visible(Rect::from_center_size(centre, {2 * radius, 2 * radius}));
+    };
+    flame(mapped(flame_outline({mo.base_x, torch.by}, mo.height, mo.width, mo.sway, 12)),
+          premultiplied(0.97f, 0.47f, 0.09f, 0.86f));
+    flame(mapped(flame_outline({mo.base_x, torch.by - 2}, 0.74f * mo.height, 13.6f,
+                               1.5f * std::sin(kTau * (9 * u + 0.4f)) + 0.8f * mo.sway, 10)),
+          additive(0.95f, 0.55f, 0.12f));
+    flame(mapped(flame_outline({mo.base_x, torch.by - 3}, 0.46f * mo.height, 8.4f,
+                               std::sin(kTau * (13 * u + 0.8f)) + 0.5f * mo.sway, 8)),
+          additive(1.0f, 0.86f, 0.45f));
     for (int i = 0; i < 18; ++i) {
       const float v = fract(float(i) / 18 + 2 * u);
       const ImVec2 c{torch.bx + 10 * v + 6 * std::sin(kTau * (0.13f * float(i) + 1.5f * v)), torch.by - 56 - 170 * v};
+      const ImVec2 at = map(c);
+      const float radius = (4 + 11 * v) * s;
+      if (!visible_disc(at, radius)) continue;
       const float a = 0.42f * std::pow(1 - v, 1.4f) * std::min(4 * v, 1.0f);
-      add_disc(sparks, map(c), (4 + 11 * v) * s, {0.66f * a, 0.63f * a, 0.60f * a, a},
-               [](float t) { return std::pow(1 - t, 1.5f); });
+      add_disc(sparks, at, radius, {0.66f * a, 0.63f * a, 0.60f * a, a}, [](float t) { return std::pow(1 - t, 1.5f); });
     }
     const float c = mo.light;
     auto square = [](float t) { return (1 - t) * (1 - t); };
-    add_disc(glows, map({torch.bx, torch.by - 27.9f}), 300 * s, {0.42f * c, 0.22f * c, 0.07f * c, 0}, square);
-    add_disc(glows, map({torch.bx, torch.by - 34.1f}), 46 * s, {1.6f * 0.42f * c, 1.6f * 0.22f * c, 1.6f * 0.07f * c, 0},
-             square);
+    const ImVec2 wide_glow = map({torch.bx, torch.by - 27.9f}), near_glow = map({torch.bx, torch.by - 34.1f});
+    if (visible_disc(wide_glow, 300 * s))
+      add_disc(glows, wide_glow, 300 * s, {0.42f * c, 0.22f * c, 0.07f * c, 0}, square);
+    if (visible_disc(near_glow, 46 * s))
+      add_disc(glows, near_glow, 46 * s, {1.6f * 0.42f * c, 1.6f * 0.22f * c, 1.6f * 0.07f * c, 0}, square);
   }
   painter.mesh(sparks);
   painter.mesh(flames);
