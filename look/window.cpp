@@ -111,7 +111,7 @@ class GlTextureStore final : public TextureStore {
 
   // Pictures smaller than this are copied at once: the stage's memory
   // would cost more than the copy saves.
-  static constexpr std::size_t kStagedLeast = std::size_t(256) << 10;
+  static constexpr std::size_t kStagedLeast = std::size_t(512) << 10;
 
   std::shared_ptr<PixelStage> make_pixel_stage(std::uint32_t width, std::uint32_t height) override {
     const std::size_t bytes = std::size_t(width) * height * sizeof(Color32);

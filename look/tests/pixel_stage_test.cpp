@@ -15,7 +15,7 @@
 namespace brusk::look {
 namespace {
 
-constexpr std::uint32_t kStageSide = 256;  // a clip frame's size, large enough to be staged
+constexpr std::uint32_t kStageSide = 384;  // a class clip frame's size in bytes, large enough to be staged
 
 Color32 stage_pattern(std::uint32_t x, std::uint32_t y, std::uint8_t run) {
   return Color32::rgb(std::uint8_t(x), std::uint8_t(y), std::uint8_t(run * 40 + (x ^ y) % 7));
