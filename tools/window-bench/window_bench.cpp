@@ -8,7 +8,8 @@
 //   3. Home left alone: frames drawn per second and the interface thread's
 //      share of one core;
 //   4. resident memory at Home after the idle time, against the bare
-//      window's, and its growth over that time;
+//      window's, and its growth over that time (from 30 s, once Home's first
+//      clip has opened the decoder's libraries);
 //   and, for reference without a mark, the whole process's CPU per Home
 //   frame (every thread, the driver's included) against the bare window's.
 //
@@ -317,6 +318,7 @@ struct HomeFigures {
   double growth = 0;         // MB from the first sample to the last
   double growth_per_ten_minutes = 0;
   double idle_seconds = 0;
+  int memory_from = 20;  // seconds after the start of the first memory sample
 };
 
 // The whole process's CPU per Home frame beside the bare window's: with
@@ -332,10 +334,10 @@ Figure whole_process(const HomeFigures& h) {
 
 // Frames and memory of a launcher left alone beside a bare window left alone
 // and a bare window drawing its demo at Home's pace: settled for ten
-// seconds, measured over the next ten, memory then and every five seconds
-// to the end of the idle time.
+// seconds, measured over the next ten, memory from `memory_from` seconds
+// (at least 20) and every five seconds for the idle time after 20 s.
 HomeFigures home_left_alone(pid_t launcher, const fs::path& lstats, pid_t bare, Child& paced, const fs::path& pstats,
-                            int idle_seconds, const std::function<bool()>& launcher_running) {
+                            int idle_seconds, int memory_from, const std::function<bool()>& launcher_running) {
   std::this_thread::sleep_for(std::chrono::seconds(10));
   const Sample a = sample(launcher, lstats), pa = sample(paced.pid(), pstats);
   std::this_thread::sleep_for(std::chrono::seconds(10));
@@ -343,6 +345,8 @@ HomeFigures home_left_alone(pid_t launcher, const fs::path& lstats, pid_t bare, 
   paced.end();
   if (pb.frames <= pa.frames) fail("the bare window drew no frames at Home's pace");
   HomeFigures h;
+  h.memory_from = std::max(memory_from, 20);
+  std::this_thread::sleep_for(std::chrono::seconds(h.memory_from - 20));
   h.home = pace(a, b);
   h.bare_frame_ms = pace(pa, pb).frame_ms;
   h.bare_process_ms = pace(pa, pb).process_ms;
@@ -436,7 +440,13 @@ Fresh fresh_figures(const Options& o, const std::function<fs::path(const char*)>
     int status = 0;
     return waitpid(launcher.pid(), &status, WNOHANG) == 0;
   };
-  const HomeFigures h = home_left_alone(launcher.pid(), lstats, bare.pid(), paced, pstats, o.idle_seconds, running);
+  // Memory from 30 s: twenty seconds after it is shown, Home plays its
+  // Trading Post clip for the first time, which opens the clip decoder's
+  // libraries (FFmpeg and the hundred or so it brings) once for the whole
+  // session, about 1 to 2.5 MB. A first sample at 20 s fell before or after
+  // that by chance. The memory figure at the end holds it either way.
+  const HomeFigures h =
+      home_left_alone(launcher.pid(), lstats, bare.pid(), paced, pstats, o.idle_seconds, 30, running);
 
   const double capture_ratio = launcher_capture / bare_capture;
   const double frame_ratio = h.bare_frame_ms > 0 ? h.home.frame_ms / h.bare_frame_ms : 0;
@@ -456,9 +466,9 @@ Fresh fresh_figures(const Options& o, const std::function<fs::path(const char*)>
       {"Home left alone",
        fmt::format("{:.1f} frames a second, interface thread {:.1f} % of one core", h.home.fps, h.home.core),
        "at most 30 frames a second and 15 %", h.home.fps <= 30.5 && h.home.core <= 15.0},
-      {fmt::format("resident memory at Home after {} s", o.idle_seconds),
-       fmt::format("{:.0f} MB against the bare window's {:.0f} MB (+{:.0f} MB); {:+.1f} MB from 20 s to {} s", h.rss,
-                   h.bare_rss, h.rss - h.bare_rss, h.growth, o.idle_seconds),
+      {fmt::format("resident memory at Home after {} s", o.idle_seconds + h.memory_from - 20),
+       fmt::format("{:.0f} MB against the bare window's {:.0f} MB (+{:.0f} MB); {:+.1f} MB from {} s to {} s", h.rss,
+                   h.bare_rss, h.rss - h.bare_rss, h.growth, h.memory_from, o.idle_seconds + h.memory_from - 20),
        "at most the bare window + 40 MB, flat", h.rss <= h.bare_rss + 40.0 && h.growth <= 2.0},
   };
   return out;
@@ -571,7 +581,7 @@ Tour tour_figures(const Options& o, const fs::path& scratch, const std::function
   show("Home", 0);
   j.move_to(2, 2);
   const auto running = [&] { return j.running(); };
-  out.home = home_left_alone(j.pid(), lstats, bare.pid(), paced, pstats, o.idle_seconds, running);
+  out.home = home_left_alone(j.pid(), lstats, bare.pid(), paced, pstats, o.idle_seconds, 20, running);
   const HomeFigures& h = out.home;
 
   for (const PageCost& p : pages) {
