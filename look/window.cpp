@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "brusk-basics/files.h"
@@ -62,12 +64,6 @@ class GlTextureStore final : public TextureStore {
     GLint side = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
     max_side_ = side > 0 ? std::uint32_t(side) : 1;
-    GLint extensions = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
-    for (GLint i = 0; i < extensions && !mapped_buffers_; ++i) {
-      const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
-      mapped_buffers_ = name && std::string_view(name) == "GL_ARB_buffer_storage";
-    }
   }
   ~GlTextureStore() override {
     // Decoders may outlive the store: none writes into its buffers after this.
@@ -115,9 +111,20 @@ class GlTextureStore final : public TextureStore {
 
   std::shared_ptr<PixelStage> make_pixel_stage(std::uint32_t width, std::uint32_t height) override {
     const std::size_t bytes = std::size_t(width) * height * sizeof(Color32);
-    if (!mapped_buffers_ || bytes < kStagedLeast || width > max_side_ || height > max_side_ ||
-        SDL_GL_GetCurrentContext() != context_)
+    if (bytes < kStagedLeast || width > max_side_ || height > max_side_ || SDL_GL_GetCurrentContext() != context_)
       return nullptr;
+    // Asked of the driver when a first stage is wanted, not when the window
+    // opens: each question waits for Mesa's GL thread.
+    if (!mapped_buffers_) {
+      mapped_buffers_ = false;
+      GLint extensions = 0;
+      glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+      for (GLint i = 0; i < extensions && !*mapped_buffers_; ++i) {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+        mapped_buffers_ = name && std::string_view(name) == "GL_ARB_buffer_storage";
+      }
+    }
+    if (!*mapped_buffers_) return nullptr;
     // Two regions: the decoder fills one while the other is shown.
     constexpr unsigned kRegions = 2;
     const GLbitfield access = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
@@ -253,7 +260,7 @@ class GlTextureStore final : public TextureStore {
   std::uint32_t max_side_ = 1;
   std::size_t live_ = 0;
   SDL_GLContext context_ = nullptr;
-  bool mapped_buffers_ = false;
+  std::optional<bool> mapped_buffers_;  // the driver's buffer storage, once asked
   std::vector<std::weak_ptr<PixelStage>> stages_;
   std::vector<Handed> handed_;  // uploaded in this frame
   std::vector<Fenced> fenced_;

@@ -44,6 +44,18 @@ std::size_t changed_pixels(const look::RgbaPicture& a, const look::RgbaPicture& 
   return n;
 }
 
+// How many pixels of a window-relative rectangle change between two
+// screenshots 0.7 s apart, kept under `name` and `name`-later.
+std::size_t moved_pixels(Journey& j, const std::string& name, int x, int y, int w, int h) {
+  const Frame f = j.frame();
+  const auto first = picture_of(j.screenshot(name));
+  std::this_thread::sleep_for(700ms);
+  const auto later = picture_of(j.screenshot(name + "-later"));
+  EXPECT_EQ(first.width, later.width);
+  if (first.width != later.width || first.height != later.height) return 0;
+  return changed_pixels(first, later, f.window_x + x, f.window_y + y, w, h);
+}
+
 TEST(JourneyClips, HomeAndTheClassesPlayWithoutFFmpegsDemuxer) {
   Journey j({.args = {"-preview", "home:signed-in", "-size", "1280x760"}});
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.page == 0 && f.find("Trading Post"); }));
@@ -51,26 +63,16 @@ TEST(JourneyClips, HomeAndTheClassesPlayWithoutFFmpegsDemuxer) {
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return maps_of(j.pid()).find("libavcodec.so") != std::string::npos; },
                            30s));
   std::this_thread::sleep_for(1500ms);
-  const Frame f = j.frame();
-  const auto first = picture_of(j.screenshot("home"));
-  std::this_thread::sleep_for(700ms);
-  const auto later = picture_of(j.screenshot("home-later"));
   // The Welcome panel (the window's upper left, under the top bar) moves.
-  ASSERT_EQ(first.width, later.width);
-  EXPECT_GT(changed_pixels(first, later, f.window_x + 60, f.window_y + 130, 800, 200), 500u);
+  EXPECT_GT(moved_pixels(j, "home", 60, 130, 800, 200), 500u);
 
   // The classes' wall: a card's own clip in each.
   j.click("Meet the classes");
   ASSERT_TRUE(j.wait_until([](const Frame& fr) { return fr.page == 5 && fr.find("Warrior") && fr.find("Mage"); }))
       << j.frame().labels();
   std::this_thread::sleep_for(3000ms);
-  const Frame wall = j.frame();
-  const auto cards = picture_of(j.screenshot("classes"));
-  std::this_thread::sleep_for(700ms);
-  const auto cards_later = picture_of(j.screenshot("classes-later"));
   // The figure on the first card (the Warrior's) moves.
-  ASSERT_EQ(cards.width, cards_later.width);
-  EXPECT_GT(changed_pixels(cards, cards_later, wall.window_x + 70, wall.window_y + 430, 100, 180), 500u);
+  EXPECT_GT(moved_pixels(j, "classes", 70, 430, 100, 180), 500u);
 
   const std::string maps = maps_of(j.pid());
   EXPECT_NE(maps.find("libavcodec.so"), std::string::npos);
