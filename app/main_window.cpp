@@ -178,7 +178,9 @@ class MainWindow final : public AppWindow {
       app.input_hook(*this);
       auto shot = ui_.frame([&](look::UiContext&) { app.update(*this); });
       if (shot) shot_ = std::move(shot);
-      if (records_) records_->write(records_frame(app));
+      if (records_)
+        if (const auto held = records_->write(records_frame(app)))
+          ui_.ctx().request_repaint_after(records_timer(*held));
       if (frame_stats_) frame_stats_->note(ui_.frames_drawn(), ui_.frames_shown());
       app.frame_drawn(*this);
       if (exit_code_ || close_requested()) {

@@ -131,7 +131,9 @@ std::expected<void, std::string> choose_steam_account(const std::vector<std::str
         look::Area area(ctx);
         confirmed = steam_chooser_frame(area, kit, chooser, enter_in(window.frame_events()));
       });
-      if (records) records->write(window_records_frame(window));
+      if (records)
+        if (const auto held = records->write(window_records_frame(window)))
+          window.ctx().request_repaint_after(records_timer(*held));
     }
   } catch (...) {
     // A failure inside the window leaves no usable answer.

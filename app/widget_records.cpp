@@ -300,7 +300,7 @@ std::string widget_records_json(const WidgetRecordsFrame& f) { return records_js
 std::optional<WidgetRecordsWriter> WidgetRecordsWriter::from_environment() {
   const char* path = std::getenv("BRUSK_WIDGET_RECORDS");
   if (!path || !*path) return std::nullopt;
-  return WidgetRecordsWriter(path);
+  return WidgetRecordsWriter(path, std::chrono::milliseconds(100));
 }
 
 bool WidgetRecordsWriter::texts_asked_for() {
@@ -308,8 +308,16 @@ bool WidgetRecordsWriter::texts_asked_for() {
   return on && std::string_view(on) == "1";
 }
 
-void WidgetRecordsWriter::write(const WidgetRecordsFrame& frame) {
-  if (last_frame_ && same_records(*last_frame_, frame)) return;
+std::chrono::milliseconds records_timer(std::chrono::steady_clock::duration held) {
+  // A delay longer than an ambient frame's period is a timer.
+  constexpr auto kTimer = std::chrono::milliseconds(1000 / look::RepaintSignal::kAmbientFramesPerSecond + 1);
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(held), kTimer);
+}
+
+std::optional<WidgetRecordsWriter::Clock::duration> WidgetRecordsWriter::write(const WidgetRecordsFrame& frame,
+                                                                             Clock::time_point now) {
+  if (last_frame_ && same_records(*last_frame_, frame)) return std::nullopt;
+  if (written_at_ && now < *written_at_ + least_gap_) return *written_at_ + least_gap_ - now;
   // A page that animates one control (the mini-games' circles) changes
   // one or two records a frame: the others' texts are kept from the last
   // frame, where they stand at the same place in the list.
@@ -337,7 +345,7 @@ void WidgetRecordsWriter::write(const WidgetRecordsFrame& frame) {
   };
   if (text == last_) {
     keep();
-    return;
+    return std::nullopt;
   }
   // The frame number goes in front so a reader can tell a newer file, but
   // does not by itself cause a write.
@@ -347,10 +355,12 @@ void WidgetRecordsWriter::write(const WidgetRecordsFrame& frame) {
     last_frame_.reset();
     widget_parts_.clear();
     text_parts_.clear();
-    return;
+    return std::nullopt;
   }
+  written_at_ = now;
   last_ = std::move(text);
   keep();
+  return std::nullopt;
 }
 
 }  // namespace brusk::app

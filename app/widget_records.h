@@ -4,6 +4,7 @@
 // role, rectangle and state, and where the window is on the screen, so a
 // driver can move the real pointer onto "Sign in" without knowing layouts.
 // Only written when BRUSK_WIDGET_RECORDS names the file.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -39,18 +40,27 @@ WidgetRecordsFrame window_records_frame(look::UiWindow& window);
 // thing give the same text.
 std::string widget_records_json(const WidgetRecordsFrame& frame);
 
-// Writes the records whole (temporary file and rename) when they changed.
+// Writes the records whole (temporary file and rename) when they changed,
+// and at most once in `least_gap`: a page that animates a control changes
+// its records every frame, and a file written every frame costs the
+// interface thread a tenth of a frame.
 class WidgetRecordsWriter {
  public:
-  explicit WidgetRecordsWriter(std::filesystem::path target) : target_(std::move(target)) {}
-  // The writer the environment asks for, if any; BRUSK_TEXT_RECORDS=1 adds
-  // the painted texts.
+  using Clock = std::chrono::steady_clock;
+  explicit WidgetRecordsWriter(std::filesystem::path target, Clock::duration least_gap = {})
+      : target_(std::move(target)), least_gap_(least_gap) {}
+  // The writer the environment asks for, if any, written at most ten times
+  // a second; BRUSK_TEXT_RECORDS=1 adds the painted texts.
   static std::optional<WidgetRecordsWriter> from_environment();
   static bool texts_asked_for();
-  void write(const WidgetRecordsFrame& frame);
+  // Null when the file holds what `frame` shows; otherwise how long until
+  // a change held back may be written, by a frame the caller has drawn then.
+  std::optional<Clock::duration> write(const WidgetRecordsFrame& frame, Clock::time_point now = Clock::now());
 
  private:
   std::filesystem::path target_;
+  Clock::duration least_gap_{};
+  std::optional<Clock::time_point> written_at_;
   std::string last_;
   // What the last text was made from: a frame that shows the same is
   // told apart as records, which costs far less than its JSON text (a
@@ -60,6 +70,11 @@ class WidgetRecordsWriter {
   // last_frame_'s widgets and texts as JSON, one for one.
   std::vector<std::string> widget_parts_, text_parts_;
 };
+
+// The repaint that writes records held back for `held`, asked for as a
+// timer: while the page moves, its next frame writes them, and no frame is
+// added for them.
+std::chrono::milliseconds records_timer(std::chrono::steady_clock::duration held);
 
 // Whether two frames' records are the same, the frame number aside.
 bool same_records(const WidgetRecordsFrame& a, const WidgetRecordsFrame& b);

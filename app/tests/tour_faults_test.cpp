@@ -4,6 +4,7 @@
 // would see (and only those).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -134,6 +135,43 @@ TEST(TourRecords, TheFileIsWrittenAgainOnlyWhenWhatIsShownChanges) {
     writer.write(back);
     EXPECT_EQ(frame_in_file(), frame);
   }
+}
+
+// Written at most once in the writer's least gap: a change that comes
+// sooner is held back, the caller told how long for, and written by the
+// first frame after; a frame that shows what the file holds waits for
+// nothing, even inside the gap.
+TEST(TourRecords, ChangesFasterThanTheLeastGapAreHeldBackThenWritten) {
+  using namespace std::chrono_literals;
+  basics::testing::TempDir folder("brusk-tour-records-gap");
+  const auto file = folder.path / "widgets.json";
+  const auto frame_in_file = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return parse_frame({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}).frame;
+  };
+  WidgetRecordsFrame first;
+  first.frame = 1;
+  first.widgets.push_back(control("Easy", look::Rect{{10, 10}, {50, 30}}));
+  const auto moved = [&](std::uint64_t frame, float x) {
+    WidgetRecordsFrame f = first;
+    f.frame = frame;
+    f.widgets[0].rect.min.x = f.widgets[0].rect.max.x = x;
+    return f;
+  };
+  WidgetRecordsWriter writer(file, 100ms);
+  const auto t = WidgetRecordsWriter::Clock::time_point{} + 1h;
+  EXPECT_EQ(writer.write(first, t), std::nullopt);
+  EXPECT_EQ(frame_in_file(), 1u);
+  EXPECT_EQ(writer.write(moved(2, 20), t + 30ms), std::optional(WidgetRecordsWriter::Clock::duration(70ms)));
+  EXPECT_EQ(frame_in_file(), 1u);
+  WidgetRecordsFrame back = first;
+  back.frame = 3;
+  EXPECT_EQ(writer.write(back, t + 40ms), std::nullopt);  // the file shows it already
+  EXPECT_EQ(writer.write(moved(4, 30), t + 99ms), std::optional(WidgetRecordsWriter::Clock::duration(1ms)));
+  EXPECT_EQ(writer.write(moved(5, 30), t + 100ms), std::nullopt);
+  EXPECT_EQ(frame_in_file(), 5u);
+  EXPECT_NE(writer.write(moved(6, 40), t + 150ms), std::nullopt);
+  EXPECT_EQ(frame_in_file(), 5u);
 }
 
 // The records as a JSON document builds them: what the hand-built text
