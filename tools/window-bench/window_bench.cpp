@@ -69,7 +69,9 @@ namespace {
 
 struct Options {
   int idle_seconds = 60;
-  int runs = 3;
+  // Capture runs of each: the median of five; a single run of the bare
+  // window varies by a third from one to the next.
+  int runs = 5;
   bool fresh = true, tour = true;
   fs::path launcher, bare;
 };
