@@ -53,8 +53,10 @@ class WidgetRecordsWriter {
   // a second; BRUSK_TEXT_RECORDS=1 adds the painted texts.
   static std::optional<WidgetRecordsWriter> from_environment();
   static bool texts_asked_for();
-  // Null when the file holds what `frame` shows; otherwise how long until
-  // a change held back may be written, by a frame the caller has drawn then.
+  // How long until a change held back for the least gap may be written,
+  // by a frame the caller draws then; null when nothing is held back (the
+  // records were written, the file holds them already, or the write failed
+  // and the next changed frame tries again).
   std::optional<Clock::duration> write(const WidgetRecordsFrame& frame, Clock::time_point now = Clock::now());
 
  private:
