@@ -15,10 +15,13 @@ void apply_social_message(SocialModel& model, const ServerMessage& message, cons
     model.own_code = m->friend_code;
     model.own_name = m->own_name;
   } else if (const auto* m = std::get_if<FriendList>(&message)) {
-    model.presence.clear();
-    std::erase_if(model.looks, [&](const auto& e) {
+    // A refresh keeps what is known of those still listed: a friend in a
+    // game stays there until the service says otherwise.
+    auto unlisted = [&](const auto& e) {
       return std::none_of(m->friends.begin(), m->friends.end(), [&](const FriendEntry& f) { return f.code == e.first; });
-    });
+    };
+    std::erase_if(model.presence, unlisted);
+    std::erase_if(model.looks, unlisted);
     model.friend_list = *m;
   } else if (const auto* m = std::get_if<FriendState>(&message)) {
     model.presence[m->code] = static_cast<std::uint8_t>(m->state.value);

@@ -29,9 +29,10 @@ TEST(SocialRecord, StartsEmptyWithNoError) {
   EXPECT_FALSE(m.status_text.has_value());
 }
 
-TEST(SocialRecord, FriendListsResetPresenceAndPruneLooksOnly) {
+TEST(SocialRecord, FriendListsPrunePresenceAndLooksToTheListedFriends) {
   SocialModel m;
   apply(m, FriendState{"A1", Choice<4>{2}});
+  apply(m, FriendState{"B2", Choice<4>{1}});
   apply(m, FriendDetail{"A1", 3, "icon:x"});
   apply(m, FriendDetail{"B2", 4, "class:y"});
   apply(m, whisper("B2", "hi"));
@@ -40,7 +41,8 @@ TEST(SocialRecord, FriendListsResetPresenceAndPruneLooksOnly) {
   list.friends = {entry("A1", "Ann")};
   apply(m, list);
   ASSERT_TRUE(m.friend_list.has_value());
-  EXPECT_TRUE(m.presence.empty());  // also for listed friends
+  // A listed friend in a game stays in it; a friend no longer listed goes.
+  EXPECT_EQ(m.presence, (std::map<std::string, std::uint8_t>{{"A1", 2}}));
   EXPECT_EQ(m.looks.size(), 1u);
   EXPECT_EQ(m.looks.at("A1"), (FriendLook{3, "icon:x"}));
   // Former friends keep their conversations, counts and favourite marks.
@@ -52,6 +54,7 @@ TEST(SocialRecord, FriendListsResetPresenceAndPruneLooksOnly) {
   apply(m, FriendList{});  // no friends: the list is present and empty
   ASSERT_TRUE(m.friend_list.has_value());
   EXPECT_TRUE(m.friend_list->friends.empty());
+  EXPECT_TRUE(m.presence.empty());
   EXPECT_TRUE(m.looks.empty());
 }
 
