@@ -27,12 +27,11 @@ void AccountKeeper::write_access_pass(KeeperState& state) {
   auto answer = state.service->session_access(
       SessionPassBody{s.session.view(), s.renew.view(), s.start, s.version});
   if (answer) {
-    // The session has a new access pass; when it cannot be handed on, the old
-    // file must not stay for the game to read as current.
+    // A pass that fails the test (or cannot be written) changes nothing: the
+    // game keeps the pass it has, which the service still judges itself.
     const std::string_view text = answer->pass.view();
-    if (!is_access_pass_text(text) ||
-        !pass::write_pass_folder_file(folder_, pass::files::kAccessPass, text, pass::kSecretMode))
-      (void)pass::remove_pass_file(folder_, pass::files::kAccessPass);
+    if (is_access_pass_text(text))
+      (void)pass::write_pass_folder_file(folder_, pass::files::kAccessPass, text, pass::kSecretMode);
     return;
   }
   if (answer.error() == AccessRefusal::refused)

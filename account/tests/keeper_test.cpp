@@ -542,30 +542,41 @@ TEST_F(KeeperTest, LobbyFailuresBecomeEventsCappedAt32) {
 }
 
 TEST_F(KeeperTest, AccessPassFile) {
+  // The issue hands the game a good pass; what the renewal's answer then
+  // does to it.
   const std::string good = "kbt-access-v1" + std::string(20, 'x');
+  const std::string newer = "kbt-access-v1" + std::string(20, 'y');
   struct Row {
+    const char* what;
     std::expected<AccessPassAnswer, AccessRefusal> answer;
-    bool file_after;  // with an old file in place
+    std::optional<std::string> file_after;  // none: the file is gone
   };
   const Row rows[] = {
-      {AccessPassAnswer{SecretBuffer(good), 0}, true},
-      {AccessPassAnswer{SecretBuffer("kbt-access-v1 xx"), 0}, false},  // a new pass that cannot be handed on
-      {AccessPassAnswer{SecretBuffer("kbt-access-"), 0}, false},
-      {std::unexpected(AccessRefusal::refused), false},
-      {std::unexpected(AccessRefusal::unavailable), true},
+      {"a good pass", AccessPassAnswer{SecretBuffer(newer), 0}, newer},
+      {"a blank inside", AccessPassAnswer{SecretBuffer("kbt-access-v1 " + std::string(20, 'y')), 0}, good},
+      {"12 bytes", AccessPassAnswer{SecretBuffer("kbt-access-v"), 0}, good},
+      {"another prefix", AccessPassAnswer{SecretBuffer("kbt-access-v2" + std::string(20, 'y')), 0}, good},
+      {"a zero inside", AccessPassAnswer{SecretBuffer(std::string("kbt-access-v1\0yy", 16)), 0}, good},
+      {"too long to write", AccessPassAnswer{SecretBuffer("kbt-access-v1" + std::string(5000, 'y')), 0}, good},
+      {"refused", std::unexpected(AccessRefusal::refused), std::nullopt},
+      {"unavailable", std::unexpected(AccessRefusal::unavailable), good},
   };
   for (const auto& r : rows) {
     make_keeper(true);
-    put("access-pass.txt", "old");
-    service->accesses.push_back(r.answer);
+    service->accesses.push_back(AccessPassAnswer{SecretBuffer(good), 0});
     issue_ok();
-    EXPECT_EQ(has("access-pass.txt"), r.file_after);
+    ASSERT_EQ(read("access-pass.txt"), good) << r.what;
+    mono += std::chrono::seconds(60);
+    service->renews.push_back(SecretBuffer(play_pass(kStartA)));
+    service->accesses.push_back(r.answer);
+    EXPECT_FALSE(keeper->serve_game_requests()) << r.what;
+    EXPECT_EQ(service->count("renew"), 1) << r.what;
+    if (r.file_after) {
+      EXPECT_EQ(read("access-pass.txt"), *r.file_after) << r.what;
+    } else {
+      EXPECT_FALSE(has("access-pass.txt")) << r.what;
+    }
   }
-  EXPECT_EQ(read("access-pass.txt"), "old");
-  make_keeper(true);
-  service->accesses.push_back(AccessPassAnswer{SecretBuffer(good), 0});
-  issue_ok();
-  EXPECT_EQ(read("access-pass.txt"), good);
 }
 
 TEST_F(KeeperTest, StatusFileAndNotice) {
