@@ -76,16 +76,17 @@ std::expected<fs::path, std::string> install_launcher_copy(const fs::path& folde
   struct stat st{};
   if (::lstat(target.c_str(), &st) == 0) {
     // The previous copy is kept aside, so a copy in use is never cut short.
+    // When it cannot be, the installed program stays as it is and the fresh
+    // copy waits beside it for the next try.
+    (void)remove_file_if_present(old);
     if (::rename(target.c_str(), old.c_str()) != 0) {
-      const int err = errno;
-      ::unlink(fresh.c_str());
-      return std::unexpected(fmt::format("could not set the old launcher aside ({})", os_error_text(err)));
+      return std::unexpected(fmt::format("the launcher in its folder is in use ({})", os_error_text(errno)));
     }
   }
   if (::rename(fresh.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(fresh.c_str());
-    return std::unexpected(fmt::format("could not put the new launcher in place ({})", os_error_text(err)));
+    // The previous program stays set aside (the next start puts it back when
+    // nothing took its place), the fresh copy beside it.
+    return std::unexpected(fmt::format("could not put the launcher in place ({})", os_error_text(errno)));
   }
   (void)fsync_folder(folder);
   return target;

@@ -10,7 +10,9 @@ namespace brusk::basics {
 // "brusk-launcher.new.exe", setting an existing copy aside as
 // "brusk-launcher.old.exe"; a link in the copy's place is refused. Gives the
 // copy's path; errors begin "could not make the launcher folder (", "could
-// not copy the launcher (" and the like.
+// not copy the launcher (" and the like. When the installed copy cannot be
+// set aside ("the launcher in its folder is in use (") it is left as it is
+// and the fresh copy stays as "brusk-launcher.new.exe".
 std::expected<std::filesystem::path, std::string> install_launcher_copy(const std::filesystem::path& folder,
                                                                         const std::filesystem::path& source);
 

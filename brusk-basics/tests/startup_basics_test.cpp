@@ -457,6 +457,21 @@ TEST(LauncherCopy, NewerCopyKeptOtherwiseReplaced) {
   ASSERT_FALSE(missing.has_value());
   EXPECT_EQ(missing.error(), "could not copy the launcher (No such file or directory (os error 2))");
   EXPECT_EQ(slurp(*copy), "new program");
+
+  // The installed copy cannot be set aside (a folder holds the set-aside
+  // name): it stays as it is, and the fresh copy waits beside it.
+  touch(t.path / "newest.exe", "newest program");
+  auto busy = install_launcher_copy(launcher, t.path / "newest.exe");
+  ASSERT_FALSE(busy.has_value());
+  EXPECT_EQ(busy.error(), "the launcher in its folder is in use (Is a directory (os error 21))");
+  EXPECT_EQ(slurp(*copy), "new program");
+  EXPECT_EQ(slurp(launcher / "brusk-launcher.new.exe"), "newest program");
+  // Once the way is clear the next try puts it in place.
+  fs::remove(launcher / "brusk-launcher.old.exe");
+  ASSERT_TRUE(install_launcher_copy(launcher, t.path / "newest.exe").has_value());
+  EXPECT_EQ(slurp(*copy), "newest program");
+  EXPECT_EQ(slurp(launcher / "brusk-launcher.old.exe"), "new program");
+  EXPECT_FALSE(fs::exists(launcher / "brusk-launcher.new.exe"));
 }
 
 }  // namespace
