@@ -61,7 +61,7 @@ std::expected<void, basics::IoError> copy_old_settings_folder(const std::filesys
 
 // The message to show the player for a failed copy: "Settings could not be
 // copied; the old folder is untouched: {}". A failed copy does not end the
-// launcher; the caller shows this and carries on without the copy.
+// launcher: the game start fails with this text, the Mini-games page shows it.
 std::string settings_copy_failed(const basics::IoError& error);
 
 }  // namespace brusk::ui_settings

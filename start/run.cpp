@@ -40,6 +40,7 @@ constexpr std::string_view kBeingUpdated =
     "The game is being updated right now. Wait until that has finished, then press Play again.";
 constexpr std::string_view kLoadingProgram = "bin/brusk-loading.exe";
 constexpr std::string_view kPellockProgram = "pellock.exe";
+constexpr std::chrono::milliseconds kSettingsCopyWait = 30s;
 
 struct Failure {
   std::string message;
@@ -343,12 +344,15 @@ class Start {
         !running_from(a_.game_folder, kPellockProgram).empty())
       return Failure{fmt_start_block({StartBlock::Kind::AlreadyRunning}), StartBlock{StartBlock::Kind::AlreadyRunning}};
 
-    // Settings copy: a failure is told and the start goes on without it.
+    // Settings copy: the game never starts without the player's settings.
+    // Another copy of the same folder (the Mini-games page, a second
+    // launcher) is waited for, but not without end: a Cancel is seen only
+    // between the steps.
     report_.stage("Getting ready", "Copying your settings", 5);
     ui_settings::SettingsCopyOptions copy_options;
-    copy_options.lock_wait = std::chrono::milliseconds(0);
+    copy_options.lock_wait = kSettingsCopyWait;
     if (auto copied = ui_settings::copy_old_settings_folder(work_ / ui_settings::kSettingsFolderName, copy_options); !copied)
-      report_.log(ui_settings::settings_copy_failed(copied.error()));
+      return Failure{ui_settings::settings_copy_failed(copied.error()), {}};
 
     // Never beside an update that is under way or was interrupted.
     if (auto refused = update_refusal()) return *refused;

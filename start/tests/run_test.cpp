@@ -131,6 +131,9 @@ TEST(RunStart, FailuresCarryTheirTexts) {
       {"update under way", "",
        [](GameFolder& g, StartArgs&) { fs::create_directories(g.game / "update-recovery"); },
        "The game is being updated right now. Wait until that has finished, then press Play again."},
+      {"settings copy refused", "",
+       [](GameFolder& g, StartArgs&) { write(g.work / "pellock-config", "a file where the old folder was"); },
+       "Settings could not be copied; the old folder is untouched: settings folder is not a directory"},
       {"world sign-in refused", "",
        [](GameFolder& g, StartArgs& a) {
          auto host = std::make_shared<FakePassHost>(g.root / "pass");
