@@ -31,17 +31,21 @@ AccountHandle process_account() {
   return cell().account;
 }
 
-std::expected<AccountSetup, std::string> set_up_account(const AccountSetupInput& input) {
-  std::string service = input.service ? *input.service : std::string(built_in_service_address());
+std::expected<AccountClients, std::string> new_account_clients(const std::optional<std::string>& service_given,
+                                                               const std::optional<std::string>& notice_given) {
+  const std::string service = service_given ? *service_given : std::string(built_in_service_address());
   std::optional<std::string_view> notice;
-  if (input.notice) notice = *input.notice;
-  auto keeper_client = new_account_client(service, notice);
-  if (!keeper_client) return std::unexpected(keeper_client.error());
-  auto account_client = new_account_client(service, notice);
-  if (!account_client) return std::unexpected(account_client.error());
-  auto board_client = new_account_client(service, notice);
-  if (!board_client) return std::unexpected(board_client.error());
+  if (notice_given) notice = *notice_given;
+  AccountClients clients;
+  for (auto* slot : {&clients.keeper, &clients.account, &clients.board}) {
+    auto client = new_account_client(service, notice);
+    if (!client) return std::unexpected(client.error());
+    *slot = std::move(*client);
+  }
+  return clients;
+}
 
+AccountSetup set_up_account_with(const AccountSetupInput& input, AccountClients clients) {
   AccountSetup out;
   std::unique_ptr<KeyStore> store;
   if (input.user_root) {
@@ -64,13 +68,19 @@ std::expected<AccountSetup, std::string> set_up_account(const AccountSetupInput&
       if (auto text = read_small_state_file(*s.icon_file)) s.icon = pass::parse_account_icon(*text);
     }
   }
-  out.account = std::make_shared<Account>(std::string(basics::kLauncherVersion), session, std::move(*account_client));
-  out.keeper_client = std::move(*keeper_client);
+  out.account = std::make_shared<Account>(std::string(basics::kLauncherVersion), session, std::move(clients.account));
+  out.keeper_client = std::move(clients.keeper);
+  out.board_client = std::move(clients.board);
   set_process_account(out.account);
-  if (input.start_threads) {
-    start_game_icon_thread(out.account, input.unlocks);
-    start_live_board(input.pass_folder, std::move(*board_client));
-  }
+  if (input.start_threads) start_game_icon_thread(out.account, input.unlocks);
+  return out;
+}
+
+std::expected<AccountSetup, std::string> set_up_account(const AccountSetupInput& input) {
+  auto clients = new_account_clients(input.service, input.notice);
+  if (!clients) return std::unexpected(clients.error());
+  AccountSetup out = set_up_account_with(input, std::move(*clients));
+  if (input.start_threads) start_live_board(input.pass_folder, std::move(out.board_client));
   return out;
 }
 

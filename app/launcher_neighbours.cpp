@@ -84,25 +84,31 @@ class LauncherNeighbours final : public Neighbours {
     app::repoint_steam_shortcuts_at_start(program);
   }
 
-  std::expected<AccountSide, std::string> set_up_account(const LaunchOptions& options, const fs::path& pass_folder,
-                                                         const std::optional<fs::path>& user_root) override {
+  std::expected<account::AccountClients, std::string> new_account_clients(const LaunchOptions& options) override {
+    return account::new_account_clients(options.service, options.notice);
+  }
+
+  AccountSide set_up_account(const LaunchOptions& options, const fs::path& pass_folder,
+                             const std::optional<fs::path>& user_root, account::AccountClients& clients) override {
     account::AccountSetupInput input;
     input.service = options.service;
     input.notice = options.notice;
     input.pass_folder = pass_folder;
     input.user_root = user_root;
     input.unlocks = collection_unlocks_files();
-    auto setup = account::set_up_account(input);
-    if (!setup) return std::unexpected(setup.error());
+    account::AccountClients taken;
+    taken.keeper = std::move(clients.keeper);
+    taken.account = std::move(clients.account);
+    auto setup = account::set_up_account_with(input, std::move(taken));
 
     account::KeeperSetup keeper;
     keeper.pass_folder = pass_folder;
     keeper.lowest_renewal = std::chrono::seconds(30);
     keeper.retry_delay = std::chrono::seconds(10);
-    keeper.service = std::move(setup->keeper_client);
+    keeper.service = std::move(setup.keeper_client);
     keeper.steam = account::no_steam_proof();
-    keeper.returning_keys = std::move(setup->returning_keys);
-    keeper.account = setup->account;
+    keeper.returning_keys = std::move(setup.returning_keys);
+    keeper.account = setup.account;
     auto host = std::make_shared<account::AccountKeeper>(std::move(keeper));
     // The keeper knows the service host only for a service reached over TLS.
     const std::string service = options.service ? *options.service : std::string(account::built_in_service_address());
@@ -111,10 +117,13 @@ class LauncherNeighbours final : public Neighbours {
       for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       host->set_account_service_host(lowered);
     }
-    return AccountSide{host, setup->saved_sign_in};
+    return AccountSide{host, setup.saved_sign_in};
   }
 
   void apply_features_board(std::string_view text) override { account::load_features_board(text); }
+  void start_live_board(const fs::path& pass_folder, std::unique_ptr<account::AccountClient> client) override {
+    if (client) (void)account::start_live_board(pass_folder, std::move(client));
+  }
 
   int start_without_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host) override {
     return app::start_without_window(options, std::move(pass_host));

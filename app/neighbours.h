@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "account/account_setup.h"
 #include "brusk-basics/launch_options.h"
 #include "brusk-pass/pass_host.h"
 
@@ -68,9 +69,9 @@ class Neighbours {
   // Start-up calls it first of all.
   virtual void install_panic_hook() = 0;
 
-  // Developer update steps. `stage` gets values already checked for shape
-  // (lower-cased SHA-256 of 64 digits, revision of 40); it gives the staged
-  // program's path. `apply` gets the values after "--".
+  // Developer update steps. `stage` gets the four values as given: it finds
+  // the checkout first, then checks the SHA-256 and the revision; it gives
+  // the staged program's path. `apply` gets the values after "--".
   virtual std::expected<std::filesystem::path, std::string> stage_dev_update(
       const std::filesystem::path& checkout, const std::filesystem::path& build, const std::string& sha256,
       const std::string& revision) = 0;
@@ -83,15 +84,25 @@ class Neighbours {
   // Points old Steam shortcuts at the launcher when a repoint is pending.
   virtual void repoint_steam_shortcuts_at_start(const std::filesystem::path& launcher_program) = 0;
 
-  // Account client, session, key files, saved name and icon, launcher
-  // context, "game-icon" and "live-board" threads and the pass keeper. An
-  // error text ends start-up with "The launcher could not start: {}.".
-  virtual std::expected<AccountSide, std::string> set_up_account(const LaunchOptions& options,
-                                                                 const std::filesystem::path& pass_folder,
-                                                                 const std::optional<std::filesystem::path>& user_root) = 0;
+  // The account service's clients from the service and notice addresses.
+  // An error text ends start-up with "The launcher could not start: {}.",
+  // before the pass folder is looked for.
+  virtual std::expected<account::AccountClients, std::string> new_account_clients(const LaunchOptions& options) = 0;
+
+  // Session, key files, saved name and icon, launcher context, the
+  // "game-icon" thread and the pass keeper, over the keeper's and the
+  // account's clients (the board's is left in `clients`).
+  virtual AccountSide set_up_account(const LaunchOptions& options, const std::filesystem::path& pass_folder,
+                                     const std::optional<std::filesystem::path>& user_root,
+                                     account::AccountClients& clients) = 0;
 
   // Replaces the features board with one read from "features.json".
   virtual void apply_features_board(std::string_view text) = 0;
+
+  // The "live-board" thread, started once "features.json" has been read, so
+  // that what it fetches is not replaced by the older file.
+  virtual void start_live_board(const std::filesystem::path& pass_folder,
+                                std::unique_ptr<account::AccountClient> client) = 0;
 
   // A Steam start with a saved sign-in: starts the game without a window.
   virtual int start_without_window(const LaunchOptions& options, std::shared_ptr<PassHost> pass_host) = 0;

@@ -32,13 +32,6 @@ int fail_to_start(std::string_view why) {
   return 2;
 }
 
-bool is_lower_hex(std::string_view s) {
-  for (char c : s) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
 std::string ascii_lower(std::string s) {
   for (char& c : s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -54,19 +47,15 @@ int run_dev_update(const std::vector<std::string>& args, Neighbours& neighbours)
   };
   if (args[0] == "--stage-dev-update") {
     if (args.size() != 5) return invalid();
-    const std::string sha = ascii_lower(args[3]);
-    const std::string revision = ascii_lower(args[4]);
-    if (sha.size() != 64 || !is_lower_hex(sha) || revision.size() != 40 || !is_lower_hex(revision)) {
-      platform::show_fatal_error("Supply the completed build's SHA-256 and source revision.");
-      return 1;
-    }
-    auto staged = neighbours.stage_dev_update(args[1], args[2], sha, revision);
+    // The stage step finds the checkout before it looks at the values, so a
+    // wrong folder is told first.
+    auto staged = neighbours.stage_dev_update(args[1], args[2], args[3], args[4]);
     if (!staged) {
       platform::show_fatal_error(staged.error());
       return 1;
     }
     // The line names the revision it queued, in lower case.
-    std::printf("Local launcher update queued for the next open: %s\n", revision.c_str());
+    std::printf("Local launcher update queued for the next open: %s\n", ascii_lower(args[4]).c_str());
     std::fflush(stdout);
     return 0;
   }
@@ -160,6 +149,9 @@ int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
   auto parsed = basics::parse_launch_options(args);
   if (!parsed) return fail_to_start(parsed.error());
   LaunchOptions options = *parsed;
+  // Crash-report root: from here on a panic leaves a record for the next
+  // start, also during the change-over.
+  basics::set_crash_root_folder(options.root_folder);
 
   // Capture run.
   const bool capture = options.is_capture_run();
@@ -181,14 +173,15 @@ int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
     }
   }
 
-  // Crash-report root.
-  basics::set_crash_root_folder(options.root_folder);
-
   // A picture of a named screen needs no account side.
   std::shared_ptr<PassHost> pass_host;
   bool saved_sign_in = false;
   const bool named_screen = options.screenshot && options.preview && neighbours.is_known_screen(*options.preview);
   if (!named_screen) {
+    // Account clients: a refused address is told before anything else of
+    // the account side.
+    auto clients = neighbours.new_account_clients(options);
+    if (!clients) return fail_to_start(clients.error());
     // Pass folder.
     const auto user_root = basics::user_root_folder();
     fs::path pass_folder;
@@ -200,9 +193,8 @@ int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
       return fail_to_start("this Windows user has no local app-data folder");
     }
     basics::set_process_pass_folder(pass_folder);
-    // Account client, session, context, threads, keeper.
-    auto account = neighbours.set_up_account(options, pass_folder, user_root);
-    if (!account) return fail_to_start(account.error());
+    // Session, context, "game-icon" thread, keeper.
+    const AccountSide account = neighbours.set_up_account(options, pass_folder, user_root, *clients);
     // Our own folder of passes: the user's alone (a folder given by option
     // is left as it is). Made only once the options have all been taken, so
     // a start refused for a bad option leaves nothing behind.
@@ -210,10 +202,12 @@ int run_launcher(const std::vector<std::string>& args, Neighbours& neighbours) {
       if (auto kept = pass::keep_pass_folder_private(pass_folder); !kept)
         std::fprintf(stderr, "The pass folder could not be made private: %s\n", kept.error().message().c_str());
     }
-    pass_host = account->pass_host;
-    saved_sign_in = account->saved_sign_in;
-    // Features board.
+    pass_host = account.pass_host;
+    saved_sign_in = account.saved_sign_in;
+    // Features board, then the thread that keeps it fresh: the file read
+    // here never replaces what the thread fetched.
     read_features_board(pass_folder, neighbours);
+    neighbours.start_live_board(pass_folder, std::move(clients->board));
   }
 
   // Steam start.

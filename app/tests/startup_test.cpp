@@ -26,6 +26,9 @@ struct Recording final : Neighbours {
   std::optional<int> tool_code;
   std::expected<fs::path, std::string> staged = fs::path("/c/launcher/target/dev-update/x.exe");
   std::vector<std::string> boards;
+  bool refuse_address = true;
+  bool saved_sign_in = false;
+  std::optional<fs::path> crash_root_at_repoint;
 
   void install_panic_hook() override { calls.push_back("panic hook"); }
   std::expected<fs::path, std::string> stage_dev_update(const fs::path& checkout, const fs::path& build,
@@ -44,13 +47,27 @@ struct Recording final : Neighbours {
     calls.push_back("tools");
     return tool_code;
   }
-  void repoint_steam_shortcuts_at_start(const fs::path&) override { calls.push_back("repoint"); }
-  std::expected<AccountSide, std::string> set_up_account(const LaunchOptions&, const fs::path&,
-                                                         const std::optional<fs::path>&) override {
-    calls.push_back("account");
-    return std::unexpected(std::string("the account service address must start with https://"));
+  void repoint_steam_shortcuts_at_start(const fs::path&) override {
+    calls.push_back("repoint");
+    crash_root_at_repoint = brusk::basics::crash_root_folder();
   }
-  void apply_features_board(std::string_view text) override { boards.emplace_back(text); }
+  std::expected<brusk::account::AccountClients, std::string> new_account_clients(const LaunchOptions&) override {
+    calls.push_back("clients");
+    if (refuse_address) return std::unexpected(std::string("the account service address must start with https://"));
+    return brusk::account::AccountClients{};
+  }
+  AccountSide set_up_account(const LaunchOptions&, const fs::path&, const std::optional<fs::path>&,
+                             brusk::account::AccountClients&) override {
+    calls.push_back("account");
+    return AccountSide{nullptr, saved_sign_in};
+  }
+  void apply_features_board(std::string_view text) override {
+    calls.push_back("features board");
+    boards.emplace_back(text);
+  }
+  void start_live_board(const fs::path&, std::unique_ptr<brusk::account::AccountClient>) override {
+    calls.push_back("live board");
+  }
   int start_without_window(const LaunchOptions&, std::shared_ptr<PassHost>) override { return 7; }
   bool is_known_screen(std::string_view) override { return false; }
   std::unique_ptr<LauncherApp> new_app(AppWindow&, const LaunchOptions&, const StartGeometry&,
@@ -66,7 +83,15 @@ TEST(Startup, DeveloperUpdateSteps) {
   EXPECT_EQ(run_launcher({"--stage-dev-update", "/c", "/b", std::string(64, 'A'), std::string(40, 'F')}, n), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "Local launcher update queued for the next open: " + std::string(40, 'f') + "\n");
-  EXPECT_EQ(n.calls.back(), "stage /c /b " + std::string(64, 'a') + " " + std::string(40, 'f'));
+  EXPECT_EQ(n.calls.back(), "stage /c /b " + std::string(64, 'A') + " " + std::string(40, 'F'));
+  // Values of the wrong shape go to the stage step all the same: it finds
+  // the checkout first, and a wrong folder is what it tells.
+  n.staged = std::unexpected(std::string("Local launcher updates work only in a developer checkout."));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_launcher({"--stage-dev-update", "/not-a-checkout", "/b", "short", "short"}, n), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Local launcher updates work only in a developer checkout."),
+            std::string::npos);
+  EXPECT_EQ(n.calls.back(), "stage /not-a-checkout /b short short");
 
   EXPECT_EQ(run_launcher({"--apply-dev-update", "a", "b", "--", "-root", "x"}, n), 0);
   EXPECT_EQ(n.calls.back(), "apply a b -root x");
@@ -96,8 +121,62 @@ TEST(Startup, RefusedServiceAddressEndsWithCodeTwo) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find(
                 "The launcher could not start: the account service address must start with https://."),
             std::string::npos);
-  EXPECT_EQ(brusk::basics::process_pass_folder(), t.path);
+  // Refused before the pass folder was looked at; the crash root was set
+  // right after the options.
+  EXPECT_FALSE(brusk::basics::process_pass_folder().has_value());
   EXPECT_EQ(brusk::basics::crash_root_folder(), t.path);
+}
+
+TEST(Startup, ARefusedAddressIsToldBeforeAMissingUserRoot) {
+  ScopedEnv no_box("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv no_root("BRUSK_USER_ROOT", "relative/gives/no/root");
+  TempDir t;
+  Recording n;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_launcher({"-root", t.path.string()}, n), 2);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("The launcher could not start: the account service address must start with https://."),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("local app-data folder"), std::string::npos) << told;
+
+  // With a good address the missing user root is what ends the start.
+  n.refuse_address = false;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_launcher({"-root", t.path.string()}, n), 2);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "The launcher could not start: this Windows user has no local app-data folder."),
+            std::string::npos);
+  EXPECT_EQ(std::count(n.calls.begin(), n.calls.end(), "account"), 0);
+}
+
+TEST(Startup, TheFeaturesFileIsReadBeforeTheLiveBoardStarts) {
+  TempDir t;
+  std::ofstream(t.path / "features.json") << "{\"revision\": 1}";
+  Recording n;
+  n.refuse_address = false;
+  n.saved_sign_in = true;  // a Steam start then ends start-up without a window
+  EXPECT_EQ(run_launcher({"-root", t.path.string(), "-pass-folder", t.path.string(), "-store", "steam"}, n), 7);
+  ASSERT_EQ(n.boards.size(), 1u);
+  const std::vector<std::string> account_side(std::find(n.calls.begin(), n.calls.end(), "clients"), n.calls.end());
+  EXPECT_EQ(account_side, (std::vector<std::string>{"clients", "account", "features board", "live board"}));
+}
+
+TEST(Startup, TheCrashRootIsSetBeforeTheChangeOver) {
+  // This program, as the launcher installed in the launcher folder: start-up
+  // asks for the Steam repoint of the change-over step.
+  ScopedEnv no_box("SDL_VIDEODRIVER", "dummy");
+  TempDir t;
+  ScopedEnv root("BRUSK_USER_ROOT", (t.path / "root").string());
+  fs::create_directories(t.path / "root" / "Launcher");
+  fs::create_symlink(fs::read_symlink("/proc/self/exe"), t.path / "root" / "Launcher" / "brusk-launcher.exe");
+  const fs::path game = t.path / "game";
+  Recording n;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(run_launcher({"-root", game.string()}, n), 2);
+  (void)testing::internal::GetCapturedStderr();
+  ASSERT_NE(std::find(n.calls.begin(), n.calls.end(), "repoint"), n.calls.end());
+  EXPECT_EQ(n.crash_root_at_repoint, game);
 }
 
 TEST(Startup, FeaturesBoardOnlyFromAPlainSmallFile) {
