@@ -138,7 +138,10 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
     app.sign_in.form->email.set("zarnet@example.com");
     app.sign_in.form->password.set("emberlights42");
   }
-  app.crash = crash::new_crash_send_state(app.game_folder, options.crash_intake);
+  // The panic hook writes its record under the launch options' root folder
+  // (the launcher's own folder for an installed copy, which is started
+  // without -root); the record is looked for there, not in the game folder.
+  app.crash = crash::new_crash_send_state(options.root_folder, options.crash_intake);
   bool session = false;
   if (app.sign_in.account) session = account::session_key_and_flags(*app.sign_in.account->session()).has_value();
 

@@ -39,7 +39,7 @@ class SendChannel;
 
 struct CrashSendState {
   std::shared_ptr<SendChannel> result_channel;  // present exactly while a send is in flight
-  std::filesystem::path base_folder;            // the game folder
+  std::filesystem::path base_folder;            // the launch options' root folder, where the panic hook writes
   std::string status_text;
   std::optional<std::string> intake_address;
   std::optional<PendingReport> pending_report;

@@ -203,9 +203,9 @@ Journey::Journey(Options options) {
       {"BRUSK_SOCIAL_PORT", "1"},
   };
   for (const auto& [k, v] : options.env) env[k] = v;
-  std::vector<std::string> argv{launcher_program().string()};
+  std::vector<std::string> argv{options.program.empty() ? launcher_program().string() : options.program.string()};
   argv.insert(argv.end(), options.args.begin(), options.args.end());
-  pid_ = spawn(argv, env, log_);
+  pid_ = spawn(argv, env, log_, -1, options.working_folder);
   if (pid_ <= 0) throw std::runtime_error("the launcher did not start");
   const auto until = Clock::now() + options.start_limit;
   while (!fs::exists(records_)) {

@@ -105,6 +105,10 @@ class TestDisplay {
 };
 
 struct Options {
+  // The launcher program to start (a copy installed somewhere, say) and the
+  // folder it starts in; the built program and the test's folder when empty.
+  fs::path program{};
+  fs::path working_folder{};
   std::vector<std::string> args{};             // the launcher's arguments
   std::map<std::string, std::string> env{};    // added to (or replacing) the journey's environment
   int screen_width = 1600, screen_height = 1000;

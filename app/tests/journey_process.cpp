@@ -16,12 +16,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 pid_t spawn(const std::vector<std::string>& argv_text, const std::map<std::string, std::string>& env,
-            const fs::path& log, int keep) {
+            const fs::path& log, int keep, const fs::path& folder) {
   const testing_support::ExecLists lists(argv_text, env);
   const pid_t pid = ::fork();
   if (pid == 0) {
     // Its own process group, so ending it ends what it started too.
     ::setpgid(0, 0);
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(127);
     const int out = log.empty() ? ::open("/dev/null", O_WRONLY) : ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);

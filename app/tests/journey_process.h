@@ -15,9 +15,10 @@ namespace brusk::app::journey::detail {
 using Clock = std::chrono::steady_clock;
 
 // Starts a program with exactly `env`, its output into `log` (or nowhere);
-// the extra descriptor `keep` stays open in the child.
+// the extra descriptor `keep` stays open in the child, which runs in
+// `folder` (this process's own when empty).
 pid_t spawn(const std::vector<std::string>& argv_text, const std::map<std::string, std::string>& env,
-            const std::filesystem::path& log, int keep = -1);
+            const std::filesystem::path& log, int keep = -1, const std::filesystem::path& folder = {});
 // SIGTERM to the group, then SIGKILL after `grace`; reaps the leader.
 std::optional<int> end_group(pid_t pid, std::chrono::milliseconds grace);
 // The program named by `variable` in the environment, else `built`.
