@@ -336,9 +336,10 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
   label(ui, fmt::format("Game {} \xC2\xB7 Launcher {}", game_version, "0.2.0"), look::FontId::proportional(12),
         palette::kMuted);
   if (manage) {
-    if (auto line = manage->manage_status_notice()) {
-      label(ui, line->text, look::FontId::proportional(12),
-            look::Color32::rgb(line->rgb[0], line->rgb[1], line->rgb[2]));
+    for (const auto& line : {manage->manage_status_notice(), manage->check_report}) {
+      if (line)
+        shell::wrapped_label(ui, line->text, look::FontId::proportional(12),
+                             look::Color32::rgb(line->rgb[0], line->rgb[1], line->rgb[2]));
     }
   }
   ImGui::PopStyleVar();

@@ -148,9 +148,12 @@ std::optional<int> ManageState::poll_update_messages() {
         } else {
           offer.reset();
         }
+        // A failed check only drops the offer: Play is not held back for a
+        // feed that could not be reached.
         if (report_check) {
-          status = check_outcome_text(checked->outcome, game_folder.has_value());
-          status_is_error = std::holds_alternative<std::string>(checked->outcome);
+          const bool failed = std::holds_alternative<std::string>(checked->outcome);
+          check_report = StatusLine{check_outcome_text(checked->outcome, game_folder.has_value()),
+                                    failed ? kErrorRgb : kStatusRgb};
           report_check = false;
         }
         ended = true;
@@ -241,11 +244,11 @@ void ManageState::put_update_off() {
 void ManageState::check_for_updates() {
   update_put_off = false;
   if (feed_address.empty()) {
-    status = std::string(kNoFeedToCheck);
-    status_is_error = false;
+    check_report = StatusLine{std::string(kNoFeedToCheck), kStatusRgb};
     return;
   }
   if (job_running()) return;
+  check_report.reset();
   report_check = true;
   start_update_job(UpdateJob::Check);
 }
@@ -336,8 +339,7 @@ std::optional<UpdateBarView> ManageState::update_progress_view() const {
 
 std::optional<StatusLine> ManageState::manage_status_notice() const {
   if (!status) return std::nullopt;
-  return StatusLine{*status, status_is_error ? std::array<std::uint8_t, 3>{255, 110, 92}
-                                             : std::array<std::uint8_t, 3>{237, 224, 194}};
+  return StatusLine{*status, status_is_error ? kErrorRgb : kStatusRgb};
 }
 
 ProgressNotice ManageState::manage_progress_notice() const {
@@ -346,7 +348,7 @@ ProgressNotice ManageState::manage_progress_notice() const {
   if (!game_folder || !offer) return notice;
   if (offer->launcher_too_old) {
     notice.too_old = StatusLine{"This launcher is too old to play. Download the newest launcher from our website.",
-                                {255, 110, 92}};
+                                kErrorRgb};
   }
   if (offer->game_update_needed && !update_put_off) {
     notice.update_prompt = true;

@@ -51,7 +51,10 @@ struct UpdateBarView {
 struct StatusLine {
   std::string text;
   std::array<std::uint8_t, 3> rgb{};
+  bool operator==(const StatusLine&) const = default;
 };
+inline constexpr std::array<std::uint8_t, 3> kErrorRgb{255, 110, 92};
+inline constexpr std::array<std::uint8_t, 3> kStatusRgb{237, 224, 194};
 
 // What manage_progress_notice draws below the status line.
 struct ProgressNotice {
@@ -97,7 +100,7 @@ class ManageState {
   void resume_update_job();
   // Later on the update prompt; Check for updates clears it.
   void put_update_off();
-  // The player's Check for updates: its outcome becomes the status.
+  // The player's Check for updates: its outcome becomes the check report.
   void check_for_updates();
 
   std::pair<bool, std::uint64_t> files_need_repair() const;
@@ -122,6 +125,9 @@ class ManageState {
   std::optional<UpdateOffer> offer;
   std::optional<std::string> status;
   bool status_is_error = false;
+  // What the player's last Check for updates came to, for the Settings
+  // pop-up alone: a failed check is told there and holds nothing back.
+  std::optional<StatusLine> check_report;
   std::optional<std::chrono::steady_clock::time_point> check_started_at;
   std::optional<UpdateJob> paused_job;
   UpdateProgress paused_progress;

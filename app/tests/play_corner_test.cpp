@@ -421,6 +421,40 @@ TEST(PlayCorner, WhatTheBarSays) {
   EXPECT_TRUE(says_lines(app, BarMode::Quiet).empty());
 }
 
+TEST(PlayCorner, AnOfflineCheckFromSettingsLeavesPlayEnabled) {
+  UserRoot root;
+  TempDir t;
+  account::SessionHandle session = account::new_account_session(account::memory_key_store());
+  AppState app;
+  app.sign_in.account = std::make_shared<account::Account>("0.2.0", session, nullptr);
+  {
+    std::lock_guard g(session->lock);
+    account::store_sign_in_key(session->session, std::string(64, 'c'), true, true);
+  }
+  app.held_sign_in_key = account::session_key_and_flags(*session);
+  Jobs jobs;
+  app.manage = manager(jobs, t.path, t.path);
+  // The launcher's own check at the start found the feed.
+  app.manage->start_update_job(update::UpdateJob::Check);
+  jobs.senders.back().send(update::message::Checked{offer("1.2.0", false)});
+  (void)app.manage->poll_update_messages();
+  ASSERT_TRUE(corner_facts(app).can_play);
+
+  // Settings' Check for updates, with the PC gone offline meanwhile.
+  app.manage->check_for_updates();
+  ASSERT_EQ(jobs.started.size(), 2u);
+  jobs.senders.back().send(update::message::Checked{std::string("the update feed could not be fetched")});
+  (void)app.manage->poll_update_messages();
+  const CornerFacts f = corner_facts(app);
+  EXPECT_TRUE(f.can_play);
+  EXPECT_EQ(plan_corner(f).main, MainButton::Play);
+  EXPECT_TRUE(plan_corner(f).main_enabled);
+  // Settings tells what the check came to.
+  ASSERT_TRUE(app.manage->check_report);
+  EXPECT_EQ(app.manage->check_report->text, "The update check did not work: the update feed could not be fetched.");
+  EXPECT_EQ(app.manage->check_report->rgb, update::kErrorRgb);
+}
+
 TEST(PlayCorner, AFailedStartOffersPlayAgainWithASession) {
   account::SessionHandle session = account::new_account_session(account::memory_key_store());
   AppState app;

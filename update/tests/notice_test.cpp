@@ -233,7 +233,8 @@ TEST(Manage, CheckForUpdatesSaysWhatItFound) {
     ManageState none("", {}, "/games/Game", std::nullopt, {}, hooks);
     none.check_for_updates();
     EXPECT_TRUE(started.empty());
-    EXPECT_EQ(none.status, std::string(kNoFeedToCheck));
+    EXPECT_EQ(none.check_report, (StatusLine{std::string(kNoFeedToCheck), kStatusRgb}));
+    EXPECT_FALSE(none.status);
   }
 
   UpdateOffer up_to_date;
@@ -259,11 +260,16 @@ TEST(Manage, CheckForUpdatesSaysWhatItFound) {
     // The check at start is the launcher's own: it reports nothing.
     m.start_update_job(UpdateJob::Check);
     m.poll_update_messages();
-    EXPECT_FALSE(m.status) << c.status;
+    EXPECT_FALSE(m.check_report) << c.status;
     m.check_for_updates();
     m.poll_update_messages();
-    EXPECT_EQ(m.status, c.status);
-    EXPECT_EQ(m.status_is_error, c.error) << c.status;
+    EXPECT_EQ(m.check_report, (StatusLine{c.status, c.error ? kErrorRgb : kStatusRgb}));
+    // The play corner's status is not the check's: a failed check holds
+    // Play back for nothing but the offer it could not get.
+    EXPECT_FALSE(m.status) << c.status;
+    if (c.game && c.error) {
+      EXPECT_TRUE(m.play_bar_allows_start()) << c.status;
+    }
   }
 }
 
