@@ -68,7 +68,6 @@ void AppState::sign_in_form_panel(look::Area& ui, float scale) {
     return;
   }
   sign_in.scale = std::max(scale, 0.1f);
-  if (!sign_in.form) return;
   if (gatehouse::host_sign_in_form(ui, *sign_in.form, sign_in.scale)) {
     // The form is done with the account signed in: hold its key so Play
     // opens without waiting for the next frame's session check.
@@ -79,16 +78,9 @@ void AppState::sign_in_form_panel(look::Area& ui, float scale) {
   }
 }
 
-std::string AppState::sign_in_form_texts() {
-  if (sign_in.form) return std::string(gatehouse::form_title(*sign_in.form));
-  if (sign_in.waiting_for_mail_check && held_sign_in_key) return "Check your e-mail";
-  return sign_in.create_tab ? "Make an account" : "Sign in";
-}
+std::string AppState::sign_in_form_texts() { return std::string(gatehouse::form_title(*sign_in.form)); }
 
-bool AppState::sign_in_form_ready() {
-  if (sign_in.form) return gatehouse::form_wants_tall_card(*sign_in.form);
-  return sign_in.create_tab;
-}
+bool AppState::sign_in_form_ready() { return gatehouse::form_wants_tall_card(*sign_in.form); }
 
 std::optional<shell::ServerStatus> AppState::server_status_poller() {
   auto line = poll_server_status(server_status, service_address, Clock::now());
@@ -248,13 +240,12 @@ void AppState::forget_session() {
 void AppState::sign_out() {
   // The form signs the session out; a password typed meanwhile must not
   // outlive the session it was typed for.
-  if (sign_in.form && sign_in.form->backend) {
+  if (sign_in.form->backend) {
     gatehouse::host_sign_out(*sign_in.form);
     gatehouse::wipe_password_fields(*sign_in.form);
   } else if (sign_in.account) {
     account::sign_out_local(*sign_in.account->session());
   }
-  sign_in.message.reset();
   forget_session();
 }
 
@@ -306,24 +297,12 @@ void AppState::link_account_popup(look::Area& ui) {
 }
 
 void AppState::show_sign_in() {
-  if (sign_in.form) {
-    gatehouse::host_show_sign_in(*sign_in.form);
-  } else if (!sign_in.request_running && sign_in.create_tab) {
-    sign_in.create_tab = false;
-    sign_in.repeat_password = basics::SecretBuffer();
-    sign_in.message.reset();
-  }
+  gatehouse::host_show_sign_in(*sign_in.form);
   view = kViewSignIn;
 }
 
 void AppState::reopen_sign_in() {
-  if (sign_in.form) {
-    gatehouse::host_reopen_sign_in(*sign_in.form);
-  } else if (!sign_in.request_running && !sign_in.create_tab) {
-    sign_in.create_tab = true;
-    sign_in.repeat_password = basics::SecretBuffer();
-    sign_in.message.reset();
-  }
+  gatehouse::host_reopen_sign_in(*sign_in.form);
   view = kViewSignIn;
 }
 

@@ -62,16 +62,11 @@ class ShellSide {
 // The shell itself: its state and `whole_window`.
 std::unique_ptr<ShellSide> launcher_shell(look::UiContext& ctx, look::LookKit kit);
 
-// The sign-in form as far as the app drives it. Without `form` (tests that
-// build the host alone) the tab fields below stand in for the form's own.
+// The sign-in form as far as the app drives it. The window builds the form
+// over its account; until then it is a form with no backend.
 struct SignInSide {
   account::AccountHandle account;  // none without an account client
-  std::unique_ptr<gatehouse::SignInForm> form;
-  bool create_tab = true;          // the open tab: Create account, else Sign in
-  bool request_running = false;
-  bool waiting_for_mail_check = false;
-  basics::SecretBuffer repeat_password;
-  std::optional<std::string> message;
+  std::unique_ptr<gatehouse::SignInForm> form = gatehouse::new_sign_in_form(std::nullopt);
   float scale = 1.0f;
   bool has_backend() const { return account != nullptr; }
 };
@@ -136,7 +131,6 @@ class AppState final : public shell::ShellHost {
   bool notes_checked = false;
   bool post_preview = false;
   bool open_mini_games = false;
-  bool test_window = false;
   bool pretend_signed_in = false;
   bool play_after_update = false;
   std::uint8_t view = kViewNone;

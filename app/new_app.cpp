@@ -148,7 +148,6 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   if (preview && *preview == "updating") {
     app.preview_bar = update::UpdateBarView{true, 48'234'496, 104'857'600, "Updating", 0.46f, 0.8f, false};
   }
-  app.test_window = preview && *preview == "test-window";
   app.build_music_player();
   // The player is a window of its own beside the launcher's: a picture of
   // the launcher's window shows it only when asked for by name.
@@ -183,7 +182,6 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
     first.settings_preview = *preview == "window:settings";
     if (first.sign_in_preview) {
       const bool up = sign_up.kind != layout::SignUpKind::NotSignUp;
-      app.sign_in.create_tab = up;
       app.sign_in.form->create_mode = up;
       std::optional<float> number;
       if (sign_up.kind == layout::SignUpKind::WithNumber) number = std::clamp(sign_up.number, 0.0f, 1.0f);

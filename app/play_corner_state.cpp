@@ -16,8 +16,8 @@ using look::Rect;
 namespace {
 
 bool key_not_saved(AppState& app) {
-  auto* form = app.sign_in.form.get();
-  return form && form->backend && app.held_sign_in_key && form->backend->form_key_not_saved();
+  const auto& form = *app.sign_in.form;
+  return form.backend && app.held_sign_in_key && form.backend->form_key_not_saved();
 }
 
 }  // namespace

@@ -14,9 +14,6 @@ struct LayoutInputs {
   std::vector<std::pair<std::string, float>> numbers;
   std::vector<std::string> left_out;
   std::vector<std::pair<std::string, std::uint32_t>> counts;
-  // The program the layout is for. None (the launcher's case) lays out every
-  // element; a name leaves out elements whose `only` names another program.
-  std::optional<std::string> program;
 
   bool operator==(const LayoutInputs&) const = default;
 };

@@ -121,10 +121,11 @@ struct SolveContext {
   std::vector<std::uint32_t> children;
 };
 
+// An element's `only` is a note for the other programs that read the
+// files: the launcher lays out every element it is not told to leave out.
 bool left_out(const SolveContext& ctx, const Element& e) {
   for (const auto& id : ctx.inputs.left_out)
     if (id == e.id) return true;
-  if (ctx.inputs.program && e.only && *e.only != *ctx.inputs.program) return true;
   return false;
 }
 

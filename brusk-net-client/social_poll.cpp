@@ -1,7 +1,5 @@
 #include "brusk-net-client/social_poll.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 
 #include "brusk-net-client/talk_queries.h"
@@ -56,21 +54,6 @@ void take_room_line(SocialState& state, ChannelKey key, std::uint64_t id, ChatLi
   trim_chat_log(store);
 }
 
-std::string notice_from_refusal(std::string_view text) {
-  const std::string_view t = trim_white_space(text);
-  bool ok = !t.empty() && t.size() <= 160;
-  if (ok) {
-    std::size_t pos = 0;
-    ok = u_isupper(static_cast<UChar32>(next_scalar(t, pos)));
-  }
-  for (std::size_t pos = 0; ok && pos < t.size();) {
-    const char32_t c = next_scalar(t, pos);
-    ok = std::u32string_view(U"[]{}<>_\\|").find(c) == std::u32string_view::npos && c >= 0x20 &&
-         !(c >= 0x7F && c <= 0x9F);
-  }
-  return ok ? std::string(t) : std::string(kNoticeFailedText);
-}
-
 void apply_channel_news(SocialState& state, const ChannelNews& news) {
   TalkState& talk = state.talk;
   const std::string& own = state.model.own_code;
@@ -96,8 +79,6 @@ void apply_channel_news(SocialState& state, const ChannelNews& news) {
   } else if (const auto* closed = std::get_if<ChannelClosed>(&news)) {
     std::erase_if(talk.channels, [&](const ChannelInfo& c) { return c.key == closed->channel; });
     forget_place(talk, closed->channel);
-  } else if (const auto* error = std::get_if<ChannelError>(&news)) {
-    talk.notice = notice_from_refusal(error->text);
   }
   if (talk.open_place.tag == PlaceKey::Chat && !listed_and_joined(talk.channels, talk.open_place.channel))
     (void)open_place(state, PlaceKey::of(PlaceKey::Friends));  // no link requests for a page left behind

@@ -11,11 +11,9 @@
 
 namespace brusk::net_client {
 
-inline constexpr std::string_view kNoticeFailedText = "That didn't go through. Try again in a moment.";
-
 // Server message kind 10 for the talk state: the channel list, a history,
-// one line, a channel gone, a refused request (shown as the notice line).
-// Afterwards a channel page that is no longer listed (or only as an
+// one line, a channel gone. A refused request is the chat window's to show
+// (its Chat channels window); nothing of it is kept here. Afterwards a channel page that is no longer listed (or only as an
 // invitation) gives way to the Friends page.
 void apply_channel_news(SocialState& state, const protocol::ChannelNews& news);
 
@@ -31,10 +29,5 @@ void take_room_line(SocialState& state, ChannelKey key, std::uint64_t id, ChatLi
 
 // Whether the open place shows this chat room or channel.
 bool is_open_place_of(const PlaceKey& open, ChannelKey key);
-
-// The refused-request text as the window's notice line shows it: trimmed,
-// 1 to 160 bytes, beginning with an upper-case letter, without [ ] { } < >
-// _ \ | or control characters; else the fixed sentence.
-std::string notice_from_refusal(std::string_view text);
 
 }  // namespace brusk::net_client

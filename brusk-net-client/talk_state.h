@@ -179,7 +179,6 @@ struct TalkState {
   std::unordered_map<std::string, std::string> drafts;
   // The chat channels of the last list, in the service's order.
   std::vector<ChannelInfo> channels;
-  std::string notice;  // the window's notice line
   // Profiles: the page record and the editor's copy beside it, the last 32
   // players' profiles by friend code (least recently received first in
   // `profile_codes`), the moments list and the last profile error.

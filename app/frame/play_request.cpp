@@ -11,13 +11,8 @@ void play_request(AppState& a, look::UiContext& ctx) {
   if (auto account = account::process_account()) in.display_name = account::session_display_name(*account->session());
   in.pass_host = a.pass_host;
   in.repaint = ctx.repaint_handle();
-  in.back_to_sign_in = [&a] {
-    if (!a.sign_in.request_running && a.sign_in.create_tab) {
-      a.sign_in.create_tab = false;
-      a.sign_in.repeat_password = basics::SecretBuffer();
-      a.sign_in.message.reset();
-    }
-  };
+  // Play while signed out opens the form on its Sign in side.
+  in.back_to_sign_in = [&a] { gatehouse::host_show_sign_in(*a.sign_in.form); };
   app::play_request(PlayFields{a.play_pressed, a.start, a.start_events, a.cancel, a.status_folder, a.notice, a.view},
                     in, *a.starter);
 }

@@ -39,7 +39,7 @@ void shown_page(AppState& a, ShellSide& shell) {
     look::release_emoji_pictures(a.music_art.emoji);
     // The sign-in form's own look kit (13 pictures, 3.4 MB), loaded again
     // if the form is shown again.
-    if (a.signed_in() && a.sign_in.form) a.sign_in.form->kit.reset();
+    if (a.signed_in()) a.sign_in.form->kit.reset();
   }
   a.shown_before = shown;
   // glibc keeps what they freed for reuse: trimmed a moment after the

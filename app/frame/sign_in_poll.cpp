@@ -3,14 +3,13 @@
 namespace brusk::app::frame {
 
 void poll_sign_in(AppState& a) {
-  if (a.sign_in.form) gatehouse::poll_sign_in_results(*a.sign_in.form);
+  gatehouse::poll_sign_in_results(*a.sign_in.form);
   std::optional<account::KeyAndFlags> now_key;
   if (a.sign_in.account) now_key = account::session_key_and_flags(*a.sign_in.account->session());
   if (!a.held_sign_in_key && now_key) {
     a.held_sign_in_key = std::move(now_key);
     // A form still on its check-mail or new-password page keeps the screen.
-    const bool page_stays = a.sign_in.form ? a.sign_in.form->page != gatehouse::FormPage::Main
-                                           : a.sign_in.waiting_for_mail_check;
+    const bool page_stays = a.sign_in.form->page != gatehouse::FormPage::Main;
     if (a.view == kViewSignIn && !page_stays) a.view = kViewNone;
   } else if (a.held_sign_in_key && !now_key) {
     a.forget_session();

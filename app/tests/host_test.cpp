@@ -30,24 +30,28 @@ struct Signed {
 
 TEST(Host, SignInScreenSides) {
   AppState app;
-  app.sign_in.create_tab = true;
-  app.sign_in.repeat_password = basics::SecretBuffer("secret-twice");
-  app.sign_in.message = "old";
+  gatehouse::SignInForm& form = *app.sign_in.form;
+  form.create_mode = true;
+  form.repeat.set("secret-twice");
+  form.message = gatehouse::FormMessage{"old"};
+  EXPECT_EQ(app.sign_in_form_texts(), "Make an account");
+  EXPECT_TRUE(app.sign_in_form_ready());  // the tall card of the Create side
   app.show_sign_in();
   EXPECT_EQ(app.view, kViewSignIn);
-  EXPECT_FALSE(app.sign_in.create_tab);
-  EXPECT_TRUE(app.sign_in.repeat_password.view().empty());
-  EXPECT_FALSE(app.sign_in.message);
+  EXPECT_FALSE(form.create_mode);
+  EXPECT_TRUE(form.repeat.empty());
+  EXPECT_FALSE(form.message);
+  EXPECT_EQ(app.sign_in_form_texts(), "Sign in");
   EXPECT_FALSE(app.shell_visible());
 
   app.view = 0;
-  app.sign_in.request_running = true;  // a request under way: the form is left alone
+  form.pending.emplace();  // a request under way: the form is left alone
   app.reopen_sign_in();
   EXPECT_EQ(app.view, kViewSignIn);
-  EXPECT_FALSE(app.sign_in.create_tab);
-  app.sign_in.request_running = false;
+  EXPECT_FALSE(form.create_mode);
+  form.pending.reset();
   app.reopen_sign_in();
-  EXPECT_TRUE(app.sign_in.create_tab);
+  EXPECT_TRUE(form.create_mode);
   app.close_sign_in();
   EXPECT_EQ(app.view, 0);
   EXPECT_TRUE(app.shell_visible());

@@ -306,13 +306,14 @@ TEST(PlayCorner, ClosingQuestionAndStartButtons) {
   starting.notice = "This launcher has no test sign-in.";
   apply_corner_action(starting, CornerAction::DismissNotice);
   EXPECT_FALSE(starting.notice);
+  starting.sign_in.form->create_mode = true;
   apply_corner_action(starting, CornerAction::SignIn);
   EXPECT_EQ(starting.view, kViewSignIn);
-  EXPECT_FALSE(starting.sign_in.create_tab);
+  EXPECT_FALSE(starting.sign_in.form->create_mode);
   starting.view = kViewNone;
   apply_corner_action(starting, CornerAction::CreateAccount);
   EXPECT_EQ(starting.view, kViewSignIn);
-  EXPECT_TRUE(starting.sign_in.create_tab);
+  EXPECT_TRUE(starting.sign_in.form->create_mode);
 }
 
 TEST(PlayCorner, InstallUpdateRepairAndPause) {

@@ -54,14 +54,14 @@ TEST(LayoutMemo, KeepsItsLastSolvesNaNAgainAndEveryPartOfTheKey) {
     // Every part of the key: the room's four numbers, each kind of input,
     // and the screen object (an equal copy is another screen).
     const LayoutInputs none;
-    LayoutInputs left_out, counted, program;
+    LayoutInputs left_out, counted, numbered;
     inputs_flag(left_out, "a");
     inputs_count(counted, "a", 2);
-    program.program = "launcher";
+    inputs_number(numbered, "k", 1);
     const auto base = remembered_solve(screen, room, none);
     const Room rooms[] = {{1, 0, 300, 50}, {0, 1, 300, 50}, {0, 0, 301, 50}, {0, 0, 300, 51}};
     for (const Room& r : rooms) EXPECT_NE(remembered_solve(screen, r, none), base);
-    for (const LayoutInputs* in : {&left_out, &counted, &program}) EXPECT_NE(remembered_solve(screen, room, *in), base);
+    for (const LayoutInputs* in : {&left_out, &counted, &numbered}) EXPECT_NE(remembered_solve(screen, room, *in), base);
     const auto copy = std::make_shared<const Screen>(*screen);
     const auto before = solves();
     EXPECT_NE(remembered_solve(copy, room, none), base);

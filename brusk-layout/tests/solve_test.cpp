@@ -140,14 +140,13 @@ TEST(Solve, Failures) {
   EXPECT_EQ(solve_flex(rootless, {}, Room{}, {}).error(), "screen s: no root");
 }
 
-TEST(Solve, InputNumbersWinAndProgramNames) {
+TEST(Solve, InputNumbersWinAndOnlyLeavesNothingOut) {
   const char* two = "id = \"s\"\n[[element]]\nid = \"root\"\n[[element]]\nid = \"a\"\nparent = \"root\"\nonly = \"game\"\n";
   const char* sheet = "[var]\nh = 5\n[calc]\nhh = \"@h * 2 + @width\"\n[[rule]]\nselect = \"#a\"\nheight = \"@hh\"\n";
   auto laid = solve(two, sheet, Room{0, 0, 10, 100}, inputs_number(inputs_number(LayoutInputs{}, "h", 7), "width", 1));
   expect_entry(laid.find("a"), 0, 0, 10, 15);  // an element for the game is laid out all the same
-  LayoutInputs launcher;
-  launcher.program = "launcher";
-  EXPECT_EQ(solve(two, sheet, Room{0, 0, 10, 100}, launcher).find("a"), nullptr);
+  // Only an id the caller names leaves it out.
+  EXPECT_EQ(solve(two, sheet, Room{0, 0, 10, 100}, inputs_flag(LayoutInputs{}, "a")).find("a"), nullptr);
 }
 
 }  // namespace

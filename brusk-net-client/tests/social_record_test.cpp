@@ -163,31 +163,6 @@ TEST(TalkChannels, ListsHistoriesLinesAndGoneChannels) {
   EXPECT_FALSE(s.talk.unread.contains(k7));
 }
 
-TEST(TalkChannels, RefusalsBecomeTheNoticeLine) {
-  struct Case {
-    std::string text;
-    std::string notice;
-  };
-  const std::string fixed(kNoticeFailedText);
-  const std::vector<Case> cases = {
-      {"  That name is taken. ", "That name is taken."},
-      {"That name is taken", "That name is taken"},  // no full stop added here
-      {"", fixed},
-      {"lower case start.", fixed},
-      {"Has a {brace}.", fixed},
-      {"Has a | bar.", fixed},
-      {"Tab\there.", fixed},
-      {std::string("A") + std::string(160, 'a'), fixed},  // 161 bytes
-      {std::string("A") + std::string(159, 'a'), std::string("A") + std::string(159, 'a')},
-      {"\xC3\x89tat.", "\xC3\x89tat."},  // an upper-case letter outside ASCII
-  };
-  for (const auto& c : cases) {
-    SocialState s;
-    apply_channel_news(s, ChannelError{c.text});
-    EXPECT_EQ(s.talk.notice, c.notice) << c.text;
-  }
-}
-
 TEST(TalkRooms, RoomLinesCountUnlessTheirPlaceIsOpen) {
   SocialState s;
   s.model.own_name = "nick";

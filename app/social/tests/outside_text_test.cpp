@@ -254,7 +254,6 @@ std::vector<Surface> surfaces() {
          app.social.net.talk.notices = {net_client::MentionNotice{GroupKey{41, GroupKind::Guild}, "guild-mention:41", text},
                                         net_client::ChatInviteNotice{text, ChannelKey::private_channel(3)}};
          app.social.net.talk.notices_open = true;
-         app.social.net.talk.notice = text;
          (void)net_client::open_place(app.social.net, PlaceKey::whispers(""));
        },
        Surface::BruskNet},

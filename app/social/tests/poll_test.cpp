@@ -231,6 +231,10 @@ TEST(SocialPoll, ChannelRefusalsShowWithin15Seconds) {
       {14s, "  Too many channels!  ", "Too many channels!"},
       {14s, "", fixed},
       {14s, "lower case", fixed},
+      {14s, "Has a {brace}.", fixed},
+      {14s, "Has a | bar.", fixed},
+      {14s, std::string("A") + std::string(140, 'a'), fixed},  // 142 characters with its full stop
+      {14s, "\xC3\x89tat.", "\xC3\x89tat."},                   // an upper-case letter outside ASCII
       {15s, "That name is taken.", std::nullopt},
       {std::nullopt, "That name is taken.", std::nullopt},
       {-5s, "That name is taken.", "That name is taken."},  // a request time ahead of now
