@@ -82,6 +82,17 @@ PopupPlace popup_place(const look::Rect& c, const PopupMargins& m) {
   return p;
 }
 
+std::expected<std::filesystem::path, std::string> typed_folder_path(std::string_view text,
+                                                                    const std::optional<std::string>& home) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  std::string path(text);
+  if ((text == "~" || text.starts_with("~/")) && home && home->starts_with('/')) path = *home + std::string(text.substr(1));
+  if (!path.starts_with('/')) return std::unexpected(std::string(kTypeWholePath));
+  return std::filesystem::path(path);
+}
+
 std::filesystem::path install_folder_for_choice(const std::filesystem::path& chosen) {
   std::filesystem::path trimmed = chosen;
   // "C:/Games/" names the folder "Games", as the player sees it.

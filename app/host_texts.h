@@ -3,6 +3,7 @@
 // changes, placement and the install folder a chosen folder gives.
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -86,6 +87,13 @@ PopupPlace popup_place(const look::Rect& content, const PopupMargins& m);
 // game: the folder itself when its own name reads "kalumbruskthandrels"
 // without spaces in any case, else a "Kalum Brusk Thandrels" folder in it.
 std::filesystem::path install_folder_for_choice(const std::filesystem::path& chosen);
+
+// A folder typed into a pop-up where no system folder chooser is installed:
+// trimmed of white space at both ends, "~" or "~/..." taken from `home`; it
+// must then be a whole path (beginning with "/"), else the error to show.
+inline constexpr std::string_view kTypeWholePath = "Type the folder's whole path, beginning with /.";
+std::expected<std::filesystem::path, std::string> typed_folder_path(std::string_view text,
+                                                                    const std::optional<std::string>& home);
 
 // The pop-up's title for a View, none for a View that shows no pop-up here.
 std::optional<std::string_view> popup_title(std::uint8_t view);

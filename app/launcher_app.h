@@ -72,6 +72,14 @@ struct SignInSide {
 };
 
 
+// A folder typed into a pop-up when no system folder chooser is installed:
+// the field opens when the chooser could not be shown.
+struct FolderEntry {
+  bool open = false;
+  std::string text;
+  std::optional<std::string> problem;  // why the typed text was not taken
+};
+
 class AppState final : public shell::ShellHost {
  public:
   // Made and ended in launcher_app.cpp, not inline: with its many members
@@ -102,6 +110,10 @@ class AppState final : public shell::ShellHost {
   std::optional<crash::CrashSendState> crash;
   std::optional<StartChannel::Receiver> start_events;
   SignInSide sign_in;
+  // Settings' "Use another game folder" and the install location's "Change
+  // folder" without a system folder chooser.
+  FolderEntry game_folder_entry;
+  FolderEntry install_folder_entry;
   std::unique_ptr<update::ManageState> manage;
   std::filesystem::path game_folder;
   ReleaseLabelFile release_label_file;

@@ -57,6 +57,64 @@ void report(update::ManageState& manage, std::string text, bool error) {
   manage.status_is_error = error;
 }
 
+constexpr std::string_view kNoChooserText =
+    "No folder chooser (zenity or kdialog) is installed on this computer, so type the folder's path here.";
+constexpr std::string_view kFolderPathHint = "Folder path";
+constexpr std::string_view kUseThisFolder = "Use this folder";
+constexpr std::string_view kNoFolderThere = "There is no folder at that path.";
+
+// The system's folder chooser; without one the pop-up's own field opens.
+std::optional<fs::path> ask_for_folder(FolderEntry& entry, std::string_view title) {
+  platform::FolderChoice choice = platform::choose_folder_dialog(title);
+  if (choice.no_chooser && !entry.open) {
+    entry.open = true;
+    entry.problem.reset();
+  }
+  return std::move(choice.folder);
+}
+
+// The field a folder is typed into, while it is open: why no chooser
+// opened, the path and its button. The path once it was taken as a whole
+// path; what it holds is for the caller to judge, as for a chosen folder.
+std::optional<fs::path> typed_folder(look::Area& ui, const look::LookKit& kit, FolderEntry& entry) {
+  if (!entry.open) return std::nullopt;
+  ImGui::PushID(&entry);
+  shell::wrapped_label(ui, kNoChooserText, look::FontId::proportional(12), palette::kMuted);
+  const float button_room = 140;
+  const auto edit =
+      look::framed_text_edit(kit, ui, entry.text, kFolderPathHint, std::max(ui.available_width() - button_room, 120.0f));
+  ImGui::SameLine();
+  const bool take = look::text_button(ui, kit, kUseThisFolder).clicked ||
+                    (edit.response.lost_focus && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false));
+  if (entry.problem) shell::wrapped_label(ui, *entry.problem, look::FontId::proportional(12), palette::kAlarmRed);
+  ImGui::PopID();
+  if (!take) return std::nullopt;
+  auto path = typed_folder_path(entry.text, basics::process_env("HOME"));
+  if (!path) {
+    entry.problem = path.error();
+    return std::nullopt;
+  }
+  entry.problem.reset();
+  return std::move(*path);
+}
+
+void close_entry(FolderEntry& entry) { entry = FolderEntry{}; }
+
+// A folder chosen or typed for "Use another game folder"; true when it holds
+// the game and became the game folder.
+bool take_game_folder(update::ManageState& manage, const fs::path& chosen) {
+  if (auto found = basics::find_game_folder_under(chosen)) {
+    manage.set_game_folder(*found);
+    report(manage, "Found the game. Press Play.", false);
+    manage.start_update_job(update::UpdateJob::Check);
+    return true;
+  }
+  report(manage,
+         "That folder does not hold Kalum Brusk Thandrels. Pick the folder with the bin folder and version.txt in it.",
+         true);
+  return false;
+}
+
 // Body heights of the last frame, by title: the scroll area shrinks to its
 // content, which is known only once it was laid out.
 std::map<std::string, float, std::less<>>& body_heights() {
@@ -225,22 +283,16 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
   const bool was_enabled = ui.enabled();
   ui.set_enabled(was_enabled && section_enabled);
   if (look::text_button(ui, kit, "Use another game folder").clicked && manage) {
-    if (auto chosen = platform::choose_folder_dialog("Pick the Kalum Brusk Thandrels game folder")) {
-      if (auto found = basics::find_game_folder_under(*chosen)) {
-        manage->set_game_folder(*found);
-        report(*manage, "Found the game. Press Play.", false);
-        manage->start_update_job(update::UpdateJob::Check);
-      } else {
-        report(*manage,
-               "That folder does not hold Kalum Brusk Thandrels. Pick the folder with the bin folder and version.txt "
-               "in it.",
-               true);
-      }
+    if (auto chosen = ask_for_folder(app.game_folder_entry, "Pick the Kalum Brusk Thandrels game folder")) {
+      if (take_game_folder(*manage, *chosen)) close_entry(app.game_folder_entry);
     }
   }
   if (known) {
     ImGui::SameLine();
     if (look::text_button(ui, kit, "Open the folder").clicked) platform::shell_open(manage->game_folder->string());
+  }
+  if (auto typed = typed_folder(ui, kit, app.game_folder_entry); typed && manage) {
+    if (take_game_folder(*manage, *typed)) close_entry(app.game_folder_entry);
   }
   vertical_gap(section_gap);
   if (known) {
@@ -362,15 +414,25 @@ void install_location_window(AppState& app, look::Area& ui) {
   vertical_gap(4);
   const auto change = look::text_button(ui, app.look, "Change folder");
   hover_text(change, "Pick another folder. If the game is already in it, the launcher uses it as it is.");
-  if (change.clicked) {
-    if (auto chosen = platform::choose_folder_dialog("Choose your install location")) {
-      if (auto found = basics::find_game_folder_under(*chosen)) {
-        manage->use_existing_install(*found);
-        app.view = kViewNone;
-        return;
-      }
-      manage->install_folder = install_folder_for_choice(*chosen);
+  std::optional<fs::path> chosen;
+  if (change.clicked) chosen = ask_for_folder(app.install_folder_entry, "Choose your install location");
+  if (auto typed = typed_folder(ui, app.look, app.install_folder_entry)) {
+    // A chooser shows only folders that are there; a typed path must be one.
+    std::error_code ec;
+    if (fs::is_directory(*typed, ec)) {
+      chosen = std::move(typed);
+    } else {
+      app.install_folder_entry.problem = std::string(kNoFolderThere);
     }
+  }
+  if (chosen) {
+    close_entry(app.install_folder_entry);
+    if (auto found = basics::find_game_folder_under(*chosen)) {
+      manage->use_existing_install(*found);
+      app.view = kViewNone;
+      return;
+    }
+    manage->install_folder = install_folder_for_choice(*chosen);
   }
   vertical_gap(8);
   bool close = false;

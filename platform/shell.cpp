@@ -84,13 +84,14 @@ DialogResult run_dialog(const std::vector<std::string>& argv_text) {
 
 }  // namespace
 
-std::optional<fs::path> choose_folder_dialog(std::string_view title) {
+FolderChoice choose_folder_dialog(std::string_view title) {
   const std::string t(title);
   auto chosen = run_dialog({"zenity", "--file-selection", "--directory", "--title=" + t});
   // Only a missing zenity falls through to kdialog; a cancel is an answer.
   if (chosen.exit_code == 127) chosen = run_dialog({"kdialog", "--getexistingdirectory", ".", "--title", t});
-  if (chosen.exit_code != 0 || chosen.out.empty() || chosen.out.front() != '/') return std::nullopt;
-  return fs::path(chosen.out);
+  if (chosen.exit_code == 127) return FolderChoice{std::nullopt, true};
+  if (chosen.exit_code != 0 || chosen.out.empty() || chosen.out.front() != '/') return {};
+  return FolderChoice{fs::path(chosen.out), false};
 }
 
 }  // namespace brusk::platform

@@ -124,6 +124,34 @@ TEST(Popups, InstallFolderNaming) {
   EXPECT_EQ(install_folder_for_choice("/"), fs::path("/Kalum Brusk Thandrels"));
 }
 
+TEST(Popups, TypedFolders) {
+  namespace fs = std::filesystem;
+  const std::optional<std::string> home = "/home/ann";
+  const std::pair<std::string_view, std::optional<fs::path>> cases[] = {
+      {"/games/Kalum Brusk Thandrels", fs::path("/games/Kalum Brusk Thandrels")},
+      {"  /games/Folder With Spaces\t", fs::path("/games/Folder With Spaces")},
+      {"~", fs::path("/home/ann")},
+      {"~/Games", fs::path("/home/ann/Games")},
+      {"/caf\xC3\xA9/\xE6\xB8\xB8\xE6\x88\x8F", fs::path("/caf\xC3\xA9/\xE6\xB8\xB8\xE6\x88\x8F")},
+      {"~ann/Games", std::nullopt},  // another user's folder is not guessed at
+      {"Games", std::nullopt},
+      {"./Games", std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+  };
+  for (const auto& [typed, folder] : cases) {
+    const auto got = typed_folder_path(typed, home);
+    if (folder) {
+      EXPECT_EQ(got, *folder) << typed;
+    } else {
+      ASSERT_FALSE(got) << typed;
+      EXPECT_EQ(got.error(), kTypeWholePath);
+    }
+  }
+  // Without a home folder "~" is no whole path.
+  EXPECT_FALSE(typed_folder_path("~/Games", std::nullopt));
+}
+
 TEST(Popups, Titles) {
   EXPECT_EQ(popup_title(1), std::optional<std::string_view>("Settings"));
   EXPECT_EQ(popup_title(5), std::optional<std::string_view>("Choose your install location"));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -16,6 +17,7 @@
 #include "account/key_store.h"
 #include "app/launcher_app.h"
 #include "app/play_corner.h"
+#include "app/popups.h"
 #include "app/tests/program_run.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "layout/lookup.h"
@@ -493,6 +495,10 @@ TEST(PlayCorner, AFailedStartOffersPlayAgainWithASession) {
 struct CornerDrawn {
   std::unique_ptr<look::UiContext> ctx = look::UiContext::headless({1280, 760});
   double time = 0;
+  // What is drawn into the strip: the corner, unless a test says otherwise.
+  std::function<void(AppState&, look::Area&)> body = [](AppState& app, look::Area& area) {
+    draw_play_corner(app, area);
+  };
   CornerDrawn() { look::install_fonts(*ctx); }
 
   void frame(AppState& app, ImVec2 mouse = {-1, -1}, bool down = false) {
@@ -505,7 +511,7 @@ struct CornerDrawn {
     ImGui::SetCursorScreenPos({28, 634});
     ImGui::BeginChild("strip", {1224, 112}, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
     look::Area area(*ctx);
-    draw_play_corner(app, area);
+    body(app, area);
     ImGui::EndChild();
     ImGui::End();
     ImGui::PopStyleVar();
@@ -624,6 +630,57 @@ TEST(PlayCorner, PreviewPicturesShowTheCorner) {
     EXPECT_GT(testing_support::colours_in(pixels, w, w - 300, h - 130, w - 20, h - 20), 12u) << screen;
     stbi_image_free(pixels);
   }
+}
+
+// The install location pop-up's body where no system folder chooser is
+// installed: "Change folder" opens the pop-up's own field, and a typed folder
+// is taken as a chosen one is.
+TEST(InstallLocationDrawn, WithoutAChooserTheFolderIsTyped) {
+  UserRoot root;
+  TempDir t;
+  const fs::path empty_path = t.path / "bin";
+  fs::create_directories(empty_path);
+  basics::testing::ScopedEnv path("PATH", empty_path.string());
+  CornerDrawn d;
+  d.body = [](AppState& app, look::Area& area) { install_location_window(app, area); };
+  Jobs jobs;
+  AppState app;
+  app.view = kViewInstallLocation;
+  app.manage = manager(jobs, std::nullopt, t.path / "Game");
+
+  d.click(app, "Change folder");
+  ASSERT_TRUE(app.install_folder_entry.open);
+  d.frame(app);
+  ASSERT_NE(d.widget("Folder path"), nullptr);
+
+  const auto use = [&](std::string text) {
+    app.install_folder_entry.text = std::move(text);
+    d.click(app, "Use this folder");
+  };
+  use("Games");
+  EXPECT_EQ(app.install_folder_entry.problem, std::string(kTypeWholePath));
+  use((t.path / "missing").string());
+  EXPECT_EQ(app.install_folder_entry.problem, "There is no folder at that path.");
+  EXPECT_EQ(app.manage->install_folder, t.path / "Game");
+
+  // A folder without the game: the install goes into a folder of its own
+  // there, and the field closes.
+  fs::create_directories(t.path / "Games");
+  use((t.path / "Games").string());
+  EXPECT_EQ(app.manage->install_folder, t.path / "Games" / "Kalum Brusk Thandrels");
+  EXPECT_FALSE(app.install_folder_entry.open);
+  EXPECT_EQ(app.view, kViewInstallLocation);
+
+  // A folder that holds the game is used as it is, and the pop-up closes.
+  const fs::path game = t.path / "Old" / "Kalum Brusk Thandrels";
+  fs::create_directories(game / "bin");
+  for (const char* file : {"bin/KalumBruskThandrels.exe", "bin/brusk-server.exe", "version.txt"})
+    std::ofstream(game / file) << "x";
+  d.click(app, "Change folder");
+  use("  " + (t.path / "Old").string() + "  ");
+  EXPECT_EQ(app.manage->game_folder, game);
+  EXPECT_EQ(app.manage->status, "The game is already in that folder, so it is used as it is.");
+  EXPECT_EQ(app.view, kViewNone);
 }
 
 }  // namespace

@@ -134,13 +134,20 @@ TEST(Shell, OpenPassesTheTargetAsOneArgument) {
 TEST(Shell, FolderChooser) {
   TempDir t;
   ScopedEnv path("PATH", t.path.string());
-  EXPECT_FALSE(choose_folder_dialog("Pick").has_value());  // no chooser installed
+  const FolderChoice none = choose_folder_dialog("Pick");  // no chooser installed
+  EXPECT_FALSE(none.folder.has_value());
+  EXPECT_TRUE(none.no_chooser);
+  fake_program(t.path, "kdialog", "echo /from/kdialog\n");
+  EXPECT_EQ(choose_folder_dialog("Pick").folder, fs::path("/from/kdialog"));
   fake_program(t.path, "zenity", "echo /chosen/folder\n");
-  EXPECT_EQ(choose_folder_dialog("Pick the Kalum Brusk Thandrels game folder"), fs::path("/chosen/folder"));
+  const FolderChoice chosen = choose_folder_dialog("Pick the Kalum Brusk Thandrels game folder");
+  EXPECT_EQ(chosen.folder, fs::path("/chosen/folder"));
+  EXPECT_FALSE(chosen.no_chooser);
   // A cancel is an answer: kdialog is not asked after it.
   fake_program(t.path, "zenity", "exit 1\n");
-  fake_program(t.path, "kdialog", "echo /other\n");
-  EXPECT_FALSE(choose_folder_dialog("Pick").has_value());
+  const FolderChoice cancelled = choose_folder_dialog("Pick");
+  EXPECT_FALSE(cancelled.folder.has_value());
+  EXPECT_FALSE(cancelled.no_chooser);
 }
 
 TEST(MessageBox, LongTextsAreBrokenIntoLinesAtSpaces) {
