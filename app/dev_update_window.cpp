@@ -12,6 +12,7 @@
 #include "look/fonts.h"
 #include "look/frames.h"
 #include "look/widgets.h"
+#include "platform/desktop_scale.h"
 #include "shell/chrome.h"
 #include "shell/ui_util.h"
 
@@ -33,10 +34,16 @@ constexpr float kButtonHeight = 26;
 // Long error texts step down to smaller sizes so they are shown whole.
 constexpr float kErrorSizes[] = {14, 13, 12, 10};
 
-// The window's pixels per point: the first display's DPI over 96.
+// The window's pixels per point: the desktop's DPI (else the first
+// display's) over 96.
 float display_zoom() {
   float hdpi = 0;
-  if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) != 0 || !std::isfinite(hdpi) || !(hdpi > 0)) return 1.0f;
+  if (auto desktop = platform::desktop_dpi()) {
+    hdpi = *desktop;
+  } else if (SDL_GetDisplayDPI(0, nullptr, &hdpi, nullptr) != 0) {
+    return 1.0f;
+  }
+  if (!std::isfinite(hdpi) || !(hdpi > 0)) return 1.0f;
   return std::clamp(hdpi / 96.0f, 0.5f, 4.0f);
 }
 

@@ -24,6 +24,7 @@
 #include "look/window.h"
 #include "shell/chrome.h"
 #include "brusk-basics/user_folder.h"
+#include "platform/desktop_scale.h"
 
 namespace brusk::app {
 
@@ -103,8 +104,14 @@ std::optional<WorkArea> primary_work_area() {
   SDL_Rect usable;
   float hdpi = 0;
   if (SDL_GetDisplayUsableBounds(index, &usable) != 0) return std::nullopt;
-  // No DPI is no reason to give up the work area (the geometry assumes 96).
-  if (SDL_GetDisplayDPI(index, nullptr, &hdpi, nullptr) != 0) hdpi = 0;
+  // The desktop's own scale first: SDL's DPI under X11 comes from the
+  // monitor's millimetres, which is not what the desktop draws at. No DPI is
+  // no reason to give up the work area (the geometry assumes 96).
+  if (auto desktop = platform::desktop_dpi()) {
+    hdpi = *desktop;
+  } else if (SDL_GetDisplayDPI(index, nullptr, &hdpi, nullptr) != 0) {
+    hdpi = 0;
+  }
   return WorkArea{static_cast<float>(usable.x), static_cast<float>(usable.y), static_cast<float>(usable.x + usable.w),
                   static_cast<float>(usable.y + usable.h), hdpi};
 }
@@ -243,13 +250,12 @@ std::expected<int, std::string> open_main_window(const LaunchOptions& options, s
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return failed(SDL_GetError());
   video.on = true;
 
-  const WindowPlan plan = plan_window(options, options.screenshot ? std::nullopt : primary_work_area());
+  const std::optional<WorkArea> area = options.screenshot ? std::nullopt : primary_work_area();
+  const WindowPlan plan = plan_window(options, area);
   // The window's pixels per point: the monitor's DPI over 96, times the
   // scale that fits the design on a small screen.
   float k = 1.0f;
-  if (plan.geometry.computed) {
-    if (auto area = primary_work_area(); area && area->dpi > 0 && std::isfinite(area->dpi)) k = area->dpi / 96.0f;
-  }
+  if (plan.geometry.computed && area && area->dpi > 0 && std::isfinite(area->dpi)) k = area->dpi / 96.0f;
   const float scale = plan.geometry.computed ? plan.geometry.scale : 1.0f;
 
   look::WindowOptions wo;

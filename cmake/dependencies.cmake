@@ -10,8 +10,9 @@ set(OpenGL_GL_PREFERENCE GLVND)
 find_package(OpenGL REQUIRED)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
-# X11 for the pointer's place on the screen (asked of the X server itself) and,
-# in tests, XTest to drive the real pointer and keyboard.
+# X11 for the pointer's place on the screen (asked of the X server itself),
+# the desktop's Xft.dpi in the server's resources and, in tests, XTest to
+# drive the real pointer and keyboard.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 find_package(tomlplusplus REQUIRED)

@@ -27,6 +27,7 @@
 
 // The X headers last: their macros (None, Status, ...) clash with names above.
 #include "app/tests/journey_x.h"
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -185,6 +186,14 @@ Journey::Journey(Options options) {
     throw std::runtime_error("the display has no XTest");
   // The pointer starts in a corner, away from everything.
   move_to(2, 2);
+  if (!options.x_resources.empty()) {
+    // Kept by this connection, which stays open as long as the journey.
+    Display* d = x_of(x_);
+    XChangeProperty(d, DefaultRootWindow(d), XInternAtom(d, "RESOURCE_MANAGER", False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(options.x_resources.data()),
+                    static_cast<int>(options.x_resources.size()));
+    XSync(d, False);
+  }
 
   std::map<std::string, std::string> env{
       {"DISPLAY", display_->name()},

@@ -112,6 +112,10 @@ struct Options {
   std::vector<std::string> args{};             // the launcher's arguments
   std::map<std::string, std::string> env{};    // added to (or replacing) the journey's environment
   int screen_width = 1600, screen_height = 1000;
+  // The display's X resources (its RESOURCE_MANAGER text, as a desktop's
+  // settings daemon leaves it: "Xft.dpi: 120" and the like), set before the
+  // launcher starts; none when empty.
+  std::string x_resources{};
   bool window_manager = true;
   // A user root to reuse (a second run of the same install); a fresh one
   // under the journey's folder when empty.
