@@ -14,6 +14,7 @@
 #include <stb_image.h>
 
 #include "app/tests/program_run.h"
+#include "brusk-basics/launch_options.h"
 #include "brusk-basics/launcher_settings.h"
 
 namespace fs = std::filesystem;
@@ -88,8 +89,20 @@ TEST(Program, DeveloperUpdateCommandShapes) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("Invalid local launcher update command."), std::string::npos) << r.err;
   }
+  // The checkout is found before the values are looked at: a folder that is
+  // none is what a malformed command is told.
   ProgramRun r = run_program(kProgram, {"--stage-dev-update", "c", "b", "XYZ", std::string(40, 'a')}, base_env(t.path),
                              {.cwd = t.path, .scratch = t.path});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("The developer checkout is unavailable."), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("Supply the completed build's SHA-256"), std::string::npos) << r.err;
+  // In a developer checkout the malformed SHA-256 is told.
+  const fs::path checkout = t.path / "checkout";
+  fs::create_directories(checkout / ".git");
+  fs::create_directories(checkout / "tools/brusk-dev");
+  std::ofstream(checkout / "tools/brusk-dev" / std::string(brusk::basics::kDevToolManifest)) << "[package]\n";
+  r = run_program(kProgram, {"--stage-dev-update", checkout.string(), "b", "XYZ", std::string(40, 'a')},
+                  base_env(t.path), {.cwd = t.path, .scratch = t.path});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Supply the completed build's SHA-256 and source revision."), std::string::npos) << r.err;
   // Written in capitals it is not a developer update step but an option.
