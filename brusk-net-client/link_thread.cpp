@@ -94,9 +94,7 @@ std::optional<std::string> run_link(LinkThreadStart& s, SocialLink& link, std::d
     switch (got.status) {
       case SocialLink::ReadStatus::TimedOut: continue;
       case SocialLink::ReadStatus::Closed: return std::string(kClosedText);
-      case SocialLink::ReadStatus::TooLarge:
-        basics::log_activity("Brusk Net sent a message over 64 KiB; the link was closed.");
-        return std::string(kDroppedText);
+      case SocialLink::ReadStatus::TooLarge: return std::string(kTooLargeText);
       case SocialLink::ReadStatus::Failed: return std::string(kDroppedText);
       case SocialLink::ReadStatus::Frame: break;
     }
@@ -129,11 +127,22 @@ bool wait_for(LinkThreadStart& s, std::chrono::milliseconds total, std::deque<Cl
 
 }  // namespace
 
+std::uint64_t too_large_wait(std::uint32_t refusals_in_a_row) {
+  if (refusals_in_a_row <= 1) return 2;
+  std::uint64_t wait = 30;
+  for (std::uint32_t i = 2; i < refusals_in_a_row && wait < 300; ++i) wait *= 2;
+  return std::min<std::uint64_t>(wait, 300);
+}
+
 void social_link_thread(LinkThreadStart s) {
   std::uint64_t delay = 2;
+  // Links ended by a message over the cap since the last link that held a
+  // minute.
+  std::uint32_t too_large = 0;
   std::deque<ClientMessage> held;
   while (!interface_gone(s)) {
     std::string reason;
+    std::uint64_t wait = delay;
     auto pass = s.pass_source ? s.pass_source() : std::nullopt;
     if (!pass) {
       reason = std::string(kNotSignedInText);
@@ -143,12 +152,20 @@ void social_link_thread(LinkThreadStart s) {
       if (!link) {
         reason = link.error();
       } else {
+        const auto opened = Clock::now();
         auto ended = run_link(s, **link, held);
         (*link)->close(std::chrono::milliseconds(1000));
         link->reset();
         delay = 2;
+        wait = 2;
         if (!ended) return;  // the interface is gone
         reason = std::move(*ended);
+        if (Clock::now() - opened >= s.delay_unit * 60) too_large = 0;
+        if (reason == kTooLargeText) {
+          wait = too_large_wait(++too_large);
+          basics::log_activity(fmt::format(
+              "Brusk Net sent a message over 64 KiB; the link was closed and is opened again in {} s.", wait));
+        }
       }
     }
     if (!s.events.send(LinkDisconnected{reason})) return;
@@ -158,7 +175,7 @@ void social_link_thread(LinkThreadStart s) {
     while (s.requests.try_receive()) {
     }
     if (s.requests.closed()) return;
-    if (!wait_for(s, s.delay_unit * static_cast<std::int64_t>(delay), held)) return;
+    if (!wait_for(s, s.delay_unit * static_cast<std::int64_t>(wait), held)) return;
     delay = 2 * std::min<std::uint64_t>(delay, 30);
   }
 }

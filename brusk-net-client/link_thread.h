@@ -4,7 +4,14 @@
 // keeps an idle link alive and reconnects after growing waits. It ends as
 // soon as the interface drops either end of its channels; every wait of it
 // ends then too, and it asks its pass source for nothing afterwards.
+//
+// A link that ends because Brusk Net sent a message over the 64 KiB cap is
+// opened again after its own growing wait: the service greets every new
+// link the same way, so a quick reconnect would only fail again (and ask the
+// account service for a pass each time). The waits are 2 s, then 30 s
+// doubling to 5 minutes, and start again at 2 s once a link held a minute.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -44,6 +51,12 @@ struct LinkThreadStart {
 inline constexpr std::string_view kNotSignedInText = "Not signed in to Brusk Net yet.";
 inline constexpr std::string_view kDroppedText = "Brusk Net dropped the link.";
 inline constexpr std::string_view kClosedText = "Brusk Net closed the link.";
+inline constexpr std::string_view kTooLargeText = "Brusk Net sent more than the launcher can read.";
+
+// The wait after the given number of links in a row, each ended by a
+// message over the cap and none held a minute (1 for the first): in
+// seconds of the reconnect waits.
+std::uint64_t too_large_wait(std::uint32_t refusals_in_a_row);
 
 // The body of the thread; returns when either channel end is gone.
 void social_link_thread(LinkThreadStart start);

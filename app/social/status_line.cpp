@@ -13,12 +13,12 @@ namespace brusk::app::social {
 namespace palette = look::palette;
 using look::Color32;
 
-std::string_view social_status_word(std::uint8_t status) {
+std::string_view social_status_word(std::uint8_t status, std::string_view link_reason) {
   switch (status) {
     case kStatusChecking: return "Checking";
     case kStatusOffline: return "Offline";
     case kStatusSignedOut: return "Signed out";
-    case kStatusNotConnected: return "Connecting";
+    case kStatusNotConnected: return link_reason == net_client::kTooLargeText ? kTooMuchWord : "Connecting";
     default: return "Online";
   }
 }
@@ -29,7 +29,10 @@ std::string social_status_hover(std::uint8_t status, std::string_view link_reaso
     case kStatusOffline:
       return "The online service is not answering, so Brusk Net and chat can't be reached right now.";
     case kStatusSignedOut: return "Sign in to see your friends.";
-    case kStatusNotConnected: return std::string(link_reason);
+    case kStatusNotConnected:
+      if (link_reason == net_client::kTooLargeText)
+        return fmt::format("{} The launcher tries again by itself, less often each time.", link_reason);
+      return std::string(link_reason);
     default: return "Connected to Brusk Net.";
   }
 }
@@ -41,7 +44,7 @@ look::Response social_status_line(const SocialState& s, look::Area& ui, float x,
                                                 : palette::kGold;
   look::Painter painter = ui.painter();
   painter.circle_filled({x + 4, y}, 4, dot);
-  const std::string_view word = social_status_word(status);
+  const std::string_view word = social_status_word(status, s.link_reason);
   auto g = look::layout_text(ui.ctx(), word, look::FontId::alegreya(12), palette::kMuted);
   painter.galley({x + 14, y - g->size.y / 2}, *g);
   const look::Rect area{{x, y - g->size.y / 2}, {x + 14 + g->size.x, y + g->size.y / 2}};

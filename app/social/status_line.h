@@ -14,9 +14,12 @@
 namespace brusk::app::social {
 
 // The word and hover sentence of a status byte (3 hovers with the link's
-// reason).
-std::string_view social_status_word(std::uint8_t status);
+// reason). A link refused for a message too large to read is not
+// "Connecting": the launcher waits minutes before it tries again, so the
+// line says what happened.
+std::string_view social_status_word(std::uint8_t status, std::string_view link_reason = {});
 std::string social_status_hover(std::uint8_t status, std::string_view link_reason);
+inline constexpr std::string_view kTooMuchWord = "Brusk Net sent too much";
 
 // The line with its dot centred at (x + 4, y).
 look::Response social_status_line(const SocialState& social, look::Area& ui, float x, float y);

@@ -270,6 +270,7 @@ struct Harness {
   std::optional<Events::Receiver> events;
   SocialState state;
   std::vector<LinkEvent> seen;
+  std::vector<Clock::time_point> seen_at;  // when each event was taken
 
   Harness(int port, LinkTimings timings, std::chrono::milliseconds keep_alive = milliseconds(45'000)) {
     auto [req_send, req_recv] = Requests::make();
@@ -300,6 +301,7 @@ struct Harness {
       while (auto e = events->try_receive()) {
         apply_event(state, *e, *requests);
         seen.push_back(std::move(*e));
+        seen_at.push_back(Clock::now());
       }
       if (until()) return true;
       std::this_thread::sleep_for(milliseconds(10));
@@ -316,6 +318,20 @@ struct Harness {
     int n = 0;
     for (const auto& e : seen) n += std::holds_alternative<LinkConnected>(e);
     return n;
+  }
+  // When each event of the kind was taken, in order.
+  template <class Kind>
+  std::vector<Clock::time_point> times_of() const {
+    std::vector<Clock::time_point> out;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (std::holds_alternative<Kind>(seen[i])) out.push_back(seen_at[i]);
+    return out;
+  }
+  std::vector<std::string> reasons() const {
+    std::vector<std::string> out;
+    for (const auto& e : seen)
+      if (auto* d = std::get_if<LinkDisconnected>(&e)) out.push_back(d->reason);
+    return out;
   }
 };
 
@@ -451,18 +467,62 @@ TEST(LinkThread, QuietPeerThatAnswersPingsIsKeptWhileRequestsFlow) {
   EXPECT_NE(frames.find("ping"), std::string::npos) << frames;
 }
 
-TEST(LinkThread, OversizedMessageEndsTheLinkAndIsLogged) {
+// The service greets every link with the same whisper history: one whisper
+// of 100,000 characters makes every greeting too large to read. The link is
+// opened again after 2 s, then after 30 s doubling to five minutes, so in
+// any minute it is reopened at most twice; each refusal says why and is
+// logged. One "second" of the waits is 50 ms here, a minute 3 s.
+TEST(LinkThread, AGreetingOverTheCapIsReopenedLessAndLessOftenAndSaysWhy) {
+  const std::vector<std::pair<std::uint32_t, std::uint64_t>> schedule = {
+      {1, 2}, {2, 30}, {3, 60}, {4, 120}, {5, 240}, {6, 300}, {7, 300}, {1000, 300}};
+  for (const auto& [refusals, wait] : schedule) EXPECT_EQ(too_large_wait(refusals), wait) << refusals;
+
   TempFolder dir;
   basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path().string());
-  auto script = write_script(dir.path(), "s", {"send " + hex(Welcome{"ME", "nick"}), "send-size 70000", "sleep 2000"});
-  StandIn server({"--script", script});
+  StandIn server({"--record", dir.path().string(), "--whisper-line", "B4N8RT|Brannoc|" + std::string(100'000, 'Q')});
   Harness h(server.port(), quick());
-  ASSERT_TRUE(h.pump([&] { return h.first_disconnect().has_value(); }));
-  EXPECT_EQ(h.first_disconnect(), std::string(kDroppedText));
-  // The link reconnects after the short wait and is greeted again.
-  ASSERT_TRUE(h.pump([&] { return h.connections() >= 2; }));
+  ASSERT_TRUE(h.pump([&] { return h.connections() >= 1; }));
+  const auto first = h.times_of<LinkConnected>().front();
+  // A minute of the waits after the first link opened.
+  h.pump([] { return false; }, milliseconds(3000) - std::chrono::duration_cast<milliseconds>(Clock::now() - first));
+  const auto opened = h.times_of<LinkConnected>();
+  const auto dropped = h.times_of<LinkDisconnected>();
+  // Opened at 0, about 2 and about 32: reopened twice, no more.
+  ASSERT_EQ(opened.size(), 3u);
+  ASSERT_GE(dropped.size(), 2u);
+  EXPECT_LT(opened[1] - dropped[0], milliseconds(1000));
+  EXPECT_GE(opened[2] - dropped[1], milliseconds(1400));
+  for (const auto& reason : h.reasons()) EXPECT_EQ(reason, kTooLargeText);
+  EXPECT_EQ(h.state.talk.reason, kTooLargeText);
+  EXPECT_FALSE(h.state.talk.connected);
+  // The service saw exactly those three links.
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "handshake-2.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "handshake-3.txt"));
   const std::string log = activity_log(dir.path());
-  EXPECT_NE(log.find("over 64 KiB"), std::string::npos) << log;
+  EXPECT_NE(log.find("Brusk Net sent a message over 64 KiB; the link was closed and is opened again in 2 s."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("opened again in 30 s."), std::string::npos) << log;
+}
+
+// A link that held a minute starts the waits again at 2 s.
+TEST(LinkThread, ALinkThatHeldAMinuteStartsTheOversizeWaitsAgain) {
+  TempFolder dir;
+  const std::string welcome = "send " + hex(Welcome{"ME", "nick"});
+  auto quick_refusal = write_script(dir.path(), "a", {welcome, "send-size 70000", "sleep 2000"});
+  auto held_refusal = write_script(dir.path(), "b", {welcome, "sleep 3300", "send-size 70000", "sleep 2000"});
+  StandIn server({"--script", quick_refusal, "--script", held_refusal, "--script", quick_refusal});
+  Harness h(server.port(), quick());
+  ASSERT_TRUE(h.pump([&] { return h.connections() >= 4; }, milliseconds(15000)));
+  const auto opened = h.times_of<LinkConnected>();
+  const auto dropped = h.times_of<LinkDisconnected>();
+  ASSERT_GE(dropped.size(), 3u);
+  EXPECT_LT(opened[1] - dropped[0], milliseconds(1000));
+  EXPECT_GE(dropped[1] - opened[1], milliseconds(3000));
+  // After the link that held: 2 s again, then 30 s.
+  EXPECT_LT(opened[2] - dropped[1], milliseconds(1000));
+  EXPECT_GE(opened[3] - dropped[2], milliseconds(1400));
+  for (const auto& reason : h.reasons()) EXPECT_EQ(reason, kTooLargeText);
 }
 
 TEST(LinkThread, HangUpDropsTheLinkAndIdleLinksPing) {

@@ -27,7 +27,8 @@
 // --demo: a connection without a script greets the demo player and hands
 //   out demo friends, a friend request, a whisper and chat channels, a
 //   guild and an allegiance with their pages, and the player's profile.
-//   --whisper-line adds a whisper from a friend to that greeting.
+// --whisper-line adds a whisper from a friend to the greeting (after the
+//   demo's own), as the service's greeting carries the whisper history.
 // Serving answers friend actions, blocks, reports and channel changes with
 //   the new lists, as the service does (friends.h). The friends are the
 //   player's, not the connection's: what one connection changed (a request
@@ -592,10 +593,10 @@ void handle(int fd) {
           [](const brusk::stand_in_social::DemoFriends& f) { return f.greeting(now_seconds()); });
       for (const auto& m : greeting)
         c.send_frame(0x2, write_server_message(m));
-      for (auto w : g_options.whispers) {
-        w.time = now_seconds() - 60;
-        c.send_frame(0x2, write_server_message(w));
-      }
+    }
+    for (auto w : g_options.whispers) {
+      w.time = now_seconds() - 60;
+      c.send_frame(0x2, write_server_message(w));
     }
     serve(c);
     return;

@@ -112,6 +112,12 @@ TEST(ChatLineRules, RecentChatsAndRoomLines) {
   EXPECT_EQ(social_status_word(3), "Connecting");
   EXPECT_EQ(social_status_hover(3, "Not signed in to Brusk Net yet."), "Not signed in to Brusk Net yet.");
   EXPECT_EQ(social_status_word(4), "Online");
+  // A greeting too large to read: the line says so, not "Connecting".
+  EXPECT_EQ(social_status_word(3, net_client::kTooLargeText), "Brusk Net sent too much");
+  EXPECT_EQ(social_status_hover(3, net_client::kTooLargeText),
+            "Brusk Net sent more than the launcher can read. The launcher tries again by itself, less often each "
+            "time.");
+  EXPECT_EQ(social_status_word(3, "Brusk Net dropped the link."), "Connecting");
   EXPECT_EQ(social_status_hover(1, ""),
             "The online service is not answering, so Brusk Net and chat can't be reached right now.");
 }
