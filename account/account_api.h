@@ -48,6 +48,9 @@ using ServiceResult = std::expected<T, ServiceErrorCode>;
 struct ServiceReply {
   std::uint16_t status = 0;
   SecretBuffer body;
+  // The answer passed the cap and the body is its first bytes, cut after a
+  // whole character (only asked for with `keep_cut_answer`).
+  bool cut = false;
 };
 // A request that got none. `offline`: no connection could be made because the
 // name lookup failed or every address was unreachable (code 15); false for
@@ -65,6 +68,9 @@ struct RequestOptions {
   std::optional<std::string> media_type;
   // Sent as "Authorization: Bearer <token>" when present.
   std::optional<SecretBuffer> bearer;
+  // An answer past the cap comes back cut (`ServiceReply::cut`) instead of
+  // failing, for a reader that can use the lines that came whole.
+  bool keep_cut_answer = false;
 };
 
 // One extra header line. Only `x-brusk-session`, `x-brusk-renew` and

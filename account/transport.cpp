@@ -55,8 +55,21 @@ bool build_request(WipingText& out, std::string_view method, std::string_view ta
   return true;
 }
 
+// The text up to the last whole UTF-8 character: a sequence cut short at
+// the end is left out.
+std::string_view whole_characters(std::string_view text) {
+  const std::size_t n = text.size();
+  for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
+    const auto c = static_cast<unsigned char>(text[n - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    return length > back ? text.substr(0, n - back) : text;
+  }
+  return text;
+}
+
 // Sends the whole request, wipes it whatever happened, then reads the answer.
-ServiceAnswer exchange(net::NetStream& stream, WipingText& request, Clock::time_point deadline) {
+ServiceAnswer exchange(net::NetStream& stream, WipingText& request, Clock::time_point deadline, bool keep_cut) {
   if (Clock::now() >= deadline) {
     request.wipe();
     return std::unexpected(ServiceFailure{false});
@@ -80,6 +93,8 @@ ServiceAnswer exchange(net::NetStream& stream, WipingText& request, Clock::time_
     answer.append(std::string_view(chunk, *n));
     if (answer.size() > kAnswerCap) {
       OPENSSL_cleanse(chunk, sizeof chunk);
+      if (keep_cut)
+        if (auto reply = parse_cut_answer(answer.view().substr(0, kAnswerCap))) return std::move(*reply);
       return std::unexpected(ServiceFailure{false, true});
     }
   }
@@ -102,12 +117,22 @@ bool extra_header_name_allowed(std::string_view name) {
   return true;
 }
 
-std::optional<ServiceReply> parse_answer_head(std::string_view answer, bool ended_by_peer) {
-  if (!net::is_valid_utf8(answer)) return std::nullopt;
+namespace {
+
+// An answer's status, its length when the head gives one, and the bytes
+// after the head.
+struct AnswerHead {
+  std::uint16_t status = 0;
+  std::optional<std::uint64_t> length;
+  std::string_view body;
+};
+
+std::optional<AnswerHead> read_answer_head(std::string_view answer) {
   auto split = answer.find("\r\n\r\n");
   if (split == std::string_view::npos) return std::nullopt;
   std::string_view head = answer.substr(0, split);
-  std::string_view body = answer.substr(split + 4);
+  AnswerHead out;
+  out.body = answer.substr(split + 4);
   auto first_end = head.find("\r\n");
   std::string_view first = head.substr(0, first_end);
   if (first.size() < 7 || !first.starts_with("HTTP/1.")) return std::nullopt;
@@ -117,7 +142,7 @@ std::optional<ServiceReply> parse_answer_head(std::string_view answer, bool ende
   status_text = status_text.substr(0, status_text.find(' '));
   auto status = net::parse_decimal_u64(status_text);
   if (!status || *status > 65535) return std::nullopt;
-  std::optional<std::uint64_t> length;
+  out.status = static_cast<std::uint16_t>(*status);
   std::size_t pos = first_end == std::string_view::npos ? head.size() : first_end + 2;
   while (pos < head.size()) {
     auto end = head.find("\r\n", pos);
@@ -128,20 +153,42 @@ std::optional<ServiceReply> parse_answer_head(std::string_view answer, bool ende
     if (colon == std::string_view::npos) continue;
     std::string_view name = line.substr(0, colon);
     if (net::ascii_iequals(name, "content-length")) {
-      length = net::parse_decimal_u64(net::trim_ascii(line.substr(colon + 1)));
-      if (!length) return std::nullopt;
+      out.length = net::parse_decimal_u64(net::trim_ascii(line.substr(colon + 1)));
+      if (!out.length) return std::nullopt;
     } else if (net::ascii_iequals(name, "transfer-encoding")) {
       return std::nullopt;
     }
   }
-  if (length) {
-    if (*length > body.size()) return std::nullopt;
-    body = body.substr(0, static_cast<std::size_t>(*length));
+  return out;
+}
+
+}  // namespace
+
+std::optional<ServiceReply> parse_answer_head(std::string_view answer, bool ended_by_peer) {
+  if (!net::is_valid_utf8(answer)) return std::nullopt;
+  auto head = read_answer_head(answer);
+  if (!head) return std::nullopt;
+  std::string_view body = head->body;
+  if (head->length) {
+    if (*head->length > body.size()) return std::nullopt;
+    body = body.substr(0, static_cast<std::size_t>(*head->length));
     if (!net::is_valid_utf8(body)) return std::nullopt;  // cut inside a character
   } else if (!ended_by_peer) {
     return std::nullopt;
   }
-  return ServiceReply{static_cast<std::uint16_t>(*status), SecretBuffer(body)};
+  return ServiceReply{head->status, SecretBuffer(body)};
+}
+
+std::optional<ServiceReply> parse_cut_answer(std::string_view first_bytes) {
+  const std::string_view answer = whole_characters(first_bytes);
+  if (!net::is_valid_utf8(answer)) return std::nullopt;
+  auto head = read_answer_head(answer);
+  if (!head) return std::nullopt;
+  // A length that the bytes already hold: the answer is whole, whatever
+  // came after it.
+  if (head->length && *head->length <= head->body.size())
+    return parse_answer_head(answer.substr(0, answer.size() - head->body.size() + *head->length), true);
+  return ServiceReply{head->status, SecretBuffer(head->body), true};
 }
 
 ServiceAnswer https_request(std::optional<net::TlsConfig>& tls_holder, const HttpsTarget& target,
@@ -186,7 +233,7 @@ ServiceAnswer https_request(std::optional<net::TlsConfig>& tls_holder, const Htt
   auto socket = std::make_unique<net::DeadlineSocket>(fd, deadline);
   auto stream = net::tls_stream(config, target.host, std::move(socket));
   if (!stream) return std::unexpected(ServiceFailure{false});
-  return exchange(**stream, request, deadline);
+  return exchange(**stream, request, deadline, options.keep_cut_answer);
 }
 
 ServiceAnswer plain_request(const net::SocketAddress& address, std::chrono::nanoseconds time_limit,
@@ -203,7 +250,7 @@ ServiceAnswer plain_request(const net::SocketAddress& address, std::chrono::nano
   auto c = net::tcp_connect(address, std::min<std::chrono::nanoseconds>(left, std::chrono::seconds(5)));
   if (!c) return std::unexpected(ServiceFailure{false});
   auto stream = net::plain_stream(std::make_unique<net::DeadlineSocket>(*c, deadline));
-  return exchange(*stream, request, deadline);
+  return exchange(*stream, request, deadline, options.keep_cut_answer);
 }
 
 }  // namespace brusk::account

@@ -22,6 +22,10 @@ std::expected<net::TlsConfig, std::string> account_tls_config();
 // Status and body of a whole answer, or none when it is unusable.
 // `ended_by_peer`: the peer closed the connection (a clean end).
 std::optional<ServiceReply> parse_answer_head(std::string_view answer, bool ended_by_peer);
+// The same for the first `kAnswerCap` bytes of a longer answer: its head
+// must be whole; the body is what follows it, up to the last whole
+// character, marked as cut.
+std::optional<ServiceReply> parse_cut_answer(std::string_view first_bytes);
 
 // True for x-brusk-session, x-brusk-renew and "x-post-" followed by a-z only.
 bool extra_header_name_allowed(std::string_view name);

@@ -61,6 +61,14 @@ std::vector<RoomLine> parse_room_rows(std::string_view body, bool lfg) {
   return rows;
 }
 
+std::optional<std::uint64_t> cut_row_id(std::string_view line) {
+  if (!line.starts_with("row|")) return std::nullopt;
+  line.remove_prefix(4);
+  const std::size_t bar = line.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  return parse_u64_decimal(line.substr(0, bar));
+}
+
 RoomReply classify_room_reply(std::uint16_t status, std::string_view body) {
   std::string_view trimmed = trim_white_space(body);
   while (trimmed.starts_with("error: ")) trimmed.remove_prefix(7);

@@ -29,6 +29,9 @@ struct RoomReply {
 
 std::string room_feed_path(bool lfg, std::uint64_t after);
 std::vector<RoomLine> parse_room_rows(std::string_view body, bool lfg);
+// The id of a "row|" line whose end never came (an answer cut at its cap),
+// when the id came whole (followed by "|"); none otherwise.
+std::optional<std::uint64_t> cut_row_id(std::string_view line);
 RoomReply classify_room_reply(std::uint16_t status, std::string_view body);
 
 // The notice the chat window shows for a class; empty for those without one.

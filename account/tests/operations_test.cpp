@@ -215,6 +215,27 @@ TEST_F(StandInTest, SizeCapEncodingsAndBrokenAnswers) {
   ASSERT_FALSE(over);
   EXPECT_TRUE(over.error().too_large);
   EXPECT_FALSE(over.error().offline);
+  // Asked for, an answer past the cap comes back cut, after its last whole
+  // character (here an emoji whose first byte is the cap's last).
+  const std::string long_head = "HTTP/1.1 200 OK\r\nContent-Length: 100004\r\n\r\n";
+  const std::string before(65535 - long_head.size(), 'a');
+  script(long_head + before + "\xF0\x9F\x98\x80" + std::string(100000 - before.size(), 'b'));
+  RequestOptions keep_cut;
+  keep_cut.keep_cut_answer = true;
+  const auto cut = plain_request(found->front(), 5s, "GET", "/v1/x", std::nullopt, keep_cut);
+  ASSERT_TRUE(cut) << cut.error().too_large;
+  EXPECT_EQ(cut->status, 200);
+  EXPECT_TRUE(cut->cut);
+  EXPECT_EQ(cut->body.view(), before);
+  // A whole answer is not marked; a head past the cap still fails.
+  script(head + std::string(65536 - head.size(), ' '));
+  const auto whole = plain_request(found->front(), 5s, "GET", "/v1/x", std::nullopt, keep_cut);
+  ASSERT_TRUE(whole);
+  EXPECT_FALSE(whole->cut);
+  script("HTTP/1.1 200 OK\r\nX-Long: " + std::string(70000, 'x') + "\r\n\r\n{}");
+  const auto long_head_answer = plain_request(found->front(), 5s, "GET", "/v1/x", std::nullopt, keep_cut);
+  ASSERT_FALSE(long_head_answer);
+  EXPECT_TRUE(long_head_answer.error().too_large);
   script("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n{}");
   const auto broken = plain_request(found->front(), 5s, "GET", "/v1/x", std::nullopt, {});
   ASSERT_FALSE(broken);

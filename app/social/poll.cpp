@@ -73,6 +73,8 @@ void apply_room_events(SocialState& s) {
       if (auto it = s.room_views.find(n->room); it != s.room_views.end()) it->second.notice = std::move(n->notice);
     } else if (auto* l = std::get_if<RoomLinesEvent>(&*event)) {
       if (auto it = s.room_views.find(l->room); it != s.room_views.end()) merge_lines(it->second, l->lines);
+    } else if (auto* left = std::get_if<RoomLineLeftOutEvent>(&*event)) {
+      if (auto it = s.room_views.find(left->room); it != s.room_views.end()) ++it->second.left_out;
     } else {
       later.push_back(std::move(*event));
     }

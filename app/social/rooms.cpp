@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "account/transport.h"
+#include "brusk-basics/activity_log.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/text.h"
 #include "brusk-pass/text.h"
@@ -24,6 +26,7 @@ using Clock = RoomsClock::Clock;
 using protocol::RoomReply;
 
 constexpr auto kPollEvery = std::chrono::seconds(4);
+constexpr auto kPollAfterCut = std::chrono::seconds(1);
 constexpr auto kPollAfterNotice = std::chrono::seconds(30);
 constexpr auto kPassKept = std::chrono::seconds(300);
 
@@ -129,23 +132,38 @@ RoomsWorker::Polled RoomsWorker::poll_room(RoomKind room) {
   Poll& p = polls_[room];
   std::optional<RoomNotice> notice;  // none: left unchanged
   std::vector<RoomLine> lines;
+  std::optional<std::uint64_t> left_out;  // a row too large for one answer
+  bool more = false;                      // the answer was cut: the rest is asked for soon
   if (auto pass = bearer()) {
     account::RequestOptions options;
     options.media_type = "text/plain";
     options.bearer = basics::SecretBuffer(*pass);
+    options.keep_cut_answer = true;
     auto answer = s_.transport->request_with("GET", protocol::room_feed_path(room == kLfgRoom, p.after), std::nullopt,
                                              options);
     if (!answer) {
       notice = RoomNotice::sentence(std::string(failure_text(answer.error())));
     } else {
-      const auto body = answer->body.view();
-      const RoomReply reply = protocol::classify_room_reply(answer->status, std::string_view(body.data(), body.size()));
+      const auto raw = answer->body.view();
+      const std::string_view body(raw.data(), raw.size());
+      const RoomReply reply = protocol::classify_room_reply(answer->status, body);
+      notice = social::room_notice(reply.kind);
       if (reply.kind == RoomReply::Class::Ok) {
-        for (auto& line : protocol::parse_room_rows(std::string_view(body.data(), body.size()), room == kLfgRoom))
+        // Of a cut answer only the lines that came whole are read.
+        const std::size_t end = answer->cut ? body.rfind('\n') : body.size();
+        const std::string_view whole = end == std::string_view::npos ? std::string_view{} : body.substr(0, end + 1);
+        for (auto& line : protocol::parse_room_rows(answer->cut ? whole : body, room == kLfgRoom))
           if (line.id > p.after) lines.push_back(std::move(line));
+        if (answer->cut) {
+          // Nothing new came whole before the cut line: that row alone passes
+          // the cap, and the room can only go on without it.
+          const auto cut_id = lines.empty() ? protocol::cut_row_id(body.substr(whole.size())) : std::nullopt;
+          if (cut_id && *cut_id > p.after) left_out = cut_id;
+          if (lines.empty() && !left_out) notice = RoomNotice::sentence(std::string(room_text::kTooLarge));
+          else more = true;
+        }
       }
       if (reply.kind == RoomReply::Class::SignInRefused) pass_.reset();
-      notice = social::room_notice(reply.kind);
     }
   } else {
     notice = RoomNotice::sign_in();
@@ -173,10 +191,18 @@ RoomsWorker::Polled RoomsWorker::poll_room(RoomKind room) {
   if (!lines.empty()) {
     for (const auto& l : lines) p.after = std::max(p.after, l.id);
   }
+  if (left_out) {
+    p.after = *left_out;
+    basics::log_activity(fmt::format("The {} room sent line {} over {} KiB; it was left out.",
+                                     room == kWorldRoom ? "World" : "LFG", *left_out, account::kAnswerCap / 1024));
+  }
   const bool long_wait = notice && notice->kind != RoomNotice::Clear;
-  p.due = s_.clock->now() + (long_wait ? std::chrono::duration_cast<Clock::duration>(kPollAfterNotice)
-                                       : std::chrono::duration_cast<Clock::duration>(kPollEvery));
+  const Clock::duration wait = long_wait ? std::chrono::duration_cast<Clock::duration>(kPollAfterNotice)
+                               : more    ? std::chrono::duration_cast<Clock::duration>(kPollAfterCut)
+                                         : std::chrono::duration_cast<Clock::duration>(kPollEvery);
+  p.due = s_.clock->now() + wait;
   if (!lines.empty() && !send(RoomLinesEvent{std::move(lines), room})) return Polled::Ended;
+  if (left_out && !send(RoomLineLeftOutEvent{*left_out, room})) return Polled::Ended;
   if (notice && (!p.last_notice || *p.last_notice != *notice)) {
     p.last_notice = *notice;
     if (!send(RoomNoticeEvent{std::move(*notice), room})) return Polled::Ended;

@@ -10,6 +10,12 @@
 //   POST /social/world  "{client id}|{text}"
 //   POST /social/lfg    "{client id}|-|{text}"          -> "ok|{line id}"
 //   POST /social/hello  "{display name}"                -> 200
+//
+// An answer is read up to the transport's cap. One cut there gives the rows
+// that came whole, and the room is asked for the rest a second later; a row
+// that alone passes the cap is left out (said so in the room and the
+// activity log) and the cursor moves past it, so one such row never stops
+// the room.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -75,7 +81,13 @@ struct LineFailedEvent {
   RoomKind room = kWorldRoom;
   bool operator==(const LineFailedEvent&) const = default;
 };
-using RoomEvent = std::variant<RoomNoticeEvent, RoomLinesEvent, LineSentEvent, LineFailedEvent>;
+// A row too large for one answer: the room goes on after it without it.
+struct RoomLineLeftOutEvent {
+  std::uint64_t line_id = 0;
+  RoomKind room = kWorldRoom;
+  bool operator==(const RoomLineLeftOutEvent&) const = default;
+};
+using RoomEvent = std::variant<RoomNoticeEvent, RoomLinesEvent, LineSentEvent, LineFailedEvent, RoomLineLeftOutEvent>;
 
 using RoomCommands = basics::Channel<RoomCommand>;
 using RoomEvents = basics::Channel<RoomEvent>;

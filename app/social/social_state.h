@@ -44,6 +44,7 @@ using MonoClock = std::chrono::steady_clock;
 struct RoomView {
   std::vector<RoomLine> lines;
   RoomNotice notice;
+  std::uint32_t left_out = 0;  // rows too large to read, skipped
 };
 inline constexpr std::size_t kRoomViewLines = 200;
 

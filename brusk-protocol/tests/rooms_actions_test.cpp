@@ -30,6 +30,12 @@ TEST(Rooms, FeedPathsAndRows) {
   for (const char* skipped : {"row|-5|1|a|b|t", "row||1|a|b|t", "row|18446744073709551616|1|a|b|t", "row|5|1|a|b",
                               "ROW|5|1|a|b|t", "hello", "row|+|1|a|b|t", "row|5|1x|a|b|t"})
     EXPECT_TRUE(parse_room_rows(skipped, false).empty()) << skipped;
+
+  // The start of a row cut at an answer's cap: its id only once it came whole.
+  EXPECT_EQ(cut_row_id("row|42|1700000000|B4N8RT|Brannoc|QQQQ"), std::optional<std::uint64_t>(42));
+  EXPECT_EQ(cut_row_id("row|+42|"), std::optional<std::uint64_t>(42));
+  for (const char* unread : {"row|42", "row|", "row|4x|1|", "noise|42|", "", "row||1"})
+    EXPECT_FALSE(cut_row_id(unread).has_value()) << unread;
 }
 
 TEST(Rooms, ReplyClasses) {

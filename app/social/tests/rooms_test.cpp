@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
 
 #include "app/social/rooms.h"
+#include "app/tests/journey.h"
+#include "brusk-basics/testing/temp_folder.h"
 
 namespace brusk::app::social {
 namespace {
@@ -278,6 +282,109 @@ TEST(RoomsThread, ASignInRefusalAsksForANewPassAndAClosedChannelEndsTheThread) {
   ASSERT_TRUE(s.worker->step());
   auto events = s.take();
   EXPECT_EQ(std::get<LineFailedEvent>(events.at(0)).message, "Sign in to chat.");
+}
+
+account::ServiceAnswer cut_reply(std::string body) {
+  return account::ServiceReply{200, basics::SecretBuffer(body), true};
+}
+
+// An answer cut at the transport's cap: the rows that came whole are kept and
+// the rest is asked for a second later; a row that alone passes the cap is
+// left out, the cursor past it; a cut line that is no readable row leaves
+// the room waiting with the notice.
+TEST(RoomsThread, CutAnswersKeepWholeRowsAndLeaveOutOnlyARowPastTheCap) {
+  struct Case {
+    account::ServiceAnswer answer;
+    std::vector<std::uint64_t> lines;
+    std::optional<std::uint64_t> left_out;
+    std::uint64_t after;
+    Clock::duration next;
+    std::optional<RoomNotice> notice;
+  };
+  const std::vector<Case> cases = {
+      {cut_reply("row|4|1|B|B|a\nrow|5|1|B|B|b\r\nrow|6|1|B|B|cu"), {4, 5}, std::nullopt, 5, 1s, RoomNotice::clear()},
+      {cut_reply("row|6|1|B|B|QQQQQQQQ"), {}, 6, 6, 1s, RoomNotice::clear()},
+      {cut_reply("row|3|1|B|B|old\nrow|7|1|B|B|QQQQ"), {}, 7, 7, 1s, RoomNotice::clear()},
+      {cut_reply("row|3|1|B|B|QQQQ"), {}, std::nullopt, 3, 30s,
+       RoomNotice::sentence("Brusk Net's answer was too large to read.")},
+      {cut_reply("noise noise"), {}, std::nullopt, 3, 30s,
+       RoomNotice::sentence("Brusk Net's answer was too large to read.")},
+      {cut_reply("row|8"), {}, std::nullopt, 3, 30s, RoomNotice::sentence("Brusk Net's answer was too large to read.")},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    Rig r;
+    r.answers = {reply(200, "row|3|1|B|B|first\n"), reply(200, "")};
+    ASSERT_TRUE(r.worker->step());
+    r.take();
+    r.answers = {c.answer, reply(200, "")};
+    ASSERT_TRUE(r.worker->step());
+    std::vector<std::uint64_t> lines;
+    std::optional<std::uint64_t> left_out;
+    std::optional<RoomNotice> notice;
+    for (auto& e : r.take()) {
+      if (auto* l = std::get_if<RoomLinesEvent>(&e); l && l->room == kWorldRoom)
+        for (const auto& line : l->lines) lines.push_back(line.id);
+      if (auto* out = std::get_if<RoomLineLeftOutEvent>(&e)) left_out = out->line_id;
+      if (auto* n = std::get_if<RoomNoticeEvent>(&e); n && n->room == kWorldRoom) notice = n->notice;
+    }
+    EXPECT_EQ(lines, c.lines) << i;
+    EXPECT_EQ(left_out, c.left_out) << i;
+    EXPECT_EQ(r.worker->poll_state(kWorldRoom).after, c.after) << i;
+    EXPECT_EQ(r.worker->poll_state(kWorldRoom).due - r.clock->t, c.next) << i;
+    if (c.notice->kind != RoomNotice::Clear) {
+      EXPECT_EQ(notice, c.notice) << i;  // a clear one was sent before
+    }
+  }
+}
+
+// The whole way, through the launcher's own transport against the social
+// stand-in: a row of 100,000 characters between two normal ones. Both
+// normal rows arrive, the room goes on past the big one and says so.
+TEST(RoomsThread, ARowOfAHundredThousandCharactersIsLeftOutAndTheRoomGoesOn) {
+  const basics::testing::TempDir root("rooms-big-row");
+  basics::testing::ScopedEnv user_root("BRUSK_USER_ROOT", root.path.string());
+  const auto net = journey::start_social_stand_in({"--room-line", "world|B4N8RT|Brannoc|-|before the big one",
+                                                   "--room-line", "world|B4N8RT|Brannoc|-|" + std::string(100'000, 'Q'),
+                                                   "--room-line", "world|C9VE1P|Corvane|-|after the big one"});
+  ASSERT_GT(net->ws_port, 0) << "the stand-in did not start";
+  auto [cs, cr] = RoomCommands::make();
+  auto [es, er] = RoomEvents::make();
+  RoomsStart start;
+  start.host = "127.0.0.1";
+  start.port = static_cast<std::uint16_t>(net->ws_port);
+  start.secure = false;
+  start.pass_source = [] { return std::optional<basics::SecretBuffer>(basics::SecretBuffer("pass")); };
+  start.commands.emplace(std::move(cr));
+  start.events.emplace(std::move(es));
+  start.clock = std::make_unique<FakeClock>();
+  RoomsWorker worker(std::move(start));
+  std::vector<RoomLine> lines;
+  std::vector<std::uint64_t> left_out;
+  for (int turn = 0; turn < 8 && worker.poll_state(kWorldRoom).after < 3; ++turn) {
+    ASSERT_TRUE(worker.step());
+    while (auto e = er.try_receive()) {
+      if (auto* l = std::get_if<RoomLinesEvent>(&*e); l && l->room == kWorldRoom)
+        for (auto& line : l->lines) lines.push_back(std::move(line));
+      if (auto* out = std::get_if<RoomLineLeftOutEvent>(&*e)) left_out.push_back(out->line_id);
+      if (auto* n = std::get_if<RoomNoticeEvent>(&*e); n && n->room == kWorldRoom) {
+        EXPECT_EQ(n->notice, RoomNotice::clear());
+      }
+    }
+  }
+  EXPECT_EQ(worker.poll_state(kWorldRoom).after, 3u);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text, "before the big one");
+  EXPECT_EQ(lines[1].text, "after the big one");
+  EXPECT_EQ(lines[1].name, "Corvane");
+  EXPECT_EQ(left_out, std::vector<std::uint64_t>{2});
+  std::string log;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path))
+    if (entry.path().filename() == "launcher-activity.txt") {
+      std::ifstream in(entry.path(), std::ios::binary);
+      log.assign(std::istreambuf_iterator<char>(in), {});
+    }
+  EXPECT_NE(log.find("The World room sent line 2 over 64 KiB; it was left out."), std::string::npos) << log;
 }
 
 TEST(RoomsThread, ShowableMessages) {
