@@ -27,14 +27,14 @@ void send_request(SocialState& s, ClientMessage message, MonoClock::time_point n
     }
     if (stamps_channel_change(channel->request)) s.channel_request_time = now;
   }
-  send_to_link(s, std::move(message));
+  send_line_to_link(s, std::move(message), now);
 }
 
 }  // namespace
 
 void send_channel_request(SocialState& s, ChannelRequest request, MonoClock::time_point now, bool always) {
   if (always || stamps_channel_change(request)) s.channel_request_time = now;
-  send_to_link(s, channel_request(std::move(request)));
+  send_line_to_link(s, channel_request(std::move(request)), now);
 }
 
 void flush_social_actions(SocialState& s, std::vector<SocialAction> actions, MonoClock::time_point now) {

@@ -8,6 +8,7 @@
 #include "app/launcher_app.h"
 #include "app/social/brusk_net_parts.h"
 #include "app/social/chat_lines.h"
+#include "app/social/outbox_rows.h"
 #include "brusk-net-client/talk_queries.h"
 #include "brusk-protocol/text.h"
 #include "brusk-net-ui/guild_panel.h"
@@ -88,11 +89,15 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
                 }
           }
           const auto list = page_lines(social);
-          if (list.empty()) {
+          FeedLook feed{social.prefs, app.emoji, app.look, &social.together_link_clicked};
+          // A whisper the service has not confirmed shows under the lines.
+          std::function<void(look::Area&)> waiting;
+          if (talk.open_place.tag == PlaceKey::Whispers && !talk.open_place.text.empty())
+            waiting = whisper_outbox_rows(social, feed, talk.open_place.text);
+          if (list.empty() && !waiting) {
             shell::label(ui, "Nothing said here yet.", FontId::proportional(12), kMuted);
           } else {
-            FeedLook look{social.prefs, app.emoji, app.look, &social.together_link_clicked};
-            chat_feed_area(ui, list, fmt::format("brusk-net-{}", header.title), body.height(), look);
+            chat_feed_area(ui, list, fmt::format("brusk-net-{}", header.title), body.height(), feed, waiting);
           }
           break;
         }

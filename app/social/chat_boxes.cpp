@@ -8,6 +8,7 @@
 
 #include "app/launcher_app.h"
 #include "app/social/chat_lines.h"
+#include "app/social/outbox_rows.h"
 #include "app/social/poll.h"
 #include "brusk-net-client/presence.h"
 #include "layout/lookup.h"
@@ -55,7 +56,7 @@ void open_chat_tab(SocialState& s, std::string_view code) {
 }
 
 void close_chat_tab(SocialState& s, bool close, std::size_t index, std::optional<Whisper> whisper) {
-  if (whisper && send_to_link(s, protocol::Whisper{whisper->code, whisper->text}))
+  if (whisper && send_line_to_link(s, protocol::Whisper{whisper->code, whisper->text}, MonoClock::now()))
     s.net.model.error_code = net_client::kNoSocialError;
   if (close && index < s.chat_tabs.size()) s.chat_tabs.erase(s.chat_tabs.begin() + static_cast<std::ptrdiff_t>(index));
   for (const auto& tab : s.chat_tabs)
@@ -111,7 +112,8 @@ void chat_composer(AppState& app, look::Area& ui, Rect area) {
       });
       if (!tab.folded) {
         const float used = ImGui::GetCursorScreenPos().y - inner.min.y;
-        chat_feed_area(box, lines, tab.code, std::max(inner.height() - used - 36, 20.0f), feed);
+        chat_feed_area(box, lines, tab.code, std::max(inner.height() - used - 36, 20.0f), feed,
+                       whisper_outbox_rows(s, feed, tab.code));
         if (auto line = chat_entry(box, kit, tab.draft, "Write a message", box.available_width())) {
           if (s.link_connected) {
             result.line = std::move(*line);

@@ -491,7 +491,7 @@ void chat_feed_lines(look::Area& ui, const std::vector<ChatLine>& lines, const F
 }
 
 void chat_feed_area(look::Area& ui, const std::vector<ChatLine>& lines, std::string_view view_key, float max_height,
-                    const FeedLook& look) {
+                    const FeedLook& look, const std::function<void(look::Area&)>& after) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const Rect rect = Rect::from_min_size(at, {std::max(ui.available_width(), 64.0f), std::max(max_height, 64.0f)});
   shell::ChildRegion child(fmt::format("chat-feed{}", view_key), rect, true);
@@ -499,6 +499,7 @@ void chat_feed_area(look::Area& ui, const std::vector<ChatLine>& lines, std::str
                     rect.contains(ImGui::GetIO().MousePos);
   look::Area inside(ui.ctx());
   chat_feed_lines(inside, lines, look, over);
+  if (after) after(inside);
   // Keep to the bottom while the view is at its end.
   if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1) ImGui::SetScrollHereY(1.0f);
 }

@@ -121,9 +121,11 @@ look::DrawnLabel emoji_button_label(const look::UiContext& ctx, look::EmojiPictu
 // ---- drawing
 
 // The feed of one view: a vertical scroll area at most `max_height` high,
-// named "chat-feed" with the view key, that keeps to the bottom.
+// named "chat-feed" with the view key, that keeps to the bottom. `after`
+// draws more rows under the lines, inside the feed (the player's lines not
+// yet confirmed).
 void chat_feed_area(look::Area& ui, const std::vector<ChatLine>& lines, std::string_view view_key, float max_height,
-                    const FeedLook& look);
+                    const FeedLook& look, const std::function<void(look::Area&)>& after = {});
 // The feed's rows; with fading on, old lines hide unless the pointer rests
 // over the feed.
 void chat_feed_lines(look::Area& ui, const std::vector<ChatLine>& lines, const FeedLook& look, bool pointer_over);

@@ -16,6 +16,7 @@
 #include "app/social/chat_lines.h"
 #include "app/social/chat_options.h"
 #include "app/social/emoji_picker.h"
+#include "app/social/outbox_rows.h"
 #include "app/social/poll.h"
 #include "app/social/room_lines.h"
 #include "app/social/status_line.h"
@@ -159,13 +160,14 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
       case ChatView::Conversation: {
         if (s.link_connected && model.own_code.empty()) play_once_notice(inside);
         auto it = model.conversations.find(view.code);
-        chat_feed_area(inside, it == model.conversations.end() ? no_lines() : it->second, view.code, rest_height(), feed);
+        chat_feed_area(inside, it == model.conversations.end() ? no_lines() : it->second, view.code, rest_height(), feed,
+                       whisper_outbox_rows(s, feed, view.code));
         break;
       }
       case ChatView::Channel: {
         const auto* lines = find_by_key(s.channel_lines, view.channel);
         chat_feed_area(inside, lines ? *lines : no_lines(), "channel-" + channel_key_text(view.channel), rest_height(),
-                       feed);
+                       feed, channel_outbox_rows(s, feed, view.channel));
         break;
       }
     }

@@ -58,6 +58,14 @@ bool listed_joined(const std::vector<ChannelInfo>& list, const ChannelKey& key) 
   return std::any_of(list.begin(), list.end(), [&](const ChannelInfo& c) { return c.key == key && !c.invited; });
 }
 
+// The echo of the player's own channel line confirms it. A history is no
+// proof: it may hold the same words said before.
+void confirm_own_channel_lines(SocialState& s, const ChannelNews& news) {
+  const std::string& own = s.net.model.own_code;
+  if (const auto* added = std::get_if<ChannelLineAdded>(&news); added && !own.empty() && added->line.sender == own)
+    outbox_confirm_channel(s.outbox, added->line.channel, added->line.text);
+}
+
 ChatLine window_line(const ChannelLine& line, const std::string& own_code) {
   // Plain equality here: with no own code yet, an empty sender counts as own.
   return ChatLine{line.sender, line.sender_name, line.text, line.time, line.sender == own_code};
@@ -163,6 +171,7 @@ void apply_link_event(SocialState& s, const net_client::LinkEvent& event, MonoCl
     return;
   }
   if (const auto* down = std::get_if<net_client::LinkDisconnected>(&event)) {
+    outbox_link_ended(s.outbox);
     s.link_connected = false;
     s.net.talk.connected = false;
     s.net.talk.reason = down->reason;
@@ -173,6 +182,7 @@ void apply_link_event(SocialState& s, const net_client::LinkEvent& event, MonoCl
   if (const auto* together = std::get_if<Together>(&m)) {
     s.together_inbox.push_back(together->news);
   } else if (const auto* channel = std::get_if<Channel>(&m)) {
+    confirm_own_channel_lines(s, channel->news);
     apply_channel_news_to_window(s, channel->news, now);
     reduce(s, m);
     net_client::apply_channel_news(s.net, channel->news);
@@ -184,6 +194,8 @@ void apply_link_event(SocialState& s, const net_client::LinkEvent& event, MonoCl
     reduce(s, m);
     net_client::apply_profile_news(s.net.talk, profile->news);
   } else {
+    if (const auto* whisper = std::get_if<WhisperLine>(&m); whisper && whisper->mine)
+      outbox_confirm_whisper(s.outbox, whisper->code, whisper->text);
     reduce(s, m);
   }
 }
@@ -197,6 +209,7 @@ void poll_social(SocialState& s, MonoClock::time_point now) {
   std::vector<net_client::LinkEvent> taken;
   while (auto event = s.link_receiver->try_receive()) taken.push_back(std::move(*event));
   for (const auto& event : taken) apply_link_event(s, event, now);
+  outbox_expire(s.outbox, now);
 }
 
 }  // namespace brusk::app::social

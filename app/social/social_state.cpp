@@ -26,4 +26,11 @@ bool send_to_link(const SocialState& social, ClientMessage message) {
   return social.link_sender->send(std::move(message));
 }
 
+bool send_line_to_link(SocialState& social, ClientMessage message, MonoClock::time_point now) {
+  auto line = outgoing_line_of(message);
+  if (!send_to_link(social, std::move(message))) return false;
+  if (line) outbox_sent(social.outbox, std::move(*line), now);
+  return true;
+}
+
 }  // namespace brusk::app::social

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/block_report.h"
+#include "app/social/outbox.h"
 #include "app/social/rooms.h"
 #include "app/social/settings.h"
 #include "brusk-net-client/link_thread.h"
@@ -90,6 +91,8 @@ struct SocialState {
   std::vector<TogetherEvent> together_inbox;
   // A party link the player clicked in a chat line, for the frame update.
   std::optional<std::string> together_link_clicked;
+  // Whispers and channel lines sent and not echoed yet, or not delivered.
+  Outbox outbox;
 
   // ---- chat rooms (World 0, Lfg 1)
   std::map<RoomKind, RoomView> room_views;
@@ -176,5 +179,8 @@ std::string channel_key_text(const ChannelKey& key);
 
 // Puts a client message on the link; false (and dropped) without one.
 bool send_to_link(const SocialState& social, ClientMessage message);
+// The same for a message that may carry a line the player wrote: a whisper
+// or private channel line put on the link waits in the outbox for its echo.
+bool send_line_to_link(SocialState& social, ClientMessage message, MonoClock::time_point now);
 
 }  // namespace brusk::app::social

@@ -6,16 +6,21 @@
 
 #include <imgui.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/launcher_app.h"
 #include "app/social/chat_boxes.h"
 #include "app/social/chat_window.h"
 #include "app/social/friends_panel.h"
+#include "app/social/poll.h"
 #include "app/social/sample_friends.h"
 #include "app/social/tests/drawn_pictures.h"
 #include "app/social/workers.h"
+#include "app/tests/journey.h"
+#include "brusk-net-client/link_thread.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "look/fonts.h"
@@ -560,6 +565,105 @@ TEST(ChatWindow, APickerCellWithoutAPictureStaysEmpty) {
   // Still there to click.
   c.click(":grinning: grinning face");
   EXPECT_EQ(c.app.social.room_drafts[kWorldRoom], "\xF0\x9F\x98\x80");
+}
+
+// ---- a whisper on a stalled link: the real link thread against Brusk
+// Net's stand-in, which greets and then stops in the middle of a frame while
+// it goes on reading
+
+std::string recorded_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Draws frames, as the window does while events come, until `done`.
+template <class Pred>
+bool frames_until(Screen& c, Pred done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    c.frame();
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::string server_frame_hex(const protocol::ServerMessage& m) { return basics::hex_lower(protocol::write_server_message(m)); }
+
+// A whisper sent while the peer is stuck mid-frame is shown greyed, then as
+// not delivered (at its deadline, the link still "Online"), with its words;
+// one sent later is not delivered once the stalled link is dropped. On the
+// next link "Send again" delivers it, and "Let go" removes the other.
+TEST(WhisperDelivery, AWhisperOnAStalledLinkIsShownNotDeliveredWithItsWords) {
+  ChatScreen c;
+  const fs::path record = c.dir.path / "record";
+  fs::create_directories(record);
+  const std::string welcome = "send " + server_frame_hex(protocol::Welcome{"ME", "Rook"});
+  const fs::path stall = c.dir.path / "stall.txt", serve = c.dir.path / "serve.txt";
+  std::ofstream(stall) << welcome << "\nsend-part 4000 10\n";
+  std::ofstream(serve) << welcome << "\nserve\n";
+  const auto net = journey::start_social_stand_in(
+      {"--record", record.string(), "--script", stall.string(), "--script", serve.string()});
+  ASSERT_GT(net->ws_port, 0) << "the stand-in did not start";
+
+  auto [requests, request_end] = net_client::RequestChannel::make();
+  auto [event_end, events] = net_client::LinkEventChannel::make();
+  net_client::LinkThreadStart start{std::move(request_end), std::move(event_end),
+                                    net_client::SocialAddress{"127.0.0.1", static_cast<std::uint16_t>(net->ws_port), false},
+                                    [] { return std::optional<basics::SecretBuffer>(basics::SecretBuffer("pass")); }};
+  start.read_wait = std::chrono::milliseconds(50);
+  start.keep_alive = std::chrono::milliseconds(2000);  // a peer silent for twice this is dropped
+  start.delay_unit = std::chrono::milliseconds(50);
+  ASSERT_TRUE(net_client::spawn_social_link_thread(std::move(start)));
+  SocialState& s = c.app.social;
+  s.link_sender.emplace(std::move(requests));
+  s.link_receiver.emplace(std::move(events));
+  ASSERT_TRUE(frames_until(c, [&] { return s.link_connected; }));
+
+  open_chat_tab(s, "A1");
+  c.type_and_enter("Write a message", "are you there?");
+  // Greyed while it waits; it went out on the stalled link.
+  EXPECT_NE(c.widget("You: are you there?"), nullptr);
+  EXPECT_EQ(c.widget("Not delivered"), nullptr);
+  const std::string whisper = basics::hex_lower(protocol::write_client_message(protocol::Whisper{"A1", "are you there?"}));
+  ASSERT_TRUE(frames_until(c, [&] { return recorded_text(record / "frames-0.txt").find(whisper) != std::string::npos; }));
+
+  // Its deadline passes with the link still up (the peer reads our frames).
+  poll_social(s, MonoClock::now() + kDeliveryDeadline + std::chrono::seconds(1));
+  c.settle();
+  EXPECT_TRUE(s.link_connected);
+  EXPECT_NE(c.widget("You: are you there?"), nullptr);
+  EXPECT_NE(c.widget("Not delivered"), nullptr);
+  EXPECT_NE(c.widget("Send again"), nullptr);
+  EXPECT_NE(c.widget("Let go"), nullptr);
+  EXPECT_FALSE(s.net.model.conversations.contains("A1"));
+
+  // The next whisper waits until the stalled link is dropped.
+  c.type_and_enter("Write a message", "still there?");
+  ASSERT_TRUE(frames_until(c, [&] { return !s.link_connected; }));
+  c.settle();
+  EXPECT_EQ(c.all("Not delivered").size(), 2u);
+  const auto lines = outbox_whispers(s.outbox, "A1");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1]->text, "still there?");
+  EXPECT_EQ(lines[1]->reason, kLinkEndedFirst);
+  EXPECT_FALSE(c.widget("Send again")->enabled);  // not while the link is down
+
+  // The next link serves: sent again, the service echoes it into the
+  // conversation; the other is let go.
+  ASSERT_TRUE(frames_until(c, [&] { return s.link_connected; }));
+  c.settle();
+  c.click_at(c.all("Send again").at(1)->rect.center());
+  ASSERT_TRUE(frames_until(c, [&] { return outbox_whispers(s.outbox, "A1").size() == 1; }));
+  ASSERT_TRUE(s.net.model.conversations.contains("A1"));
+  EXPECT_EQ(s.net.model.conversations.at("A1").back().text, "still there?");
+  EXPECT_TRUE(s.net.model.conversations.at("A1").back().mine);
+  c.settle();
+  EXPECT_EQ(c.widget("You: still there?"), nullptr);
+  c.click_at(c.widget("Let go")->rect.center());
+  EXPECT_TRUE(s.outbox.lines.empty());
+  c.settle();
+  EXPECT_EQ(c.widget("You: are you there?"), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The social poll: room events and the hand-over of room lines, link
 // events in arrival order, the chat window's copy of the channels, and what
-// goes to the reducer, the talk state and the Listen Together inbox.
+// goes to the reducer, the talk state and the Listen Together inbox; and the
+// outbox of the player's lines waiting for their echo.
 #include <gtest/gtest.h>
 
 #include "app/social/poll.h"
@@ -176,6 +177,51 @@ TEST(SocialPoll, WhispersFromAnOpenTabAreNotUnread) {
   EXPECT_EQ(l.s.net.model.unread.at("B2"), 1u);  // folded
 }
 
+// Lines the player sent wait for their echo: the echo confirms a whisper
+// and the own channel line; a drop or the deadline leaves the rest not
+// delivered, kept in the outbox.
+TEST(SocialPoll, EchoesConfirmSentLinesAndADropOrTheDeadlineLeavesTheRestNotDelivered) {
+  Linked l;
+  const auto t0 = MonoClock::now();
+  l.link_events->send(LinkConnected{});
+  l.link_events->send(LinkMessage{Welcome{"ME", "Rook"}});
+  poll_social(l.s, t0);
+  const ChannelKey p7 = ChannelKey::private_channel(7);
+  ASSERT_TRUE(send_line_to_link(l.s, Whisper{"A1", "echoed"}, t0));
+  ASSERT_TRUE(send_line_to_link(l.s, Whisper{"A1", "late"}, t0 + 5s));
+  ASSERT_TRUE(send_line_to_link(l.s, Whisper{"B2", "lost"}, t0 + 5s));
+  ASSERT_TRUE(send_line_to_link(l.s, channel_request(SayInChannel{p7, "gate"}), t0));
+  EXPECT_EQ(l.sent().size(), 5u);  // the channel list, and the four lines as they were
+  EXPECT_EQ(l.s.outbox.lines.size(), 4u);
+
+  // The echoes: a whisper of the player's own (a friend's equal words are
+  // no echo) and the player's line in the channel.
+  l.link_events->send(LinkMessage{WhisperLine{"A1", "Ann", "echoed", 9, false}});
+  l.link_events->send(LinkMessage{WhisperLine{"A1", "Ann", "echoed", 9, true}});
+  l.link_events->send(LinkMessage{Channel{ChannelLineAdded{ChannelLine{p7, 1, 9, "ME", "Rook", "gate"}}}});
+  poll_social(l.s, t0 + 10s);
+  EXPECT_EQ(outbox_whispers(l.s.outbox, "A1").size(), 1u);
+  EXPECT_TRUE(outbox_channel(l.s.outbox, p7).empty());
+  EXPECT_EQ(l.s.net.model.conversations.at("A1").size(), 2u);
+
+  // Sixteen seconds after they were sent, the two still waiting are overdue.
+  poll_social(l.s, t0 + 21s);
+  for (const auto* line : {outbox_whispers(l.s.outbox, "A1")[0], outbox_whispers(l.s.outbox, "B2")[0]}) {
+    EXPECT_TRUE(line->undelivered) << line->text;
+    EXPECT_EQ(line->reason, kNotConfirmed);
+  }
+
+  // A line sent just before a drop is not delivered because of it.
+  ASSERT_TRUE(send_line_to_link(l.s, Whisper{"B2", "just before"}, t0 + 22s));
+  l.link_events->send(LinkDisconnected{"Brusk Net dropped the link."});
+  poll_social(l.s, t0 + 22s);
+  const auto b2 = outbox_whispers(l.s.outbox, "B2");
+  ASSERT_EQ(b2.size(), 2u);
+  EXPECT_TRUE(b2[1]->undelivered);
+  EXPECT_EQ(b2[1]->reason, kLinkEndedFirst);
+  EXPECT_EQ(b2[1]->text, "just before");
+}
+
 ChannelInfo channel(ChannelKey key, bool show = true, bool invited = false) {
   return ChannelInfo{key, "c", "x", show, false, invited, {}};
 }
@@ -264,6 +310,87 @@ TEST(SocialPoll, AChannelMessageReachesTheWindowTheRecordAndTheTalkState) {
   EXPECT_EQ(l.s.net.talk.channels.size(), 2u);
   EXPECT_EQ(find_by_key(l.s.channel_lines, p7)->size(), 1u);
   EXPECT_EQ(l.s.net.talk.lines.at(net_client::TalkKey::chat_room(p7)).lines.size(), 1u);
+}
+
+// ---- the outbox
+
+const OutboxClock::time_point kOutboxStart{std::chrono::hours(100)};
+
+OutgoingLine outbox_whisper(std::string code, std::string text) {
+  return *outgoing_line_of(protocol::Whisper{std::move(code), std::move(text)});
+}
+
+std::vector<std::string> outbox_texts(const std::vector<const OutgoingLine*>& lines) {
+  std::vector<std::string> out;
+  for (const auto* l : lines) out.push_back(l->text + (l->undelivered ? " (not delivered)" : ""));
+  return out;
+}
+
+TEST(Outbox, OnlyWhispersAndPrivateChannelLinesWaitForAnEcho) {
+  EXPECT_TRUE(outgoing_line_of(protocol::Whisper{"A1", "hi"}).has_value());
+  const auto in_channel =
+      outgoing_line_of(protocol::channel_request(protocol::SayInChannel{ChannelKey::private_channel(7), "gate"}));
+  ASSERT_TRUE(in_channel.has_value());
+  EXPECT_EQ(in_channel->channel, ChannelKey::private_channel(7));
+  EXPECT_FALSE(outgoing_line_of(protocol::channel_request(protocol::SayInChannel{ChannelKey::world(), "x"})));
+  EXPECT_FALSE(outgoing_line_of(protocol::channel_request(protocol::ListChannels{})));
+  EXPECT_FALSE(outgoing_line_of(protocol::SetIcon{"class:mage"}));
+}
+
+TEST(Outbox, AnEchoConfirmsTheOldestEqualLineEvenLate) {
+  Outbox box;
+  outbox_sent(box, outbox_whisper("A1", "on my way"), kOutboxStart);
+  outbox_sent(box, outbox_whisper("A1", "on my way"), kOutboxStart + 1s);
+  outbox_sent(box, outbox_whisper("B2", "on my way"), kOutboxStart + 2s);
+  // Another friend's echo, or other words, confirm nothing.
+  EXPECT_FALSE(outbox_confirm_whisper(box, "C3", "on my way"));
+  EXPECT_FALSE(outbox_confirm_whisper(box, "A1", "on my way!"));
+  EXPECT_TRUE(outbox_confirm_whisper(box, "A1", "on my way"));
+  ASSERT_EQ(outbox_whispers(box, "A1").size(), 1u);
+  EXPECT_EQ(outbox_whispers(box, "A1")[0]->sent_at, kOutboxStart + 1s);
+  // Past its deadline it is not delivered; an echo after that still counts.
+  EXPECT_EQ(outbox_expire(box, kOutboxStart + 16s), std::optional<OutboxClock::duration>(1s));
+  EXPECT_EQ(outbox_texts(outbox_whispers(box, "A1")), std::vector<std::string>{"on my way (not delivered)"});
+  EXPECT_EQ(outbox_whispers(box, "A1")[0]->reason, kNotConfirmed);
+  EXPECT_TRUE(outbox_confirm_whisper(box, "A1", "on my way"));
+  EXPECT_TRUE(outbox_whispers(box, "A1").empty());
+  EXPECT_EQ(outbox_whispers(box, "B2").size(), 1u);
+}
+
+TEST(Outbox, ALinkThatEndsLeavesEveryWaitingLineNotDeliveredUntilSentAgain) {
+  Outbox box;
+  outbox_sent(box, outbox_whisper("A1", "first"), kOutboxStart);
+  outbox_sent(box, outbox_whisper("A1", "second"), kOutboxStart + 1s);
+  outbox_link_ended(box);
+  EXPECT_EQ(outbox_texts(outbox_whispers(box, "A1")),
+            (std::vector<std::string>{"first (not delivered)", "second (not delivered)"}));
+  EXPECT_EQ(outbox_whispers(box, "A1")[0]->reason, kLinkEndedFirst);
+  EXPECT_EQ(outbox_expire(box, kOutboxStart + 60s), std::nullopt);  // nothing waits
+  // Sent again: waiting from now, after the other.
+  const std::uint64_t first = outbox_whispers(box, "A1")[0]->id;
+  ASSERT_TRUE(outbox_resent(box, first, kOutboxStart + 70s));
+  EXPECT_EQ(outbox_texts(outbox_whispers(box, "A1")), (std::vector<std::string>{"second (not delivered)", "first"}));
+  EXPECT_EQ(outbox_expire(box, kOutboxStart + 80s), std::optional<OutboxClock::duration>(5s));
+  // Let go, it is gone; an unknown id changes nothing.
+  outbox_forget(box, outbox_whispers(box, "A1")[0]->id);
+  EXPECT_EQ(outbox_texts(outbox_whispers(box, "A1")), std::vector<std::string>{"first"});
+  EXPECT_FALSE(outbox_resent(box, 999, kOutboxStart));
+}
+
+TEST(Outbox, AChannelHoldsOneLineAtATime) {
+  Outbox box;
+  const auto say = [](std::uint64_t id, std::string text) {
+    return *outgoing_line_of(protocol::channel_request(protocol::SayInChannel{ChannelKey::private_channel(id), text}));
+  };
+  outbox_sent(box, say(7, "gate at nine"), kOutboxStart);
+  outbox_link_ended(box);
+  outbox_sent(box, say(7, "gate at ten"), kOutboxStart + 5s);
+  outbox_sent(box, say(8, "elsewhere"), kOutboxStart + 5s);
+  EXPECT_EQ(outbox_texts(outbox_channel(box, ChannelKey::private_channel(7))), std::vector<std::string>{"gate at ten"});
+  EXPECT_FALSE(outbox_confirm_channel(box, ChannelKey::private_channel(8), "gate at ten"));
+  EXPECT_TRUE(outbox_confirm_channel(box, ChannelKey::private_channel(7), "gate at ten"));
+  EXPECT_TRUE(outbox_channel(box, ChannelKey::private_channel(7)).empty());
+  EXPECT_TRUE(outbox_whispers(box, "").empty());  // channel lines are no whispers
 }
 
 }  // namespace
