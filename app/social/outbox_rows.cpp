@@ -48,11 +48,15 @@ void outbox_rows(look::Area& ui, SocialState& s, const FeedLook& look, const std
       const auto left = line->sent_at + kDeliveryDeadline - now;
       if (!next_deadline || left < *next_deadline) next_deadline = left;
     } else {
+      // The note centred on the height of the buttons beside it.
+      const ImVec2 top = ImGui::GetCursorScreenPos();
+      ImGui::SetCursorScreenPos({top.x, top.y + 6});
       const auto note = shell::label(ui, kNotDelivered, FontId::proportional(12), palette::kAlarmRed);
       ctx.record_widget({note.id, look::WidgetRole::Label, std::string(kNotDelivered), note.rect, true, false,
                          note.hovered, false, 0});
-      shell::hover_text(note, fmt::format("{} Its words are kept here.", line->reason));
+      shell::hover_text(ctx, note, fmt::format("{} Its words are kept here.", line->reason));
       ImGui::SameLine(0, 8);
+      ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, top.y});
       const bool was = ui.enabled();
       ui.set_enabled(was && s.link_connected);
       const auto again = look::text_button(ui, look.kit, fmt::format("{}##outbox-send", kSendAgain));

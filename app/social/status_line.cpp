@@ -50,7 +50,8 @@ look::Response social_status_line(const SocialState& s, look::Area& ui, float x,
   const look::Rect area{{x, y - g->size.y / 2}, {x + 14 + g->size.x, y + g->size.y / 2}};
   const look::Response r = shell::sense_rect(ui, area, ImGui::GetID("social-status-line"), look::Sense::Hover);
   ui.ctx().record_widget({r.id, look::WidgetRole::Label, std::string(word), area, true, false, r.hovered, false, 0});
-  shell::hover_text(r, social_status_hover(status, s.link_reason));
+  // Recorded while it shows: it says why Brusk Net is not connected.
+  shell::hover_text(ui.ctx(), r, social_status_hover(status, s.link_reason));
   return r;
 }
 

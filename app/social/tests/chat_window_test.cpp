@@ -179,6 +179,15 @@ TEST(ChatWindow, TheWorldRoomTakesALineAndRefusesASecondWhileSending) {
   EXPECT_EQ(link.sent(), (std::vector<std::string>{"0a080207" "0c" + basics::hex_lower(std::string("gate at nine"))}));
   // The box keeps the line until the service's echo comes back.
   EXPECT_EQ(*find_by_key(c.app.social.channel_drafts, ChannelKey::private_channel(7)), "gate at nine");
+  c.settle();
+  EXPECT_NE(c.widget("You: gate at nine"), nullptr);
+  EXPECT_EQ(c.widget("Not delivered"), nullptr);
+  // The link drops first: the channel says the line was not delivered.
+  apply_link_event(c.app.social, net_client::LinkDisconnected{"Brusk Net dropped the link."}, MonoClock::now());
+  c.settle();
+  EXPECT_NE(c.widget("You: gate at nine"), nullptr);
+  EXPECT_NE(c.widget("Not delivered"), nullptr);
+  EXPECT_EQ(*find_by_key(c.app.social.channel_drafts, ChannelKey::private_channel(7)), "gate at nine");
 }
 
 TEST(ChatWindow, RoomLinesShowTheirSenderAndAClickableParty) {

@@ -10,6 +10,7 @@
 #include <stb_image.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,6 +20,7 @@
 #include "brusk-basics/hex.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "brusk-protocol/client_message.h"
+#include "brusk-protocol/server_message.h"
 
 namespace brusk::app::journey {
 namespace {
@@ -401,6 +403,147 @@ TEST_F(JourneySocial, AWordOfTwentyThousandCharactersInARowAndAWhisper) {
   ASSERT_TRUE(j.running()) << j.output();
   shot(j, "brusk-net-whisper");
   EXPECT_EQ(j.output().find("fatal signal"), std::string::npos) << j.output();
+}
+
+// How many links the social stand-in opened (it records each one's head).
+int links_opened(const fs::path& record) {
+  int n = 0;
+  while (fs::exists(record / ("handshake-" + std::to_string(n) + ".txt"))) ++n;
+  return n;
+}
+
+// Brusk Net keeps a whisper of 100,000 characters in its greeting, so no
+// greeting can be read. The status line says so instead of "Connecting";
+// the activity log notes each refusal; the link is opened a second time
+// after 2 s and the third only half a minute after that.
+TEST_F(JourneySocial, AGreetingTooLargeToReadSaysSoAndIsNotRetriedEveryTwoSeconds) {
+  const basics::testing::TempDir scratch("brusk-journey-too-large");
+  const fs::path record = scratch.path / "record";
+  fs::create_directories(record);
+  const auto net = start_social_stand_in(
+      {"--demo", "--record", record.string(), "--whisper-line", "B4N8RT|Brannoc|" + std::string(100'000, 'Q')});
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start";
+  Journey j(signed_out_with(*net));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+  put_away_music_player(j);
+
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Brusk Net sent too much") != nullptr; }, 30s))
+      << j.frame().labels();
+  const auto first_seen = std::chrono::steady_clock::now();
+  j.hover("Brusk Net sent too much");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) {
+    return f.find("Brusk Net sent more than the launcher can read. The launcher tries again by itself, less often "
+                  "each time.") != nullptr;
+  })) << j.frame().labels();
+  shot(j, "status-too-much");
+  // The second link comes 2 s after the first; then half a minute passes
+  // before the third. Watched for 12 s.
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return links_opened(record) >= 2; }, 10s));
+  j.wait_until([](const Frame&) { return false; },
+               std::chrono::duration_cast<std::chrono::milliseconds>(12s - (std::chrono::steady_clock::now() - first_seen)));
+  EXPECT_EQ(links_opened(record), 2);
+  EXPECT_NE(j.frame().find("Brusk Net sent too much"), nullptr) << j.frame().labels();
+  const std::string log = slurp(j.user_root() / "Launcher" / "launcher-activity.txt");
+  EXPECT_NE(log.find("Brusk Net sent a message over 64 KiB; the link was closed and is opened again in 2 s."),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("opened again in 30 s."), std::string::npos) << log;
+  ASSERT_TRUE(j.running()) << j.output();
+}
+
+// A World row of 100,000 characters between two others: both others show
+// (each carries a party link, a control the records name), the room says
+// one line was left out, and the room goes on: a line written afterwards
+// comes back into it.
+TEST_F(JourneySocial, ARoomRowTooLargeToReadIsLeftOutAndTheRoomGoesOn) {
+  const std::string before_link = "listen-together:" + std::string(32, 'a');
+  const auto net = start_social_stand_in({"--demo", "--room-line", "world|B4N8RT|Brannoc|-|before it " + before_link,
+                                         "--room-line", "world|B4N8RT|Brannoc|-|" + std::string(100'000, 'Q'),
+                                         "--room-line", "world|C9VE1P|Corvane|-|after it " + kParty});
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start";
+  Journey j(signed_out_with(*net));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+  put_away_music_player(j);
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) {
+    return f.find(before_link) && f.find(kParty) && f.find("A line too long to show was left out.");
+  }, 30s)) << j.frame().labels();
+  shot(j, "row-left-out");
+  const std::string own_link = "listen-together:" + std::string(32, 'b');
+  j.type_into("Write to World", "still here " + own_link);
+  j.key("Return");
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.find(own_link) != nullptr; }, 20s)) << j.frame().labels();
+  shot(j, "room-goes-on");
+  ASSERT_TRUE(j.running()) << j.output();
+}
+
+// The peer greets, lists Brannoc as a friend, then stops in the middle of a
+// frame while it goes on reading: the status stays "Online". A whisper
+// typed then shows greyed in the conversation, and at its deadline "Not
+// delivered" with its words, "Send again" and "Let go".
+TEST_F(JourneySocial, AWhisperOnAStalledLinkShowsAsNotDelivered) {
+  const basics::testing::TempDir scratch("brusk-journey-stall");
+  const fs::path record = scratch.path / "record";
+  fs::create_directories(record);
+  auto hex = [](const protocol::ServerMessage& m) { return basics::hex_lower(protocol::write_server_message(m)); };
+  protocol::FriendList friends;
+  friends.friends.push_back(protocol::FriendEntry{"B4N8RT", "Brannoc", true, "", "", 0, ""});
+  const fs::path script = scratch.path / "stall.txt";
+  std::ofstream(script) << "send " << hex(protocol::Welcome{"DEMO42", "Rook"}) << "\nsend " << hex(friends)
+                        << "\nsend-part 4000 10\n";
+  const auto net = start_social_stand_in({"--record", record.string(), "--script", script.string()});
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start";
+  Journey j(signed_out_with(*net));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+  put_away_music_player(j);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Brannoc") && f.find("Online"); }, 30s))
+      << j.frame().labels();
+
+  j.click("Brannoc");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Write a message") != nullptr; })) << j.frame().labels();
+  j.type_into("Write a message", "are you there?");
+  j.key("Return");
+  const auto sent_at = std::chrono::steady_clock::now();
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("You: are you there?") != nullptr; }))
+      << j.frame().labels();
+  EXPECT_EQ(j.frame().find("Not delivered"), nullptr);
+  shot(j, "whisper-waiting");
+  // It went out, on a link that still reads "Online".
+  const std::string whisper = basics::hex_lower(protocol::write_client_message(protocol::Whisper{"B4N8RT", "are you there?"}));
+  ASSERT_TRUE(j.wait_until([&](const Frame&) {
+    for (const auto& line : recorded_frames(record))
+      if (line == whisper) return true;
+    return false;
+  }));
+
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Not delivered") != nullptr; }, 30s))
+      << j.frame().labels();
+  EXPECT_GE(std::chrono::steady_clock::now() - sent_at, 14s);
+  const Frame shown = j.frame();
+  EXPECT_NE(shown.find("You: are you there?"), nullptr);
+  EXPECT_NE(shown.find("Send again"), nullptr);
+  EXPECT_NE(shown.find("Let go"), nullptr);
+  EXPECT_NE(shown.find("Online"), nullptr);
+  j.hover("Not delivered");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) {
+    return f.find("Brusk Net did not confirm this line within 15 seconds. Its words are kept here.") != nullptr;
+  })) << j.frame().labels();
+  shot(j, "whisper-not-delivered");
+
+  // Sent again it goes out again and waits once more (the link is still
+  // stuck) until its deadline; let go, it is gone.
+  j.click("Send again");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.find("Not delivered") && f.find("You: are you there?"); }))
+      << j.frame().labels();
+  ASSERT_TRUE(j.wait_until([&](const Frame&) {
+    const auto lines = recorded_frames(record);
+    return std::count(lines.begin(), lines.end(), whisper) == 2;
+  }));
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Let go") != nullptr; }, 30s)) << j.frame().labels();
+  j.click("Let go");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.find("You: are you there?") && !f.find("Let go"); }))
+      << j.frame().labels();
+  shot(j, "whisper-let-go");
+  ASSERT_TRUE(j.running()) << j.output();
 }
 
 }  // namespace
