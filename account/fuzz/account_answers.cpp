@@ -1,5 +1,5 @@
 // Any bytes as an account service answer: the whole answer's head and body
-// split, each body reader, the features board and the news feed give a
+// split (also as an answer cut at the cap), each body reader, the features board and the news feed give a
 // record or nothing, never a crash; a board or a feed that reads writes back
 // to a text that reads the same.
 #include <cstddef>
@@ -17,6 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view body(reinterpret_cast<const char*>(data), size);
   (void)parse_answer_head(body, true);
   (void)parse_answer_head(body, false);
+  // The same bytes as the first bytes of an answer past the cap: a cut
+  // reply's body is a part of what came.
+  if (auto cut = parse_cut_answer(body)) {
+    const auto b = cut->body.view();
+    if (body.find(std::string_view(b.data(), b.size())) == std::string_view::npos) std::abort();
+  }
   (void)read_start_answer(body);
   (void)read_access_pass_answer(body);
   (void)read_world_grant_answer(body);

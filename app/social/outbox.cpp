@@ -41,8 +41,11 @@ std::optional<OutgoingLine> outgoing_line_of(const protocol::ClientMessage& mess
 }
 
 void outbox_sent(Outbox& outbox, OutgoingLine line, OutboxClock::time_point now) {
-  if (line.channel)
-    std::erase_if(outbox.lines, [&](const OutgoingLine& l) { return l.channel == line.channel; });
+  for (const auto& l : outbox.lines)
+    if (l.undelivered && l.channel == line.channel && l.code == line.code && l.text == line.text) {
+      outbox_resent(outbox, l.id, now);
+      return;
+    }
   line.id = outbox.next_id++;
   line.sent_at = now;
   line.undelivered = false;

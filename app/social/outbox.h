@@ -52,8 +52,9 @@ struct Outbox {
 // outgoing line (no id yet); none for every other message.
 std::optional<OutgoingLine> outgoing_line_of(const protocol::ClientMessage& message);
 
-// A line handed to the link. A channel line replaces the channel's earlier
-// one: its box holds one line at a time.
+// A line handed to the link. The same words to the same place as a line
+// not delivered are that line sent again (a channel's box keeps its line, so
+// Enter there sends it once more).
 void outbox_sent(Outbox& outbox, OutgoingLine line, OutboxClock::time_point now);
 // A line sent again (by its id): waiting once more from `now`; false when
 // the outbox no longer has it.

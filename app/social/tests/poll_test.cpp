@@ -377,19 +377,29 @@ TEST(Outbox, ALinkThatEndsLeavesEveryWaitingLineNotDeliveredUntilSentAgain) {
   EXPECT_FALSE(outbox_resent(box, 999, kOutboxStart));
 }
 
-TEST(Outbox, AChannelHoldsOneLineAtATime) {
+// Sent again with the same words, a line not delivered is that line, not a
+// second one; a line still waiting is not, and other words are not.
+TEST(Outbox, TheSameWordsSentAgainAreTheLineNotDelivered) {
   Outbox box;
   const auto say = [](std::uint64_t id, std::string text) {
     return *outgoing_line_of(protocol::channel_request(protocol::SayInChannel{ChannelKey::private_channel(id), text}));
   };
   outbox_sent(box, say(7, "gate at nine"), kOutboxStart);
+  outbox_sent(box, say(8, "gate at nine"), kOutboxStart);
+  outbox_sent(box, outbox_whisper("A1", "gate at nine"), kOutboxStart);
   outbox_link_ended(box);
+  outbox_sent(box, say(7, "gate at nine"), kOutboxStart + 5s);
   outbox_sent(box, say(7, "gate at ten"), kOutboxStart + 5s);
-  outbox_sent(box, say(8, "elsewhere"), kOutboxStart + 5s);
-  EXPECT_EQ(outbox_texts(outbox_channel(box, ChannelKey::private_channel(7))), std::vector<std::string>{"gate at ten"});
+  outbox_sent(box, say(7, "gate at ten"), kOutboxStart + 6s);
+  EXPECT_EQ(outbox_texts(outbox_channel(box, ChannelKey::private_channel(7))),
+            (std::vector<std::string>{"gate at nine", "gate at ten", "gate at ten"}));
+  EXPECT_EQ(outbox_channel(box, ChannelKey::private_channel(7))[0]->sent_at, kOutboxStart + 5s);
+  EXPECT_EQ(outbox_texts(outbox_channel(box, ChannelKey::private_channel(8))),
+            std::vector<std::string>{"gate at nine (not delivered)"});
+  EXPECT_EQ(outbox_texts(outbox_whispers(box, "A1")), std::vector<std::string>{"gate at nine (not delivered)"});
   EXPECT_FALSE(outbox_confirm_channel(box, ChannelKey::private_channel(8), "gate at ten"));
   EXPECT_TRUE(outbox_confirm_channel(box, ChannelKey::private_channel(7), "gate at ten"));
-  EXPECT_TRUE(outbox_channel(box, ChannelKey::private_channel(7)).empty());
+  EXPECT_EQ(outbox_channel(box, ChannelKey::private_channel(7)).size(), 2u);
   EXPECT_TRUE(outbox_whispers(box, "").empty());  // channel lines are no whispers
 }
 
