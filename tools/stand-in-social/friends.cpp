@@ -76,13 +76,31 @@ bool DemoFriends::online(std::string_view code) const {
   return f && f->online;
 }
 
+bool DemoFriends::is_blocked(std::string_view code, std::string_view name) const {
+  return std::any_of(blocked_.begin(), blocked_.end(), [&](const std::string& b) { return b == code || b == name; });
+}
+
 std::vector<ServerMessage> DemoFriends::greeting(std::uint64_t now) const {
-  return {list(),
-          FriendState{"H2LM9X", Choice<4>{1}},
-          FriendState{"M5TS3K", Choice<4>{3}},
-          FriendDetail{"B4N8RT", 1, "class:warrior"},
-          Favourites{favourites_},
-          WhisperLine{"H2LM9X", "Hollis", "Ready for a run tonight? \xF0\x9F\x94\xA5", now - 120, false}};
+  std::vector<ServerMessage> out{list(), FriendState{"H2LM9X", Choice<4>{1}}, FriendState{"M5TS3K", Choice<4>{3}},
+                                 FriendDetail{"B4N8RT", 1, "class:warrior"}, Favourites{favourites_}};
+  // Someone the player blocked writes to them no more.
+  if (!is_blocked("H2LM9X", "Hollis"))
+    out.push_back(WhisperLine{"H2LM9X", "Hollis", "Ready for a run tonight? \xF0\x9F\x94\xA5", now - 120, false});
+  return out;
+}
+
+void DemoFriends::keep(KeptState& state) const {
+  state.friends = friends_;
+  state.requests = requests_;
+  state.favourites = favourites_;
+  state.blocked = blocked_;
+}
+
+void DemoFriends::restore(const KeptState& state) {
+  friends_ = state.friends;
+  requests_ = state.requests;
+  favourites_ = state.favourites;
+  blocked_ = state.blocked;
 }
 
 std::vector<ServerMessage> DemoFriends::answer(const ClientMessage& message) {
@@ -93,6 +111,7 @@ std::vector<ServerMessage> DemoFriends::answer(const ClientMessage& message) {
     std::erase_if(friends_, named);
     std::erase_if(requests_, [&](const TextPair& r) { return r.second == block->name || r.first == block->name; });
     std::erase_if(favourites_, [&](const std::string& c) { return !friend_of(c); });
+    if (!is_blocked(block->name, block->name)) blocked_.push_back(block->name);
     return {list(), Favourites{favourites_}, StatusText{fmt::format("{} is blocked.", block->name)}};
   }
   const auto* action = std::get_if<FriendAction>(&message);
@@ -160,6 +179,16 @@ DemoChannels::DemoChannels(bool demo) {
 }
 
 ServerMessage DemoChannels::list() const { return Channel{ChannelList{channels_}}; }
+
+void DemoChannels::keep(KeptState& state) const {
+  state.channels = channels_;
+  state.next_channel = next_id_;
+}
+
+void DemoChannels::restore(const KeptState& state) {
+  channels_ = state.channels;
+  next_id_ = state.next_channel;
+}
 
 bool DemoChannels::knows(const ChannelKey& key) const {
   return std::any_of(channels_.begin(), channels_.end(), [&](const ChannelInfo& c) { return c.key == key; });

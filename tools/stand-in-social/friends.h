@@ -1,7 +1,7 @@
 #pragma once
-// The demo player's friends and chat channels in the social stand-in (the
-// friends kept for the player while the stand-in runs, the channels per
-// connection). Every friend action (add, accept, decline, remove,
+// The demo player's friends and chat channels in the social stand-in, kept
+// for the player (not the connection) and, with a kept state file, from one
+// start of the stand-in to the next. Every friend action (add, accept, decline, remove,
 // favourite, unfavourite), block, report and channel request is answered as
 // the service answers it: with the new friend list, favourites or channel
 // list, a status sentence, or a refusal. Without --demo the lists start
@@ -13,6 +13,7 @@
 
 #include "brusk-protocol/client_message.h"
 #include "brusk-protocol/server_message.h"
+#include "tools/stand-in-social/kept_state.h"
 
 namespace brusk::stand_in_social {
 
@@ -27,14 +28,19 @@ class DemoFriends {
   // A friend's name, and whether the friend is online.
   std::optional<std::string> name_of(std::string_view code) const;
   bool online(std::string_view code) const;
+  // What the player changed, into and out of the kept state.
+  void keep(KeptState& state) const;
+  void restore(const KeptState& state);
 
  private:
   protocol::FriendList list() const;
   const protocol::FriendEntry* friend_of(std::string_view code) const;
+  bool is_blocked(std::string_view code, std::string_view name) const;
   std::string own_code_;
   std::vector<protocol::FriendEntry> friends_;
   std::vector<protocol::TextPair> requests_;
   std::vector<std::string> favourites_;
+  std::vector<std::string> blocked_;
 };
 
 class DemoChannels {
@@ -44,6 +50,8 @@ class DemoChannels {
   // stay with the connection's loop); empty for others.
   std::vector<protocol::ServerMessage> answer(const protocol::ChannelRequest& request);
   bool knows(const protocol::ChannelKey& key) const;
+  void keep(KeptState& state) const;
+  void restore(const KeptState& state);
 
  private:
   protocol::ServerMessage list() const;

@@ -94,6 +94,26 @@ DemoGuild::DemoGuild(std::string own_code, std::string own_name, std::uint64_t n
   audiences_.fill(Choice<3>{1});
 }
 
+KeptGuild DemoGuild::kept() const {
+  return KeptGuild{rules_accepted_, posts_,  events_, moments_,    next_id_,   portrait_,
+                   banner_,         title_,  motto_,  blocks_,     audiences_, appear_offline_};
+}
+
+void DemoGuild::restore(const KeptGuild& k) {
+  rules_accepted_ = k.rules_accepted;
+  posts_ = k.posts;
+  events_ = k.events;
+  moments_ = k.moments;
+  next_id_ = k.next_id;
+  portrait_ = k.portrait;
+  banner_ = k.banner;
+  title_ = k.title;
+  motto_ = k.motto;
+  blocks_ = k.blocks;
+  audiences_ = k.audiences;
+  appear_offline_ = k.appear_offline;
+}
+
 GroupDetail DemoGuild::detail(std::uint64_t id) const {
   GroupDetail d;
   if (id == kGuildId) {

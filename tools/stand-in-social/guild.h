@@ -2,14 +2,15 @@
 // The demo player's guild world in the social stand-in: one guild (the
 // player's Main guild) and one allegiance with channels, ranks, members,
 // party posts, events and Hero moments, and the player's profile. It keeps
-// its state per connection and answers each request with the group's new
-// list, as the service does.
+// its state for the player (kept_state.h) and answers each request with the
+// group's new list, as the service does.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "brusk-protocol/client_message.h"
 #include "brusk-protocol/server_message.h"
+#include "tools/stand-in-social/kept_state.h"
 
 namespace brusk::stand_in_social {
 
@@ -21,6 +22,9 @@ class DemoGuild {
   std::vector<protocol::ServerMessage> greeting() const;
   // The replies to a group or profile request (empty for others).
   std::vector<protocol::ServerMessage> answer(const protocol::ClientMessage& message, std::uint64_t now);
+  // What the player changed, into and out of the kept state.
+  KeptGuild kept() const;
+  void restore(const KeptGuild& kept);
 
   static constexpr std::uint64_t kGuildId = 41;
   static constexpr std::uint64_t kAllegianceId = 52;

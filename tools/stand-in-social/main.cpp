@@ -7,6 +7,7 @@
 //                         [--room-line ROOM|SENDER|NAME|EXTRA|TEXT]...
 //                         [--whisper-line SENDER|NAME|TEXT]...
 //                         [--rooms-status CODE [--rooms-body TEXT]]
+//                         [--player-name NAME] [--keep-state FILE]
 //   brusk-stand-in-social --make-test-authority FOLDER HOST
 //
 // Prints "ws PORT" (or "wss PORT" with a certificate) once it listens.
@@ -30,9 +31,16 @@
 // --whisper-line adds a whisper from a friend to the greeting (after the
 //   demo's own), as the service's greeting carries the whisper history.
 // Serving answers friend actions, blocks, reports and channel changes with
-//   the new lists, as the service does (friends.h). The friends are the
-//   player's, not the connection's: what one connection changed (a request
-//   accepted, a favourite) the next one is greeted with.
+//   the new lists, as the service does (friends.h). The friends, channels,
+//   guild boards and profile are the player's, not the connection's: what
+//   one connection changed (a request accepted, a favourite) the next one is
+//   greeted with.
+// --player-name: the demo player's name (Rook without it), as the account
+//   service names the same player.
+// --keep-state: the player's world (kept_state.h) is read from FILE at the
+//   start and written whole to it after each change, so the next start goes
+//   on from it. A file that does not read is moved aside and told on
+//   standard error; the stand-in then starts fresh.
 //
 // The chat rooms answer plain HTTP on the same port (text/plain):
 //   GET  /social/world?after=N, /social/lfg?after=N: the rows after N
@@ -67,6 +75,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/format.h>
@@ -76,6 +85,7 @@
 #include "brusk-protocol/server_message.h"
 #include "tools/stand-in-social/friends.h"
 #include "tools/stand-in-social/guild.h"
+#include "tools/stand-in-social/kept_state.h"
 #include "tools/stand-in-social/party.h"
 
 namespace {
@@ -98,18 +108,14 @@ struct Options {
   int rooms_status = 0;
   std::string rooms_body;
   std::vector<WhisperLine> whispers;  // --whisper-line, after the demo's own
-};
-
-struct Rooms {
-  std::mutex lock;
-  std::vector<RoomRow> world, lfg;
-  std::uint64_t next_id = 1;
+  std::string name = "Rook";          // --player-name
+  std::string state_file;             // --keep-state
+  std::vector<std::string> room_seeds;  // --room-line, in order
 };
 
 Options g_options;
 SSL_CTX* g_tls = nullptr;
 std::atomic<int> g_connections{0};
-Rooms g_rooms;
 std::mutex g_record_lock;
 
 std::string hex_of(const Bytes& b) {
@@ -267,40 +273,106 @@ std::uint64_t now_seconds() {
 }
 
 constexpr std::string_view kDemoCode = "DEMO42";
-constexpr std::string_view kDemoName = "Rook";
 
-// The demo player's friends, kept while the stand-in runs, as the service
-// keeps them: signing out and in, or a second start of the launcher, finds
-// a friend accepted still a friend. Connections are served on threads of
-// their own, so each use holds the lock.
-struct KeptFriends {
+namespace sis = brusk::stand_in_social;
+
+// The demo player's world as the service keeps it: friends, channels, the
+// guild's boards, the profile and the chat rooms, the same for every
+// connection (signing out and in, a second start of the launcher) and, with
+// --keep-state, from one start of the stand-in to the next. Connections are
+// served on threads of their own, so each use holds the lock.
+struct PlayerWorld {
   std::mutex lock;
-  std::optional<brusk::stand_in_social::DemoFriends> friends;
+  std::optional<sis::DemoFriends> friends;
+  std::optional<sis::DemoChannels> channels;
+  std::optional<sis::DemoGuild> guild;
+  std::vector<RoomRow> world, lfg;
+  std::uint64_t next_room_id = 1;
+  std::optional<sis::KeptState> loaded;  // read at the start, restored on first use
+  bool may_save = true;
+  std::string last_written;
+  bool told_save_failure = false;
 };
-KeptFriends& kept_friends() {
-  static KeptFriends kept;
-  return kept;
+PlayerWorld& player_world() {
+  static PlayerWorld world;
+  return world;
 }
+
+// The player's own room lines, the part of the rooms the player changed.
+std::vector<sis::KeptRoomLine> own_lines(const std::vector<RoomRow>& rows) {
+  std::vector<sis::KeptRoomLine> out;
+  for (const auto& r : rows)
+    if (r.sender == kDemoCode) out.push_back({r.id, r.time, r.sender, r.name, r.extra, r.text});
+  return out;
+}
+
+// Writes the world whole when it changed since the last write (the lock held).
+void save_world(PlayerWorld& w) {
+  if (g_options.state_file.empty() || !w.may_save || !w.friends) return;
+  sis::KeptState state;
+  w.friends->keep(state);
+  w.channels->keep(state);
+  state.guild = w.guild->kept();
+  state.world = own_lines(w.world);
+  state.lfg = own_lines(w.lfg);
+  std::string text = sis::write_kept_state(state);
+  if (text == w.last_written) return;
+  if (auto saved = sis::save_kept_state(g_options.state_file, state); !saved) {
+    if (!w.told_save_failure) std::fprintf(stderr, "stand-in-social: %s\n", saved.error().c_str());
+    w.told_save_failure = true;
+    return;
+  }
+  w.last_written = std::move(text);
+}
+
+struct Player {
+  sis::DemoFriends& friends;
+  sis::DemoChannels& channels;
+  sis::DemoGuild& guild;
+};
+
+// Makes the player's world on its first use, from the kept state when there
+// is one (the lock held).
+void ensure_player(PlayerWorld& w) {
+  if (!w.friends) {
+    w.friends.emplace(std::string(kDemoCode), g_options.demo);
+    w.channels.emplace(g_options.demo);
+    w.guild.emplace(std::string(kDemoCode), g_options.name, now_seconds());
+    if (w.loaded) {
+      w.friends->restore(*w.loaded);
+      w.channels->restore(*w.loaded);
+      w.guild->restore(w.loaded->guild);
+    }
+  }
+}
+
+// Runs `use` on the player's world under its lock, then keeps what changed.
 template <class Use>
-auto with_demo_friends(Use&& use) {
-  KeptFriends& kept = kept_friends();
-  std::lock_guard hold(kept.lock);
-  if (!kept.friends) kept.friends.emplace(std::string(kDemoCode), g_options.demo);
-  return use(*kept.friends);
+auto with_player(Use&& use) {
+  PlayerWorld& w = player_world();
+  std::lock_guard hold(w.lock);
+  ensure_player(w);
+  Player p{*w.friends, *w.channels, *w.guild};
+  if constexpr (std::is_void_v<decltype(use(p))>) {
+    use(p);
+    save_world(w);
+  } else {
+    auto result = use(p);
+    save_world(w);
+    return result;
+  }
 }
 
 // The demo service: answers what the launcher sends.
 void serve(Conn& c) {
-  const std::string code(kDemoCode), name(kDemoName);
+  const std::string code(kDemoCode), name(g_options.name);
   std::uint64_t next_line = 100;
-  brusk::stand_in_social::PartyService party(name);
-  // The demo player's channels, guild and profile, kept for this connection
-  // (the friends are kept for the player: with_demo_friends).
-  brusk::stand_in_social::DemoChannels channels(g_options.demo);
-  brusk::stand_in_social::DemoGuild guild(code, name, now_seconds());
-  if (g_options.demo)
-    for (const auto& m : guild.greeting())
+  sis::PartyService party(name);
+  if (g_options.demo) {
+    const auto greeting = with_player([](Player& p) { return p.guild.greeting(); });
+    for (const auto& m : greeting)
       if (!c.send_frame(0x2, write_server_message(m))) return;
+  }
   // Answers that come a moment later, as a person's would.
   std::vector<std::pair<std::chrono::steady_clock::time_point, ServerMessage>> later;
   while (true) {
@@ -337,7 +409,7 @@ void serve(Conn& c) {
     }
     std::vector<ServerMessage> replies;
     if (auto* ch = std::get_if<ChannelRequestMessage>(&*m)) {
-      if (auto answers = channels.answer(ch->request); !answers.empty()) {
+      if (auto answers = with_player([&](Player& p) { return p.channels.answer(ch->request); }); !answers.empty()) {
         replies = std::move(answers);
       } else if (auto* open = std::get_if<OpenChannel>(&ch->request)) {
         ChannelHistory history{open->channel, {}};
@@ -352,8 +424,8 @@ void serve(Conn& c) {
             Channel{ChannelLineAdded{ChannelLine{say->channel, next_line++, now_seconds(), code, name, say->text}}});
       }
     } else if (auto* w = std::get_if<Whisper>(&*m)) {
-      const auto [known, online] = with_demo_friends([&](const brusk::stand_in_social::DemoFriends& f) {
-        return std::pair{f.name_of(w->to), f.online(w->to)};
+      const auto [known, online] = with_player([&](Player& p) {
+        return std::pair{p.friends.name_of(w->to), p.friends.online(w->to)};
       });
       const std::string partner = known.value_or(w->to);
       replies.push_back(WhisperLine{w->to, partner, w->text, now_seconds(), true});
@@ -361,7 +433,7 @@ void serve(Conn& c) {
       if (online)
         later.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(1500),
                            WhisperLine{w->to, partner, "On my way! \xF0\x9F\x91\x8D", now_seconds() + 1, false});
-    } else if (auto answers = with_demo_friends([&](brusk::stand_in_social::DemoFriends& f) { return f.answer(*m); });
+    } else if (auto answers = with_player([&](Player& p) { return p.friends.answer(*m); });
                !answers.empty()) {
       replies = std::move(answers);
     } else if (auto* g = std::get_if<GroupRequestMessage>(&*m)) {
@@ -378,7 +450,8 @@ void serve(Conn& c) {
       }
     }
     if (g_options.demo)
-      for (auto& reply : guild.answer(*m, now_seconds())) replies.push_back(std::move(reply));
+      for (auto& reply : with_player([&](Player& p) { return p.guild.answer(*m, now_seconds()); }))
+        replies.push_back(std::move(reply));
     for (const auto& reply : replies)
       if (!c.send_frame(0x2, write_server_message(reply))) return;
   }
@@ -417,8 +490,9 @@ void serve_rooms(Conn& c, const std::string& head) {
   if (path == "/social/hello") return answer_text(c, method == "POST" ? 200 : 404, "");
   const bool lfg = path == "/social/lfg";
   if (!lfg && path != "/social/world") return answer_text(c, 404, "");
-  std::lock_guard guard(g_rooms.lock);
-  auto& rows = lfg ? g_rooms.lfg : g_rooms.world;
+  PlayerWorld& w = player_world();
+  std::lock_guard guard(w.lock);
+  auto& rows = lfg ? w.lfg : w.world;
   if (method == "GET") {
     std::uint64_t after = 0;
     if (auto q = target.find("?after="); q != std::string::npos) after = std::stoull(target.substr(q + 7));
@@ -439,11 +513,14 @@ void serve_rooms(Conn& c, const std::string& head) {
     if (!text.starts_with("-|")) return answer_text(c, 400, "error: Bad line.");
     text = text.substr(2);
   }
-  RoomRow row{g_rooms.next_id++, now_seconds(), std::string(kDemoCode), std::string(kDemoName), "", text};
+  RoomRow row{w.next_room_id++, now_seconds(), std::string(kDemoCode), g_options.name, "", text};
   rows.push_back(row);
+  ensure_player(w);
+  save_world(w);
   answer_text(c, 200, fmt::format("ok|{}", row.id));
 }
 
+// (At the start, before any connection.)
 void seed_room_line(const std::string& spec) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -454,9 +531,30 @@ void seed_room_line(const std::string& spec) {
     start = bar + 1;
   }
   if (parts.size() < 4) return;
-  RoomRow row{g_rooms.next_id++, now_seconds() - 60, parts[1], parts[2], parts[3] == "-" ? "" : parts[3],
+  PlayerWorld& w = player_world();
+  RoomRow row{w.next_room_id++, now_seconds() - 60, parts[1], parts[2], parts[3] == "-" ? "" : parts[3],
               spec.substr(start)};
-  (parts[0] == "lfg" ? g_rooms.lfg : g_rooms.world).push_back(row);
+  (parts[0] == "lfg" ? w.lfg : w.world).push_back(row);
+}
+
+// The kept world read at the start: the player's own room lines first (they
+// were written before the seeded ones, which are a minute old), the rest on
+// the first use (with_player).
+void load_world() {
+  PlayerWorld& w = player_world();
+  if (!g_options.state_file.empty()) {
+    sis::LoadedState loaded = sis::load_kept_state(g_options.state_file);
+    if (loaded.problem) std::fprintf(stderr, "stand-in-social: %s\n", loaded.problem->c_str());
+    w.may_save = loaded.may_save;
+    if (loaded.state) {
+      for (auto* kept : {&loaded.state->world, &loaded.state->lfg})
+        for (const auto& l : *kept)
+          (kept == &loaded.state->world ? w.world : w.lfg)
+              .push_back(RoomRow{w.next_room_id++, l.time, l.sender, l.name, l.extra, l.text});
+      w.loaded = std::move(loaded.state);
+    }
+  }
+  for (const auto& spec : g_options.room_seeds) seed_room_line(spec);
 }
 
 void run_script(Conn& c, const std::vector<std::string>& steps) {
@@ -587,10 +685,9 @@ void handle(int fd) {
       accept_value(key));
   if (!c.write_all(reply.data(), reply.size())) return;
   if (g_options.scripts.empty()) {
-    c.send_frame(0x2, write_server_message(Welcome{std::string(kDemoCode), std::string(kDemoName)}));
+    c.send_frame(0x2, write_server_message(Welcome{std::string(kDemoCode), g_options.name}));
     if (g_options.demo) {
-      const auto greeting = with_demo_friends(
-          [](const brusk::stand_in_social::DemoFriends& f) { return f.greeting(now_seconds()); });
+      const auto greeting = with_player([](Player& p) { return p.friends.greeting(now_seconds()); });
       for (const auto& m : greeting)
         c.send_frame(0x2, write_server_message(m));
     }
@@ -694,7 +791,9 @@ int main(int argc, char** argv) {
     else if (a == "--record") g_options.record = next();
     else if (a == "--script") g_options.scripts.push_back(read_lines(next()));
     else if (a == "--demo") g_options.demo = true;
-    else if (a == "--room-line") seed_room_line(next());
+    else if (a == "--room-line") g_options.room_seeds.push_back(next());
+    else if (a == "--player-name") g_options.name = next();
+    else if (a == "--keep-state") g_options.state_file = next();
     else if (a == "--whisper-line") {
       const std::string spec = next();
       const std::size_t first = spec.find('|'), second = spec.find('|', first == std::string::npos ? 0 : first + 1);
@@ -720,6 +819,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  load_world();
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
   setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
