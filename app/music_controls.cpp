@@ -72,7 +72,7 @@ std::optional<float> music_bar(look::Area& ui, const look::LookKit& kit, float w
     p.rect_stroke(knob, 1, 1, Color32::rgb(0, 0, 0));
     if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   }
-  shell::hover_text(r, hover);
+  shell::hover_text(ctx, r, hover);
   if (enabled && r.pressed) {
     const ImVec2 m = ImGui::GetIO().MousePos;
     if (ImGui::IsMousePosValid(&m)) return std::clamp((m.x - left) / std::max(track, 1.0f), 0.0f, 1.0f);
@@ -81,15 +81,48 @@ std::optional<float> music_bar(look::Area& ui, const look::LookKit& kit, float w
 }
 
 double current_length(const MusicPlayer& p) {
+  if (p.party) return party_song_length(p);
   if (!p.current_track || *p.current_track >= p.tracks.size()) return 0;
   return music::usable_length(p.tracks[*p.current_track].seconds);
 }
 
+double party_song_length(const MusicPlayer& p) {
+  if (!p.party || !p.party->current || p.party->current->id.empty()) return 0;
+  for (const auto& t : p.tracks)
+    if (t.id == p.party->current->id) return music::usable_length(t.seconds);
+  return 0;
+}
+
+ShownSong shown_song(const MusicPlayer& p) {
+  ShownSong song;
+  if (p.party) {
+    // The party's song, whether or not this launcher's own sound follows it
+    // (a song it does not have, or one still starting, leaves it silent).
+    const auto& current = p.party->current;
+    if (current && !current->id.empty()) {
+      song.title = music::party_song_name(*p.party).value_or(current->id);
+      song.position = double(music::shared_position_ms(p)) / 1000.0;
+      song.length = party_song_length(p);
+      song.playing = current->playing;
+    }
+    song.in_party = true;
+    song.may_move = song.length > 0 && music::can_control(p);
+    return song;
+  }
+  if (p.current_track && *p.current_track < p.tracks.size()) song.title = p.tracks[*p.current_track].title;
+  song.position = music::song_position(p);
+  song.length = current_length(p);
+  song.playing = p.playing && !p.paused;
+  song.may_move = song.length > 0 && p.playing;
+  return song;
+}
+
 std::string position_hover_text(const MusicPlayer& p) {
-  std::string title = "No song playing";
-  if (p.current_track && *p.current_track < p.tracks.size()) title = p.tracks[*p.current_track].title;
-  return fmt::format("{}\n{} / {} \u2014 click or drag to jump.", title, music::clock_text(music::song_position(p)),
-                     music::clock_text(current_length(p)));
+  const ShownSong song = shown_song(p);
+  const std::string place = fmt::format("{}\n{} / {}", song.title.empty() ? "No song playing" : song.title,
+                                        music::clock_text(song.position), music::clock_text(song.length));
+  if (song.in_party && !music::can_control(p)) return place + ". Only the host controls what plays.";
+  return place + " \u2014 click or drag to jump.";
 }
 
 look::Texture or_emoji(MusicArt& art, look::UiContext& ctx, const look::Texture& icon, std::string_view code) {

@@ -48,7 +48,10 @@ void player_card(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, Music
   }
   // Transport row.
   {
-    const bool showing_pause = p.playing && !p.paused;
+    // In a party the card goes through the party: its song, its place and
+    // whether it plays, even while this launcher's own sound is silent.
+    const ShownSong song = shown_song(p);
+    const bool showing_pause = song.playing;
     const auto r = showing_pause
                        ? music_kit_button(ui, kit, "", "Pause", or_emoji(art, ctx, art.pause, "23f8"), false, "Pause")
                        : music_kit_button(ui, kit, "", "Play", or_emoji(art, ctx, art.play, "25b6"), false, "Play");
@@ -67,12 +70,11 @@ void player_card(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, Music
       music::step_song(p, 1);
     }
     ImGui::SameLine();
-    const double L = current_length(p);
-    const double P = music::song_position(p);
+    const double L = song.length;
     const float avail = std::max(40.0f, C.max.x - ImGui::GetCursorScreenPos().x);
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 6);
-    if (auto f = music_bar(ui, kit, avail, L > 0 ? float(P / L) : 0.0f, L > 0 && p.playing, position_hover_text(p),
-                           "Song position")) {
+    if (auto f = music_bar(ui, kit, avail, L > 0 ? float(std::min(song.position / L, 1.0)) : 0.0f, song.may_move,
+                           position_hover_text(p), "Song position")) {
       if (p.party) {
         music::together_seek(p, L * *f);
       } else {

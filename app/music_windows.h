@@ -108,8 +108,23 @@ void music_library(look::Area& ui, const look::LookKit& kit, music::MusicPlayer&
 void listen_together_section(look::Area& ui, const look::LookKit& kit, music::MusicPlayer& player);
 void listen_together_window(look::Area& ui, const look::LookKit& kit, music::MusicPlayer& player, MusicArt& art);
 
+// The song a view shows: in a Listen Together party the party's (its title,
+// shared position and playing state, the length of the catalog's song of
+// that id), else the player's own. `may_move`: the position bar can be used
+// (a length known, and the song playing or the party's control held).
+struct ShownSong {
+  std::string title;  // empty: no song
+  double position = 0, length = 0;
+  bool playing = false;
+  bool in_party = false;
+  bool may_move = false;
+};
+ShownSong shown_song(const music::MusicPlayer& player);
+
 // Texts shared by the views.
 std::string position_hover_text(const music::MusicPlayer& player);
+// The current song's length in seconds (the party's in a party), 0 unknown.
 double current_length(const music::MusicPlayer& player);
+double party_song_length(const music::MusicPlayer& player);
 
 }  // namespace brusk::app

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -228,6 +229,56 @@ TEST_F(MusicWindowsDrawn, EachIsAWindowOfItsOwnAndThePartyTakesTheLibrarysPlace)
   EXPECT_FALSE(windows.player);
   EXPECT_FALSE(player.player_placed_pos);
   EXPECT_TRUE(player.player_last_pos);
+}
+
+// In a Listen Together party the player card goes through the party: the
+// party's song and where it stands, while this launcher's own sound is
+// silent (the song not started here, or not in this launcher).
+TEST_F(MusicWindowsDrawn, ThePlayerCardShowsThePartysSongAndPlace) {
+  ASSERT_NO_FATAL_FAILURE(open(false));
+  const auto now = std::chrono::steady_clock::now();
+  player.now = [now] { return now; };
+  player.local_anchor = now;
+  player.tracks = {music::Track{"old-songs-1", std::nullopt, "The Old Road", 169, "music/a.mp3", "chill", {}}};
+  struct Case {
+    const char* what;
+    std::uint32_t you;
+    bool playing;
+    float value;
+    bool enabled;
+    const char* hover;
+    const char* button;  // the play or pause button of every view, the party's and the card's
+    const char* not_button;
+  };
+  const Case cases[] = {
+      {"a listener, the song playing", 2, true, 47.0f / 169, false,
+       "The Old Road\n0:47 / 2:49. Only the host controls what plays.", "Pause", "Play"},
+      {"the host, the song paused", 1, false, 47.0f / 169, true, "The Old Road\n0:47 / 2:49 \u2014 click or drag to jump.",
+       "Play", "Pause"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    music::TogetherParty party;
+    party.listeners = {{"Hollis", 1}, {"Rook", 2}};
+    party.host = 1;
+    party.you = c.you;
+    party.current = music::TogetherSong{"old-songs-1", "The Old Road", 47000, 1000, c.playing, 5000, 5000, 1};
+    player.party = party;
+    player.playing = false;  // silent here
+    frame();
+    const auto drawn = frame();
+    const look::WidgetRecord* bar = find(drawn, "Song position");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NEAR(bar->value, c.value, 0.001);
+    EXPECT_EQ(bar->enabled, c.enabled);
+    EXPECT_EQ(position_hover_text(player), c.hover);
+    EXPECT_NE(find(drawn, c.button), nullptr);
+    EXPECT_EQ(find(drawn, c.not_button), nullptr);
+  }
+  // The party's song missing from this launcher: its title, no length.
+  player.party->current->id = "not-here";
+  player.party->current->title = "";
+  EXPECT_EQ(position_hover_text(player), "not-here\n0:47 / 0:00 \u2014 click or drag to jump.");
 }
 
 }  // namespace
