@@ -20,6 +20,15 @@ namespace {
 
 void gap(float n) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + n); }
 
+// Enter typed into the form's last field presses its main button, as in
+// every form a player knows. A field lets go of the keyboard on Enter, so
+// whether it held it is read before the field is drawn this frame.
+bool enter_in_field(std::string_view key) {
+  if (ImGui::GetActiveID() != field_id(key)) return false;
+  return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+         ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
 // Primary buttons sit centred in the column.
 Response centred_primary(Area& area, const look::LookKit& kit, std::string_view label, bool enabled, float s) {
   const float w = look::layout_text(area.ctx(), "  " + std::string(label) + "  ", look::FontId::museum(24 * s),
@@ -49,6 +58,7 @@ void draw_main(Area& area, const look::LookKit& kit, SignInForm& form, float s, 
   show_hover_text(email, "The e-mail address of your account.");
   gap(4 * s);
   field_caption(area, "Password", s);
+  const bool enter = enter_in_field(create ? "repeat" : "password");
   if (focus_now) ImGui::SetKeyboardFocusHere();
   Response pw = password_row(area, kit, form, !busy, W, "Show or hide the password as you type it.", s);
   show_hover_text(pw, create ? std::string_view(pass::kPasswordRuleText)
@@ -82,7 +92,8 @@ void draw_main(Area& area, const look::LookKit& kit, SignInForm& form, float s, 
                 "Stay signed in on this PC. Only a sign-in key is kept, never your password; Sign out removes it.");
     gap(8 * s);
     const bool ready = form_ready(form);
-    if (centred_primary(area, kit, "Make account", ready, s).clicked) submit_request(form, RequestKind::SignUp);
+    if (centred_primary(area, kit, "Make account", ready, s).clicked || (enter && ready))
+      submit_request(form, RequestKind::SignUp);
     if (form.sign_up_offered) {
       gap(4 * s);
       if (back_to_sign_in_link(area, busy, s)) press_back_to_sign_in(form);
@@ -106,9 +117,9 @@ void draw_main(Area& area, const look::LookKit& kit, SignInForm& form, float s, 
     const bool ready = form_ready(form);
     if (form.sign_up_offered) {
       auto [sign_in, create_pressed] = sign_in_pair(area, kit, form, ready, busy, s);
-      if (sign_in) submit_request(form, RequestKind::SignIn);
+      if (sign_in || (enter && ready)) submit_request(form, RequestKind::SignIn);
       else if (create_pressed) press_create_account(form);
-    } else if (centred_primary(area, kit, "Sign in", ready, s).clicked) {
+    } else if (centred_primary(area, kit, "Sign in", ready, s).clicked || (enter && ready)) {
       submit_request(form, RequestKind::SignIn);
     }
   }
@@ -121,9 +132,12 @@ void draw_check_mail(Area& area, const look::LookKit& kit, SignInForm& form, flo
   } else {
     form_body_text(area, form.check_mail_text, W, s);
     gap(4 * s);
+    const bool enter = enter_in_field("code");
     mail_code_field(area, kit, form, !busy, W, s);
     gap(8 * s);
-    if (centred_primary(area, kit, "Check", check_enabled(form), s).clicked) submit_request(form, RequestKind::Verify);
+    const bool ready = check_enabled(form);
+    if (centred_primary(area, kit, "Check", ready, s).clicked || (enter && ready))
+      submit_request(form, RequestKind::Verify);
     gap(4 * s);
     const float row_x = ImGui::GetCursorPosX();
     bool later = false;
@@ -154,11 +168,13 @@ void draw_new_password(Area& area, const look::LookKit& kit, SignInForm& form, f
   show_hover_text(pw, pass::kPasswordRuleText);
   gap(4 * s);
   field_caption(area, "Repeat password", s);
+  const bool enter = enter_in_field("repeat");
   FieldSettings repeat = field_of(form.repeat, "repeat", 128, W - 64 * s, !busy);
   repeat.masked = !form.show_password;
   show_hover_text(form_text_field(area, kit, repeat, s), "Type the same password again.");
   gap(8 * s);
-  if (centred_primary(area, kit, "Set password", set_password_enabled(form), s).clicked)
+  const bool ready = set_password_enabled(form);
+  if (centred_primary(area, kit, "Set password", ready, s).clicked || (enter && ready))
     submit_request(form, RequestKind::SetPassword);
   gap(4 * s);
   if (form_link(area, "Back to sign in", !busy, s).clicked) press_new_password_back(form);

@@ -4,6 +4,8 @@
 #include <imgui_internal.h>
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <thread>
 
@@ -33,8 +35,10 @@ struct StillBackend : FormBackend {
   void form_sign_out() override { key_state = kSignedOut; }
   bool keep_requests = true;
   std::vector<SendSignInResult> callbacks;
+  std::vector<RequestKind> kinds;
   // Kept: the form stays busy; dropped: the request ends as Failed.
-  void form_submit(SignInRequest, SendSignInResult done) override {
+  void form_submit(SignInRequest request, SendSignInResult done) override {
+    kinds.push_back(kind_of(request));
     if (keep_requests) callbacks.push_back(std::move(done));
   }
 };
@@ -297,6 +301,123 @@ TEST(GatehouseWindowTest, MessageBandKeepsItsHeight) {
   EXPECT_FLOAT_EQ(heights[1], band);
   EXPECT_FLOAT_EQ(heights[2], band);
   EXPECT_GT(heights[3], band);  // a long message pushes what follows down
+}
+
+// Enter typed into a form's last field presses its main button (when the
+// button can be pressed), on each of the form's pages.
+TEST(GatehouseWindowTest, EnterInTheLastFieldPressesTheMainButton) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  look::testing::PrivateDisplay display;
+  ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+  look::WindowOptions options;
+  options.width = 800;
+  options.height = 700;
+  options.vsync = false;
+  auto window = look::UiWindow::open(options);
+  ASSERT_TRUE(window.has_value()) << window.error();
+  look::UiWindow& w = **window;
+  look::install_fonts(w.ctx(), w.pixels_per_point());
+  const std::string password = "a long enough password";
+  struct Case {
+    const char* what;
+    std::function<void(SignInForm&)> fill;
+    const char* last_field;
+    std::optional<RequestKind> sent;  // none: the button cannot be pressed, nothing goes
+  };
+  const Case cases[] = {
+      {"sign in",
+       [&](SignInForm& f) {
+         f.email.set("player@example.com");
+         f.password.set(password);
+       },
+       "password", RequestKind::SignIn},
+      {"sign in without a password", [&](SignInForm& f) { f.email.set("player@example.com"); }, "password",
+       std::nullopt},
+      {"make an account",
+       [&](SignInForm& f) {
+         press_create_account(f);
+         f.player_name.set("Wayfarer");
+         f.email.set("player@example.com");
+         f.password.set(password);
+         f.repeat.set(password);
+         f.adult = true;
+         f.terms_agreed = true;
+       },
+       "repeat", RequestKind::SignUp},
+      {"check the mail",
+       [&](SignInForm& f) {
+         f.page = FormPage::CheckMail;
+         f.email.set("player@example.com");
+         f.mail_code.set(std::string(64, 'A'));
+       },
+       "code", RequestKind::Verify},
+      {"a new password",
+       [&](SignInForm& f) {
+         f.page = FormPage::NewPassword;
+         f.email.set("player@example.com");
+         f.mail_code.set(std::string(64, 'c'));
+         f.password.set(password);
+         f.repeat.set(password);
+       },
+       "repeat", RequestKind::SetPassword},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto backend = std::make_shared<StillBackend>();
+    // The mail check page is for a signed-in player whose mail is unchecked.
+    if (std::string_view(c.what) == "check the mail") backend->key_state = kKeyUnchecked;
+    auto form = new_sign_in_form_with(backend);
+    c.fill(*form);
+    auto draw = [&](look::UiContext& ctx) {
+      look::Area area(ctx);
+      ImGui::SetCursorScreenPos({20, 20});
+      ImGui::BeginChild("##form", {500, 640});
+      look::Area inner(ctx);
+      sign_in_form(inner, *form);
+      ImGui::EndChild();
+    };
+    for (int i = 0; i < 3; ++i) w.frame(draw);
+    look::Rect field;
+    for (const auto& r : w.ctx().previous_widgets())
+      if (r.role == look::WidgetRole::TextEdit && r.label == c.last_field) field = r.rect;
+    ASSERT_TRUE(field.is_positive()) << c.last_field;
+    const ImVec2 at = field.center();
+    SDL_WarpMouseInWindow(w.sdl_window(), int(at.x), int(at.y));
+    auto push = [&](SDL_Event e) {
+      SDL_PushEvent(&e);
+      w.pump_events();
+      w.frame(draw);
+    };
+    for (Uint8 state : {SDL_PRESSED, SDL_RELEASED}) {
+      SDL_Event e{};
+      e.type = state == SDL_PRESSED ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.windowID = SDL_GetWindowID(w.sdl_window());
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = state;
+      e.button.x = int(at.x);
+      e.button.y = int(at.y);
+      push(e);
+    }
+    w.frame(draw);
+    ASSERT_EQ(ImGui::GetActiveID(), field_id(c.last_field));
+    EXPECT_TRUE(backend->kinds.empty());
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.key.windowID = SDL_GetWindowID(w.sdl_window());
+      e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+      e.key.keysym.sym = SDLK_RETURN;
+      push(e);
+    }
+    for (int i = 0; i < 2; ++i) w.frame(draw);
+    if (c.sent) {
+      ASSERT_EQ(backend->kinds.size(), 1u);
+      EXPECT_EQ(backend->kinds[0], *c.sent);
+    } else {
+      EXPECT_TRUE(backend->kinds.empty());
+    }
+  }
 }
 
 }  // namespace
