@@ -111,23 +111,42 @@ void paint_progress(look::Area& ui, const look::LookKit& kit, Rect bar, float fi
   look::paint_sparkles(kit.ember, p, ember_sparks(bar, fill, ui.ctx().time()));
 }
 
-bool pause_toggle(look::Area& ui, Rect box, bool paused) {
+// Pause or Resume beside the bar. `why_not` set: it cannot be pressed now,
+// and its hover text says why.
+bool pause_toggle(look::Area& ui, Rect box, bool paused, std::string_view why_not) {
   if (!box.is_positive()) return false;
   look::UiContext& ctx = ui.ctx();
   const std::string_view name = paused ? "Resume" : "Pause";
   ImGui::SetCursorScreenPos(box.min);
   const ImGuiID id = ui.make_id("play-corner-toggle");
+  const bool was = ui.enabled();
+  const bool enabled = was && why_not.empty();
+  ui.set_enabled(enabled);
   const look::Response r = ui.allocate(box.size(), look::Sense::Click, id);
-  ctx.record_widget({id, look::WidgetRole::Button, std::string(name), r.rect, ui.enabled(), false, r.hovered,
-                     r.clicked, 0});
+  ui.set_enabled(was);
+  ctx.record_widget({id, look::WidgetRole::Button, std::string(name), r.rect, enabled, false, r.hovered,
+                     r.clicked && enabled, 0});
   look::Painter p = ui.painter();
   p.rect_filled(box, 3, palette::kDarkBrown);
-  p.rect_stroke(box, 3, 1, r.hovered ? palette::kGold : palette::kBronze);
-  const Color32 colour = r.hovered ? palette::kGold : palette::kParchment;
+  const bool lit = r.hovered && enabled;
+  p.rect_stroke(box, 3, 1, lit ? palette::kGold : enabled ? palette::kBronze : palette::kMuted);
+  const Color32 colour = lit ? palette::kGold : enabled ? palette::kParchment : palette::kMuted;
   if (paused) look::paint_play_icon(p, box.shrink(3), colour);
   else look::paint_pause_icon(p, box.shrink(3), colour);
-  shell::hover_text(r, name);
-  return r.clicked;
+  shell::hover_text(ctx, r, enabled ? name : why_not);
+  return r.clicked && enabled;
+}
+
+// Why the running job's Pause cannot be pressed now; empty when it can.
+std::string_view why_no_pause(const AppState& app) {
+  if (app.preview_bar || !app.manage) return {};
+  switch (app.manage->pause_state()) {
+    case update::PauseState::PastStopping:
+      return app.manage->job == update::UpdateJob::UpdateLauncher ? update::kLauncherPauseTooLate
+                                                                   : update::kPauseTooLate;
+    case update::PauseState::Stopping: return update::kPausing;
+    default: return {};
+  }
 }
 
 std::string role_letters(const AppState& app) {
@@ -203,7 +222,7 @@ void draw_play_corner(AppState& app, look::Area& ui) {
                                 look::FontId::proportional(bar_var("number-size", 12)), palette::kParchment);
     }
     paint_progress(ui, app.look, progress, fill, stage_end);
-    if (plan.toggle && pause_toggle(ui, toggle, paused)) {
+    if (plan.toggle && pause_toggle(ui, toggle, paused, why_no_pause(app))) {
       actions.push_back(paused ? CornerAction::Resume : CornerAction::Pause);
     }
   }

@@ -72,7 +72,8 @@ std::expected<JobLock, std::string> take_update_lock(const fs::path& game_folder
 
 std::expected<UpdateSummary, std::string> install_game(net::NetClient& client, const UpdateOffer& offer,
                                                        const fs::path& game, std::span<const package::TrustedKey> keys,
-                                                       const std::atomic<bool>& cancel, const ProgressSink& progress) {
+                                                       StopSwitch& stop, const ProgressSink& progress) {
+  const std::atomic<bool>& cancel = stop.flag();
   const std::string stopped = "stopped";
   if (cancel.load()) return std::unexpected(stopped);
   recover_if_interrupted(game);
@@ -96,7 +97,7 @@ std::expected<UpdateSummary, std::string> install_game(net::NetClient& client, c
   std::optional<Changes> delta = current.schema_version == 1 ? delta_for_version(current, read_installed_version(game))
                                                              : delta_for_publication(current, *installed);
   if (delta) {
-    DeltaOutcome outcome = install_delta(client, offer, *delta, game, updates, keys, cancel, progress);
+    DeltaOutcome outcome = install_delta(client, offer, *delta, game, updates, keys, stop, progress);
     if (auto* summary = std::get_if<UpdateSummary>(&outcome)) {
       fs::remove_all(updates, ec);
       return std::move(*summary);
@@ -118,7 +119,8 @@ std::expected<UpdateSummary, std::string> install_game(net::NetClient& client, c
   if (!release_matches_offer(current, facts_of(verified->second))) {
     return std::unexpected(std::string("the download is not the version the update notice names; it was not installed"));
   }
-  if (cancel.load()) return std::unexpected(stopped);
+  // From here the game folder changes: no stopping until it is done.
+  if (!stop.pass_the_point()) return std::unexpected(stopped);
   auto summary = apply_update(verified->first, game, keys, progress);
   if (!summary) return std::unexpected(summary.error());
   if (auto r = verify_after_update(current, game, keys, progress); !r) return std::unexpected(r.error().text);
@@ -128,7 +130,8 @@ std::expected<UpdateSummary, std::string> install_game(net::NetClient& client, c
 
 DeltaOutcome install_delta(net::NetClient& client, const UpdateOffer& offer, const Changes& changes,
                            const fs::path& game, const fs::path& updates, std::span<const package::TrustedKey> keys,
-                           const std::atomic<bool>& cancel, const ProgressSink& progress) {
+                           StopSwitch& stop, const ProgressSink& progress) {
+  const std::atomic<bool>& cancel = stop.flag();
   const std::string stopped = "stopped";
   // A fault of the package means the full package; a fault of this PC is reported.
   auto by_flag = [](bool local, std::string text) -> DeltaOutcome {
@@ -211,6 +214,8 @@ DeltaOutcome install_delta(net::NetClient& client, const UpdateOffer& offer, con
   if (cancel.load()) return stopped;
   if (!verified) return by_flag(verified.error().local, verified.error().message);
   if (!release_matches_offer(offer.current, facts_of(*verified))) return UseFullPackage{};
+  // From here the game folder changes: no stopping until it is done.
+  if (!stop.pass_the_point()) return stopped;
   auto summary = apply_update(*root, game, keys, progress);
   if (!summary) return summary.error();
   if (auto r = verify_after_update(offer.current, game, keys, progress); !r) {

@@ -12,6 +12,7 @@
 #include "net/connect.h"
 #include "package/keys.h"
 #include "platform/file_lock.h"
+#include "update/stop.h"
 #include "update/types.h"
 
 namespace brusk::update {
@@ -28,14 +29,14 @@ std::filesystem::path update_folder_for(const std::filesystem::path& game_folder
 std::expected<UpdateSummary, std::string> install_game(net::NetClient& client, const UpdateOffer& offer,
                                                        const std::filesystem::path& game_folder,
                                                        std::span<const package::TrustedKey> keys,
-                                                       const std::atomic<bool>& cancel, const ProgressSink& progress);
+                                                       StopSwitch& stop, const ProgressSink& progress);
 
 // The changes path: done, failed with a text, or use the full package.
 struct UseFullPackage {};
 using DeltaOutcome = std::variant<UpdateSummary, std::string, UseFullPackage>;
 DeltaOutcome install_delta(net::NetClient& client, const UpdateOffer& offer, const Changes& changes,
                            const std::filesystem::path& game_folder, const std::filesystem::path& update_folder,
-                           std::span<const package::TrustedKey> keys, const std::atomic<bool>& cancel,
+                           std::span<const package::TrustedKey> keys, StopSwitch& stop,
                            const ProgressSink& progress);
 
 }  // namespace brusk::update

@@ -64,7 +64,7 @@ ManageState::ManageState(std::string feed, std::vector<package::TrustedKey> keys
 
 ManageState::~ManageState() {
   // A job still running finds its channel gone and stops reporting.
-  if (cancel_) cancel_->store(true);
+  if (stop_) stop_->request_stop();
 }
 
 fs::path ManageState::default_install_folder(const basics::LauncherSettings& settings, const fs::path& launcher) {
@@ -94,11 +94,11 @@ void ManageState::start_update_job(UpdateJob kind) {
   }
   progress.stage = UpdateStage::NoProgress;
   auto [sender, receiver] = UpdateChannel::make();
-  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  auto stop = std::make_shared<StopSwitch>();
   input.feed_address = feed_address;
   input.keys = trusted_keys;
   input.local_feed = local_feed;
-  input.cancel = cancel;
+  input.stop = stop;
   try {
     hooks_.start_thread(std::move(input), sender);
   } catch (const std::system_error&) {
@@ -106,7 +106,7 @@ void ManageState::start_update_job(UpdateJob kind) {
   }
   job = kind;
   receiver_.emplace(std::move(receiver));
-  cancel_ = std::move(cancel);
+  stop_ = std::move(stop);
 }
 
 void ManageState::start_install() {
@@ -197,7 +197,7 @@ std::optional<int> ManageState::poll_update_messages() {
     if (ended) {
       const UpdateJob ended_job = job;
       receiver_.reset();
-      cancel_.reset();
+      stop_.reset();
       progress.stage = UpdateStage::NoProgress;
       if (ended_job == UpdateJob::Check) {
         check_started_at.reset();
@@ -219,12 +219,25 @@ std::optional<int> ManageState::poll_update_messages() {
   return std::nullopt;
 }
 
-void ManageState::pause_update_job() {
-  if (!job_running() || job == UpdateJob::Check) return;
+bool ManageState::pause_update_job() {
+  if (!job_running() || job == UpdateJob::Check || paused_job) return false;
+  // A job already putting its files in place finishes: a pause taken then
+  // would be a pause the job never keeps.
+  if (stop_ && !stop_->request_stop()) {
+    basics::log_activity("Pause refused: the update is past the point where it can stop");
+    return false;
+  }
   paused_job = job;
   paused_progress = progress;
-  if (cancel_) cancel_->store(true);
   basics::log_activity("Download paused");
+  return true;
+}
+
+PauseState ManageState::pause_state() const {
+  if (!job_running() || job == UpdateJob::Check) return paused_job ? PauseState::Paused : PauseState::None;
+  if (paused_job) return PauseState::Stopping;
+  if (stop_ && stop_->past_the_point()) return PauseState::PastStopping;
+  return PauseState::Pausable;
 }
 
 void ManageState::resume_update_job() {

@@ -36,6 +36,22 @@ inline constexpr std::string_view kNoFeed =
     "No download feed is set in this build, so the game can't be installed from here.";
 inline constexpr std::string_view kNoFeedToCheck = "No download feed is set in this build: there is nothing to check.";
 
+// Whether the play corner's Pause can stop the running job.
+enum class PauseState : std::uint8_t {
+  None,          // no job that Pause is for
+  Pausable,      // Pause stops it
+  Stopping,      // paused: the job is on its way to a stop
+  PastStopping,  // the job is in its last step (the files going in), which cannot stop
+  Paused,        // stopped; Resume goes on
+};
+// The hover texts of a Pause that cannot be pressed.
+inline constexpr std::string_view kPauseTooLate =
+    "The new files are going into the game folder now: this last step can't be paused. It ends by itself in a "
+    "moment.";
+inline constexpr std::string_view kLauncherPauseTooLate =
+    "The launcher is being replaced now: this last step can't be paused.";
+inline constexpr std::string_view kPausing = "Pausing: the job stops at the next safe point.";
+
 struct UpdateBarView {
   bool downloading = false;
   std::uint64_t done = 0;
@@ -96,8 +112,11 @@ class ManageState {
   void set_game_folder(const std::filesystem::path& folder);
   // Once a frame; an exit code when a new launcher has taken over.
   std::optional<int> poll_update_messages();
-  void pause_update_job();
+  // Pause asks the job to stop; a job past stopping refuses (false), and
+  // nothing is recorded.
+  bool pause_update_job();
   void resume_update_job();
+  PauseState pause_state() const;
   // Later on the update prompt; Check for updates clears it.
   void put_update_off();
   // The player's Check for updates: its outcome becomes the check report.
@@ -145,7 +164,7 @@ class ManageState {
  private:
   ManageHooks hooks_;
   std::optional<UpdateChannel::Receiver> receiver_;
-  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::shared_ptr<StopSwitch> stop_;
 };
 
 }  // namespace brusk::update

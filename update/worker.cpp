@@ -159,7 +159,7 @@ void run_install(const JobInput& in, const UpdateChannel::Sender& sender, const 
     auto lock = take_update_lock(in.folder);
     if (!lock) return fail(lock.error());
     net::NetClient client = job_client(in.local_feed);
-    summary = install_game(client, offer, in.folder, in.keys, *in.cancel, sink_of(sender));
+    summary = install_game(client, offer, in.folder, in.keys, *in.stop, sink_of(sender));
   }
   if (!summary) return fail(summary.error());
   log_activity(fmt::format("Update to {} done: {} files replaced, {} retired{}", summary->version, summary->replaced,
@@ -191,6 +191,7 @@ void run_check_files(const JobInput& in, const UpdateChannel::Sender& sender) {
       const std::uint64_t total = manifest->files.size();
       std::uint64_t position = 0;
       for (const auto& entry : manifest->files) {
+        if (in.stop->stop_requested()) return fail("stopped");
         auto path = format::resolve_package_path(in.folder, entry.path);
         if (!path) {
           fetch_all = true;
@@ -215,10 +216,12 @@ void run_check_files(const JobInput& in, const UpdateChannel::Sender& sender) {
     // An incomplete earlier recovery means the files are checked by a full apply.
     const bool marked = files_need_full_check(in.folder);
     if (!fetch_all && wanting == 0 && !marked) {
+      // A pause taken before the end is kept, as everywhere.
+      if (!in.stop->pass_the_point()) return fail("stopped");
       text = "All game files are fine.";
     } else {
       net::NetClient client = job_client(in.local_feed);
-      auto summary = install_game(client, *in.offer, in.folder, in.keys, *in.cancel, sink_of(sender));
+      auto summary = install_game(client, *in.offer, in.folder, in.keys, *in.stop, sink_of(sender));
       if (!summary) return fail(summary.error());
       text = fetch_all || wanting == 0 ? "The game files were fetched again."
                                        : fmt::format("{} damaged or missing game files were put right.", wanting);
@@ -239,11 +242,13 @@ void run_update_launcher(const JobInput& in, const UpdateChannel::Sender& sender
   if (!env.running_program) return fail("the running program's path cannot be read");
   const fs::path folder = env.launcher_folder / "update";
   net::NetClient client = job_client(in.local_feed);
-  auto file = fetch_release_file(client, record_of(launcher), folder, "brusk-launcher.download.exe", 2, *in.cancel,
+  auto file = fetch_release_file(client, record_of(launcher), folder, "brusk-launcher.download.exe", 2, in.stop->flag(),
                                  [&](std::uint64_t d, std::uint64_t t) {
                                    send_update_progress(sender, UpdateStage::Downloading, d, t);
                                  });
   if (!file) return fail(file.error());
+  // The hand-over cannot be stopped half way.
+  if (!in.stop->pass_the_point()) return fail("stopped");
   basics::save_launcher_tab();
   HandOver outcome = self_update_launcher(*env.running_program, *file, successor_arguments(env.own_arguments), env.timing);
   std::error_code ec;

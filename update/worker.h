@@ -11,6 +11,7 @@
 #include "package/keys.h"
 #include "update/channel.h"
 #include "update/selfupdate.h"
+#include "update/stop.h"
 #include "update/types.h"
 
 namespace brusk::update {
@@ -23,7 +24,7 @@ struct JobInput {
   std::string feed_address;
   std::vector<package::TrustedKey> keys;
   bool local_feed = false;
-  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<StopSwitch> stop = std::make_shared<StopSwitch>();
 };
 
 // What the job learns of the process it runs in; tests give their own.

@@ -606,6 +606,44 @@ TEST(PlayCornerDrawn, FailedStartPlaysAgainAndPausedDownloadResumes) {
   EXPECT_NE(d.widget("Pause"), nullptr);
 }
 
+// Pause pressed while the new files go into the game folder: the job is past
+// stopping, so the button cannot be pressed and its hover text says why; a
+// click changes nothing and the install goes on to its end.
+TEST(PlayCornerDrawn, PauseCannotBePressedOnceTheInstallIsPastStopping) {
+  UserRoot root;
+  TempDir t;
+  Jobs jobs;
+  CornerDrawn d;
+  AppState app;
+  app.pretend_signed_in = true;
+  app.manage = manager(jobs, std::nullopt, t.path);
+  app.manage->offer = offer("1.4.0", true);
+  app.manage->start_update_job(update::UpdateJob::Install);
+  ASSERT_EQ(jobs.started.size(), 1u);
+  jobs.senders[0].send(update::message::Progress{{900, 1000, update::UpdateStage::Unpacking}});
+  app.manage->poll_update_messages();
+  d.frame(app);
+  d.frame(app);
+  const auto* pause = d.widget("Pause");
+  ASSERT_NE(pause, nullptr);
+  EXPECT_TRUE(pause->enabled);
+
+  ASSERT_TRUE(jobs.started[0].stop->pass_the_point());
+  jobs.senders[0].send(update::message::Progress{{100, 4000, update::UpdateStage::Installing}});
+  app.manage->poll_update_messages();
+  d.frame(app);
+  pause = d.widget("Pause");
+  ASSERT_NE(pause, nullptr);
+  EXPECT_FALSE(pause->enabled);
+  const ImVec2 at = pause->rect.center();
+  for (bool down : {false, false, true, false}) d.frame(app, at, down);
+  d.frame(app, at);
+  EXPECT_NE(d.widget(update::kPauseTooLate), nullptr);
+  EXPECT_FALSE(app.manage->paused_job);
+  EXPECT_FALSE(jobs.started[0].stop->stop_requested());
+  EXPECT_EQ(d.widget("Resume"), nullptr);
+}
+
 // ---------------------------------------------------------------- pictures
 
 // Each preview draws the corner: the picture is written and its bottom

@@ -425,6 +425,39 @@ TEST_F(FeedTest, ManagerPausesAndResumesADownload) {
   EXPECT_EQ(snapshot(game_), installed_files(e2e_release_a()));
 }
 
+// A pause pressed while the package unpacks is kept: the job ends "stopped"
+// and the game folder is left as it was. Pressed once the files go into the
+// game folder, it is refused and the install finishes.
+TEST_F(FeedTest, AStopBeforeTheFilesGoInIsKeptAndOneAfterIsRefused) {
+  publish_notice(Offered{"1.2.0", package_zip(e2e_release_a())});
+  const UpdateOffer offer = check_offer();
+  struct Case {
+    UpdateStage pressed_at;
+    bool kept;
+  };
+  for (const Case c : {Case{UpdateStage::Unpacking, true}, Case{UpdateStage::Installing, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.pressed_at));
+    fs::remove_all(game_);
+    StopSwitch stop;
+    std::optional<bool> taken;
+    net::NetClient client;
+    client.allow_local_http = true;
+    auto done = install_game(client, offer, game_, keys_, stop, [&](UpdateStage stage, std::uint64_t, std::uint64_t) {
+      if (stage == c.pressed_at && !taken) taken = stop.request_stop();
+    });
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(*taken, c.kept);
+    if (c.kept) {
+      ASSERT_FALSE(done);
+      EXPECT_EQ(done.error(), "stopped");
+      EXPECT_TRUE(snapshot(game_).empty());
+    } else {
+      ASSERT_TRUE(done) << done.error();
+      EXPECT_EQ(snapshot(game_), installed_files(e2e_release_a()));
+    }
+  }
+}
+
 TEST_F(FeedTest, InstallIntoAFolderWithStrangeFilesIsRefusedWithoutTellingToDelete) {
   publish_notice(Offered{"1.2.0", package_zip(e2e_release_a())});
   const UpdateOffer offer = check_offer();

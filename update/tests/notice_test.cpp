@@ -203,6 +203,79 @@ TEST(Manage, ThePausedCountFollowsTheStoppingJobAndResumeGoesOnFromIt) {
   EXPECT_EQ(m.update_progress_view()->done, 4'050'000u);
 }
 
+// The window's stop and the job's point of no stopping: whichever comes
+// first holds, so a stop is either kept or refused, never taken and then
+// ignored.
+TEST(StopSwitchTest, TheFirstOfStopAndThePointHolds) {
+  StopSwitch stop_first;
+  EXPECT_TRUE(stop_first.request_stop());
+  EXPECT_TRUE(stop_first.stop_requested());
+  EXPECT_FALSE(stop_first.pass_the_point());
+  EXPECT_FALSE(stop_first.past_the_point());
+
+  StopSwitch point_first;
+  EXPECT_TRUE(point_first.pass_the_point());
+  EXPECT_FALSE(point_first.request_stop());
+  EXPECT_FALSE(point_first.stop_requested());
+  EXPECT_TRUE(point_first.past_the_point());
+  // Passing again (a changes package given up for the full one) goes on.
+  EXPECT_TRUE(point_first.pass_the_point());
+}
+
+// Pause pressed while the job puts its files into the game folder: refused,
+// shown as such, and the job's success is the outcome (no Resume waiting
+// for a job that finished). Pressed before that point, the job stops.
+TEST(Manage, APauseIsRefusedOnceTheJobIsPastStoppingAndKeptBefore) {
+  std::vector<UpdateChannel::Sender> senders;
+  std::vector<std::shared_ptr<StopSwitch>> stops;
+  ManageHooks hooks;
+  hooks.start_thread = [&](JobInput input, UpdateChannel::Sender sender) {
+    stops.push_back(input.stop);
+    senders.push_back(std::move(sender));
+  };
+  hooks.runs_from_launcher_folder = [] { return false; };
+  hooks.game_start_idle = [] { return true; };
+  hooks.save_settings = [](const basics::LauncherSettings&) -> std::expected<void, std::string> { return {}; };
+  hooks.now = [] { return std::chrono::steady_clock::time_point{}; };
+  ManageState m("https://x.test/updates/feed/current.json", {}, "/games/Game", std::nullopt, {}, hooks);
+  m.offer = UpdateOffer{};
+  m.offer->game_update_needed = true;
+  EXPECT_EQ(m.pause_state(), PauseState::None);
+
+  m.start_update_job(UpdateJob::Install);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(m.pause_state(), PauseState::Pausable);
+  // The job reaches the files: from here it cannot stop.
+  ASSERT_TRUE(stops[0]->pass_the_point());
+  senders[0].send(message::Progress{UpdateProgress{3800, 4000, UpdateStage::Installing}});
+  m.poll_update_messages();
+  EXPECT_EQ(m.pause_state(), PauseState::PastStopping);
+  EXPECT_FALSE(m.pause_update_job());
+  EXPECT_FALSE(m.paused_job);
+  EXPECT_FALSE(stops[0]->stop_requested());
+  EXPECT_FALSE(m.update_progress_view()->paused);
+  senders[0].send(message::Finished{false, "Version 1.4.0 is installed."});
+  m.poll_update_messages();
+  EXPECT_FALSE(m.job_running());
+  EXPECT_EQ(m.pause_state(), PauseState::None);
+  EXPECT_TRUE(m.just_installed);
+  EXPECT_EQ(m.status, "Version 1.4.0 is installed.");
+
+  // A repair paused before its point: kept, and the job finds the stop when
+  // it gets there.
+  m.start_update_job(UpdateJob::CheckFiles);
+  ASSERT_EQ(stops.size(), 2u);
+  EXPECT_TRUE(m.pause_update_job());
+  EXPECT_EQ(m.pause_state(), PauseState::Stopping);
+  EXPECT_FALSE(m.pause_update_job());  // once is enough
+  EXPECT_FALSE(stops[1]->pass_the_point());
+  senders[1].send(message::Finished{true, "stopped"});
+  m.poll_update_messages();
+  EXPECT_EQ(m.pause_state(), PauseState::Paused);
+  EXPECT_TRUE(m.update_progress_view()->paused);
+  EXPECT_FALSE(m.status);  // the job's "stopped" is not shown
+}
+
 TEST(Manage, AFeedIsSetUnlessItIsNoneOrTheInvalidPlaceholder) {
   const std::pair<std::string_view, bool> cases[] = {
       {"", false},
