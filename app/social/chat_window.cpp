@@ -202,6 +202,7 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
                                             : fmt::format("Write to {}", k == kWorldRoom ? "World" : "LFG");
         }
         std::string& draft = s.room_drafts[k];
+        const std::string before = draft;
         if (auto sent = chat_entry(inside, kit, draft, hint, width, hover)) {
           if (s.room_pending.contains(k)) {
             draft = std::move(*sent);
@@ -213,6 +214,10 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
             s.room_pending[k] = std::move(*sent);
             s.room_errors.erase(k);
           }
+        } else if (draft != before) {
+          // The sentence was about the line in the box: once the player
+          // changes it, it no longer applies.
+          s.room_errors.erase(k);
         }
         break;
       }
@@ -372,7 +377,9 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
     if (picked.picked) {
       if (auto text = chat_ui::emoji_text_for_code(*picked.picked)) {
         switch (view.kind) {
-          case ChatView::Room: insert_emoji(s.room_drafts[view.room], *text, true); break;
+          case ChatView::Room:
+            if (insert_emoji(s.room_drafts[view.room], *text, true)) s.room_errors.erase(view.room);
+            break;
           case ChatView::Conversation: insert_emoji(s.chat_tabs.back().draft, *text, false); break;
           case ChatView::Channel: insert_emoji(entry_by_key(s.channel_drafts, view.channel), *text, false); break;
           case ChatView::RecentChats: break;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -188,6 +189,45 @@ TEST(ChatWindow, TheWorldRoomTakesALineAndRefusesASecondWhileSending) {
   EXPECT_NE(c.widget("You: gate at nine"), nullptr);
   EXPECT_NE(c.widget("Not delivered"), nullptr);
   EXPECT_EQ(*find_by_key(c.app.social.channel_drafts, ChannelKey::private_channel(7)), "gate at nine");
+}
+
+// A refused line's sentence is about the line in the box: it goes when the
+// player changes the line (as it goes when a line is sent).
+TEST(ChatWindow, ARefusedLinesSentenceGoesWhenTheDraftChanges) {
+  const std::string refused = "A line is 1-240 characters, without '|'.";
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    std::string typed;
+    bool still_shown;
+  };
+  const Case cases[] = {
+      {"a letter typed", {}, "x", false},
+      {"the draft emptied", {kBackspace, kBackspace, kBackspace}, "", false},
+      {"nothing changed", {}, "", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ChatScreen c;
+    Link link(c.app.social);
+    c.app.social.room_views[kWorldRoom].notice = RoomNotice::clear();
+    c.settle();
+    c.type_and_enter("Write to World", "a|b");
+    EXPECT_FALSE(link.commands->try_receive().has_value());
+    EXPECT_EQ(c.app.social.room_drafts.at(kWorldRoom), "a|b");
+    c.frame();
+    ASSERT_NE(c.widget(refused), nullptr);
+    // Back into the box, as the player clicks it to put the line right.
+    c.click("Write to World");
+    for (int key : k.keys) {
+      c.frame({-1, -1}, false, {key});
+      c.frame();
+    }
+    if (!k.typed.empty()) c.frame({-1, -1}, false, {}, k.typed);
+    c.frame();
+    c.frame();
+    EXPECT_EQ(c.widget(refused) != nullptr, k.still_shown) << c.app.social.room_drafts.at(kWorldRoom);
+  }
 }
 
 TEST(ChatWindow, RoomLinesShowTheirSenderAndAClickableParty) {
