@@ -307,7 +307,7 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
   ui.set_enabled(was_enabled);
 
   vertical_gap(section_gap);
-  if (look::text_button(ui, kit, "Put shortcuts on the desktop and in the Start menu").clicked && manage) {
+  if (look::text_button(ui, kit, kPutShortcutsLabel).clicked && manage) {
     auto program = platform::process_image_path();
     if (!program) {
       report(*manage, fmt::format("The shortcuts could not be made ({}).", program.error()), true);

@@ -266,7 +266,7 @@ std::expected<int, std::string> write_start_shortcuts(const fs::path& program) {
     }
     ++written;
   }
-  if (written == 0) return std::unexpected(std::string("no desktop or Start menu folder was found"));
+  if (written == 0) return std::unexpected(std::string("no desktop or applications menu folder was found"));
   return written;
 }
 

@@ -23,12 +23,17 @@ void append_counted_text(std::vector<std::uint8_t>& buffer, std::string_view tex
 // The freedesktop entry that starts `program` in `working_folder`.
 std::string build_desktop_entry(const std::filesystem::path& program, const std::filesystem::path& working_folder);
 
-// Desktop folder, then Start-menu folder (under BRUSK_USER_ROOT's "Shortcuts"
-// folder when that is set; those are made).
+// What the Settings pop-up's button says, in this platform's words: a Linux
+// desktop calls the place where programs are started from its applications
+// menu (the entries live in $XDG_DATA_HOME/applications).
+inline constexpr std::string_view kPutShortcutsLabel = "Put shortcuts on the desktop and in the applications menu";
+
+// Desktop folder, then the applications menu's folder (under BRUSK_USER_ROOT's
+// "Shortcuts" folder when that is set; those are made).
 std::vector<std::filesystem::path> shortcut_folders();
 
 // The number of shortcuts written, or "could not write a shortcut ({})" /
-// "no desktop or Start menu folder was found".
+// "no desktop or applications menu folder was found".
 std::expected<int, std::string> write_start_shortcuts(const std::filesystem::path& program);
 
 // The change-over's shortcuts: a desktop shortcut the player removed after

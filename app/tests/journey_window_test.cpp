@@ -181,5 +181,46 @@ TEST_F(JourneyWindow, CaptionButtonsAndDraggingTheTitle) {
   EXPECT_EQ(j.wait_exit(20s), std::optional<int>(0));
 }
 
+// Enter in the password field signs in, as in every form.
+TEST_F(JourneyWindow, EnterInThePasswordSignsIn) {
+  Journey j(signed_out());
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
+  j.type_into("email", account().mail);
+  j.type_into("password", account().password);
+  j.key("Return");
+  ASSERT_TRUE(j.wait_until(on_home, 30s)) << j.frame().labels();
+  j.screenshot("signed-in-by-enter");
+}
+
+// Settings names the places in this desktop's words and puts the shortcuts
+// there.
+TEST_F(JourneyWindow, SettingsPutsShortcutsOnTheDesktopAndInTheApplicationsMenu) {
+  Options o = signed_out();
+  o.env["BRUSK_TEXT_RECORDS"] = "1";
+  Journey j(o);
+  sign_in_by_pointer(j);
+  j.click("Account");
+  j.click("Settings");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 1; }, 10s));
+  constexpr std::string_view kButton = "Put shortcuts on the desktop and in the applications menu";
+  j.need(kButton);
+  EXPECT_FALSE(j.wait_until(
+      [](const Frame& f) {
+        for (const auto& t : f.texts)
+          if (t.text.find("Start menu") != std::string::npos) return true;
+        return false;
+      },
+      1s));
+  j.click(kButton);
+  const fs::path shortcuts = j.user_root() / "Shortcuts";
+  ASSERT_TRUE(j.wait_until(
+      [&](const Frame&) {
+        return fs::exists(shortcuts / "Desktop/Kalum Brusk Thandrels.desktop") &&
+               fs::exists(shortcuts / "Start Menu/Kalum Brusk Thandrels.desktop");
+      },
+      10s));
+  j.screenshot("shortcuts-made");
+}
+
 }  // namespace
 }  // namespace brusk::app::journey

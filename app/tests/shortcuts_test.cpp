@@ -124,8 +124,8 @@ TEST(StartShortcuts, Folders) {
     fs::create_directories(t.path / "home");
     auto r = write_start_shortcuts("/opt/l/brusk-launcher.exe");
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "no desktop or Start menu folder was found");
-    // Only the Start menu exists: one shortcut.
+    EXPECT_EQ(r.error(), "no desktop or applications menu folder was found");
+    // Only the applications menu's folder exists: one shortcut.
     fs::create_directories(t.path / "home/.local/share/applications");
     EXPECT_EQ(write_start_shortcuts("/opt/l/brusk-launcher.exe"), 1);
     EXPECT_TRUE(fs::exists(t.path / "home/.local/share/applications/Kalum Brusk Thandrels.desktop"));
