@@ -32,6 +32,9 @@ struct BruskNetWindow {
   float rail_offset = 0;
   bool members = true;  // the Members toggle
   std::string friend_code_field;
+  // A friend request went from the Friends page: the service's answer ("Friend
+  // request sent to Kestrel.") shows there, under the code box.
+  bool friend_asked = false;
   // What is typed in each room's or channel's composer.
   net_client::TalkMap<std::string> composer;
   net_ui::PageDrafts drafts;

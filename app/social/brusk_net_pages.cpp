@@ -29,11 +29,18 @@ void friends_page(AppState& app, BruskNetWindow& w, look::Area& ui, std::vector<
     if (!code.empty()) {
       w.friend_code_field.clear();
       model.error_code = net_client::kNoSocialError;
+      // The next sentence of the service is its answer to this request.
+      model.status_text.reset();
+      w.friend_asked = true;
       actions.push_back(protocol::SendRequest{protocol::FriendAction{0, code}});
     }
   }
   if (const auto text = net_ui::friends_error_text(model.error_code); !text.empty())
     shell::label(ui, text, FontId::proportional(12), kRed);
+  else if (w.friend_asked && model.status_text) {
+    const auto r = shell::wrapped_label(ui, *model.status_text, FontId::proportional(12), kGold);
+    ui.ctx().record_widget({r.id, look::WidgetRole::Label, *model.status_text, r.rect, true, false, r.hovered, false, 0});
+  }
   shell::add_space(6);
   shell::ChildRegion list("##net-friends",
                           Rect::from_min_size(ImGui::GetCursorScreenPos(), {ui.available_width(), ImGui::GetContentRegionAvail().y}),

@@ -243,6 +243,33 @@ TEST_F(BruskNetFrame, AGroupRefusalShowsUntilClearedOrAnotherPageOpens) {
   EXPECT_FALSE(shows_refusal()) << "cleared by opening a page";
 }
 
+// A friend request sent from the Friends page gets its answer on the page
+// itself, not only in the column behind the window; a sentence left from
+// before (a block) does not pass for the answer.
+TEST_F(BruskNetFrame, TheFriendsPageSaysTheRequestWasSent) {
+  auto& model = app.social.net.model;
+  model.friend_list = protocol::FriendList{};
+  (void)net_client::open_place(app.social.net, PlaceKey::of(PlaceKey::Friends));
+  const std::string blocked = "Brannoc is blocked.", sent = "Friend request sent to Kestrel.";
+  model.status_text = blocked;
+  for (int i = 0; i < 2; ++i) frame();
+  EXPECT_FALSE(widget_rect(*ctx, blocked));
+  app.brusk_net.friend_code_field = " k7qd2m ";
+  const auto add = widget_rect(*ctx, "Add friend");
+  ASSERT_TRUE(add);
+  frame(add->center(), false);
+  frame(add->center(), true);
+  frame(add->center(), false);
+  EXPECT_TRUE(app.brusk_net.friend_code_field.empty());
+  EXPECT_FALSE(model.status_text);
+  // The service answers.
+  net_client::apply_social_message(model, protocol::StatusText{sent}, PlaceKey::of(PlaceKey::Friends), {});
+  for (int i = 0; i < 2; ++i) frame();
+  const auto answer = widget_rect(*ctx, sent);
+  ASSERT_TRUE(answer);
+  EXPECT_TRUE(app.brusk_net.rect->contains(answer->center()));
+}
+
 // World and Looking for Group are listed unless the room list holds that
 // room marked as not listed.
 TEST_F(BruskNetFrame, RevavororeListsOnlyTheListedRooms) {
