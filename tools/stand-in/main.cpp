@@ -5,6 +5,7 @@
 //                  [--demo-account email:password[:name]]... [--demo-leaderboard]
 //                  [--role-display KEYID:SEED:ROLE]
 //                  [--demo-world KEY-FOLDER [--demo-world-port N]] [--feed-rate BYTES-A-SECOND]
+//                  [--feed-seconds N]
 //                  [--keep-keys FILE]
 //   brusk-stand-in --make-test-authority FOLDER HOST
 //
@@ -16,6 +17,10 @@
 // With --tls-port and no --cert, the service also answers over TLS with a
 // test authority for "localhost" made in KEY-FOLDER/tls (its ca.pem is what
 // the launcher must trust): world sign-in grants are only asked over TLS.
+//
+// --feed-rate sends the feed's files at that many bytes a second;
+// --feed-seconds paces each whole file to take about N seconds whatever its
+// size (the demo world's download, slow enough to pause).
 //
 // --keep-keys keeps the account service's sign-in keys in FILE (mode 0600),
 // so "Keep me signed in" outlives the service (the demo world keeps them in
@@ -102,7 +107,7 @@ int main(int argc, char** argv) {
   bool demo_leaderboard = false;
   std::string demo_world;
   int demo_world_port = 27350;
-  long long feed_rate = 0;
+  long long feed_rate = 0, feed_seconds = 0;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> std::string {
@@ -126,6 +131,7 @@ int main(int argc, char** argv) {
     else if (a == "--demo-world") demo_world = next();
     else if (a == "--demo-world-port") demo_world_port = std::stoi(next());
     else if (a == "--feed-rate") feed_rate = std::stoll(next());
+    else if (a == "--feed-seconds") feed_seconds = std::stoll(next());
     else if (a == "--keep-keys") {
       const std::string file = next();
       if (!keep_sign_in_keys(file)) {
@@ -148,6 +154,7 @@ int main(int argc, char** argv) {
   add_leaderboard_routes(*server, demo_leaderboard);
   int plain = server->listen_plain(port);
   if (feed_rate > 0) set_feed_pace(static_cast<std::uint64_t>(feed_rate));
+  if (feed_seconds > 0) set_feed_seconds(static_cast<std::uint64_t>(feed_seconds));
   // Published before the port is told, so a client never sees an empty feed.
   if (!demo_world.empty() &&
       !publish_demo_world(demo_world, static_cast<std::uint16_t>(demo_world_port), plain))

@@ -29,6 +29,7 @@ struct Feed {
   std::mutex lock;
   std::map<std::string, FeedFile> files;
   std::uint64_t pace = 0;  // bytes a second for file bodies; 0 is as fast as the link goes
+  std::uint64_t seconds = 0;  // a whole file takes this long, when set (before pace)
 };
 
 Feed& the_feed() {
@@ -79,6 +80,8 @@ bool serve(Feed& feed, const Request& req, Connection& conn) {
     std::lock_guard guard(feed.lock);
     pace = feed.pace;
     auto it = feed.files.find(name);
+    if (it != feed.files.end() && feed.seconds > 0)
+      pace = std::max<std::uint64_t>(it->second.bytes.size() / feed.seconds, 1);
     if (it == feed.files.end()) {
       conn.send(Response{404, "text/plain", {}, "no such file"});
       return true;
@@ -145,6 +148,12 @@ void set_feed_pace(std::uint64_t bytes_per_second) {
   Feed& feed = the_feed();
   std::lock_guard guard(feed.lock);
   feed.pace = bytes_per_second;
+}
+
+void set_feed_seconds(std::uint64_t seconds) {
+  Feed& feed = the_feed();
+  std::lock_guard guard(feed.lock);
+  feed.seconds = seconds;
 }
 
 void add_update_feed_routes(Server& server) {

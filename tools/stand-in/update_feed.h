@@ -25,5 +25,8 @@ void add_update_feed_routes(Server& server);
 // What the control routes do, for the stand-in's own start.
 void put_feed_file(const std::string& name, std::string bytes);
 void set_feed_pace(std::uint64_t bytes_per_second);
+// Every whole file takes about this long (its size divided by the seconds a
+// second; a resumed rest takes its share); 0 turns it off.
+void set_feed_seconds(std::uint64_t seconds);
 
 }  // namespace brusk::stand_in
