@@ -20,6 +20,7 @@
 #include "brusk-basics/testing/free_port.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "tools/stand-in/stand_in_process.h"
+#include "update/manage.h"
 
 namespace brusk::app::journey {
 namespace {
@@ -39,6 +40,12 @@ std::string trimmed(std::string text) {
 }
 
 bool on_home(const Frame& f) { return f.view == 0 && f.find("Home") && f.find("Account"); }
+
+bool shows_text(const Frame& f, std::string_view words) {
+  for (const auto& t : f.texts)
+    if (t.text.find(words) != std::string::npos) return true;
+  return false;
+}
 
 // Whether a button with this label is drawn and can be pressed.
 bool offers(const Frame& f, std::string_view label) {
@@ -91,7 +98,8 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   o.env = {{"SSL_CERT_FILE", (keys / "tls/ca.pem").string()},
            {"BRUSK_TEST_START_PLAN_SIGNERS", trimmed(demo_slurp(keys / "start-plan-signers.txt"))},
            {"BRUSK_TEST_TRUSTED_KEY_LIST", (keys / "trusted-keys.json").string()},
-           {"BRUSK_TEST_TOKEN_KEY_LIVE_1", trimmed(demo_slurp(keys / "token-key-live-1.txt"))}};
+           {"BRUSK_TEST_TOKEN_KEY_LIVE_1", trimmed(demo_slurp(keys / "token-key-live-1.txt"))},
+           {"BRUSK_TEXT_RECORDS", "1"}};
   Journey j(o);
 
   // Sign in.
@@ -124,6 +132,35 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   j.click("Resume");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return !offers(f, "Resume"); }, 10s)) << j.frame().labels();
   j.screenshot("resumed");
+
+  // Pause pressed while the files go in: a real pause (Resume, and on
+  // again), or a button that cannot be pressed and says why. Never a pause
+  // the job ignores, as it was: "Download paused" logged, the game started,
+  // no Resume.
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return shows_text(f, "Installing") && f.find("Pause", "button"); }, 150s))
+      << j.frame().labels();
+  {
+    const Frame at = j.frame();
+    const auto [x, y] = at.centre_of(*at.find("Pause", "button"));
+    j.move_to(x, y);
+    j.click_at(x, y);
+  }
+  bool really_paused = false;
+  ASSERT_TRUE(j.wait_until(
+      [&](const Frame& f) {
+        really_paused = offers(f, "Resume");
+        const Widget* pause = f.find("Pause", "button");
+        return really_paused || (pause && !pause->enabled && f.find(update::kPauseTooLate));
+      },
+      10s))
+      << j.frame().labels();
+  j.screenshot("pause-while-installing");
+  if (really_paused) {
+    j.click("Resume");
+  } else {
+    // Nothing was paused: no Resume comes while the install ends.
+    EXPECT_FALSE(j.wait_until([](const Frame& f) { return f.find("Resume") != nullptr; }, 2s));
+  }
 
   // Installed: the install's end presses PLAY by itself, and the game runs
   // in its own window with the passes the launcher gave it.

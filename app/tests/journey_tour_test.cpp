@@ -2,8 +2,10 @@
 // (the tour of app/tests/tour.h): every tab, the windows and pop-ups a
 // player opens, chat in a room and a whisper, a friend accepted, profiles,
 // each mini-game played a little, Listen Together parties, the theme,
-// Settings, Report a bug, sign out and in; then a second run, which opens
-// signed in with the game installed.
+// Settings, Report a bug, sign out and in; then a second run, after Brusk
+// Net's stand-in and the services were started again from the same data
+// folder, which opens signed in with the game installed and the friends,
+// favourites and World line of the first.
 //
 // At every step a screenshot goes to <build>/journeys/ and the step fails on
 // what a player would take for a fault: an emoji drawn as the launcher's
@@ -52,6 +54,10 @@ TEST(DemoAfternoon, TheTourAfterInstall) {
                            "hollis-party", "own-party", "theme", "settings", "report-a-bug", "signed-out",
                            "signed-in-again"})
     EXPECT_TRUE(steps.contains(step)) << step;
+  // The demo world's seams: a refused line's sentence that goes, favourites,
+  // a friend found by the code Kestrel gives, the party on the player card.
+  for (const char* step : {"line-refused", "refusal-gone", "favourites", "friend-request-sent", "party-on-the-player"})
+    EXPECT_TRUE(steps.contains(step)) << step;
 
   // The next day: the services and the launcher started again, as a second
   // scripts/run does. Signed in by the kept key, with the game installed.
@@ -62,6 +68,8 @@ TEST(DemoAfternoon, TheTourAfterInstall) {
   Journey j(again);
   const auto done = tour::drive_second_run(j, judge);
   ASSERT_TRUE(done) << done.error() << "\n" << j.output();
+  // What the player changed in Brusk Net came back with its stand-in.
+  for (const char* step : {"again-friends", "again-world-line"}) EXPECT_TRUE(steps.contains(step)) << step;
 }
 
 }  // namespace

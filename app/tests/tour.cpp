@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 // A Listen Together party of Hollis's that the social stand-in knows.
 constexpr const char* kHollisParty = "listen-together:c0ffee00c0ffee00c0ffee00c0ffee00";
+// A player new in the demo world, who names their friend code in World.
+constexpr const char* kKestrelCode = "K7QD2M";
 
 // The tour cannot go on: what it waited for.
 struct Stuck : std::runtime_error {
@@ -47,6 +49,13 @@ std::string lower(std::string_view text) {
 bool offers(const Frame& f, std::string_view label) {
   const Widget* w = f.find(label, "button");
   return w != nullptr && w->enabled;
+}
+
+// A painted text that is exactly `words` (a name, not a word inside a line).
+bool shows_text_exactly(const Frame& f, std::string_view words) {
+  for (const auto& t : f.texts)
+    if (t.text == words) return true;
+  return false;
 }
 
 bool shows_text(const Frame& f, std::string_view words) {
@@ -99,12 +108,16 @@ class Afternoon {
 
   void run() {
     sign_in();
+    one_name_in_the_top_bar();
     install();
     pages();
     mini_games();
     classes();
     chat();
+    refused_line();
     friends_and_profiles();
+    favourites();
+    find_a_friend();
     parties();
     theme_settings_and_report();
     sign_out_and_in();
@@ -138,6 +151,22 @@ class Afternoon {
     wait_for(j_, "Home, signed in", [](const Frame& f) { return f.view == 0 && f.find("Account") && f.find("Home"); },
              30s);
     put_away_music_player(j_);
+  }
+
+  // The demo player has one name: the top bar's is the one Brusk Net and the
+  // profile give (own_profile_named_alike checks the profile).
+  void one_name_in_the_top_bar() {
+    const std::string name = world_.account().name;
+    wait_for(j_, "the player's name in the top bar", [&](const Frame& f) { return shows_text_exactly(f, name); });
+    if (name != kPlayerName) throw Stuck("the demo account is not named " + std::string(kPlayerName));
+  }
+
+  void own_profile_named_alike() {
+    wait_for(j_, "the own profile named as the top bar", [](const Frame& f) {
+      return f.find("Edit profile") && shows_text_exactly(f, kPlayerName);
+    });
+    for (const char* other : {"Demo"})
+      if (shows_text_exactly(j_.frame(), other)) throw Stuck(std::string("a second name for the player: ") + other);
   }
 
   // Install from the feed; the install's end starts the game, which is
@@ -276,6 +305,7 @@ class Afternoon {
     step("brusk-net", [](const Frame& f) { return f.find("Close Brusk Net") && f.find("Emberwatch"); }, false, 30s);
     j_.click("My profile");
     step("own-profile", [](const Frame& f) { return f.find("Edit profile") != nullptr; });
+    own_profile_named_alike();
     j_.click("Emberwatch");
     j_.click("Member Brannoc");
     j_.click("Profile");
@@ -295,6 +325,7 @@ class Afternoon {
     if (shows_text(j_.frame(), "unknown or has run out")) throw Stuck("Hollis's party is unknown");
     j_.click("Join");
     step("hollis-party", [](const Frame& f) { return f.find("Leave") && shows_text(f, "Hollis"); });
+    party_on_the_player_card();
     j_.click("Leave");
     wait_for(j_, "Hollis's party left", [](const Frame& f) { return !f.find("Leave"); });
 
@@ -307,6 +338,81 @@ class Afternoon {
     step("own-party", [](const Frame& f) { return f.find("Leave") != nullptr; });
     j_.click("Leave");
     wait_for(j_, "one's own party left", [](const Frame& f) { return !f.find("Leave"); });
+  }
+
+  // A line the rooms refuse: its sentence shows above the room, and goes
+  // once the player changes the line.
+  void refused_line() {
+    constexpr std::string_view kRefused = "A line is 1-240 characters, without '|'.";
+    // The chat still shows the whisper to Hollis: back to the World room.
+    click_until("World", "the World room", [](const Frame& f) { return f.find("Write to World") != nullptr; });
+    j_.type_into("Write to World", "a|b");
+    j_.key("Return");
+    step("line-refused", [&](const Frame& f) { return f.find(kRefused) != nullptr; });
+    j_.type_into("Write to World", "");
+    j_.key("ctrl+a");
+    j_.key("BackSpace");
+    step("refusal-gone", [&](const Frame& f) { return f.find(kRefused) == nullptr; }, true);
+  }
+
+  // Wren, accepted, made a favourite and Hollis no more: a second run finds
+  // them so (SecondRun).
+  void favourites() {
+    // Found by the search box: the list is longer than the column.
+    const auto star = [&](std::string_view name, bool favourite) {
+      j_.type_into("Search friends", "");
+      j_.key("ctrl+a");
+      j_.type(name);
+      const std::string label = "Favorite " + std::string(name);
+      wait_for(j_, label, [&](const Frame& f) { return f.find(label) && f.find("Favorite Brannoc") == nullptr; });
+      click_until(label, label, [&](const Frame& f) {
+        const Widget* w = f.find(label);
+        return w && w->selected == favourite;
+      });
+    };
+    star("Wren", true);
+    step("favourites", [](const Frame& f) {
+      const Widget* w = f.find("Favorite Wren");
+      return w && w->selected;
+    });
+    star("Hollis", false);
+    j_.type_into("Search friends", "");
+    j_.key("ctrl+a");
+    j_.key("BackSpace");
+    wait_for(j_, "the whole list again", [](const Frame& f) { return f.find("Favorite Brannoc") != nullptr; });
+  }
+
+  // A newcomer finds a player to befriend: Kestrel names their friend code
+  // in World, and Brusk Net's Friends page says the request went.
+  void find_a_friend() {
+    click_until("World", "the World room", [](const Frame& f) { return f.find("Write to World") != nullptr; });
+    wait_for(j_, "Kestrel's friend code in World", [](const Frame& f) { return shows_text(f, kKestrelCode); }, 30s);
+    j_.click("Open Brusk Net");
+    wait_for(j_, "Brusk Net", [](const Frame& f) { return f.find("Close Brusk Net") != nullptr; }, 30s);
+    click_until("Friends", "the Friends page", [](const Frame& f) { return f.find("Their friend code") != nullptr; });
+    j_.type_into("Their friend code", kKestrelCode);
+    j_.click("Add friend");
+    step("friend-request-sent", [](const Frame& f) { return f.find("Friend request sent to Kestrel.") != nullptr; });
+    j_.click("Close Brusk Net");
+    wait_for(j_, "Brusk Net closed", [](const Frame& f) { return !f.find("Close Brusk Net"); });
+  }
+
+  // In the party, the player card shows the party's song and where it is.
+  void party_on_the_player_card() {
+    if (j_.wait_until([](const Frame& f) { return offers(f, "Music player: open it."); }, 2s))
+      j_.click("Music player: open it.");
+    wait_for(j_, "the song's place on the player card", [](const Frame& f) {
+      const Widget* bar = f.find("Song position");
+      return bar && bar->value > 0;
+    });
+    j_.hover("Song position");
+    step("party-on-the-player", [](const Frame& f) {
+      for (const auto& w : f.widgets)
+        if (w.role == "label" && w.label.find(" / ") != std::string::npos && w.label.find('\n') != std::string::npos &&
+            !w.label.starts_with("No song playing"))
+          return true;
+      return false;
+    });
   }
 
   void theme_settings_and_report() {
@@ -364,6 +470,18 @@ class SecondRun {
   SecondRun(Journey& j, const std::function<void(const Step&)>& seen, const TourOptions& o)
       : j_(j), seen_(seen), options_(o) {}
 
+  // Brusk Net's stand-in was started again from the data folder: Wren is a
+  // friend and a favourite, Hollis no favourite, and the line written in
+  // World is still there.
+  void kept_from_the_first_run() {
+    step("again-friends", [](const Frame& f) {
+      const Widget* wren = f.find("Favorite Wren");
+      const Widget* hollis = f.find("Favorite Hollis");
+      return wren && wren->selected && hollis && !hollis->selected;
+    });
+    step("again-world-line", [](const Frame& f) { return shows_text(f, "afternoon"); });
+  }
+
   void run() {
     wait_for(j_, "Home, signed in by the kept key", [](const Frame& f) {
       if (f.view == 4) throw Stuck("the second run asks to sign in again");
@@ -373,6 +491,7 @@ class SecondRun {
     step("again-home", [](const Frame& f) { return f.page == 0 && shows_text(f, "v1.4.0") && f.find("Hollis"); });
     if (j_.wait_until([](const Frame& f) { return f.find("Accept") != nullptr; }, 2s))
       throw Stuck("Wren's friend request is back in the second run");
+    kept_from_the_first_run();
     click_until(j_, "Patch Notes", "Patch Notes", [](const Frame& f) { return f.page == 1; });
     step("again-patch-notes", [](const Frame& f) { return f.page == 1 && shows_text(f, "Patch Notes - v1.4.0"); });
     click_until(j_, "How to Play", "How to Play", [](const Frame& f) { return f.page == 2; });
@@ -450,17 +569,13 @@ std::expected<std::unique_ptr<DemoWorld>, std::string> DemoWorld::start(const fs
   world->data_ = folder / "data";
   fs::create_directories(world->data_ / "user");
   for (const char* sub : {".config", ".local/share", ".cache"}) fs::create_directories(world->data_ / "home" / sub);
+  // One name for the demo player, as scripts/run gives it.
+  world->account_.name = kPlayerName;
   // The fake world server's port is part of the signed start plan: one of
   // this run's own, so journeys side by side do not meet.
   world->world_port_ = basics::testing::free_loopback_port();
   if (auto started = world->start_services(0, 0); !started) return std::unexpected(started.error());
-  world->net_ = start_social_stand_in(
-      {"--cert", (world->keys_ / "tls/server.pem").string(), "--key", (world->keys_ / "tls/server.key").string(),
-       "--demo", "--room-line", "world|B4N8RT|Brannoc|-|Wave 12 cleared! Anyone up for 13? {bruskitem:4412}",
-       "--room-line", std::string("world|H2LM9X|Hollis|-|Listening to the old songs: ") + kHollisParty, "--room-line",
-       "world|M5TS3K|Mirelle|-|Good evening, Brusk Net \xF0\x9F\x8C\x99", "--room-line",
-       "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run tonight"});
-  if (world->net_->ws_port <= 0) return std::unexpected("Brusk Net's stand-in did not start listening");
+  if (auto started = world->start_brusk_net(); !started) return std::unexpected(started.error());
   // Until the game is installed the launcher looks at scripts/run's demo
   // game folder: the release's add-on content and a player's data.
   world->demo_game_ = folder / "demo-game";
@@ -469,7 +584,7 @@ std::expected<std::unique_ptr<DemoWorld>, std::string> DemoWorld::start(const fs
        "http://127.0.0.1:" + std::to_string(world->services_->http_port) + "/leaderboard"});
   if (!content) return std::unexpected("the demo game's content: " + content.error());
   (*content)["data/player-id.txt"] = "5eed0c0ffee0c0de\n";
-  (*content)["data/last-character.txt"] = "Demo\n";
+  (*content)["data/last-character.txt"] = std::string(kPlayerName) + "\n";
   fs::create_directories(world->demo_game_ / "brusk-settings");
   if (auto written = demo_world::write_files(world->demo_game_, *content); !written)
     return std::unexpected("the demo game folder: " + written.error());
@@ -488,19 +603,42 @@ std::expected<void, std::string> DemoWorld::start_services(int http_port, int ht
   return {};
 }
 
+// Brusk Net's stand-in as scripts/run starts it: the demo player's world
+// kept in the data folder, and the World and LFG rooms' lines.
+std::expected<void, std::string> DemoWorld::start_brusk_net() {
+  net_ = start_social_stand_in(
+      {"--cert", (keys_ / "tls/server.pem").string(), "--key", (keys_ / "tls/server.key").string(), "--demo",
+       "--player-name", std::string(kPlayerName), "--keep-state", (data_ / "social-state.txt").string(),
+       "--room-line", "world|B4N8RT|Brannoc|-|Wave 12 cleared! Anyone up for 13? {bruskitem:4412}", "--room-line",
+       std::string("world|H2LM9X|Hollis|-|Listening to the old songs: ") + kHollisParty, "--room-line",
+       "world|M5TS3K|Mirelle|-|Good evening, Brusk Net \xF0\x9F\x8C\x99", "--room-line",
+       std::string("world|") + kKestrelCode + "|Kestrel|-|New here! Add me as a friend: my friend code is " +
+           kKestrelCode,
+       "--room-line", "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run tonight"});
+  if (net_->ws_port <= 0) return std::unexpected("Brusk Net's stand-in did not start listening");
+  return {};
+}
+
 std::expected<void, std::string> DemoWorld::restart_services() {
   const int http = services_->http_port, https = services_->https_port;
   services_.reset();
+  net_.reset();
   // The ports of the last run, as scripts/run asks for them: the installed
   // game names the leaderboard by its address.
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    if (auto started = start_services(http, https); started) {
-      if (services_->http_port == http && services_->https_port == https) return {};
-      return std::unexpected("the demo world's services came back on other ports");
+  bool started = false;
+  for (int attempt = 0; attempt < 20 && !started; ++attempt) {
+    if (auto s = start_services(http, https); s) {
+      if (services_->http_port != http || services_->https_port != https)
+        return std::unexpected("the demo world's services came back on other ports");
+      started = true;
+    } else {
+      std::this_thread::sleep_for(250ms);
     }
-    std::this_thread::sleep_for(250ms);
   }
-  return std::unexpected("the demo world's services did not start again");
+  if (!started) return std::unexpected("the demo world's services did not start again");
+  // Brusk Net's stand-in on a port of its own again, with what the player
+  // changed in the first run read back from the data folder.
+  return start_brusk_net();
 }
 
 Options DemoWorld::options() const {

@@ -32,6 +32,9 @@ namespace brusk::app::journey::tour {
 // is 10): a text drawn smaller on the screen is guessed at rather than read.
 inline constexpr float kReadablePixels = 10.0f;
 
+// The demo player's one name: the account's, Brusk Net's and the game's.
+inline constexpr std::string_view kPlayerName = "Rook";
+
 // The faults a player sees on a frame, one sentence each: an emoji drawn as
 // the mark for want of a picture, a text below a readable size, a control
 // partly covered by another (the PLAY corner over anything; on a `page`
@@ -56,9 +59,10 @@ class DemoWorld {
   // scripts/run starts it: every run with the same user folder and home
   // (the world's "data" folder), so a second run goes on from the first.
   Options options() const;
-  // The services ended and started again on the same ports, as a second
-  // scripts/run starts them; they keep their sign-in keys in the data folder.
-  // The sentence when they do not start.
+  // The services and Brusk Net's stand-in ended and started again, as a
+  // second scripts/run starts them: the services on the same ports, keeping
+  // their sign-in keys in the data folder, Brusk Net's with the player's
+  // world it kept there. The sentence when they do not start.
   std::expected<void, std::string> restart_services();
   const DemoAccount& account() const { return account_; }
   const stand_in::StandInProcess& services() const { return *services_; }
@@ -67,6 +71,7 @@ class DemoWorld {
  private:
   DemoWorld() = default;
   std::expected<void, std::string> start_services(int http_port, int https_port);
+  std::expected<void, std::string> start_brusk_net();
   fs::path keys_, demo_game_, data_;
   std::uint16_t world_port_ = 0;
   DemoAccount account_;
