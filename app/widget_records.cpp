@@ -47,6 +47,10 @@ bool same_text(const look::TextRecord& a, const look::TextRecord& b) {
   return a.text == b.text && a.size == b.size && same_rect(a.rect, b.rect);
 }
 
+bool same_picture(const look::PictureRecord& a, const look::PictureRecord& b) {
+  return a.name == b.name && same_rect(a.rect, b.rect);
+}
+
 }  // namespace
 
 bool same_records(const WidgetRecordsFrame& a, const WidgetRecordsFrame& b) {
@@ -56,6 +60,7 @@ bool same_records(const WidgetRecordsFrame& a, const WidgetRecordsFrame& b) {
          a.keyboard_focus == b.keyboard_focus && a.text_focus == b.text_focus &&
          std::equal(a.widgets.begin(), a.widgets.end(), b.widgets.begin(), b.widgets.end(), same_widget) &&
          std::equal(a.texts.begin(), a.texts.end(), b.texts.begin(), b.texts.end(), same_text) &&
+         std::equal(a.pictures.begin(), a.pictures.end(), b.pictures.begin(), b.pictures.end(), same_picture) &&
          a.emoji_missing == b.emoji_missing;
 }
 
@@ -97,14 +102,22 @@ WidgetRecordsFrame window_records_frame(look::UiWindow& window) {
     // A further window records its texts from its next frame on, as this
     // one does.
     if (ctx.records_texts()) child->ctx().set_record_texts(true);
-    if (ctx.records_texts())
+    if (ctx.records_texts()) {
       for (look::TextRecord t : child->ctx().texts()) {
         t.rect = {{t.rect.min.x + shift.x, t.rect.min.y + shift.y}, {t.rect.max.x + shift.x, t.rect.max.y + shift.y}};
         f.texts.push_back(std::move(t));
       }
+      for (look::PictureRecord p : child->ctx().pictures()) {
+        p.rect = {{p.rect.min.x + shift.x, p.rect.min.y + shift.y}, {p.rect.max.x + shift.x, p.rect.max.y + shift.y}};
+        f.pictures.push_back(std::move(p));
+      }
+    }
   }
   f.widgets.insert(f.widgets.end(), ctx.widgets().begin(), ctx.widgets().end());
-  if (ctx.records_texts()) f.texts.insert(f.texts.end(), ctx.texts().begin(), ctx.texts().end());
+  if (ctx.records_texts()) {
+    f.texts.insert(f.texts.end(), ctx.texts().begin(), ctx.texts().end());
+    f.pictures.insert(f.pictures.end(), ctx.pictures().begin(), ctx.pictures().end());
+  }
   return f;
 }
 
@@ -231,6 +244,12 @@ void put_text(std::string& out, const look::TextRecord& r) {
   put_box(t, r.rect);
 }
 
+void put_picture(std::string& out, const look::PictureRecord& r) {
+  Object t(out);
+  put_string(t.key("name"), r.name);
+  put_box(t, r.rect);
+}
+
 // Each widget's and text's JSON text, in the frame's order.
 struct RecordParts {
   std::vector<std::string> widgets, texts;
@@ -247,6 +266,7 @@ std::string records_json(const WidgetRecordsFrame& f, const RecordParts* parts) 
   } else {
     room += f.widgets.size() * 200 + f.texts.size() * 110;
   }
+  room += f.pictures.size() * 90;
   out.reserve(room);
   {
     Object o(out);
@@ -278,6 +298,14 @@ std::string records_json(const WidgetRecordsFrame& f, const RecordParts* parts) 
         if (i) out += ',';
         if (parts) out += parts->texts[i];
         else put_text(out, f.texts[i]);
+      }
+      out += ']';
+    }
+    if (!f.pictures.empty()) {
+      o.key("pictures") += '[';
+      for (std::size_t i = 0; i < f.pictures.size(); ++i) {
+        if (i) out += ',';
+        put_picture(out, f.pictures[i]);
       }
       out += ']';
     }

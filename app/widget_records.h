@@ -28,6 +28,7 @@ struct WidgetRecordsFrame {
   ImGuiID text_focus = 0;          // the text field being typed into, 0 for none
   std::vector<look::WidgetRecord> widgets;
   std::vector<look::TextRecord> texts;         // only when texts are recorded
+  std::vector<look::PictureRecord> pictures;   // with the texts
   std::vector<std::string> emoji_missing;      // emoji asked for with no picture in the game's content
 };
 

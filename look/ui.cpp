@@ -416,6 +416,7 @@ void UiContext::begin_frame(const FrameInput& input) {
   previous_widgets_ = std::move(widgets_);
   widgets_.clear();
   texts_.clear();
+  pictures_.clear();
   repaint_->take_due(RepaintSignal::Clock::now());
   take_tab_key();
   tab_stops_.clear();
@@ -781,6 +782,11 @@ void Painter::circle_filled(ImVec2 centre, float radius, Color32 fill) {
 
 void Painter::image(const Texture& texture, const Rect& r, const Rect& uv, Color32 tint) {
   if (!texture) return;
+  if (ctx_->records_texts()) {
+    const Rect seen = clip_.intersect(r);
+    if (seen.width() > 0 && seen.height() > 0 && tint.faded(fade_) != Color32::transparent())
+      ctx_->record_picture({texture->name, seen});
+  }
   Mesh m;
   m.texture = texture;
   m.add_quad({r.min, uv.min, tint}, {{r.max.x, r.min.y}, {uv.max.x, uv.min.y}, tint}, {r.max, uv.max, tint},
@@ -864,7 +870,9 @@ bool Area::is_rect_visible(const Rect& r) const {
   return Rect{w->ClipRect.Min, w->ClipRect.Max}.intersects(r);
 }
 
-float Area::available_width() const { return ImGui::GetContentRegionAvail().x; }
+float Area::available_width() const {
+  return available_width_ ? *available_width_ : ImGui::GetContentRegionAvail().x;
+}
 
 ImVec2 Area::cursor() const { return ImGui::GetCursorScreenPos(); }
 

@@ -280,6 +280,13 @@ struct TextRecord {
   Rect rect;
 };
 
+// A picture painted this frame (recorded with the texts): its texture's
+// name and where it stands, cut to what its clip lets be seen.
+struct PictureRecord {
+  std::string name;
+  Rect rect;
+};
+
 // Per-frame input the window hands the context.
 struct FrameInput {
   double time = 0;  // seconds since the window opened
@@ -358,11 +365,14 @@ class UiContext {
   void note_tab_stop(ImGuiID id);
   const std::vector<WidgetRecord>& widgets() const { return widgets_; }
   const std::vector<WidgetRecord>& previous_widgets() const { return previous_widgets_; }
-  // Painted texts are recorded only when asked for (they cost a copy each).
+  // Painted texts and pictures are recorded only when asked for (they cost
+  // a copy each).
   void set_record_texts(bool on) { record_texts_ = on; }
   bool records_texts() const { return record_texts_; }
   void record_text(TextRecord record) { texts_.push_back(std::move(record)); }
   const std::vector<TextRecord>& texts() const { return texts_; }
+  void record_picture(PictureRecord record) { pictures_.push_back(std::move(record)); }
+  const std::vector<PictureRecord>& pictures() const { return pictures_; }
   ImGuiID focus_before() const { return focus_before_; }
 
   // Frame bracket: begin makes this ImGui context current and opens its
@@ -391,6 +401,7 @@ class UiContext {
   std::vector<WidgetRecord> widgets_, previous_widgets_;
   bool record_texts_ = false;
   std::vector<TextRecord> texts_;
+  std::vector<PictureRecord> pictures_;
   ImGuiID focus_before_ = 0;
   struct TabStop {
     ImGuiID id;
@@ -561,7 +572,10 @@ class Area {
   void set_opacity(float o) { opacity_ = o; }
   Painter painter() const;
   bool is_rect_visible(const Rect& r) const;
+  // The width left to lay out in: the toolkit's, unless the caller knows
+  // it better (a row laid out from its right end leftwards).
   float available_width() const;
+  void set_available_width(std::optional<float> width) { available_width_ = width; }
   ImVec2 cursor() const;
   ImGuiID make_id(std::string_view label) const;
   // Reserves `size` at the cursor and senses the pointer on it.
@@ -571,6 +585,7 @@ class Area {
   UiContext* ctx_;
   bool enabled_ = true;
   float opacity_ = 1.0f;
+  std::optional<float> available_width_;
 };
 
 }  // namespace brusk::look

@@ -107,6 +107,8 @@ Frame parse_frame(const std::string& text) {
   if (auto t = j.find("texts"); t != j.end())
     for (const auto& r : *t)
       f.texts.push_back({r.at("text"), r.at("size"), r.at("x"), r.at("y"), r.at("w"), r.at("h")});
+  if (auto p = j.find("pictures"); p != j.end())
+    for (const auto& r : *p) f.pictures.push_back({r.at("name"), r.at("x"), r.at("y"), r.at("w"), r.at("h")});
   if (auto e = j.find("emoji_missing"); e != j.end()) f.emoji_missing = e->get<std::vector<std::string>>();
   return f;
 }
@@ -137,6 +139,12 @@ fs::path keep_with_journeys(const fs::path& picture, std::string_view name) {
 const Widget* Frame::find(std::string_view label, std::string_view role) const {
   for (const auto& w : widgets)
     if (w.label == label && (role.empty() || w.role == role)) return &w;
+  return nullptr;
+}
+
+const PictureSeen* Frame::picture(std::string_view name) const {
+  for (const auto& p : pictures)
+    if (p.name == name) return &p;
   return nullptr;
 }
 

@@ -61,6 +61,13 @@ struct TextSeen {
   float x = 0, y = 0, w = 0, h = 0;
 };
 
+// A picture the launcher painted (recorded with the texts): its texture's
+// name and the seen part of its rectangle.
+struct PictureSeen {
+  std::string name;
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
 // One frame's records.
 struct Frame {
   std::uint64_t frame = 0;
@@ -72,10 +79,13 @@ struct Frame {
   std::uint32_t keyboard_focus = 0, text_focus = 0;
   std::vector<Widget> widgets;
   std::vector<TextSeen> texts;               // with BRUSK_TEXT_RECORDS=1 in the launcher's environment
+  std::vector<PictureSeen> pictures;         // the same
   std::vector<std::string> emoji_missing;    // emoji drawn as the mark for want of a picture
 
   // The first widget with exactly this label (and role, when given).
   const Widget* find(std::string_view label, std::string_view role = {}) const;
+  // The first picture painted from the texture of this name.
+  const PictureSeen* picture(std::string_view name) const;
   // Labels of the widgets, for failure messages.
   std::string labels() const;
   // The label of the widget the keyboard is on, or "".

@@ -42,6 +42,7 @@ TEST(TourRecords, TextsSeenPartsAndMissingEmojiReachTheReader) {
   // A record made without a clip (all zero): the whole rectangle.
   f.widgets.push_back(control("Unclipped", look::Rect{{5, 5}, {9, 9}}));
   f.texts.push_back({"Patch Notes - v1.4.0", 17, look::Rect{{20, 40}, {180, 60}}});
+  f.pictures.push_back({"title-icon-Settings", look::Rect{{30, 70}, {56, 96}}});
   f.emoji_missing = {"1f44f"};
 
   const auto file = folder.path / "widgets.json";
@@ -63,6 +64,9 @@ TEST(TourRecords, TextsSeenPartsAndMissingEmojiReachTheReader) {
   EXPECT_EQ(got.texts[0].text, "Patch Notes - v1.4.0");
   EXPECT_FLOAT_EQ(got.texts[0].size, 17);
   EXPECT_FLOAT_EQ(got.texts[0].w, 160);
+  ASSERT_NE(got.picture("title-icon-Settings"), nullptr);
+  EXPECT_FLOAT_EQ(got.picture("title-icon-Settings")->x, 30);
+  EXPECT_FLOAT_EQ(got.picture("title-icon-Settings")->h, 26);
   EXPECT_EQ(got.emoji_missing, std::vector<std::string>{"1f44f"});
 
   // Without texts or missing emoji the keys are left out, and read as none.
@@ -72,9 +76,11 @@ TEST(TourRecords, TextsSeenPartsAndMissingEmojiReachTheReader) {
   std::ifstream again(file, std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()};
   EXPECT_EQ(text.find("texts"), std::string::npos);
+  EXPECT_EQ(text.find("pictures"), std::string::npos);
   EXPECT_EQ(text.find("emoji_missing"), std::string::npos);
   const Frame none = parse_frame(text);
   EXPECT_TRUE(none.texts.empty());
+  EXPECT_TRUE(none.pictures.empty());
   EXPECT_TRUE(none.emoji_missing.empty());
 }
 
@@ -84,6 +90,7 @@ TEST(TourRecords, TheFileIsWrittenAgainOnlyWhenWhatIsShownChanges) {
   base.frame = 1;
   base.widgets.push_back(control("Play", look::Rect{{10, 10}, {50, 30}}));
   base.texts.push_back({"Home", 14, look::Rect{{0, 0}, {40, 16}}});
+  base.pictures.push_back({"shell-tab-home", look::Rect{{0, 0}, {20, 20}}});
   // Every field a reader sees tells two frames apart; the frame number alone does not.
   const std::vector<std::pair<const char*, std::function<void(WidgetRecordsFrame&)>>> changes = {
       {"window x", [](WidgetRecordsFrame& f) { f.window_x += 1; }},
@@ -105,6 +112,9 @@ TEST(TourRecords, TheFileIsWrittenAgainOnlyWhenWhatIsShownChanges) {
       {"a text's words", [](WidgetRecordsFrame& f) { f.texts[0].text = "Hom"; }},
       {"a text's size", [](WidgetRecordsFrame& f) { f.texts[0].size = 15; }},
       {"no texts", [](WidgetRecordsFrame& f) { f.texts.clear(); }},
+      {"a picture's name", [](WidgetRecordsFrame& f) { f.pictures[0].name = "shell-tab-games"; }},
+      {"a picture's place", [](WidgetRecordsFrame& f) { f.pictures[0].rect.min.x += 0.5f; }},
+      {"no pictures", [](WidgetRecordsFrame& f) { f.pictures.clear(); }},
       {"a missing emoji", [](WidgetRecordsFrame& f) { f.emoji_missing = {"1f44f"}; }},
   };
   const auto file = folder.path / "widgets.json";
@@ -201,6 +211,13 @@ nlohmann::ordered_json records_as_document(const WidgetRecordsFrame& f) {
                    {"h", r.rect.height()}});
     j["texts"] = std::move(t);
   }
+  if (!f.pictures.empty()) {
+    nlohmann::ordered_json p = nlohmann::ordered_json::array();
+    for (const auto& r : f.pictures)
+      p.push_back({{"name", r.name}, {"x", r.rect.min.x}, {"y", r.rect.min.y}, {"w", r.rect.width()},
+                   {"h", r.rect.height()}});
+    j["pictures"] = std::move(p);
+  }
   if (!f.emoji_missing.empty()) j["emoji_missing"] = f.emoji_missing;
   return j;
 }
@@ -232,6 +249,7 @@ TEST(TourRecords, TheTextReadsBackAsTheRecordsDocument) {
     r.seen = label.size() % 3 ? look::Rect{{x, 0}, {x + 1, 2}} : look::Rect{};
     f.widgets.push_back(r);
     f.texts.push_back({label, x, look::Rect{{-0.0f, 1e-7f}, {3e20f, 25}}});
+    f.pictures.push_back({label, look::Rect{{x, 1}, {x + 26, 27}}});
     x *= 7.3f;
   }
   f.widgets[1].value = 1e-300;

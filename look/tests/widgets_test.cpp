@@ -613,6 +613,32 @@ TEST_F(Headless, AnAllWhitePictureJoinsTheTextDrawCall) {
   EXPECT_FALSE(white->solid_white);
 }
 
+TEST_F(Headless, PicturesAreRecordedWithTheTextsByNameAndSeenPart) {
+  ColorImage i;
+  i.width = i.height = 2;
+  i.pixels.assign(4, Color32::rgb(200, 100, 50));
+  Texture t = load_texture_named(*ctx, "shell-tab-home", i, kLinearPlain);
+  ASSERT_TRUE(t);
+  auto paint = [&](Area& a) {
+    Painter p = a.painter().with_clip_rect(Rect{{0, 0}, {100, 100}});
+    p.image(t, Rect{{10, 20}, {30, 40}}, Rect{{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
+    p.image(t, Rect{{90, 90}, {120, 110}}, Rect{{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));  // cut by the clip
+    p.image(t, Rect{{200, 200}, {220, 220}}, Rect{{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));  // not seen
+    p.image(t, Rect{{10, 50}, {30, 70}}, Rect{{0, 0}, {1, 1}}, Color32::transparent());           // not drawn
+  };
+  frame(paint);
+  EXPECT_TRUE(ctx->pictures().empty()) << "only recorded when asked for";
+  ctx->set_record_texts(true);
+  frame(paint);
+  ASSERT_EQ(ctx->pictures().size(), 2u);
+  EXPECT_EQ(ctx->pictures()[0].name, "shell-tab-home");
+  EXPECT_FLOAT_EQ(ctx->pictures()[0].rect.min.y, 20);
+  EXPECT_FLOAT_EQ(ctx->pictures()[0].rect.width(), 20);
+  EXPECT_FLOAT_EQ(ctx->pictures()[1].rect.width(), 10);
+  frame([](Area&) {});
+  EXPECT_TRUE(ctx->pictures().empty()) << "each frame records its own";
+}
+
 TEST(Fonts, SymbolsTheTextFacesLackAreInEveryFamily) {
   auto ctx = UiContext::headless({200, 200});
   install_fonts(*ctx);
