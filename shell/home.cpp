@@ -175,10 +175,15 @@ bool home_page(ShellState& state, look::Area& ui, Rect card, const news::NewsIte
   if (welcome_clip) title_x = column_centre - title->size.x / 2;
   const ImVec2 title_pos{title_x, moved.max.y - title->size.y};
   words_painter.galley(title_pos, *title);
+  // Over the Welcome card's title its words show; anywhere else on the
+  // card, what a click does.
+  bool title_hover = false;
   if (big && !item.text.empty()) {
     const Rect title_rect = Rect::from_min_size(title_pos, title->size).intersect(pic);
-    if (!is_empty(title_rect) && title_rect.contains(ImGui::GetIO().MousePos) && click.hovered)
-      hover_text_beside(title_rect, item.text);
+    if (!is_empty(title_rect) && title_rect.contains(ImGui::GetIO().MousePos) && click.hovered) {
+      hover_text_beside(title_rect, item.text, &ctx);
+      title_hover = true;
+    }
   }
   if (!big && !item.tag.empty()) {
     auto chip = look::layout_text(ctx, item.tag, FontId::proportional(12), palette::kGold);
@@ -194,7 +199,7 @@ bool home_page(ShellState& state, look::Area& ui, Rect card, const news::NewsIte
   if (is_https_link(item.link)) {
     if (click.hovered) {
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-      if (!(big && !item.text.empty())) ImGui::SetTooltip("Opens in your browser");
+      if (!title_hover) pointer_hover_text(ctx, "Opens in your browser");
     }
     if (click.clicked) platform::shell_open(*item.link);
     return false;
@@ -202,7 +207,7 @@ bool home_page(ShellState& state, look::Area& ui, Rect card, const news::NewsIte
   if (!item.body.empty()) {
     if (click.hovered) {
       ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-      if (!(big && !item.text.empty())) ImGui::SetTooltip("Read the whole post");
+      if (!title_hover) pointer_hover_text(ctx, "Read the whole post");
     }
     return click.clicked;
   }

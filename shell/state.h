@@ -123,8 +123,8 @@ struct ShellState {
   Clock::time_point start_instant = Clock::now();
 };
 
-// Loads the shell's own pictures (logo, tab pictures) from the embedded
-// files; a picture that does not decode stays absent.
+// Loads the shell's own pictures (logo, tab pictures, the theme button's)
+// from the embedded files; a picture that does not decode stays absent.
 void load_shell_pictures(look::UiContext& ctx, ShellState& state);
 
 }  // namespace brusk::shell

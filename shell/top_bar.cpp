@@ -224,9 +224,16 @@ void top_bar(ShellState& state, look::Area& ui, Rect bar, ShellHost& host) {
     });
   }
   notices = host.top_bar_notices();
-  row.item("clock", [&] { host.top_bar_clock(ui); });
+  // The row spans from the tabs' start to the bar's right end: the clock
+  // gets the room still free in it.
+  const float row_start = std::min(tabs_start, inner.max.x);
+  row.item("clock", [&] {
+    look::Area clock_ui(ctx);
+    clock_ui.set_available_width(std::max(0.0f, row.next_right() - row_start));
+    host.top_bar_clock(clock_ui);
+  });
   row.item("music", [&] { host.music_button(ui); });
-  const float group_left = std::max(row.left(), std::min(tabs_start, inner.max.x));
+  const float group_left = std::max(row.left(), row_start);
 
   // Badge and drop-downs of the account button.
   if (!account_rect) {
@@ -283,7 +290,11 @@ void top_bar(ShellState& state, look::Area& ui, Rect bar, ShellHost& host) {
     const auto r = look::museum_button(ui, kit, labelled ? kTabTitles[idx] : std::string_view("##tab"),
                                        state.tab_icons[idx], int(state.page) == i);
     ImGui::PopID();
-    if (!labelled) hover_text(r, kTabTitles[idx]);
+    if (!labelled) {
+      // A tab shown as its picture alone is still named by its title.
+      ctx.relabel_last_widget(std::string(kTabTitles[idx]));
+      hover_text(r, kTabTitles[idx]);
+    }
     if (r.clicked) state.page = Page(i);
     tx = r.rect.max.x + tab_gap;
     tabs_end = r.rect.max.x;

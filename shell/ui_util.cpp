@@ -65,7 +65,7 @@ Rect hover_text_place(Rect control, ImVec2 text_size, ImVec2 padding, ImVec2 win
   return Rect::from_min_size({x, y}, size);
 }
 
-void hover_text_beside(Rect control, std::string_view whole) {
+void hover_text_beside(Rect control, std::string_view whole, look::UiContext* record) {
   // The toolkit reserves room for every byte of a wrapped text at once.
   const look::ShownText shown(whole);
   const std::string_view text = shown.view();
@@ -81,6 +81,18 @@ void hover_text_beside(Rect control, std::string_view whole) {
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopTextWrapPos();
   ImGui::EndTooltip();
+  if (record) record->record_widget({0, look::WidgetRole::Label, std::string(text), place, true, false, true, false, 0});
+}
+
+void pointer_hover_text(look::UiContext& ctx, std::string_view whole) {
+  const look::ShownText shown(whole);
+  const std::string_view text = shown.view();
+  ImGui::BeginTooltip();
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+  ImGui::EndTooltip();
+  ctx.record_widget(
+      {0, look::WidgetRole::Label, std::string(text), Rect::from_min_size(pos, size), true, false, true, false, 0});
 }
 
 void hover_text(look::UiContext& ctx, const look::Response& r, std::string_view text) {

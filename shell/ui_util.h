@@ -32,8 +32,12 @@ void hover_text(const look::Response& r, std::string_view text);
 // The same, also recorded as a label over the control while it shows, for
 // hover texts that report an outcome (programs driving the launcher read it).
 void hover_text(look::UiContext& ctx, const look::Response& r, std::string_view text);
-// The hover text for a control's rectangle, shown now.
-void hover_text_beside(Rect control, std::string_view text);
+// The hover text for a control's rectangle, shown now; with `record`, also
+// recorded as a label where the hover text stands.
+void hover_text_beside(Rect control, std::string_view text, look::UiContext* record = nullptr);
+// A hover text at the pointer, where the toolkit places its tooltips
+// (inside the window), recorded as a label where it stands.
+void pointer_hover_text(look::UiContext& ctx, std::string_view text);
 // Where a hover text of that text size goes (the window's size in points).
 Rect hover_text_place(Rect control, ImVec2 text_size, ImVec2 padding, ImVec2 window);
 
@@ -99,6 +103,8 @@ class RightToLeftRow {
   RightToLeftRow(look::UiContext& ctx, std::string_view id, float right, float centre_y, float spacing);
   void item(std::string_view id, const std::function<void()>& draw);
   float left() const { return x_; }
+  // Where the next item's right edge goes.
+  float next_right() const { return any_ ? x_ - spacing_ : x_; }
   bool any() const { return any_; }
 
  private:

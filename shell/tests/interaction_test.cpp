@@ -7,15 +7,19 @@
 #include <imgui_internal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "brusk-news/news_feed.h"
 #include "look/fonts.h"
 #include "look/kit.h"
 #include "shell/shell.h"
 #include "shell/tests/test_host.h"
+#include "shell/top_bar.h"
 
 namespace brusk::shell {
 namespace {
@@ -61,6 +65,112 @@ TEST_F(Headless, TabsAndTheMorePagesList) {
   ASSERT_TRUE(state->more_pages_open);
   click({600, 400});
   EXPECT_FALSE(state->more_pages_open);
+}
+
+// Narrowing the window: all seven tabs with their titles, then only the
+// current one's title and the others as their pictures, then all pictures,
+// and only then the last tabs into the More pages list, which shows them
+// with their pictures.
+TEST_F(Headless, TabsFoldToTheirPicturesBeforeAnyGoesIntoTheMoreList) {
+  struct Seen {
+    int titled = 0, pictured = 0, on_bar = 0;
+    bool more = false;
+  };
+  const auto look_at = [&](float width) {
+    open({width, 760});
+    ctx->set_record_texts(true);
+    load_shell_pictures(*ctx, *state);
+    state->page = Page::HowToPlay;
+    frame();
+    frame();
+    frame();  // sizes measured last frame settle
+    Seen seen;
+    for (std::size_t i = 0; i < kTabTitles.size(); ++i) {
+      const auto* tab = widget(kTabTitles[i]);
+      if (!tab || tab->rect.max.y > 100) continue;  // not on the bar
+      ++seen.on_bar;
+      const std::string picture = "shell-tab-" + std::string(std::array<std::string_view, 7>{
+          "home", "patch-notes", "how-to-play", "games", "trading-post", "classes", "developer"}[i]);
+      const auto inside = [&](const look::Rect& r) { return tab->rect.contains(r.center()); };
+      seen.pictured += std::ranges::any_of(ctx->pictures(), [&](const auto& p) { return p.name == picture && inside(p.rect); });
+      seen.titled += std::ranges::any_of(ctx->texts(), [&](const auto& t) { return t.text == kTabTitles[i] && inside(t.rect); });
+    }
+    // The bar's More button (the column's fold button reads the same).
+    for (const auto& r : ctx->widgets())
+      if (r.label == "\xC2\xBB" && r.rect.max.y < 100) seen.more = true;
+    return seen;
+  };
+  const Seen wide = look_at(1900);
+  EXPECT_EQ(wide.on_bar, 7);
+  EXPECT_EQ(wide.titled, 7);
+  EXPECT_EQ(wide.pictured, 7);
+  EXPECT_FALSE(wide.more);
+  const Seen compact = look_at(1252);
+  EXPECT_EQ(compact.on_bar, 7) << "no tab goes into the list while pictures fit";
+  EXPECT_EQ(compact.titled, 1) << "only How to Play keeps its title";
+  EXPECT_EQ(compact.pictured, 7);
+  EXPECT_FALSE(compact.more);
+  const Seen folded = look_at(950);
+  EXPECT_EQ(folded.on_bar, 7);
+  EXPECT_EQ(folded.titled, 0);
+  EXPECT_EQ(folded.pictured, 7);
+  EXPECT_FALSE(folded.more);
+  const Seen narrow = look_at(800);
+  EXPECT_TRUE(narrow.more);
+  EXPECT_GT(narrow.on_bar, 0);
+  EXPECT_LT(narrow.on_bar, 7);
+  EXPECT_EQ(narrow.pictured, narrow.on_bar);
+
+  // The list names the hidden tabs with their pictures beside the titles.
+  for (const auto& r : ctx->widgets())
+    if (r.label == "\xC2\xBB" && r.rect.max.y < 100) click(r.rect.center());
+  ASSERT_TRUE(state->more_pages_open);
+  frame();
+  const auto* zarnet = widget("Meet Zarnet");
+  ASSERT_NE(zarnet, nullptr);
+  EXPECT_GT(zarnet->rect.min.y, 60) << "in the list under the bar";
+  bool pictured = false;
+  for (const auto& p : ctx->pictures())
+    if (p.name == "shell-tab-developer" && zarnet->rect.contains(p.rect.center())) pictured = true;
+  EXPECT_TRUE(pictured);
+}
+
+// The Welcome card with a short text: over its title the text shows, and
+// anywhere else on the card what a click does, inside the window.
+TEST_F(Headless, TheWelcomeCardTellsWhatAClickDoesAwayFromItsTitle) {
+  ctx->set_record_texts(true);
+  const news::NewsItem welcome = state->news_items[0];
+  ASSERT_FALSE(welcome.text.empty());
+  ASSERT_TRUE(welcome.link && welcome.link->starts_with("https://"));
+  const FrameLayout f = frame_layout({{14, 14}, {1238, 746}}, {});
+  const auto hover_text_at = [&](ImVec2 at) {
+    for (int i = 0; i < 4; ++i) frame(at);
+    std::map<std::string, look::Rect> shown;
+    for (const auto& w : ctx->widgets())
+      if (w.role == look::WidgetRole::Label && w.hovered) shown[w.label] = w.rect;
+    return shown;
+  };
+  const auto away = hover_text_at({f.hero.center().x + 200, f.hero.min.y + 60});
+  ASSERT_TRUE(away.contains("Opens in your browser"));
+  const look::Rect tip = away.at("Opens in your browser");
+  EXPECT_GE(tip.min.x, 0);
+  EXPECT_GE(tip.min.y, 0);
+  EXPECT_LE(tip.max.x, 1252);
+  EXPECT_LE(tip.max.y, 760);
+  EXPECT_FALSE(away.contains(welcome.text));
+
+  std::optional<look::Rect> title;
+  for (const auto& t : ctx->texts())
+    if (t.text == welcome.title) title = t.rect;
+  ASSERT_TRUE(title);
+  const auto over_title = hover_text_at(title->center());
+  EXPECT_TRUE(over_title.contains(welcome.text));
+  EXPECT_FALSE(over_title.contains("Opens in your browser"));
+
+  // A post without a link tells that a click reads it.
+  state->news_items[0].link.reset();
+  state->news_items[0].body = "The whole of it.";
+  EXPECT_TRUE(hover_text_at({f.hero.center().x + 200, f.hero.min.y + 60}).contains("Read the whole post"));
 }
 
 TEST_F(Headless, AccountMenuNoticesAndSignOut) {
