@@ -4,9 +4,11 @@
 // windows) and the operations it calls (sign in and out, pop-ups).
 #include "app/launcher_app.h"
 
+#include <fmt/format.h>
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <map>
 
@@ -22,9 +24,13 @@
 #include "app/ui_bits.h"
 #include "app/view_3d.h"
 #include "brusk-basics/process_flags.h"
+#include "brusk-basics/text.h"
 #include "brusk-basics/user_folder.h"
 #include "gatehouse/form_draw.h"
+#include "layout/lookup.h"
 #include "look/fonts.h"
+#include "look/frames.h"
+#include "look/video.h"
 #include "look/widgets.h"
 #include "shell/ui_util.h"
 #include "start/run.h"
@@ -120,13 +126,47 @@ look::Texture AppState::account_badge() {
 void AppState::open_icon_chooser() { view = kViewIcon; }
 
 void AppState::top_bar_clock(look::Area& ui) {
+  look::UiContext& ctx = ui.ctx();
   const std::time_t t = std::time(nullptr);
   std::tm local{};
   localtime_r(&t, &local);
   const ClockFace c = clock_face(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-  const auto r = look::flat_button(ui, c.label, {}, look::FontId::museum(13));
+  const look::FontId font = look::FontId::museum(13);
+  look::Texture face;
+  bool drawn_face = false;
+  if (ui.available_width() >= 110) {
+    face = look::emoji_picture(emoji, ctx, fmt::format("{:x}", std::uint32_t(c.face)));
+    if (!face) {
+      // The game's content has no picture of it: the emoji face's outline,
+      // in the label's gold.
+      const float ppp = std::max(ctx.pixels_per_point(), 0.5f);
+      std::string character;
+      basics::append_utf8(character, c.face);
+      face = look::emoji_text_picture(emoji, ctx, character, int(std::lround(16 * ppp)));
+      drawn_face = face != nullptr;
+    }
+  }
+  look::Response r;
+  if (drawn_face) {
+    const auto text = look::layout_text(ctx, c.label, font, palette::kGold);
+    look::DrawnLabel drawn;
+    drawn.size = {text->size.x + 21, text->size.y};
+    drawn.paint = [&](look::Painter& p, ImVec2 at, look::Color32 colour) {
+      const float ppp = std::max(ctx.pixels_per_point(), 0.5f);
+      ImVec2 shown{float(face->width) / ppp, float(face->height) / ppp};
+      if (shown.x > 16) shown = {16, shown.y * 16 / shown.x};
+      p.image(face, look::Rect::from_center_size({at.x + 8, at.y + text->size.y / 2}, shown), {{0, 0}, {1, 1}},
+              colour);
+      const ImVec2 pos{at.x + 21, at.y};
+      p.galley({pos.x, pos.y + 1}, *text, look::Color32::premultiplied(0, 0, 0, 200));
+      p.galley(pos, *text, colour);
+    };
+    r = look::flat_button(ui, c.label, drawn, {}, font);
+  } else {
+    r = look::flat_button(ui, c.label, face, font);
+  }
   shell::hover_text(r, "Local time on this PC.");
-  ui.ctx().request_repaint_after(std::chrono::seconds(20));
+  ctx.request_repaint_after(std::chrono::seconds(20));
 }
 
 std::vector<shell::TopBarNotice> AppState::top_bar_notices() {
@@ -174,7 +214,19 @@ void AppState::note_no_test_sign_in() { notice = "This launcher has no test sign
 
 bool AppState::can_play() { return app::can_play(play_facts()); }
 
-void AppState::brusk_net_shade(look::Area&, look::Rect, shell::Page) {}
+void AppState::brusk_net_shade(look::Area& ui, look::Rect area, shell::Page) {
+  // The social scene behind the friends list: its clip while it plays, its
+  // still until the first frame comes (and for good once the clip ends).
+  const look::Texture picture = look::living_panel_step(social.living_panel, ui, area);
+  if (!picture || area.width() <= 0 || area.height() <= 0) return;
+  look::Painter p = ui.painter();
+  p.image(picture, area, cover_from_foot(area.size(), picture->size()), look::Color32::rgb(255, 255, 255));
+  // Dark at the top, where the list's headings stand.
+  const float shade = layout::sheet_var("launcher-brusk-net", "shade", 0.55f);
+  const look::Rect top{area.min, {area.max.x, area.min.y + area.height() * shade}};
+  p.mesh(look::gradient_rect_mesh(look.white, top, look::Color32::from_straight(9, 7, 5, 230),
+                                  look::Color32::transparent()));
+}
 
 void AppState::start_social_workers() {
   social::WorkerStart start;

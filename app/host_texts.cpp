@@ -12,6 +12,14 @@
 
 namespace brusk::app {
 
+look::Rect cover_from_foot(ImVec2 area, ImVec2 picture) {
+  const float tw = std::max(picture.x, 1.0f), th = std::max(picture.y, 1.0f);
+  const float scale = std::max(area.x / tw, area.y / th);
+  if (!(scale > 0)) return {{0, 0}, {1, 1}};
+  const float half = area.x / scale / tw / 2;
+  return {{0.5f - half, 1 - area.y / scale / th}, {0.5f + half, 1}};
+}
+
 ClockFace clock_face(int s) {
   s = ((s % 86400) + 86400) % 86400;
   const int h = (s / 3600) % 12;

@@ -27,6 +27,11 @@ enum View : std::uint8_t {
 
 inline std::uint8_t toggled_settings(std::uint8_t view) { return view == kViewSettings ? kViewNone : kViewSettings; }
 
+// The part of a picture that covers an area of `area` size, centred across
+// and standing on the picture's foot (texture coordinates; each picture
+// side counted as at least 1): the Brusk Net column's scene.
+look::Rect cover_from_foot(ImVec2 area, ImVec2 picture);
+
 // The top bar's clock: its label ("9:05pm") and the clock-face emoji for
 // the hour and half hour, from the seconds of the local day.
 struct ClockFace {

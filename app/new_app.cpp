@@ -14,6 +14,7 @@
 #include "app/game_start.h"
 #include "app/host_texts.h"
 #include "app/icon_choice.h"
+#include "app/popups.h"
 #include "app/social/sample_friends.h"
 #include "brusk-basics/game_folder.h"
 #include "brusk-basics/launcher_settings.h"
@@ -117,6 +118,7 @@ std::unique_ptr<LauncherAppImpl> new_app(AppWindow& window, const LaunchOptions&
   made->shell->load_catalogs(app.game_folder);
   app.look = look::clone_ui_art(kit);
   app.account_icons = load_account_icons(ctx);
+  app.title_icons = load_title_icons(ctx);
 
   // A preview shows its screen over a preview account that holds no key and
   // reaches no service, so the form draws as a player sees it; the start

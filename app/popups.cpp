@@ -16,6 +16,7 @@
 #include "app/shortcuts.h"
 #include "app/startup.h"
 #include "app/ui_bits.h"
+#include "assets/embedded.h"
 #include "brusk-basics/activity_log.h"
 #include "brusk-basics/game_folder.h"
 #include "brusk-basics/launcher_copy.h"
@@ -26,6 +27,7 @@
 #include "layout/lookup.h"
 #include "look/fonts.h"
 #include "look/frames.h"
+#include "look/textures.h"
 #include "look/widgets.h"
 #include "platform/process.h"
 #include "platform/shell.h"
@@ -129,11 +131,18 @@ void popup_frame(look::Area& ui, float width, float max_height, const look::Text
                  const std::function<void(look::Area&)>& body) {
   ImGui::PushID(title.data(), title.data() + title.size());
   const float row_top = ImGui::GetCursorPosY();
+  const auto heading = look::layout_text(ui.ctx(), title, look::FontId::proportional(20), palette::kGold);
   if (icon) {
-    ImGui::Image(icon->imgui_id(), ImVec2(26, 26));
+    const look::Rect at = look::Rect::from_min_size(ImGui::GetCursorScreenPos(), {26, 26});
+    ImGui::Dummy({26, 26});
+    ui.painter().image(icon, at, {{0, 0}, {1, 1}}, look::Color32::rgb(255, 255, 255));
     ImGui::SameLine();
+    // The title stands centred on the picture.
+    ImGui::SetCursorPosY(row_top + std::max(0.0f, (26 - heading->size.y) / 2));
   }
-  label(ui, title, look::FontId::proportional(20), palette::kGold, false);
+  const ImVec2 heading_at = ImGui::GetCursorScreenPos();
+  ImGui::Dummy(heading->size);
+  ui.painter().galley(heading_at, *heading);
   ImGui::SameLine();
   // Close sits at the row's right end.
   const float close_w = 26;
@@ -480,6 +489,22 @@ void icon_chooser_window(AppState& app, look::Area& ui) {
     (void)account::start_icon_choice_thread(account, std::move(unlocked), *chosen);
   }
   app.view = kViewNone;
+}
+
+std::vector<std::pair<std::string, look::Texture>> load_title_icons(look::UiContext& ctx) {
+  static constexpr std::pair<std::string_view, std::string_view> kPictures[] = {
+      {"Settings", "popups/title-settings.png"},
+      {"Report a bug", "popups/title-report-a-bug.png"},
+      {"Details", "popups/title-details.png"},
+  };
+  std::vector<std::pair<std::string, look::Texture>> icons;
+  for (const auto& [title, file] : kPictures) {
+    const auto png = assets::find(file);
+    if (!png) continue;
+    if (look::Texture t = look::texture_from_png(ctx, "title-icon-" + std::string(title), *png))
+      icons.emplace_back(std::string(title), std::move(t));
+  }
+  return icons;
 }
 
 }  // namespace brusk::app

@@ -2,7 +2,10 @@
 // The pop-up that the View names, in its shared frame, and the pop-ups'
 // bodies.
 #include <functional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/launcher_app.h"
 #include "look/kit.h"
@@ -29,6 +32,10 @@ struct PopupGate {
   bool signed_in = false;
 };
 bool popup_may_show(std::uint8_t& view, const PopupGate& gate);
+
+// The pop-ups' title pictures, by title ("Settings", "Report a bug",
+// "Details"); a picture that does not decode is left out.
+std::vector<std::pair<std::string, look::Texture>> load_title_icons(look::UiContext& ctx);
 
 // Draws the pop-up named by `app.view`, if any.
 void draw_popup_by_view(AppState& app, AppWindow& window);

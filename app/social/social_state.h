@@ -30,6 +30,7 @@
 #include "brusk-net-client/talk_state.h"
 #include "brusk-protocol/server_message.h"
 #include "look/ui.h"
+#include "look/video.h"
 
 namespace brusk::app::social {
 
@@ -79,6 +80,9 @@ struct SocialState {
   std::optional<net_client::LinkEventChannel::Receiver> link_receiver;
   std::optional<RoomCommands::Sender> rooms_sender;
   std::optional<RoomEvents::Receiver> rooms_receiver;
+
+  // ---- the moving scene behind the Brusk Net column
+  look::LivingPanel living_panel{look::LivingClip::SocialLivingPanel};
 
   // ---- the link
   bool link_connected = false;

@@ -1,8 +1,11 @@
 // The host operations that change the app's state: sign-in screen, sign-out,
 // account line, Settings toggle; and the 3D view's block and answer.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cmath>
+#include <ctime>
 #include <fstream>
 
 #include "account/key_store.h"
@@ -10,7 +13,10 @@
 #include "app/view_3d.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "gatehouse/form.h"
+#include "look/fonts.h"
+#include "look/picture.h"
 #include "look/ui.h"
+#include "look/video.h"
 #include "start/run.h"
 
 namespace brusk::app {
@@ -180,6 +186,118 @@ TEST(Host, ThreeDViewBlockedWithoutTheGameAndAnsweredWithIt) {
   ctx->end_frame();
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, std::string(kViewNeedsDeveloperCopy));
+}
+
+// One headless frame of the host drawing into a 1280 x 760 window, with
+// the painted texts and pictures recorded.
+struct HostFrame {
+  std::unique_ptr<look::UiContext> ctx = look::UiContext::headless({1280, 760});
+  HostFrame() {
+    look::install_fonts(*ctx);
+    ctx->set_record_texts(true);
+  }
+  template <class F>
+  void draw(F&& f) {
+    ctx->begin_headless_frame(1, {-1, -1}, false);
+    look::Area area(*ctx);
+    f(area);
+    ctx->end_frame();
+  }
+  const look::PictureRecord* picture_starting(std::string_view prefix) const {
+    for (const auto& p : ctx->pictures())
+      if (p.name.starts_with(prefix)) return &p;
+    return nullptr;
+  }
+};
+
+// A 2 x 2 picture as the game's emoji files carry them (32-bit TGA).
+std::vector<std::uint8_t> small_tga() {
+  std::vector<std::uint8_t> t(18, 0);
+  t[2] = 2;
+  t[12] = 2, t[14] = 2, t[16] = 32, t[17] = 0x28;
+  for (int i = 0; i < 4; ++i) t.insert(t.end(), {40, 160, 220, 255});
+  return t;
+}
+
+TEST(Host, TheClockShowsTheHoursFaceWhenItHasRoom) {
+  HostFrame f;
+  AppState app;
+  std::vector<std::string> asked;
+  app.emoji.content_location = "game";
+  app.emoji.reader = [&](const std::string&, const std::string& file, std::size_t) {
+    asked.push_back(file);
+    return std::optional(small_tga());
+  };
+  const auto faces_now = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return clock_face(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec).face;
+  };
+  const char32_t before = faces_now();
+  const auto clock_with = [&](float room) {
+    f.draw([&](look::Area& a) {
+      a.set_available_width(room);
+      app.top_bar_clock(a);
+    });
+  };
+  clock_with(109);
+  EXPECT_EQ(f.picture_starting("emoji-"), nullptr) << "no face under 110 points";
+  EXPECT_TRUE(asked.empty());
+  clock_with(110);
+  const auto* face = f.picture_starting("emoji-1f5");
+  ASSERT_NE(face, nullptr);
+  const char32_t after = faces_now();
+  EXPECT_TRUE(face->name == fmt::format("emoji-{:x}", std::uint32_t(before)) ||
+              face->name == fmt::format("emoji-{:x}", std::uint32_t(after)))
+      << face->name;
+  EXPECT_FLOAT_EQ(face->rect.width(), 16);
+  // The face stands before the time.
+  const auto* label = f.ctx->widgets().empty() ? nullptr : &f.ctx->widgets().back();
+  ASSERT_NE(label, nullptr);
+  EXPECT_NE(label->label.find(':'), std::string::npos);
+  for (const auto& t : f.ctx->texts()) {
+    if (t.text == label->label) {
+      EXPECT_LT(face->rect.max.x, t.rect.min.x);
+    }
+  }
+
+  // A game whose content has no such picture: the emoji face's outline.
+  AppState bare;
+  bare.emoji.content_location.reset();
+  f.draw([&](look::Area& a) {
+    a.set_available_width(200);
+    bare.top_bar_clock(a);
+  });
+  EXPECT_NE(f.picture_starting("emoji-text-"), nullptr);
+}
+
+TEST(Host, TheBruskNetColumnShowsItsSceneWithADarkTop) {
+  look::hold_clip_decoders(true);  // the still, without starting a decoder
+  HostFrame f;
+  AppState app;
+  const look::Rect column{{990, 110}, {1250, 610}};
+  ImDrawList* list = nullptr;
+  f.draw([&](look::Area& a) {
+    app.brusk_net_shade(a, column, shell::Page::Home);
+    list = ImGui::GetWindowDrawList();
+  });
+  look::hold_clip_decoders(false);
+  const auto* scene = f.picture_starting("social-living-panel");
+  ASSERT_NE(scene, nullptr) << "the column's scene is drawn";
+  EXPECT_FLOAT_EQ(scene->rect.min.x, column.min.x);
+  EXPECT_FLOAT_EQ(scene->rect.max.y, column.max.y);
+  EXPECT_FLOAT_EQ(scene->rect.height(), column.height());
+  // The top is darkened: dark at the column's top edge, clear at 0.55 of its height.
+  ASSERT_NE(list, nullptr);
+  const auto dark = look::Color32::from_straight(9, 7, 5, 230).packed();
+  bool top_dark = false, foot_clear = false;
+  for (const ImDrawVert& v : list->VtxBuffer) {
+    if (v.pos.y == column.min.y && v.col == dark) top_dark = true;
+    if (std::abs(v.pos.y - (column.min.y + 0.55f * column.height())) < 0.01f && v.col == 0) foot_clear = true;
+  }
+  EXPECT_TRUE(top_dark);
+  EXPECT_TRUE(foot_clear);
 }
 
 }  // namespace

@@ -27,6 +27,29 @@ TEST(HostTexts, ClockLabelsAndFaces) {
   }
 }
 
+TEST(HostTexts, TheColumnsSceneCoversItStandingOnItsFoot) {
+  struct Case {
+    ImVec2 area, picture;
+    look::Rect uv;
+  };
+  for (const Case c : {
+           // A tall picture in a narrower column: the whole width, the foot kept.
+           Case{{100, 200}, {100, 400}, {{0, 0.5f}, {1, 1}}},
+           // A wide picture: its middle part, its whole height.
+           Case{{100, 200}, {400, 200}, {{0.375f, 0}, {0.625f, 1}}},
+           // The same shape: all of it.
+           Case{{50, 80}, {100, 160}, {{0, 0}, {1, 1}}},
+           // A picture of no size counts as 1 x 1.
+           Case{{10, 10}, {0, 0}, {{0, 0}, {1, 1}}},
+       }) {
+    const look::Rect uv = cover_from_foot(c.area, c.picture);
+    EXPECT_FLOAT_EQ(uv.min.x, c.uv.min.x);
+    EXPECT_FLOAT_EQ(uv.min.y, c.uv.min.y);
+    EXPECT_FLOAT_EQ(uv.max.x, c.uv.max.x);
+    EXPECT_FLOAT_EQ(uv.max.y, c.uv.max.y);
+  }
+}
+
 TEST(HostTexts, NoticeLines) {
   const std::vector<std::string> requests{"Bria"};
   const std::map<std::string, std::uint64_t> unread{{"arn", 1}, {"zed", 3}};
