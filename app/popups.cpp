@@ -24,6 +24,7 @@
 #include "brusk-basics/launcher_tab.h"
 #include "brusk-basics/user_folder.h"
 #include "brusk-ui-catalogs/collection.h"
+#include "gatehouse/links.h"
 #include "layout/lookup.h"
 #include "look/fonts.h"
 #include "look/frames.h"
@@ -43,13 +44,16 @@ namespace {
 
 constexpr std::string_view kSheet = "launcher-popups";
 
-struct CommunityLink {
-  std::string_view label, address, hover;
+// The Settings pop-up's community row: the sign-in screen's links of the
+// same pages (this build's addresses), with labels and hover texts of its
+// own.
+struct CommunityRowLink {
+  std::string_view id, label, hover;
 };
-constexpr CommunityLink kCommunityLinks[] = {
-    {"Discord", "https://discord.gg/kalumbruskthandrels", "Join our Discord"},
-    {"YouTube", "https://www.youtube.com/@kalumbruskthandrels", "Watch Kalum Brusk Thandrels on YouTube"},
-    {"X", "https://x.com/kalumbrusk", "Follow Kalum Brusk Thandrels on X"},
+constexpr CommunityRowLink kCommunityLinks[] = {
+    {"discord", "Discord", "Join our Discord"},
+    {"youtube", "YouTube", "Watch Kalum Brusk Thandrels on YouTube"},
+    {"x", "X", "Follow Kalum Brusk Thandrels on X"},
 };
 
 using shell::hover_text;
@@ -380,14 +384,16 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
     }
   }
 
-  vertical_gap(section_gap);
   bool first = true;
   for (const auto& link : kCommunityLinks) {
-    if (!first) ImGui::SameLine();
+    const gatehouse::CommunityLink* page = gatehouse::find_community_link(link.id);
+    if (!page || !page->address) continue;  // no page to open in this build
+    if (first) vertical_gap(section_gap);
+    else ImGui::SameLine();
     first = false;
     const auto r = look::text_button(ui, kit, link.label);
     hover_text(r, link.hover);
-    if (r.clicked && is_https_link(link.address)) platform::shell_open(link.address);
+    if (r.clicked && is_https_link(*page->address)) platform::shell_open(*page->address);
   }
 
   vertical_gap(section_gap);

@@ -11,6 +11,7 @@
 #include "account/account.h"
 #include "account/unlocks.h"
 #include "gatehouse/fixed_text.h"
+#include "gatehouse/links.h"
 #include "gatehouse/problems.h"
 #include "gatehouse/request.h"
 #include "look/kit.h"
@@ -48,8 +49,6 @@ class FormBackend {
 
 inline constexpr std::string_view kCheckMailText =
     "E-mail not checked yet. Open the link in the mail or paste the code here.";
-inline constexpr std::string_view kTermsLink = "https://www.kalum-brusk.invalid/terms";
-inline constexpr std::string_view kPrivacyLink = "https://www.kalum-brusk.invalid/privacy";
 
 // Field blocks: room for the character limit in UTF-8 plus the final NUL.
 // The invite code has no character limit of its own; 1023 bytes is far
@@ -66,8 +65,10 @@ struct SignInForm {
   std::optional<FormMessage> message;
   std::string_view check_mail_text = kCheckMailText;
   std::shared_ptr<FormBackend> backend;
-  std::optional<std::string_view> terms_link = kTermsLink;
-  std::string_view privacy_link = kPrivacyLink;
+  // This build's pages (gatehouse/links.h); without a terms page the form
+  // asks for no agreement.
+  std::optional<std::string_view> terms_link = terms_of_service_link();
+  std::optional<std::string_view> privacy_link = privacy_notice_link();
   float scale = 1.0f;
   bool create_mode = false;
   bool sign_up_offered = true;

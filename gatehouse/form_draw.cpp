@@ -82,8 +82,10 @@ void draw_main(Area& area, const look::LookKit& kit, SignInForm& form, float s, 
       const bool was = area.enabled();
       area.set_enabled(true);
       if (form_link(area, "Terms of Service", true, s).clicked) open_form_link(*form.terms_link);
-      ImGui::SameLine(0, 10 * s);
-      if (form_link(area, "Privacy notice", true, s).clicked) open_form_link(form.privacy_link);
+      if (form.privacy_link) {
+        ImGui::SameLine(0, 10 * s);
+        if (form_link(area, "Privacy notice", true, s).clicked) open_form_link(*form.privacy_link);
+      }
       area.set_enabled(was);
       gap(4 * s);
     }

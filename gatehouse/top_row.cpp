@@ -13,7 +13,6 @@
 #include "look/frames.h"
 #include "look/textures.h"
 #include "look/widgets.h"
-#include "platform/shell.h"
 
 namespace brusk::gatehouse {
 
@@ -22,18 +21,6 @@ using look::FontId;
 using look::Rect;
 
 namespace {
-
-// The maker has not published these addresses yet: they stay on the reserved
-// .invalid domain, like the service addresses, until the real ones are set.
-constexpr std::array<CommunityLink, 7> kLinks = {{
-    {"discord", "Discord", "https://community.kalum-brusk.invalid/discord"},
-    {"youtube", "YouTube", "https://community.kalum-brusk.invalid/youtube"},
-    {"instagram", "Instagram", std::nullopt},
-    {"itchio", "itch.io", "https://community.kalum-brusk.invalid/itchio"},
-    {"steam", "Steam", std::nullopt},
-    {"website", "Our website", "https://www.kalum-brusk.invalid/"},
-    {"x", "X (Twitter)", "https://community.kalum-brusk.invalid/x"},
-}};
 
 constexpr std::string_view kScreen = "launcher-gatehouse";
 
@@ -56,25 +43,6 @@ void link_tooltip(const look::Response& r, std::string_view title) {
 
 }  // namespace
 
-std::span<const CommunityLink> community_links() { return kLinks; }
-
-const CommunityLink* find_community_link(std::string_view id) {
-  for (const auto& l : kLinks)
-    if (l.id == id) return &l;
-  return nullptr;
-}
-
-std::size_t shown_link_count() {
-  return std::size_t(std::count_if(kLinks.begin(), kLinks.end(), [](const auto& l) { return l.address.has_value(); }));
-}
-
-bool is_openable_link(std::string_view address) { return address.size() >= 8 && address.starts_with("https://"); }
-
-void open_https_link(std::string_view address) {
-  if (!is_openable_link(address)) return;
-  platform::shell_open(address);
-}
-
 TopRowPlan plan_top_row(std::size_t shown_links, float band_height, float available, float alpha_room,
                         float social_badge_key) {
   TopRowPlan plan;
@@ -84,7 +52,7 @@ TopRowPlan plan_top_row(std::size_t shown_links, float band_height, float availa
 }
 
 void draw_top_row(Area& area, float top, float right, float left, const look::LookKit& kit, SignInScreenHost& host,
-                  TopRowArt& art) {
+                  TopRowArt& art, std::span<const CommunityLink> links) {
   look::UiContext& ctx = area.ctx();
   const float row_top = layout::sheet_var(kScreen, "row-top", 6);
   const float row_foot = layout::sheet_var(kScreen, "row-foot", 34);
@@ -105,11 +73,14 @@ void draw_top_row(Area& area, float top, float right, float left, const look::Lo
   // 3-4. Links, 6 points apart.
   const FontId museum12 = FontId::museum(12);
   const float alpha_room = look::layout_text(ctx, "ALPHA", museum12, look::palette::kGold)->size.x + 12 + 8;
-  const TopRowPlan plan = plan_top_row(shown_link_count(), h, x - band.min.x, alpha_room,
+  const std::size_t shown = shown_link_count(links);
+  const TopRowPlan plan = plan_top_row(shown, h, x - band.min.x, alpha_room,
                                        layout::sheet_var(kScreen, "social-badge", 30));
-  if (plan.badges) {
+  if (shown == 0) {
+    // No page to link to: neither badges nor a Links button.
+  } else if (plan.badges) {
     const float side = plan.badge_side;
-    for (auto it = kLinks.rbegin(); it != kLinks.rend(); ++it) {
+    for (auto it = links.rbegin(); it != links.rend(); ++it) {
       if (!it->address) continue;
       const Rect r = Rect::from_min_size({x - side, cy - side / 2}, {side, side});
       ImGui::SetCursorScreenPos(r.min);
@@ -138,7 +109,7 @@ void draw_top_row(Area& area, float top, float right, float left, const look::Lo
     if (r.clicked) ImGui::OpenPopup("gatehouse-links-menu");
     ImGui::SetNextWindowPos({r.rect.min.x, r.rect.max.y});
     if (ImGui::BeginPopup("gatehouse-links-menu")) {
-      for (const auto& l : kLinks) {
+      for (const auto& l : links) {
         if (!l.address) continue;
         const std::string label(l.title);
         if (look::text_button(area, kit, label + "##links-menu").clicked) {

@@ -7,28 +7,12 @@
 #include <span>
 #include <string_view>
 
+#include "gatehouse/links.h"
 #include "gatehouse/screen_host.h"
 #include "look/kit.h"
 #include "look/ui.h"
 
 namespace brusk::gatehouse {
-
-struct CommunityLink {
-  std::string_view id;
-  std::string_view title;
-  std::optional<std::string_view> address;  // entries without one are never shown
-};
-
-// The seven entries, in table order.
-std::span<const CommunityLink> community_links();
-const CommunityLink* find_community_link(std::string_view id);
-std::size_t shown_link_count();
-
-// Whether the text may be opened: "https://" and at least 8 bytes.
-bool is_openable_link(std::string_view address);
-// Opens a secure web address in the player's browser; anything else is
-// ignored, and so is a failure to start the browser.
-void open_https_link(std::string_view address);
 
 // The row's choice for the width left after the caption buttons and the
 // divider: badges (of side `badge_side`) or the Links button, and whether the
@@ -46,8 +30,10 @@ struct TopRowArt {
 };
 
 // Draws the row into the band from `left` to `right - row-right`, from
-// `top + row-top` to `top + row-foot`. Nothing when the band has no width.
+// `top + row-top` to `top + row-foot`, with the links that have an address
+// (no badges and no Links button when none has). Nothing when the band has
+// no width.
 void draw_top_row(look::Area& area, float top, float right, float left, const look::LookKit& kit,
-                  SignInScreenHost& host, TopRowArt& art);
+                  SignInScreenHost& host, TopRowArt& art, std::span<const CommunityLink> links = community_links());
 
 }  // namespace brusk::gatehouse

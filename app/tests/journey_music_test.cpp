@@ -14,8 +14,8 @@
 namespace brusk::app::journey {
 namespace {
 
-constexpr const char* kMail = "music@example.invalid";
-constexpr const char* kPassword = "music-password-1";
+constexpr const char* kMusicMail = "music@example.invalid";
+constexpr const char* kMusicPassword = "music-password-1";
 constexpr const char* kOpenTip = "Music player: open it.";
 constexpr const char* kMinimiseTip = "Music player: minimise it into this button. Music keeps playing.";
 
@@ -28,7 +28,7 @@ void shot(Journey& j, std::string_view name) {
 
 class JourneyMusic : public SignInJourneys {
  protected:
-  static void SetUpTestSuite() { start_service({.mail = kMail, .password = kPassword, .name = "Bard"}); }
+  static void SetUpTestSuite() { start_service({.mail = kMusicMail, .password = kMusicPassword, .name = "Bard"}); }
 
   static std::string settings(const Journey& j) {
     std::ifstream in(j.user_root() / "Launcher" / "launcher-music.txt", std::ios::binary);

@@ -316,6 +316,7 @@ TEST_F(FormTest, ModeSwitchesWipeTheRepeat) {
 
 TEST_F(FormTest, SignUpNeedsTheTermsTickWhenTermsAreOffered) {
   fill_sign_up();
+  form->terms_link = "https://example.com/terms";
   form->terms_agreed = false;
   EXPECT_FALSE(form_ready(*form));
   EXPECT_FALSE(submit_request(*form, RequestKind::SignUp));

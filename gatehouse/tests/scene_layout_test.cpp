@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
+#include "gatehouse/form.h"
 #include "gatehouse/scene.h"
 #include "gatehouse/screen_layout.h"
 #include "gatehouse/top_row.h"
+#include "look/fonts.h"
 
 namespace brusk::gatehouse {
 namespace {
@@ -265,11 +268,15 @@ TEST(ScreenLayoutTest, SlideStepsEasesAndJumps) {
 }
 
 TEST(TopRowTest, BadgesOrTheLinksButton) {
-  EXPECT_EQ(shown_link_count(), 5u);
-  EXPECT_FALSE(find_community_link("instagram")->address);
-  EXPECT_FALSE(find_community_link("steam")->address);
-  EXPECT_EQ(find_community_link("x")->title, "X (Twitter)");
+  const auto links = community_links_from({"https://discord.example/k", "https://video.example/k",
+                                           "https://store.example/k", "https://www.example.com/", "https://x.example/k"});
+  EXPECT_EQ(shown_link_count(links), 5u);
+  EXPECT_FALSE(links[2].address) << "Instagram has none";
+  EXPECT_FALSE(links[4].address) << "Steam has none";
+  EXPECT_EQ(links[6].title, "X (Twitter)");
+  EXPECT_EQ(links[0].address, "https://discord.example/k");
   EXPECT_EQ(find_community_link("Discord"), nullptr);
+  EXPECT_EQ(find_community_link("x")->title, "X (Twitter)");
   const TopRowPlan wide = plan_top_row(5, 28, 600, 60, 30);
   EXPECT_TRUE(wide.badges);
   EXPECT_FLOAT_EQ(wide.badge_side, 28);
@@ -279,6 +286,87 @@ TEST(TopRowTest, BadgesOrTheLinksButton) {
            {"https://brusk.net", true}, {"https://", true}, {"http://brusk.net", false},
            {"file:///etc/passwd", false}, {"https:/", false}, {"HTTPS://brusk.net", false}})
     EXPECT_EQ(is_openable_link(text), ok) << text;
+}
+
+// The addresses are build settings: an empty one, or one on the reserved
+// .invalid domain (which no browser reaches), offers no page at all.
+TEST(TopRowTest, APageWithoutAReachableAddressIsNotOffered) {
+  for (auto [setting, offered] : std::vector<std::pair<std::string_view, bool>>{
+           {"", false},
+           {"https://community.kalum-brusk.invalid/discord", false},
+           {"https://www.kalum-brusk.INVALID/", false},
+           {"https://invalid/", false},
+           {"https://user@host.invalid:8443/x", false},
+           {"https://localhost:8443/demo/terms", true},
+           {"https://invalid.example.com/", true},
+           {"https://www.example.com/?to=x.invalid", true}})
+    EXPECT_EQ(offered_address(setting).has_value(), offered) << setting;
+  const auto none = community_links_from({"", "https://www.kalum-brusk.invalid/youtube", "", "", ""});
+  EXPECT_EQ(shown_link_count(none), 0u);
+  // Whatever this build was given, nothing it offers (a badge, the sign-up
+  // form's pages) is on the reserved domain.
+  for (const auto& l : community_links()) {
+    if (l.address) {
+      EXPECT_EQ(l.address->find(".invalid"), std::string_view::npos) << l.id;
+    }
+  }
+  SignInForm form;
+  for (const auto& page : {form.terms_link, form.privacy_link}) {
+    if (page) {
+      EXPECT_EQ(page->find(".invalid"), std::string_view::npos) << *page;
+    }
+  }
+}
+
+struct RowHost : SignInScreenHost {
+  void form_panel(look::Area&, float) override {}
+  std::string form_texts() override { return "Sign in"; }
+  bool form_ready() override { return false; }
+  bool status_line(look::Area&, look::Painter&, float, float, float) override { return false; }
+  bool can_close() override { return true; }
+  void close() override {}
+  float caption_buttons(look::Area&, look::Rect) override { return 90; }
+  void drag_bar(look::Area&, look::Rect) override {}
+  std::string screen_text() override { return "Launcher 0.2.0"; }
+};
+
+// The row as drawn: a badge per link with an address, the Links button
+// when they do not fit, and neither when no link has an address.
+TEST(TopRowTest, TheRowDrawsTheLinksThatHaveAnAddress) {
+  auto ctx = look::UiContext::headless({1280, 760});
+  look::install_fonts(*ctx);
+  const look::LookKit kit;
+  RowHost host;
+  TopRowArt art;
+  const auto five = community_links_from({"https://discord.example/k", "https://video.example/k",
+                                          "https://store.example/k", "https://www.example.com/", "https://x.example/k"});
+  const auto two = community_links_from({"", "https://video.example/k", "", "https://www.example.com/", ""});
+  const auto none = community_links_from({});
+  const auto labels = [&](std::span<const CommunityLink> links, float left) {
+    ctx->begin_headless_frame(1, {-1, -1}, false);
+    look::Area area(*ctx);
+    draw_top_row(area, 0, 1280, left, kit, host, art, links);
+    std::set<std::string> out;
+    for (const auto& w : ctx->widgets()) out.insert(w.label);
+    ctx->end_frame();
+    return out;
+  };
+  const std::set<std::string> badges{"Discord", "YouTube", "itch.io", "Our website", "X (Twitter)"};
+  for (const auto& name : badges) EXPECT_TRUE(labels(five, 600).contains(name)) << name;
+  EXPECT_FALSE(labels(five, 600).contains("Links"));
+  EXPECT_FALSE(labels(five, 600).contains("Instagram"));
+  const auto narrow = labels(five, 1280 - 8 - 90 - 18 - 100);
+  EXPECT_TRUE(narrow.contains("Links"));
+  for (const auto& name : badges) EXPECT_FALSE(narrow.contains(name)) << name;
+  const auto some = labels(two, 600);
+  EXPECT_TRUE(some.contains("YouTube") && some.contains("Our website"));
+  EXPECT_FALSE(some.contains("Discord") || some.contains("X (Twitter)"));
+  for (float left : {600.0f, 1280.0f - 8 - 90 - 18 - 100}) {
+    const auto bare = labels(none, left);
+    EXPECT_FALSE(bare.contains("Links")) << left;
+    for (const auto& name : badges) EXPECT_FALSE(bare.contains(name)) << name;
+    EXPECT_TRUE(bare.contains("Alpha")) << left;
+  }
 }
 
 }  // namespace

@@ -74,9 +74,12 @@ class ShellWindow : public ::testing::Test {
     for (const auto& r : window->ctx().widgets())
       if (r.role == look::WidgetRole::TextEdit) field = true;
     EXPECT_TRUE(field);
-    for (std::string_view label : {"Discord", "YouTube", "itch.io", "Our website", "X (Twitter)", "Alpha", "Close"})
-      EXPECT_NE(widget(label), nullptr) << label;
-    for (std::string_view hidden : {"Instagram", "Steam", "Links"}) EXPECT_EQ(widget(hidden), nullptr) << hidden;
+    for (std::string_view label : {"Alpha", "Close"}) EXPECT_NE(widget(label), nullptr) << label;
+    // A badge for each of this build's community pages (the row has room
+    // for all five), none for a link without one, and no Links button.
+    for (const auto& link : gatehouse::community_links())
+      EXPECT_EQ(widget(link.title) != nullptr, link.address.has_value()) << link.title;
+    EXPECT_EQ(widget("Links"), nullptr);
     std::size_t gold = 0;
     for (std::size_t i = 0; i < shot.pixels.size(); i += 4)
       if (shot.pixels[i] > 200 && shot.pixels[i + 1] > 160 && shot.pixels[i + 2] < 140) ++gold;

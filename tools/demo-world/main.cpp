@@ -2,6 +2,7 @@
 //
 //   brusk-demo-world keys FOLDER
 //   brusk-demo-world content GAME-FOLDER [LEADERBOARD-ADDRESS]
+//   brusk-demo-world pages SERVICES-ADDRESS
 //
 // keys makes the demo signing keys in FOLDER the first time (private halves
 // readable by the user only) and prints the launcher's build settings that
@@ -9,11 +10,25 @@
 // content lays the fake game's add-on content (the files its release in the
 // feed carries for the launcher: emoji, How to Play, music, the developer
 // page and the leaderboard address) into GAME-FOLDER.
+// pages prints the launcher's build settings that link to the demo world's
+// own web pages (terms, privacy notice, community pages) under the
+// services' address, one "NAME=VALUE" a line.
 #include <cstdio>
 #include <string>
 
+#include "tools/demo-world/demo_pages.h"
 #include "tools/demo-world/demo_world.h"
 #include "tools/demo-world/game_content.h"
+
+namespace {
+
+// The demo world's own pages as the demo launcher's build settings.
+int print_page_settings(const char* base) {
+  for (const auto& line : brusk::demo_world::demo_page_settings(base)) std::printf("%s\n", line.c_str());
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace dw = brusk::demo_world;
@@ -27,8 +42,10 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (verb == "pages" && argc == 3) return print_page_settings(argv[2]);
   if (verb != "keys" || argc != 3) {
-    std::fprintf(stderr, "usage: brusk-demo-world keys FOLDER\n       brusk-demo-world content GAME-FOLDER [LEADERBOARD-ADDRESS]\n");
+    std::fprintf(stderr, "usage: brusk-demo-world keys FOLDER\n       brusk-demo-world content GAME-FOLDER [LEADERBOARD-ADDRESS]\n"
+                         "       brusk-demo-world pages SERVICES-ADDRESS\n");
     return 2;
   }
   const dw::fs::path folder = dw::fs::absolute(argv[2]);

@@ -40,6 +40,7 @@
 
 #include "tools/demo-world/demo_world.h"
 #include "tools/stand-in/crash_intake.h"
+#include "tools/stand-in/demo_pages.h"
 #include "tools/stand-in/leaderboard.h"
 #include "tools/stand-in/role_display.h"
 #include "tools/stand-in/server.h"
@@ -152,6 +153,7 @@ int main(int argc, char** argv) {
   add_update_feed_routes(*server);
   add_service_status_routes(*server);
   add_leaderboard_routes(*server, demo_leaderboard);
+  add_demo_page_routes(*server);
   int plain = server->listen_plain(port);
   if (feed_rate > 0) set_feed_pace(static_cast<std::uint64_t>(feed_rate));
   if (feed_seconds > 0) set_feed_seconds(static_cast<std::uint64_t>(feed_seconds));
