@@ -25,7 +25,11 @@ std::expected<void, IoError> write_state_file(const std::filesystem::path& path,
   if (basics::is_link(path) || basics::is_link(path.parent_path()))
     return std::unexpected(IoError{EACCES, "the file or its folder is a link"});
   std::filesystem::path tmp = path;
-  tmp += "." + pass::random_hex32() + ".tmp";
+  // Appended piece by piece: "." + a string makes g++ 12 at -O3 warn of an
+  // overlapping copy that cannot happen (GCC bug 105329).
+  tmp += ".";
+  tmp += pass::random_hex32();
+  tmp += ".tmp";
   return basics::write_file_atomically(path, tmp, bytes);
 }
 

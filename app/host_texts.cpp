@@ -50,7 +50,7 @@ std::vector<NoticeLine> notice_lines(const std::vector<std::string>& friend_requ
 std::string release_label_from(const std::optional<std::string>& text) {
   if (text) {
     const std::string_view line = version::version_line(*text);
-    if (version::parse_dotted_version(line)) return "v" + std::string(line);
+    if (version::parse_dotted_version(line)) return fmt::format("v{}", line);
   }
   return "v0.01";
 }

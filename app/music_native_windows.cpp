@@ -219,7 +219,9 @@ bool native_party(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Music
   }
   // Closing the window asks to leave; it stays while the party lasts.
   const auto leave_on_close = [&] {
-    if (w.party->close_requested()) p.outbox.push_back(protocol::LeaveTogetherParty{});
+    // Made in place: a moved temporary of this empty request makes g++ 12 at
+    // -O3 warn of the request variant's other members as unset (GCC bug 80635).
+    if (w.party->close_requested()) p.outbox.emplace_back(std::in_place_type<protocol::LeaveTogetherParty>);
     return false;
   };
   return native_card(kit, p, art, w, window, w.party, kPartyCard, focus, leave_on_close) != CardShown::Refused;

@@ -1,5 +1,7 @@
 #include "app/window_effects.h"
 
+#include <utility>
+
 #include "app/launcher_app.h"
 #include "brusk-start/status.h"
 #include "crash/failed_start.h"
@@ -15,7 +17,8 @@ void WindowStartEffects::game_started() {
   if (!app_.music) return;
   music::MusicPlayer& m = *app_.music;
   if (m.party) {
-    m.outbox.push_back(protocol::LeaveTogetherParty{});
+    // (Made in place: a moved temporary makes g++ 12 at -O3 warn falsely, GCC bug 80635.)
+    m.outbox.emplace_back(std::in_place_type<protocol::LeaveTogetherParty>);
     music::leave_together(m);
   }
   music::stop_music(m);

@@ -90,7 +90,8 @@ PatchNotes patch_notes_from_text(std::string_view text, std::string_view release
       std::size_t end = kProductHeading.size();
       while (end < line.size() && ((line[end] >= '0' && line[end] <= '9') || line[end] == '.')) ++end;
       if (end > kProductHeading.size()) {
-        notes.title = title_for("v" + line.substr(kProductHeading.size(), end - kProductHeading.size()));
+        // (Appended: "v" + a string makes g++ 12 at -O3 warn falsely, GCC bug 105329.)
+        notes.title = title_for(std::string("v").append(line, kProductHeading.size(), end - kProductHeading.size()));
       }
     }
     std::uint8_t heading = 0;

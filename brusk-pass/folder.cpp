@@ -100,7 +100,8 @@ std::expected<void, IoError> write_pass_file(const fs::path& folder, std::string
     if (ec) return std::unexpected(IoError::from_errno(ec.value()));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::unexpected(IoError::last());
   }
-  const fs::path temporary = folder / ("." + std::string(name) + "." + random_hex32() + ".tmp");
+  // (Appended: "." + a string makes g++ 12 at -O3 warn falsely, GCC bug 105329.)
+  const fs::path temporary = folder / std::string(".").append(name).append(".").append(random_hex32()).append(".tmp");
   return basics::write_file_atomically(folder / name, temporary, bytes, mode);
 }
 

@@ -297,8 +297,10 @@ Response form_link(Area& area, std::string_view text, bool enabled, float s) {
 Response pair_button(Area& area, const look::LookKit& kit, std::string_view label, bool enabled, float s) {
   const bool was = area.enabled();
   area.set_enabled(was && enabled);
-  Response r = look::kit_button(area, kit, " " + std::string(label) + " ", nullptr, 16, FontId::museum(19 * s), 38 * s,
-                                19 * s, 8, false, false, false);
+  // (Appended: " " + a string makes g++ 12 at -O3 warn falsely, GCC bug 105329.)
+  const std::string padded = std::string(" ").append(label).append(" ");
+  Response r = look::kit_button(area, kit, padded, nullptr, 16, FontId::museum(19 * s), 38 * s, 19 * s, 8, false, false,
+                                false);
   area.set_enabled(was);
   if (!(was && enabled)) r.clicked = false;
   return r;

@@ -239,7 +239,8 @@ void title_plaque_paint(look::Area& ui, Rect R, ShellHost& host) {
   look::UiContext& ctx = ui.ctx();
   const float pr = frame_var("plate-right", 44), py = frame_var("plate-y", 7);
   const float ph = frame_var("plate-h", 15), pt = frame_var("plate-text", 10);
-  const std::string version = "v" + std::string(bare_label(*label_text));
+  // (Appended: "v" + a string makes g++ 12 at -O3 warn falsely, GCC bug 105329.)
+  const std::string version = std::string("v").append(bare_label(*label_text));
   auto g1 = look::layout_text(ctx, "ALPHA TESTER", FontId::proportional(pt), palette::kGold);
   auto g2 = look::layout_text(ctx, version, FontId::proportional(pt), palette::kParchment);
   const TitlePlaque t = title_plaque(R, g1->size.x, g2->size.x, pr, py, ph);

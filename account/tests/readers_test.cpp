@@ -116,7 +116,7 @@ TEST(Board, ReadAndWrite) {
 
   auto switches = [](int n) {
     std::string t = R"({"v":1,"switches":{)";
-    for (int i = 0; i < n; ++i) t += (i ? "," : "") + std::string("\"s") + std::to_string(i) + "\":{\"on\":true}";
+    for (int i = 0; i < n; ++i) t.append(i ? "," : "").append("\"s").append(std::to_string(i)).append("\":{\"on\":true}");
     return t + "}}";
   };
   EXPECT_TRUE(parse_board(switches(128)));

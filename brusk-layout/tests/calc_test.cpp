@@ -147,7 +147,8 @@ TEST(WorkOutNumbers, Messages) {
   EXPECT_EQ(numbers->at("b"), 1);
   // A long chain of [calc] entries gives a message instead of a deep stack.
   std::string chain = "[calc]\n";
-  for (int i = 0; i < 300; ++i) chain += "c" + std::to_string(1000 + i) + " = \"@c" + std::to_string(1001 + i) + "\"\n";
+  for (int i = 0; i < 300; ++i)
+    chain.append("c").append(std::to_string(1000 + i)).append(" = \"@c").append(std::to_string(1001 + i)).append("\"\n");
   chain += "c1300 = \"1\"\n";
   EXPECT_EQ(run(chain).rfind("[calc] ", 0), 0u);
   EXPECT_NE(run(chain).find("reads more than 100 [calc] entries deep"), std::string::npos);

@@ -186,7 +186,7 @@ TEST(TalkProfiles, TheCacheKeeps32AndErrorsClearOnProfiles) {
     card.code = std::move(code);
     apply_profile_news(t, ProfileShown{card});
   };
-  for (int i = 0; i < 32; ++i) shown("P" + std::to_string(i));
+  for (int i = 0; i < 32; ++i) shown(std::string("P").append(std::to_string(i)));
   shown("P0");  // again: moves to the end
   shown("P32");  // the 33rd code evicts the oldest, now P1
   EXPECT_EQ(t.profile_cache.size(), 32u);

@@ -53,7 +53,7 @@ TEST(ContentArt, KeysAndTypes) {
   EXPECT_TRUE(is_sealed_type("brusk-settings/addons/bruskmenu/kit/assets/developerportrait.tga"));
   for (std::string_view type : {".tga", ".png", ".webp", ".blp", ".jpg", ".jpeg", ".wav", ".ogg", ".mp3", ".gltf",
                                 ".glb", ".bin", ".m2"})
-    EXPECT_TRUE(is_sealed_type("x" + std::string(type))) << type;
+    EXPECT_TRUE(is_sealed_type(std::string("x").append(type))) << type;
   EXPECT_FALSE(is_sealed_type("x.txt"));
   EXPECT_FALSE(is_sealed_type("x.json"));
 }

@@ -25,7 +25,7 @@ TEST(InputRules, Email) {
     std::string text;
     P want;
   };
-  const std::string domain = "@" + std::string(245, 'd') + ".io";  // 249 bytes
+  const std::string domain = std::string("@").append(245, 'd').append(".io");  // 249 bytes
   const Row rows[] = {
       {"", P::EmailMissing},
       {"   ", P::EmailMissing},

@@ -120,7 +120,7 @@ TEST(Manifest, Refusals) {
   with_delta.insert(with_delta.size() - 1,
                     fmt::format(R"(, "delta_base": {{"manifest_sha256": "{}", "order": {{"scheme": "hundredths-v1", "sequence": 1}}}})", hash_a));
   std::string many;
-  for (int i = 0; i < 100001; ++i) many += (i ? "," : "") + entry(fmt::format("f{}", i));
+  for (int i = 0; i < 100001; ++i) many.append(i ? "," : "").append(entry(fmt::format("f{}", i)));
 
   const std::pair<std::string, std::string> cases[] = {
       {manifest(entry("a"), 1, 1, first_publication), inconsistent},
@@ -147,7 +147,7 @@ TEST(Manifest, Refusals) {
   };
   for (const auto& [text, want] : cases) EXPECT_EQ(manifest_error(text), want) << text.substr(0, 200);
   std::string exactly;
-  for (int i = 0; i < 100000; ++i) exactly += (i ? "," : "") + entry(fmt::format("f{}", i));
+  for (int i = 0; i < 100000; ++i) exactly.append(i ? "," : "").append(entry(fmt::format("f{}", i)));
   EXPECT_EQ(manifest_error(manifest(exactly)), "ok");
 }
 

@@ -47,7 +47,7 @@ TEST(Version, FeedAddress) {
   }
   EXPECT_FALSE(check_feed_address("https://" + std::string(1993, 'a'), good));
   EXPECT_TRUE(check_feed_address("https://" + std::string(1992, 'a'), good));
-  for (const std::string& hash : {std::string(63, 'a'), std::string(65, 'a'), "A" + std::string(63, 'a')}) {
+  for (const std::string& hash : {std::string(63, 'a'), std::string(65, 'a'), std::string("A").append(63, 'a')}) {
     EXPECT_EQ(check_feed_address("https://x", hash).error(), "the update file has a malformed hash");
   }
   EXPECT_TRUE(check_feed_address("ftp://x", "bad").error().starts_with(address_error));

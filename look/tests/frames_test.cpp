@@ -2,6 +2,7 @@
 // and the kit's loading, all without a window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -326,9 +327,9 @@ TEST(Kit, LoadsEveryFieldAndEmptiesOnlyWhatFails) {
   EXPECT_TRUE(kit.steel_divider_panel && kit.play_install_panel);
 
   // A frame strip of 512 x 65 is refused; the rest still loads.
-  std::vector<std::uint8_t> bad_strip(18, 0);
+  std::vector<std::uint8_t> bad_strip(18 + 512 * 65, 7);
+  std::fill_n(bad_strip.begin(), 18, 0);
   bad_strip[2] = 3, bad_strip[12] = 0, bad_strip[13] = 2, bad_strip[14] = 65, bad_strip[16] = 8;
-  bad_strip.resize(18 + 512 * 65, 7);
   KitSources sources{[&](std::string_view file) -> std::optional<std::span<const std::uint8_t>> {
     if (file == kit_files::kFrame) return std::span<const std::uint8_t>(bad_strip);
     return KitSources::embedded().find(file);

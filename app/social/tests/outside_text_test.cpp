@@ -160,7 +160,7 @@ FriendList friends_of(const std::string& text, std::size_t friends, std::size_t 
   list.friends.resize(friends);
   list.requests.resize(requests);
   fill_texts(list, text);
-  for (std::size_t i = 0; i < list.friends.size(); ++i) list.friends[i].code = "F" + std::to_string(i);
+  for (std::size_t i = 0; i < list.friends.size(); ++i) list.friends[i].code = std::string("F").append(std::to_string(i));
   return list;
 }
 

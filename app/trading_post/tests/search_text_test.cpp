@@ -7,6 +7,10 @@
 namespace brusk::app::trading_post {
 namespace {
 
+// (A one-letter text is set as a string: g++ 12 at -O3 takes assigning
+// a one-letter literal for an overlapping copy, GCC bug 105651.)
+using namespace std::string_literals;
+
 SearchFilter with(std::function<void(SearchFilter&)> change) {
   SearchFilter f;
   change(f);
@@ -47,16 +51,16 @@ TEST(SearchText, ReadingOddLines) {
          f.words = "words";
          f.qty = 5;
        })},
-      {"x | qty =5", with([](auto& f) { f.words = "x"; })},
-      {"x | qty= 5", with([](auto& f) { f.words = "x"; })},
-      {"x | qty=0", with([](auto& f) { f.words = "x"; })},
+      {"x | qty =5", with([](auto& f) { f.words = "x"s; })},
+      {"x | qty= 5", with([](auto& f) { f.words = "x"s; })},
+      {"x | qty=0", with([](auto& f) { f.words = "x"s; })},
       {"x | qty=25", with([](auto& f) {
-         f.words = "x";
+         f.words = "x"s;
          f.qty = 20;
        })},
-      {"x | qty=-3", with([](auto& f) { f.words = "x"; })},
+      {"x | qty=-3", with([](auto& f) { f.words = "x"s; })},
       {"x | qty=+7", with([](auto& f) {
-         f.words = "x";
+         f.words = "x"s;
          f.qty = 7;
        })},
       {"| rarity=9", with([](auto& f) { f.rarity = 4; })},

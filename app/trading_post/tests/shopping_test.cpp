@@ -94,7 +94,7 @@ TEST(MarketSearch, FiltersThatNameNothingAndFailures) {
 TEST(MarketSearch, RecentsAndTheSearchBox) {
   ShoppingFixture f;
   for (int i = 0; i < 21; ++i) {
-    const SearchFilter s = filter_words("w" + std::to_string(i));
+    const SearchFilter s = filter_words(std::string("w").append(std::to_string(i)));
     run_market_search(f.shopping, f.stall, {&s, 1}, true);
   }
   ASSERT_EQ(f.shopping.recents.size(), 20u);
