@@ -27,6 +27,7 @@
 
 #include <fmt/format.h>
 
+#include "brusk-basics/activity_log.h"
 #include "brusk-basics/files.h"
 #include "brusk-basics/process_flags.h"
 #include "crash/envelope.h"
@@ -498,10 +499,14 @@ bool prepare_fatal_signal_record() {
   if (!root) return false;
   auto r = std::make_unique<SignalRecord>();
   r->root = ::open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (r->root < 0) return false;
+  if (r->root < 0) {
+    basics::log_activity(kFatalSignalRecordNotReady);
+    return false;
+  }
   auto fail = [&] {
     if (r->file >= 0) ::close(r->file);
     ::close(r->root);
+    basics::log_activity(kFatalSignalRecordNotReady);
     return false;
   };
   // The record with marks where the handler puts the message and the stack;
@@ -528,6 +533,7 @@ bool prepare_fatal_signal_record() {
   dl_iterate_phdr(&note_loaded_program, r.get());
   // A record made ready before stays: a handler may be reading it.
   (void)signal_record.exchange(r.release());
+  basics::log_activity(kFatalSignalRecordReady);
   return true;
 }
 

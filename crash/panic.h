@@ -36,7 +36,14 @@ void install_launcher_panic_hook();
 // then fills the file and names it Crash Reports/pending-launcher.json.
 // Nothing is made ready while no crash root is set; a later call replaces
 // what an earlier one made. False when nothing could be made ready.
+// Either way the activity log says so (kFatalSignalRecordReady or
+// kFatalSignalRecordNotReady), so whoever looks into a crash without a
+// record knows whether one was ready.
 bool prepare_fatal_signal_record();
+inline constexpr std::string_view kFatalSignalRecordReady =
+    "Crash record made ready: a fatal signal leaves it for the next start";
+inline constexpr std::string_view kFatalSignalRecordNotReady =
+    "Crash record could not be made ready: a fatal signal would leave none";
 // The same on a thread of its own, so the window does not wait for it.
 void prepare_fatal_signal_record_ahead();
 // The record's message for a fatal signal.

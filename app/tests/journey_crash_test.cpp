@@ -27,8 +27,11 @@ TEST(JourneyCrash, AFatalSignalLeavesARecordTheNextStartOffers) {
   {
     Journey j({.args = {"-root", game.path.string()}});
     ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("email") != nullptr; }, 30s)) << j.frame().labels();
-    // The record is made ready on a thread of its own once the window is open.
-    j.wait_until([](const Frame&) { return false; }, 3s);
+    // The record is made ready on a thread of its own once the window is
+    // open, which the activity log tells.
+    const fs::path log = j.user_root() / "Launcher" / "launcher-activity.txt";
+    const auto ready = [&](const Frame&) { return slurp(log).find(crash::kFatalSignalRecordReady) != std::string::npos; };
+    ASSERT_TRUE(j.wait_until(ready, 30s)) << slurp(log);
     ASSERT_FALSE(fs::exists(game.path / "Crash Reports"));  // nothing shows until it fails
     // An abort, as a failed check in the toolkit ends the launcher.
     ASSERT_EQ(::kill(j.pid(), SIGABRT), 0);
