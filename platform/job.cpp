@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -31,12 +32,19 @@ using detail::os_text;
 // Jobs still open when the process ends normally are closed then.
 std::mutex g_jobs_lock;
 std::set<Job*>* g_jobs = nullptr;
+// Told when a job goes. Never destroyed, as g_jobs: a job's owner may end
+// while the process is tearing itself down.
+std::condition_variable* g_job_gone = new std::condition_variable;
 
 void close_open_jobs() {
-  // Held throughout: a job that is being destroyed meanwhile waits here.
-  std::lock_guard g(g_jobs_lock);
+  // Held while closing: a job that is being destroyed meanwhile waits here.
+  std::unique_lock g(g_jobs_lock);
   if (g_jobs == nullptr) return;
   for (Job* job : *g_jobs) job->close(std::chrono::milliseconds(500));
+  // The owners (a game start, on its own thread) then write how their game
+  // ended, in its start log and timings, and let their job go: the process
+  // waits for that a moment, so that it is not cut off mid-way.
+  g_job_gone->wait_for(g, std::chrono::seconds(2), [] { return g_jobs->empty(); });
 }
 
 void register_job(Job* job) {
@@ -54,6 +62,7 @@ void register_job(Job* job) {
 void unregister_job(Job* job) {
   std::lock_guard g(g_jobs_lock);
   if (g_jobs != nullptr && g_jobs->erase(job) == 1 && g_jobs->empty()) ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+  g_job_gone->notify_all();
 }
 
 JobExit exit_of(int status) {

@@ -4,7 +4,8 @@
 // job is open so that their orphaned children come back to it, and closing
 // the job sends SIGTERM, then SIGKILL, to every group and every descendant
 // it knows of.
-// Destroying the job, or the launcher's normal exit, closes it.
+// Destroying the job, or the launcher's normal exit, closes it; the exit
+// then gives the jobs' owners up to two seconds to let them go.
 #include <chrono>
 #include <expected>
 #include <filesystem>

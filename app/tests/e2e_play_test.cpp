@@ -410,16 +410,6 @@ TEST_F(E2ePlay, ARefusedStartShowsItsBlock) {
   EXPECT_TRUE(wait_until_none_under(game).empty());
 }
 
-// Holds a closing launcher's exit open a moment after its job was closed,
-// so that what the start thread does then shows in the test. Made before
-// any job, it is torn down after the exit has closed the jobs.
-struct ExitPause {
-  bool on = false;
-  ~ExitPause() {
-    if (on) std::this_thread::sleep_for(400ms);
-  }
-} g_exit_pause;
-
 // Reads the pid the fake game's child wrote, waiting for it (bounded).
 int grandchild_of(const fs::path& work, std::chrono::milliseconds limit = 10s) {
   const auto until = std::chrono::steady_clock::now() + limit;
@@ -444,10 +434,9 @@ TEST_F(E2ePlay, CancelStartEndsEveryProcessOfTheJob) {
   ASSERT_TRUE(is_running(a.start));
   const int grandchild = grandchild_of(game / "game");
   ASSERT_GT(grandchild, 0);
-  // Frames go on while the start's watch loop notes the job's descendants.
-  const auto noted = std::chrono::steady_clock::now() + 700ms;
-  l->until([&] { return std::chrono::steady_clock::now() > noted; });
-  EXPECT_EQ(processes_under(game).size(), 3u);  // world server, game, its child
+  // The world server, the game and its child are up. (Closing the job looks
+  // for descendants itself, so the cancel need not wait for the watch loop.)
+  EXPECT_TRUE(l->until([&] { return processes_under(game).size() == 3; }, 10s)) << processes_under(game).size();
 
   ASSERT_TRUE(a.cancel);
   a.cancel->store(true);  // as Cancel start and Close the game do
@@ -499,7 +488,6 @@ TEST_F(E2ePlay, ClosingTheLauncherDuringAStartEndsTheGame) {
     const int code = (*window)->exit_code().value_or(0);
     app.reset();
     window->reset();
-    g_exit_pause.on = true;
     std::exit(code);  // the launcher's own exit closes the job
   }
 
@@ -531,7 +519,6 @@ TEST_F(E2ePlay, ClosingTheLauncherDuringAStartEndsTheGame) {
   ASSERT_TRUE(wait_for(marks / "running", 30s)) << "the game did not start (code " << ended(0ms).value_or(-99) << ")";
   const int grandchild = grandchild_of(game / "game");
   ASSERT_GT(grandchild, 0);
-  std::this_thread::sleep_for(700ms);  // the watch loop notes the descendants
   ASSERT_FALSE(processes_under(game).empty());
 
   ::kill(launcher, SIGTERM);

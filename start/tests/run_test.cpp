@@ -275,8 +275,11 @@ TEST(RunStart, CancelEndsEveryProcessOfTheJob) {
       else std::this_thread::sleep_for(10ms);
     }
     ASSERT_GT(grandchild, 0);
-    std::this_thread::sleep_for(600ms);  // the watch loop notes the job's descendants
-    EXPECT_EQ(g.live().size(), 4u);  // loading window, server, game, its child
+    // Every process is up: the loading window, the server, the game and its
+    // child. (Closing the job looks for descendants itself, so the cancel
+    // need not wait for the watch loop's own look.)
+    for (int i = 0; i < 500 && g.live().size() < 4; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(g.live().size(), 4u);
     cancel->store(true);
     runner.join();
     EXPECT_TRUE(std::holds_alternative<event::Stopped>(ev.last()));
@@ -460,6 +463,11 @@ TEST(RunStart, LauncherExitEndsTheJob) {
   EXPECT_TRUE(g.live().empty());
   const int grandchild = std::stoi(read(g.work / "grandchild.pid"));
   EXPECT_FALSE(brusk::platform::process_alive(grandchild));
+  // The start said why its game ended before the process went.
+  EXPECT_NE(read(g.work / std::string(kStartLogName))
+                .find("the launcher closed while the game ran; the game was ended with it"),
+            std::string::npos)
+      << read(g.work / std::string(kStartLogName));
 }
 
 TEST(RunStart, HeldUpdateLockRefusesTheStart) {
