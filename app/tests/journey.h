@@ -164,8 +164,13 @@ class Journey {
   // As `click`, with the button held down for `hold` first, as a person's
   // click is (several frames, where `click` is about one).
   void click_held(std::string_view label, std::chrono::milliseconds hold, std::chrono::milliseconds limit = 20s);
-  // Presses, moves in steps to (x2, y2), releases.
-  void drag(int x1, int y1, int x2, int y2, int steps = 12);
+  // Presses, moves in steps to (x2, y2), releases. With `taken`, the steps
+  // after the first wait until it holds, as a person's drag waits to see
+  // what it took hold of (a busy launcher sees a press a frame or more late,
+  // where the pointer is by then); false when it did not hold in time (the
+  // button is let go there).
+  bool drag(int x1, int y1, int x2, int y2, int steps = 12,
+            const std::function<bool(const Frame&)>& taken = {});
   void scroll(int clicks);  // positive: down
   // A key by its X name ("Tab", "Return", "Escape", "space", "shift+Tab"),
   // with "ctrl+" or "alt+" held around it ("ctrl+a", "alt+F4").
@@ -238,8 +243,9 @@ void sign_in(Journey& j, const DemoAccount& account, std::string_view shown = "A
 
 // The music player opens beside the launcher at the start and plays by
 // itself: minimised into its button, its window is gone. Nothing happens
-// when it does not show within `limit`.
-void put_away_music_player(Journey& j, std::chrono::milliseconds limit = 5s);
+// when the top bar's music button says the player is not open, or does not
+// show within `limit`. False when an open player did not go.
+bool put_away_music_player(Journey& j, std::chrono::milliseconds limit = 5s);
 
 // ---- the music windows: the player, the music library and the Listen
 // Together window are X windows of their own beside the launcher's
@@ -261,6 +267,9 @@ struct ScreenWindow {
 std::vector<ScreenWindow> launcher_windows(const Journey& j);
 // The one titled exactly `title`, while it is open.
 std::optional<ScreenWindow> launcher_window(const Journey& j, std::string_view title);
+// Any managed window on the journey's display titled exactly `title` (a
+// message box, which need not say whose it is).
+std::optional<ScreenWindow> screen_window(const Journey& j, std::string_view title);
 // The launcher's main window (its title starts with the launcher's name).
 std::optional<ScreenWindow> launcher_main_window(const Journey& j);
 // Waits until the window titled `title` is open and has a size: where it

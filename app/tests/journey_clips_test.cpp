@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "app/tests/journey.h"
 #include "look/picture.h"
@@ -44,16 +43,25 @@ std::size_t changed_pixels(const look::RgbaPicture& a, const look::RgbaPicture& 
   return n;
 }
 
-// How many pixels of a window-relative rectangle change between two
-// screenshots 0.7 s apart, kept under `name` and `name`-later.
-std::size_t moved_pixels(Journey& j, const std::string& name, int x, int y, int w, int h) {
+// Whether a window-relative rectangle keeps moving: screenshots ("name",
+// "name-1", ...) until three in a row each differ from the one before in
+// more than 500 pixels (a clip that plays, not a picture that came in or
+// faded in once); false at the deadline.
+bool keeps_moving(Journey& j, const std::string& name, int x, int y, int w, int h,
+                  std::chrono::milliseconds limit = 30s) {
   const Frame f = j.frame();
-  const auto first = picture_of(j.screenshot(name));
-  std::this_thread::sleep_for(700ms);
-  const auto later = picture_of(j.screenshot(name + "-later"));
-  EXPECT_EQ(first.width, later.width);
-  if (first.width != later.width || first.height != later.height) return 0;
-  return changed_pixels(first, later, f.window_x + x, f.window_y + y, w, h);
+  auto last = picture_of(j.screenshot(name));
+  int in_a_row = 0;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (int n = 1; std::chrono::steady_clock::now() < end; ++n) {
+    const auto now = picture_of(j.screenshot(name + "-" + std::to_string(n)));
+    if (now.width != last.width || now.height != last.height) return false;
+    const std::size_t changed = changed_pixels(last, now, f.window_x + x, f.window_y + y, w, h);
+    in_a_row = changed > 500 ? in_a_row + 1 : 0;
+    if (in_a_row == 3) return true;
+    last = std::move(now);
+  }
+  return false;
 }
 
 TEST(JourneyClips, HomeAndTheClassesPlayWithoutFFmpegsDemuxer) {
@@ -62,17 +70,15 @@ TEST(JourneyClips, HomeAndTheClassesPlayWithoutFFmpegsDemuxer) {
   // The decoder is loaded when the first clip plays.
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return maps_of(j.pid()).find("libavcodec.so") != std::string::npos; },
                            30s));
-  std::this_thread::sleep_for(1500ms);
   // The Welcome panel (the window's upper left, under the top bar) moves.
-  EXPECT_GT(moved_pixels(j, "home", 60, 130, 800, 200), 500u);
+  EXPECT_TRUE(keeps_moving(j, "home", 60, 130, 800, 200));
 
   // The classes' wall: a card's own clip in each.
   j.click("Meet the classes");
   ASSERT_TRUE(j.wait_until([](const Frame& fr) { return fr.page == 5 && fr.find("Warrior") && fr.find("Mage"); }))
       << j.frame().labels();
-  std::this_thread::sleep_for(3000ms);
   // The figure on the first card (the Warrior's) moves.
-  EXPECT_GT(moved_pixels(j, "classes", 70, 430, 100, 180), 500u);
+  EXPECT_TRUE(keeps_moving(j, "classes", 70, 430, 100, 180));
 
   const std::string maps = maps_of(j.pid());
   EXPECT_NE(maps.find("libavcodec.so"), std::string::npos);

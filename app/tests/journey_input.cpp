@@ -81,19 +81,22 @@ void Journey::click_at(int x, int y, int button) {
   std::this_thread::sleep_for(60ms);
 }
 
-void Journey::drag(int x1, int y1, int x2, int y2, int steps) {
+bool Journey::drag(int x1, int y1, int x2, int y2, int steps, const std::function<bool(const Frame&)>& taken) {
   move_to(x1, y1);
   XTestFakeButtonEvent(x_of(x_), 1, True, CurrentTime);
   sync_and_settle();
   std::this_thread::sleep_for(60ms);
-  for (int i = 1; i <= steps; ++i) {
+  bool held = true;
+  for (int i = 1; i <= steps && held; ++i) {
     move_to(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
     std::this_thread::sleep_for(30ms);
+    if (i == 1 && taken) held = wait_until(taken);
   }
   std::this_thread::sleep_for(60ms);
   XTestFakeButtonEvent(x_of(x_), 1, False, CurrentTime);
   sync_and_settle();
   std::this_thread::sleep_for(60ms);
+  return held;
 }
 
 void Journey::scroll(int clicks) {

@@ -22,11 +22,17 @@ void sign_in(Journey& j, const DemoAccount& account, std::string_view shown, std
       << j.frame().labels();
 }
 
-void put_away_music_player(Journey& j, std::chrono::milliseconds limit) {
+bool put_away_music_player(Journey& j, std::chrono::milliseconds limit) {
   constexpr std::string_view kMinimise = "Minimise the music player";
-  if (!j.wait_until([&](const Frame& f) { return f.find(kMinimise) != nullptr; }, limit)) return;
+  // The top bar's music button says whether the player is open, from the
+  // frame that opens it on, before the player's own window has come.
+  constexpr std::string_view kOpenIt = "Music player: open it.";
+  constexpr std::string_view kPutAway = "Music player: minimise it into this button. Music keeps playing.";
+  if (!j.wait_until([&](const Frame& f) { return f.find(kOpenIt) || f.find(kPutAway); }, limit)) return true;
+  if (!j.shows(kPutAway)) return true;
+  // Its own control, not the top bar's button, which its window may cover.
   j.click(kMinimise);
-  j.wait_until([&](const Frame& f) { return f.find(kMinimise) == nullptr; });
+  return j.wait_until([&](const Frame& f) { return f.find(kOpenIt) && !f.find(kMinimise); });
 }
 
 std::unique_ptr<stand_in::StandInProcess> start_social_stand_in(std::vector<std::string> args) {

@@ -140,8 +140,15 @@ TEST_F(ThemeJourney, PickDragTypeSaveRenameShareAndReset) {
   const auto [cx, cy] = f.centre_of(*wheel);
   const int r = int(60 * f.zoom);
   j.drag(cx + r, cy, cx, cy - r, 20);
-  std::this_thread::sleep_for(500ms);
-  EXPECT_EQ(writes.take("launcher-backdrop.txt"), 1);
+  // The write comes with the first frame after the button is up; frames
+  // drawn after it (a control lit under the pointer) write nothing more.
+  int written = 0;
+  for (const auto end = std::chrono::steady_clock::now() + 10s; written == 0 && std::chrono::steady_clock::now() < end;)
+    if ((written = writes.take("launcher-backdrop.txt")) == 0) std::this_thread::sleep_for(20ms);
+  j.hover("Frostguard");
+  EXPECT_TRUE(j.wait_until([](const Frame& fr) { return fr.find("Frostguard") && fr.find("Frostguard")->hovered; }, 10s));
+  written += writes.take("launcher-backdrop.txt");
+  EXPECT_EQ(written, 1);
   const std::string dragged = read_file(backdrop).value_or("");
   EXPECT_NE(dragged, "#4180a7");
   EXPECT_EQ(read_file(dust), "#d5ad61");

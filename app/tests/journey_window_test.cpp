@@ -148,37 +148,40 @@ TEST_F(JourneyWindow, CaptionButtonsAndDraggingTheTitle) {
   sign_in_by_pointer(j);
   // With no room above the launcher on this display the player's window
   // stands over the top bar, where the drag below takes hold.
-  put_away_music_player(j);
+  ASSERT_TRUE(put_away_music_player(j, 20s)) << j.frame().labels();
   const Frame start = j.frame();
   ASSERT_FALSE(start.maximized);
 
   // A drag of the top bar's free stretch (between the theme button and the
-  // clock) moves the window with the pointer.
+  // clock) moves the window with the pointer; the rest of the drag waits
+  // until the window follows its first step.
   const Widget* theme = start.find("Theme: backdrop and dust colours, profiles and share codes");
   ASSERT_NE(theme, nullptr);
   const auto [theme_x, grab_y] = start.centre_of(*theme);
   const int grab_x = theme_x + int(50 * start.zoom);
-  j.drag(grab_x, grab_y, grab_x - 120, grab_y - 60);
-  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.window_x == start.window_x - 120; }, 15s))
-      << "window at " << j.frame().window_x << "," << j.frame().window_y;
-  EXPECT_EQ(j.frame().window_y, start.window_y - 60);
+  ASSERT_TRUE(j.drag(grab_x, grab_y, grab_x - 120, grab_y - 60, 12,
+                     [&](const Frame& f) { return f.window_x != start.window_x; }))
+      << "the window did not follow the first move: at " << j.frame().window_x << "," << j.frame().window_y;
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) {
+    return f.window_x == start.window_x - 120 && f.window_y == start.window_y - 60;
+  })) << "window at " << j.frame().window_x << "," << j.frame().window_y;
   j.screenshot("dragged");
 
   j.click("Maximize");
-  EXPECT_TRUE(j.wait_until([&](const Frame& f) { return f.maximized && f.window_w == j.display().width(); }, 10s))
+  EXPECT_TRUE(j.wait_until([&](const Frame& f) { return f.maximized && f.window_w == j.display().width(); }))
       << "window " << j.frame().window_w << " wide";
   j.screenshot("maximised");
   j.click("Restore");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.maximized; }, 10s));
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.maximized; }));
 
   j.click("Minimize");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.minimized; }, 10s));
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.minimized; }));
   j.screenshot("minimised");
   j.activate_window();
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.minimized; }, 10s));
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.minimized; }));
 
   j.click("Close");
-  EXPECT_EQ(j.wait_exit(20s), std::optional<int>(0));
+  EXPECT_EQ(j.wait_exit(30s), std::optional<int>(0));
 }
 
 // Enter in the password field signs in, as in every form.

@@ -41,6 +41,7 @@ class WindowList {
   WindowList(const WindowList&) = delete;
   WindowList& operator=(const WindowList&) = delete;
 
+  // The managed windows of the process (of any, for 0), bottom first.
   std::vector<ScreenWindow> of(pid_t pid) {
     std::vector<ScreenWindow> out;
     if (!d_) return out;
@@ -49,7 +50,7 @@ class WindowList {
     for (std::size_t i = 0; i < stack.size(); ++i) {
       const Window w = stack[i];
       const auto pids = property<unsigned long>(w, "_NET_WM_PID", XA_CARDINAL, 1);
-      if (pids.empty() || pid_t(pids[0]) != pid) continue;
+      if (pid != 0 && (pids.empty() || pid_t(pids[0]) != pid)) continue;
       ScreenWindow x;
       x.id = w;
       const auto name = property<char>(w, "_NET_WM_NAME", XInternAtom(d_, "UTF8_STRING", False), 1024);
@@ -99,6 +100,13 @@ std::vector<ScreenWindow> launcher_windows(const Journey& j) {
 
 std::optional<ScreenWindow> launcher_window(const Journey& j, std::string_view title) {
   for (auto& w : launcher_windows(j))
+    if (w.title == title) return w;
+  return std::nullopt;
+}
+
+std::optional<ScreenWindow> screen_window(const Journey& j, std::string_view title) {
+  WindowList list(j.display().name());
+  for (auto& w : list.of(0))
     if (w.title == title) return w;
   return std::nullopt;
 }

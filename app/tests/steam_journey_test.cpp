@@ -44,9 +44,13 @@ class SteamChooserJourney : public ::testing::Test {
   std::string entry_list() const {
     return *add_or_repoint_steam_entry("", steam_entry_paths(copy, game), launcher_script_text(game));
   }
-  // The box that follows is answered with Enter; the program then ends.
+  // The box that follows is answered with Enter once it is on screen; the
+  // program then ends.
   void answer_box_and_end(Journey& j, std::string_view shot) {
-    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(j.wait_until([&](const Frame&) {
+      const auto box = screen_window(j, kAddedToSteamCaption);
+      return box && box->w > 0 && box->h > 0;
+    })) << j.output();
     j.screenshot(shot);
     j.key("Return");
     const auto code = j.wait_exit(20s);

@@ -134,16 +134,16 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   shot("other-profile");
   // The window dragged down to its smallest size, where the profile's
   // text is raised the most above the page's scale; then back.
-  // A drag the launcher did not take (a busy display can drop its first
-  // motion) is made once more: the grip must have moved.
+  // The drag goes on once the grip has followed its first step.
   const auto drag_grip = [&](int x, int y) {
     const auto [gx, gy] = j.frame().centre_of(j.need("Resize Brusk Net"));
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      j.drag(gx, gy, x, y);
-      j.wait_until([](const Frame&) { return false; }, 400ms);
-      const auto [nx, ny] = j.frame().centre_of(j.need("Resize Brusk Net"));
-      if (std::abs(nx - gx) + std::abs(ny - gy) > 20) break;
-    }
+    const auto moved = [&](const Frame& f) {
+      const Widget* grip = f.find("Resize Brusk Net");
+      if (!grip) return false;
+      const auto [nx, ny] = f.centre_of(*grip);
+      return std::abs(nx - gx) + std::abs(ny - gy) > 5;
+    };
+    EXPECT_TRUE(j.drag(gx, gy, x, y, 12, moved)) << "the grip did not follow the drag";
     return std::pair{gx, gy};
   };
   const auto [grip_x, grip_y] = drag_grip(0, 0);
@@ -187,11 +187,19 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
     const auto [rx, ry] = j.frame().centre_of(member);
     j.move_to((lx + rx) / 2, ly + 250);
   }
-  for (int i = 0; i < 6; ++i) {
+  // Each turn of the wheel waits until the editor has moved.
+  const auto save_top = [](const Frame& f) {
+    const Widget* save = f.find("Save");
+    return save ? save->y : -1.0f;
+  };
+  const auto save_reached = [&](const Frame& f) {
+    const Widget* save = f.find("Save");
+    return save && save->y + save->h < close.y + 560;
+  };
+  for (int i = 0; i < 6 && !save_reached(j.frame()); ++i) {
+    const float before = save_top(j.frame());
     j.scroll(5);
-    j.wait_until([](const Frame&) { return false; }, 300ms);
-    const Widget* save = j.frame().find("Save");
-    if (save && save->y + save->h < close.y + 560) break;
+    j.wait_until([&](const Frame& f) { return save_reached(f) || save_top(f) != before; }, 5s);
   }
   shot("editor-foot");
   j.click("Save");
