@@ -180,7 +180,8 @@ TEST(LeaderboardTick, ReportsOnlyWhatTheGatesLetThrough) {
   b3.player_id = "0123456789abcdef";
   b3.fallback_name.reset();
   submit_score(b3, 0, {"A^b", 10, 0, 0, 5});
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // No report was started, so none can come later.
+  EXPECT_FALSE(b3.report_receiver.has_value());
   EXPECT_EQ(r3.post_count(), 0u);
 }
 

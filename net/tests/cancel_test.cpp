@@ -14,6 +14,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +47,7 @@ class StallingServer {
     port_ = ntohs(addr.sin_port);
     if (mode_ == Mode::NeverAccept) {
       fill_backlog();
+      unanswered_before_ = unanswered_connects();
     } else {
       thread_ = std::jthread([this](std::stop_token stop) { serve(stop); });
     }
@@ -57,6 +60,13 @@ class StallingServer {
   std::uint16_t port() const { return port_; }
   // True when a new connection to the listener stays unanswered.
   bool connects_hang() const { return pending_; }
+  // True once a client's request stalls at this server's stage: a connect
+  // left unanswered, a request (or TLS hello) arrived and left unanswered,
+  // or the answer head sent.
+  bool reached() const {
+    if (mode_ == Mode::NeverAccept) return unanswered_connects() > unanswered_before_;
+    return reached_;
+  }
 
  private:
   // Connections that are never accepted fill the listener's queue, so the
@@ -75,6 +85,22 @@ class StallingServer {
     }
   }
 
+  // Connections to the port that wait for the answer to their handshake.
+  int unanswered_connects() const {
+    std::ifstream in("/proc/net/tcp");
+    const std::string remote = fmt::format("0100007F:{:04X}", port_);
+    int n = 0;
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, peer, state;
+      fields >> slot >> local >> peer >> state;
+      if (peer == remote && state == "02") ++n;  // SYN_SENT
+    }
+    return n;
+  }
+
   void serve(std::stop_token stop) {
     while (!stop.stop_requested()) {
       pollfd p{fd_, POLLIN, 0};
@@ -87,7 +113,13 @@ class StallingServer {
         (void)::recv(c, buffer, sizeof buffer, 0);  // the request
         const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
         (void)::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+      } else {
+        // Left unread: the client waits for an answer from here on.
+        pollfd q{c, POLLIN, 0};
+        while (!stop.stop_requested() && ::poll(&q, 1, 20) == 0) {
+        }
       }
+      reached_ = true;
     }
   }
 
@@ -95,6 +127,8 @@ class StallingServer {
   int fd_ = -1;
   std::uint16_t port_ = 0;
   bool pending_ = false;
+  int unanswered_before_ = 0;
+  std::atomic<bool> reached_{false};
   std::vector<int> held_;
   std::jthread thread_;
 };
@@ -133,14 +167,18 @@ TEST(NetCancel, EndsARequestWithinAQuarterSecondAtEveryStage) {
 
     std::atomic<bool> cancel{false};
     std::atomic<Clock::rep> set_at{0};
+    std::atomic<bool> at_stage{false};
     std::jthread canceller([&] {
-      std::this_thread::sleep_for(300ms);
+      for (const auto end = Clock::now() + 20s; Clock::now() < end && !server.reached();)
+        std::this_thread::sleep_for(5ms);
+      at_stage = server.reached();
       set_at = Clock::now().time_since_epoch().count();
       cancel = true;
     });
     auto got = net_download(client, {address, 1000}, file, cancel, {});
     const auto reacted = Clock::now() - Clock::time_point(Clock::duration(set_at.load()));
     canceller.join();
+    EXPECT_TRUE(at_stage) << "the request did not reach the stage";
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().text(), "cancelled");
     EXPECT_LT(reacted, 250ms);

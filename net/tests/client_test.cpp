@@ -287,12 +287,18 @@ TEST_F(NetClientTest, DownloadStallSlownessAndCancel) {
   fs::remove(file);
   ASSERT_TRUE(net_download(client_, {url("/files/64?trickle_ms=200"), 64}, file, cancel, {}));
 
-  // Cancel is seen within a quarter second, and the part stays.
+  // Cancel is seen within a quarter second, and the part stays: the cancel
+  // comes once the 700 bytes before the stall are in the part.
   fs::remove(file);
   client_.stall_limit = 30s;
   std::atomic<Clock::time_point> set_at{};
   std::jthread canceller([&] {
-    std::this_thread::sleep_for(400ms);
+    const auto in_part = [&] {
+      std::error_code ec;
+      const auto size = fs::file_size(file, ec);
+      return ec ? 0 : size;
+    };
+    for (const auto end = Clock::now() + 20s; Clock::now() < end && in_part() < 700;) std::this_thread::sleep_for(5ms);
     set_at = Clock::now();
     cancel = true;
   });

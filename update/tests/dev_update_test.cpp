@@ -108,9 +108,15 @@ TEST_F(DevUpdateTest, StageThenApplyReplacesTheLauncherAndStartsIt) {
   EXPECT_EQ(read_file(dev("installed.json")), record);
   EXPECT_FALSE(fs::exists(dev("pending.json")));
   // The updated launcher starts with exactly the arguments after "--", in the checkout.
+  // (Its file is there, empty, before its lines are: read once the last,
+  // its folder's, is in.)
   const fs::path started = launcher.parent_path() / "started.txt";
-  for (int i = 0; i < 200 && !fs::exists(started); ++i) std::this_thread::sleep_for(20ms);
-  std::this_thread::sleep_for(50ms);
+  const auto written = [&] {
+    const std::string text = read_file(started);
+    const auto cwd = text.find("cwd ");
+    return cwd != std::string::npos && text.find('\n', cwd) != std::string::npos;
+  };
+  for (int i = 0; i < 500 && !written(); ++i) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(read_file(started), fmt::format("-root\na b\ncwd {}\n", fs::canonical(checkout_).string()));
 
   // With nothing pending, a second apply says so.
