@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -132,35 +134,52 @@ TEST(SignedTokens, LayoutAndSignatureChecks) {
 }
 
 TEST(SignedTokens, SizeLimits) {
-  // A token of exactly `size` bytes: the payload padded with JSON white space.
-  auto token_of_size = [](const TestSigner& s, std::string_view scheme, const std::string& key_id,
-                          const std::string& json, std::size_t size) {
-    const std::size_t fixed = scheme.size() + key_id.size() + 3 + 86;
-    for (std::size_t n = json.size(); n < size; ++n) {
-      const std::size_t b64 = n / 3 * 4 + (n % 3 ? n % 3 + 1 : 0);
-      if (fixed + b64 == size) return s.token(scheme, key_id, json + std::string(n - json.size(), ' '));
-    }
-    return std::string();
+  // A token of exactly `size` bytes: the payload padded with JSON white
+  // space. Unpadded base64 never has a length of 4k+1, so the key id's length
+  // is chosen too: the first of four lengths in a row that reaches the size.
+  struct Made {
+    std::string token, key_id;
   };
+  auto token_of_size = [](const TestSigner& s, std::string_view scheme, const std::string& json, std::size_t size) {
+    for (const std::string id : {"k1", "k12", "k123", "k1234"}) {
+      const std::size_t fixed = scheme.size() + id.size() + 3 + 86;
+      for (std::size_t n = json.size(); fixed + n / 3 * 4 <= size; ++n) {
+        const std::size_t b64 = n / 3 * 4 + (n % 3 ? n % 3 + 1 : 0);
+        if (fixed + b64 == size) return Made{s.token(scheme, id, json + std::string(n - json.size(), ' ')), id};
+      }
+    }
+    return Made{};
+  };
+  using Verify = std::function<std::optional<TokenError>(const std::string&, const std::vector<TokenKey>&)>;
+  const Verify world = [](const std::string& token, const std::vector<TokenKey>& keys) -> std::optional<TokenError> {
+    auto v = verify_world_login(token, keys, kIssued);
+    if (v) return std::nullopt;
+    return v.error();
+  };
+  const Verify role = [](const std::string& token, const std::vector<TokenKey>& keys) -> std::optional<TokenError> {
+    auto v = verify_role_display(token, keys, kNonce32, kIssued);
+    if (v) return std::nullopt;
+    return v.error();
+  };
+  struct Case {
+    std::string_view scheme;
+    std::string json;
+    std::size_t most;
+    Verify verify;
+  };
+  const std::vector<Case> cases{{kWorldLoginScheme, grant_json().dump(), 8192, world},
+                                {kRoleDisplayScheme, claim_json().dump(), 4096, role}};
   TestSigner s;
-  for (const std::string id : {"k1", "k12", "k123", "k1234"}) {
-    const std::vector<TokenKey> keys{s.key(id)};
-    auto grant = token_of_size(s, kWorldLoginScheme, id, grant_json().dump(), 8192);
-    if (!grant.empty()) {
-      ASSERT_EQ(grant.size(), 8192u);
-      EXPECT_TRUE(verify_world_login(grant, keys, kIssued)) << id;
-    }
-    auto big = token_of_size(s, kWorldLoginScheme, id, grant_json().dump(), 8193);
-    if (!big.empty()) {
-      EXPECT_EQ(verify_world_login(big, keys, kIssued).error(), TokenError::Malformed) << id;
-    }
-    auto claim = token_of_size(s, kRoleDisplayScheme, id, claim_json().dump(), 4096);
-    if (!claim.empty()) {
-      EXPECT_TRUE(verify_role_display(claim, keys, kNonce32, kIssued)) << id;
-    }
-    auto big_claim = token_of_size(s, kRoleDisplayScheme, id, claim_json().dump(), 4097);
-    if (!big_claim.empty()) {
-      EXPECT_EQ(verify_role_display(big_claim, keys, kNonce32, kIssued).error(), TokenError::Malformed) << id;
+  for (const Case& c : cases) {
+    for (const std::size_t size : {c.most, c.most + 1}) {
+      const Made made = token_of_size(s, c.scheme, c.json, size);
+      ASSERT_EQ(made.token.size(), size) << c.scheme;
+      const auto error = c.verify(made.token, {s.key(made.key_id)});
+      if (size == c.most) {
+        EXPECT_EQ(error, std::nullopt) << c.scheme << " at " << size << " bytes";
+      } else {
+        EXPECT_EQ(error, TokenError::Malformed) << c.scheme << " at " << size << " bytes";
+      }
     }
   }
 }
