@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/tests/journey.h"
+#include "app/tests/mini_games_play.h"
 
 namespace brusk::app::journey {
 namespace {
@@ -32,28 +33,13 @@ constexpr const char* kPlayerId = "5eed0c0ffee0c0de";
 // Game seconds in a second (BRUSK_MINIGAMES_CLOCK). The page records its
 // seconds to a circle's moment or an obstacle's arrival in real seconds.
 constexpr double kGameClock = 2;
-using Clock = std::chrono::steady_clock;
-
-std::chrono::milliseconds game_time(double seconds) {
-  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000 / kGameClock));
-}
+using games::score_of;
 
 std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-double score_of(const Frame& f) {
-  const Widget* w = f.find("Score");
-  return w ? w->value : -1;
-}
-
-// A shown circle, "Circle N" (not the game's switch or its buttons).
-bool is_circle(const Widget& w) {
-  return w.role == "button" && w.label.size() > 7 && w.label.starts_with("Circle ") &&
-         w.label.find_first_not_of("0123456789", 7) == std::string::npos;
 }
 
 const Widget* chosen(const Frame& f, std::string_view label) {
@@ -85,106 +71,6 @@ class MiniGamesJourney : public SignInJourneys {
     return nlohmann::json::parse(service().body_of("GET", "/control/leaderboard/log"));
   }
 
-  // Fresh records as they come, with the measured time between frames.
-  // The records give a target's seconds to its moment as of the start of
-  // the frame that wrote them; that frame was drawn before the records were
-  // seen, and input counts at the start of the frame after it arrives:
-  // about one and a half frame times in all.
-  struct Frames {
-    explicit Frames(Journey& journey) : j(journey) {}
-    Journey& j;
-    std::uint64_t last = 0;
-    std::uint64_t first_frame = 0;  // 0 until the first fresh frame
-    Clock::time_point first_seen{};
-    double frame_time = 0.05;
-    // The next fresh frame and when it was seen.
-    std::pair<Frame, Clock::time_point> next() {
-      for (;;) {
-        Frame f = j.frame();
-        if (f.frame == last) {
-          std::this_thread::sleep_for(3ms);
-          continue;
-        }
-        last = f.frame;
-        const auto seen = Clock::now();
-        if (first_frame == 0) {
-          first_frame = f.frame;
-          first_seen = seen;
-        } else if (f.frame > first_frame + 10) {
-          frame_time = std::chrono::duration<double>(seen - first_seen).count() / double(f.frame - first_frame);
-        }
-        return {std::move(f), seen};
-      }
-    }
-    // When an event sent now counts, less `seconds` ahead of `seen`.
-    Clock::time_point send_at(Clock::time_point seen, double seconds) const {
-      return seen + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds - 1.5 * frame_time));
-    }
-  };
-
-  // Clicks the oldest circle as its closing ring meets the inner border,
-  // until `enough` clicks are sent and `done` holds (or for `limit`).
-  static int play_circles(Journey& j, int enough, std::chrono::milliseconds limit,
-                          const std::function<bool(const Frame&)>& done = [](const Frame&) { return true; }) {
-    Frames frames(j);
-    int clicks = 0;
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      const auto [f, seen] = frames.next();
-      if (clicks >= enough && done(f)) break;
-      const Widget* next = nullptr;
-      for (const Widget& w : f.widgets)
-        if (is_circle(w) && w.enabled && (!next || w.value > next->value)) next = &w;
-      // Far off: look again at a later frame.
-      if (!next || next->value < -0.4) continue;
-      const auto [x, y] = f.centre_of(*next);
-      // click_at moves onto the point and waits 25 ms before it presses.
-      std::this_thread::sleep_until(frames.send_at(seen, -next->value - 0.025));
-      j.click_at(x, y);
-      ++clicks;
-    }
-    return clicks;
-  }
-
-  // Starts the Runner and jumps each obstacle until `enough` are jumped (or
-  // for `limit`): a jump clears an obstacle from 0.06 s to 0.78 s of game
-  // time after it starts, so it starts 0.2 s before the obstacle reaches the
-  // hero.
-  struct Run {
-    int jumps = 0;
-    bool score_moved = false;  // some frame showed a score other than the one before it
-  };
-  static Run run_and_jump(Journey& j, int enough, std::chrono::milliseconds limit) {
-    j.key("space");  // the run starts
-    Frames frames(j);
-    Run run;
-    double last_score = score_of(j.frame());
-    const auto watch = [&](const Frame& f) {
-      const double s = score_of(f);
-      if (s != last_score) run.score_moved = true;
-      last_score = s;
-    };
-    const double lead = 0.2 / kGameClock;
-    const auto end = Clock::now() + limit;
-    while (run.jumps < enough && Clock::now() < end) {
-      const auto [f, seen] = frames.next();
-      watch(f);
-      const Widget* next = nullptr;
-      for (const Widget& w : f.widgets)
-        if (w.label == "Obstacle" && w.enabled && w.value > 0 && (!next || w.value < next->value)) next = &w;
-      if (!next || next->value > lead + 2 * frames.frame_time + 0.3 / kGameClock) continue;
-      std::this_thread::sleep_until(frames.send_at(seen, next->value - lead));
-      j.key("space");
-      ++run.jumps;
-      // Up in the air until this obstacle is behind.
-      std::this_thread::sleep_for(game_time(0.8));
-    }
-    // A pass (or a knock) may land a little after the last jump on a busy machine.
-    const auto settle = Clock::now() + game_time(3);
-    while (!run.score_moved && Clock::now() < settle) watch(frames.next().first);
-    return run;
-  }
-
   fs::path game;
 };
 
@@ -210,7 +96,7 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   j.screenshot("page");
 
   // The Circle game on Easy, played by clicks until it scored.
-  const int clicks = play_circles(j, 6, 20s, [](const Frame& f) { return score_of(f) > 0; });
+  const int clicks = games::play_circles(j, 6, 20s, [](const Frame& f) { return score_of(f) > 0; });
   EXPECT_GT(clicks, 5);
   const double easy_score = score_of(j.frame());
   EXPECT_GT(easy_score, 0) << clicks << " clicks";
@@ -253,11 +139,11 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
         return false;
       },
       5s));
-  play_circles(j, 2, 8s);
+  games::play_circles(j, 2, 8s);
   j.screenshot("circles-medium");
   j.click("Circle game: Hard");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return chosen(f, "Circle game: Hard") != nullptr; }));
-  play_circles(j, 2, 6s);
+  games::play_circles(j, 2, 6s);
   j.screenshot("circles-hard");
 
   // Bullshit asks first: No keeps Hard, Yes switches.
@@ -272,7 +158,7 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   j.click("Yes");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return chosen(f, "Circle game: Bullshit") != nullptr; }))
       << j.frame().labels();
-  play_circles(j, 2, 5s);
+  games::play_circles(j, 2, 5s);
   j.screenshot("circles-bullshit");
 
   // The Runner alone: Space starts the run and jumps; each difficulty.
@@ -284,14 +170,14 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Runner hero") != nullptr; })) << j.frame().labels();
   j.hover("Score");  // away from the switch and its hover text
   const double before_run = score_of(j.frame());
-  Run run = run_and_jump(j, 1, 20s);
+  games::Run run = games::run_and_jump(j, kGameClock, 1, 20s);
   int jumps = run.jumps;
   bool score_moved = run.score_moved;
   j.screenshot("runner-easy");
   for (const char* level : {"Runner: Medium", "Runner: Hard"}) {
     j.click(level);
     ASSERT_TRUE(j.wait_until([&](const Frame& f) { return chosen(f, level) != nullptr; })) << level;
-    run = run_and_jump(j, 1, 10s);
+    run = games::run_and_jump(j, kGameClock, 1, 10s);
     jumps += run.jumps;
     score_moved = score_moved || run.score_moved;
     j.screenshot(level == std::string("Runner: Medium") ? "runner-medium" : "runner-hard");

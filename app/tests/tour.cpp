@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/tests/mini_games_play.h"
 #include "brusk-basics/testing/free_port.h"
 #include "tools/demo-world/demo_world.h"
 #include "tools/demo-world/game_content.h"
@@ -219,30 +220,21 @@ class Afternoon {
     click_until("Mini-games", "Mini-games", [](const Frame& f) { return f.page == 3; });
     // The game names the demo world's leaderboard: its rows, not local scores.
     step("mini-games", [](const Frame& f) { return f.page == 3 && f.find("Leaderboard: Zarnet"); }, true);
-    // A little of the Circle game: a few circles clicked.
-    int clicked = 0;
-    for (const auto until = Clock::now() + 4s; Clock::now() < until;) {
-      const Frame f = j_.frame();
-      for (const Widget& w : f.widgets)
-        if (w.role == "button" && w.enabled && w.label.starts_with("Circle ") &&
-            w.label.find_first_not_of("0123456789", 7) == std::string::npos) {
-          const auto [x, y] = f.centre_of(w);
-          j_.click_at(x, y);
-          ++clicked;
-          break;
-        }
-      std::this_thread::sleep_for(150ms);
-    }
+    // A little of the Circle game: circles clicked as their rings close,
+    // until one scores.
+    const double score_before = games::score_of(j_.frame());
+    const int clicked = games::play_circles(j_, 1, 30s, [&](const Frame& f) { return games::score_of(f) > score_before; });
     if (clicked == 0) throw Stuck("the Circle game showed no circle to click");
-    step("circle-game", [](const Frame& f) { return f.page == 3; });
-    // A short run of the Runner alone, the Circle game switched off.
+    step("circle-game", [&](const Frame& f) { return f.page == 3 && games::score_of(f) > score_before; });
+    // A short run of the Runner alone, the Circle game switched off: an
+    // obstacle jumped, and the pass (or a knock) moves the score.
     j_.click("Circle game");
     wait_for(j_, "the Runner", [](const Frame& f) { return f.find("Runner hero") != nullptr; });
     j_.hover("Score");
-    for (int i = 0; i < 5; ++i) {
-      j_.key("space");
-      std::this_thread::sleep_for(400ms);
-    }
+    const games::Run run = games::run_and_jump(j_, 1, 1, 30s);
+    if (run.jumps == 0) throw Stuck("the Runner brought no obstacle to jump");
+    if (!run.jumped) throw Stuck("the Runner's hero did not jump");
+    if (!run.score_moved) throw Stuck("the Runner's score did not move");
     step("runner", [](const Frame& f) { return f.page == 3 && f.find("Runner hero"); });
     // Both games on again for the next player.
     j_.click("Circle game");
