@@ -16,6 +16,8 @@
 #include <set>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "app/tests/journey.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/testing/temp_folder.h"
@@ -354,52 +356,108 @@ TEST_F(JourneySocial, TheFriendsWindowCapture) {
   keep_with_journeys(dir / "friends.png", "JourneySocial.window-friends");
 }
 
+// Whether the launcher painted the long word of Q's with its seen part
+// inside `box` (points) and reaching its right edge: cut there, not
+// wrapped, shrunk or drawn past it.
+bool word_cut_inside(const Frame& f, float left, float top, float right, float bottom) {
+  for (const auto& t : f.texts) {
+    if (!t.text.starts_with("QQQQQQQQQQ")) continue;
+    if (t.x >= left && t.y >= top && t.x + t.w <= right + 0.5f && t.y + t.h <= bottom &&
+        t.x + t.w >= right - 24 && t.x + t.w <= f.window_w / f.zoom)
+      return true;
+  }
+  return false;
+}
+
+// The long word as the launcher painted it, for a failure message.
+std::string painted_word(const Frame& f) {
+  std::string out;
+  for (const auto& t : f.texts)
+    if (t.text.starts_with("QQQQQQQQQQ"))
+      out += fmt::format(" [{} bytes at {:.1f},{:.1f} {:.1f}x{:.1f}]", t.text.size(), t.x, t.y, t.w, t.h);
+  return out.empty() ? " none" : out;
+}
+
 // One unbroken word of 20,000 characters in a World row and in a whisper
 // (once enough to end the launcher at the toolkit's vertex limit): the room
-// shows it cut at the window's edge, the conversation and Brusk Net's
-// whispers too, and the launcher goes on running.
+// shows it inside its box, cut at the box's edge, the conversation and
+// Brusk Net's whispers too, and the launcher goes on running.
 TEST_F(JourneySocial, AWordOfTwentyThousandCharactersInARowAndAWhisper) {
   const std::string word(20'000, 'Q');
-  const auto net = start_social_stand_in({"--demo", "--room-line", "world|B4N8RT|Brannoc|-|" + word, "--room-line",
+  const basics::testing::TempDir scratch("brusk-journey-long-word");
+  const fs::path record = scratch.path / "record";
+  fs::create_directories(record);
+  const auto net = start_social_stand_in({"--demo", "--record", record.string(), "--room-line",
+                                         "world|B4N8RT|Brannoc|-|" + word, "--room-line",
                                          "world|C9VE1P|Corvane|-|after it " + kParty, "--whisper-line",
                                          "B4N8RT|Brannoc|" + word});
   ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start";
-  Journey j(signed_out_with(*net));
+  Options o = signed_out_with(*net);
+  o.env["BRUSK_TEXT_RECORDS"] = "1";
+  Journey j(o);
   ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
+  // The chat's box: from its Emoji button to the end of its line field,
+  // between the room tabs and the field.
+  const auto in_chat = [](std::string_view field) {
+    return [field](const Frame& f) {
+      const Widget* emoji = f.find("Emoji");
+      const Widget* tab = f.find("World", "button");
+      const Widget* line = f.find(field);
+      return emoji && tab && line && word_cut_inside(f, emoji->x, tab->y + tab->h, line->x + line->w, line->y);
+    };
+  };
   // The row after the long one is drawn: the long one was, in the same feed.
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Hollis") && f.find(kParty); }, 30s))
       << j.frame().labels();
-  // Rooms are asked again every four seconds; the feed keeps drawing.
-  j.wait_until([](const Frame&) { return false; }, 9s);
+  EXPECT_TRUE(j.wait_until(in_chat("Write to World"))) << painted_word(j.frame());
+  // Rooms are asked again every four seconds: twice more, and the feed
+  // still draws the word.
+  const auto asked = [&] {
+    const std::string rooms = slurp(record / "rooms.txt");
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = rooms.find("GET /social/world", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  const std::size_t asked_before = asked();
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return asked() >= asked_before + 2; }, 30s)) << asked();
+  EXPECT_TRUE(j.wait_until(in_chat("Write to World"))) << painted_word(j.frame());
   ASSERT_TRUE(j.running()) << j.output();
   shot(j, "long-row");
 
   // The conversation with the long whisper, opened from the friend's row.
   j.click("Brannoc");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Write a message") != nullptr; })) << j.frame().labels();
-  j.wait_until([](const Frame&) { return false; }, 2s);
+  EXPECT_TRUE(j.wait_until(in_chat("Write a message"))) << painted_word(j.frame());
   ASSERT_TRUE(j.running()) << j.output();
   shot(j, "long-whisper");
 
   // Brusk Net's whispers list, then the conversation there.
-  if (j.wait_until([](const Frame& f) { return f.find("Minimise the music player") != nullptr; }, 3s)) {
-    j.click("Minimise the music player");
-    j.wait_until([](const Frame& f) { return f.find("Minimise the music player") == nullptr; });
-  }
+  ASSERT_TRUE(put_away_music_player(j)) << j.frame().labels();
   j.click("Open Brusk Net");
   j.need("Close Brusk Net");
   j.click("Whispers");
   const std::string preview = "Brannoc: " + word;
   Widget row = j.need(preview);
+  // The row is as wide as its whole line; the part its list lets be seen
+  // holds the word.
+  EXPECT_TRUE(j.wait_until([&](const Frame& f) {
+    const Widget* r = f.find(preview);
+    return r && word_cut_inside(f, r->seen_x, r->seen_y, r->seen_x + r->seen_w, r->seen_y + r->seen_h);
+  })) << painted_word(j.frame());
   shot(j, "brusk-net-whispers");
-  // The row is as wide as its whole line; its start is what shows.
+  // Its start is what shows, and what is clicked.
   row.w = 120;
   const auto [rx, ry] = j.frame().centre_of(row);
   j.click_at(rx, ry);
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Write a line...") != nullptr; }, 10s))
       << j.frame().labels();
-  j.wait_until([](const Frame&) { return false; }, 2s);
+  // Above its line field, as wide as the field.
+  EXPECT_TRUE(j.wait_until([](const Frame& f) {
+    const Widget* line = f.find("Write a line...");
+    const Widget* title = f.find("Brusk Net", "button");
+    return line && title && word_cut_inside(f, line->x, title->y + title->h, line->x + line->w, line->y);
+  })) << painted_word(j.frame());
   ASSERT_TRUE(j.running()) << j.output();
   shot(j, "brusk-net-whisper");
   EXPECT_EQ(j.output().find("fatal signal"), std::string::npos) << j.output();
