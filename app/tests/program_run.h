@@ -34,8 +34,9 @@ struct RunOptions {
   // Where its streams go: stdout.txt and stderr.txt, or program.log.
   std::filesystem::path scratch{};
   // Asks the program to close (as the window manager's close does through
-  // SDL's quit event) once this time has passed after it handles SIGTERM.
-  std::optional<std::chrono::milliseconds> close_after{};
+  // SDL's quit event) once it handles SIGTERM and this file exists (the
+  // widget records its window writes after its first frame).
+  std::optional<std::filesystem::path> close_once{};
   // A program still running at this limit is killed and gives -1, with a
   // note at the end of `err`.
   std::optional<std::chrono::milliseconds> time_limit{};
@@ -98,14 +99,14 @@ inline ProgramRun run_program(const std::filesystem::path& program, const std::v
     ::execve(lists.argv[0], lists.argv.data(), lists.envp.data());
     ::_exit(127);
   }
-  if (options.close_after) {
+  if (options.close_once) {
     // Wait until the program handles SIGTERM itself (SDL turns it into its
-    // quit event), however slow the machine, then give the loop a moment.
+    // quit event) and has drawn, however slow the machine.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < until && !detail::catches_sigterm(pid)) {
+    while (std::chrono::steady_clock::now() < until &&
+           !(detail::catches_sigterm(pid) && std::filesystem::exists(*options.close_once))) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(*options.close_after);
     ::kill(pid, SIGTERM);
   }
   ProgramRun r;

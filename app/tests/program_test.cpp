@@ -312,8 +312,11 @@ TEST(Program, WindowClosesCleanlyWhenAskedTo) {
   env.erase("SDL_VIDEODRIVER");
   env["DISPLAY"] = display;
   if (const char* xauth = std::getenv("XAUTHORITY")) env["XAUTHORITY"] = xauth;
+  // Closed once its window has drawn.
+  const fs::path records = t.path / "widgets.json";
+  env["BRUSK_WIDGET_RECORDS"] = records.string();
   const ProgramRun r = run_program(kProgram, {"-service", "http://127.0.0.1:9/"}, env,
-                                   {.cwd = t.path, .scratch = t.path, .close_after = std::chrono::milliseconds(500)});
+                                   {.cwd = t.path, .scratch = t.path, .close_once = records});
   EXPECT_EQ(r.code, 0) << r.err;
 }
 
