@@ -48,9 +48,17 @@ endfunction()
 #   (two `Fixture`s or two `sheet_of`s in one program do not compile). g++
 #   takes the included files for headers and would warn at each test whose
 #   fixture is file-local.
+# - Release builds with g++ 12 leave out -Wrestrict: its optimiser takes
+#   std::string's insert and replace (a literal + a string, a one-letter
+#   assign) for copies that may overlap themselves (GCC bugs 105329 and
+#   105651), and which of the many such lines in the tests it reaches
+#   depends on which four files share a compile. The sites found are
+#   written so it sees none; the launcher and its libraries keep the
+#   warning.
 function(brusk_test_program target)
   target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>
+    $<$<AND:$<CONFIG:Release>,$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 4)
 endfunction()
 

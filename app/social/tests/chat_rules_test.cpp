@@ -178,7 +178,7 @@ TEST(ChannelEditor, ValidityRequestsAndInvitees) {
             (std::vector<std::uint8_t>{0x0A, 0x04, 0x02, 0xAC, 0x02, 0x00}));
 
   std::vector<std::string> invitees;
-  for (int i = 0; i < 63; ++i) tick_invitee(invitees, "F" + std::to_string(i), true);
+  for (int i = 0; i < 63; ++i) tick_invitee(invitees, std::string("F").append(std::to_string(i)), true);
   tick_invitee(invitees, "X", true);
   EXPECT_EQ(invitees.size(), 63u);
   invitees.push_back("F1");
