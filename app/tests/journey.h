@@ -167,8 +167,9 @@ class Journey {
   // Presses, moves in steps to (x2, y2), releases. With `taken`, the steps
   // after the first wait until it holds, as a person's drag waits to see
   // what it took hold of (a busy launcher sees a press a frame or more late,
-  // where the pointer is by then); false when it did not hold in time (the
-  // button is let go there).
+  // where the pointer is by then), the pointer moved by a few pixels and
+  // back meanwhile; false when it did not hold in 20 s (the button is let
+  // go there).
   bool drag(int x1, int y1, int x2, int y2, int steps = 12,
             const std::function<bool(const Frame&)>& taken = {});
   void scroll(int clicks);  // positive: down

@@ -88,9 +88,20 @@ bool Journey::drag(int x1, int y1, int x2, int y2, int steps, const std::functio
   std::this_thread::sleep_for(60ms);
   bool held = true;
   for (int i = 1; i <= steps && held; ++i) {
-    move_to(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+    const int x = x1 + (x2 - x1) * i / steps, y = y1 + (y2 - y1) * i / steps;
+    move_to(x, y);
     std::this_thread::sleep_for(30ms);
-    if (i == 1 && taken) held = wait_until(taken);
+    if (i > 1 || !taken) continue;
+    // A launcher that saw the press only with the first move in the same
+    // frame took the pointer's place then for where it went down, and sees
+    // no drag until the pointer moves on: it is moved by a few pixels and
+    // back, as a hand does, until `taken` holds.
+    held = false;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    for (int nudge = 0; !held && std::chrono::steady_clock::now() < until; ++nudge) {
+      held = wait_until(taken, 1500ms);
+      if (!held) move_to(x + (nudge % 2 == 0 ? (x2 < x1 ? -3 : 3) : 0), y);
+    }
   }
   std::this_thread::sleep_for(60ms);
   XTestFakeButtonEvent(x_of(x_), 1, False, CurrentTime);
