@@ -139,7 +139,11 @@ TEST_F(ThemeJourney, PickDragTypeSaveRenameShareAndReset) {
   ASSERT_NE(wheel, nullptr);
   const auto [cx, cy] = f.centre_of(*wheel);
   const int r = int(60 * f.zoom);
-  j.drag(cx + r, cy, cx, cy - r, 20);
+  const double hue = wheel->value;
+  ASSERT_TRUE(j.drag(cx + r, cy, cx, cy - r, 20, [&](const Frame& fr) {
+    const Widget* w = fr.find("backdrop colour wheel");
+    return w && w->value != hue;
+  })) << "the wheel did not take the drag";
   // The write comes with the first frame after the button is up; frames
   // drawn after it (a control lit under the pointer) write nothing more.
   int written = 0;
