@@ -114,6 +114,17 @@ std::optional<FaceGlyph> emoji_face_glyph(char32_t c, float pixels) {
   return g;
 }
 
+std::optional<float> emoji_face_advance(char32_t c, float pixels) {
+  const Face& f = face();
+  if (!f.ok || pixels <= 0) return std::nullopt;
+  std::lock_guard lock(face_mutex());
+  const int index = stbtt_FindGlyphIndex(&f.info, static_cast<int>(c));
+  if (index == 0) return std::nullopt;
+  int advance = 0, bearing = 0;
+  stbtt_GetGlyphHMetrics(&f.info, index, &advance, &bearing);
+  return std::round(advance * stbtt_ScaleForPixelHeight(&f.info, pixels));
+}
+
 float emoji_face_ascent(float pixels) {
   const Face& f = face();
   if (!f.ok) return 0;

@@ -34,6 +34,8 @@ bool emoji_face_has(char32_t c);
 // The glyph, or none when the face lacks the character or is not embedded.
 // An empty box (a space) gives a glyph with no coverage.
 std::optional<FaceGlyph> emoji_face_glyph(char32_t c, float pixels);
+// The glyph's advance at that size, in pixels, without drawing it.
+std::optional<float> emoji_face_advance(char32_t c, float pixels);
 // The face's ascent at that size, in pixels.
 float emoji_face_ascent(float pixels);
 

@@ -27,15 +27,17 @@ FontId text_style(TextRole role) {
 
 namespace {
 
-// Latin with its extensions, general punctuation, arrows, shapes and the
-// symbols chat and buttons use (check marks, stars, music notes).
-const ImWchar kWideRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF,
+// Latin with its extensions, the combining accents (drawn over a letter
+// that has no composed form with them), general punctuation, arrows, shapes
+// and the symbols chat and buttons use (check marks, stars, music notes).
+const ImWchar kWideRanges[] = {0x0020, 0x00FF, 0x0100, 0x017F, 0x0300, 0x036F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2190, 0x21FF,
                                0x2500, 0x25FF, 0x2600, 0x27BF, 0xFFFD, 0xFFFD, 0};
 // Symbols the text faces lack, taken from DejaVu Sans: ✕ ★ ✓ ✔ ▲ ▼. Emoji
 // come from the emoji face (emoji_face.h).
 const ImWchar kSymbolRanges[] = {0x25B2, 0x25B2, 0x25BC, 0x25BC, 0x2605, 0x2605, 0x2713, 0x2715, 0};
-// Large sizes keep to Latin-1 and punctuation so the atlas stays small.
-const ImWchar kNarrowRanges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2190, 0x2193, 0x2713, 0x2714, 0xFFFD, 0xFFFD, 0};
+// Large sizes keep to Latin-1, the accents and punctuation so the atlas
+// stays small.
+const ImWchar kNarrowRanges[] = {0x0020, 0x00FF, 0x0300, 0x036F, 0x2010, 0x2027, 0x2190, 0x2193, 0x2713, 0x2714, 0xFFFD, 0xFFFD, 0};
 
 ImFont* add_font(ImFontAtlas* atlas, std::string_view file, float pixels, bool merge, const ImWchar* ranges,
                  std::vector<std::span<const std::uint8_t>>& lent) {

@@ -6,9 +6,15 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+
 #include "look/emoji_face.h"
+#include "look/text_field.h"
 
 namespace brusk::look {
 
@@ -261,7 +267,7 @@ void RepaintSignal::set_waker(std::function<void()> waker) {
 namespace {
 
 GalleyPtr lay_out_fresh(const UiContext& ctx, std::string_view whole, FontId font, Color32 colour,
-                        float letter_spacing);
+                        float letter_spacing, float width);
 
 // What a galley depends on besides its words: the bake's glyphs and the
 // atlas texture they are drawn from (uploaded after a bake is installed).
@@ -272,11 +278,12 @@ struct GalleyKeyRest {
   float letter_spacing;
   std::uint64_t bake;
   ImTextureID texture;
+  float width;  // the width it is cut to (infinity: none)
   bool operator==(const GalleyKeyRest& o) const {
     // Bit for bit: -0 and 0, or two NaNs, are not taken for one another.
     return std::memcmp(&size, &o.size, sizeof size) == 0 && family == o.family && colour == o.colour &&
            std::memcmp(&letter_spacing, &o.letter_spacing, sizeof letter_spacing) == 0 && bake == o.bake &&
-           texture == o.texture;
+           texture == o.texture && std::memcmp(&width, &o.width, sizeof width) == 0;
   }
 };
 
@@ -292,11 +299,12 @@ struct GalleyKeyView {
 struct GalleyKeyHash {
   using is_transparent = void;
   std::size_t operator()(const GalleyKeyView& k) const {
-    std::uint32_t size_bits, spacing_bits;
+    std::uint32_t size_bits, spacing_bits, width_bits;
     std::memcpy(&size_bits, &k.rest.size, sizeof size_bits);
     std::memcpy(&spacing_bits, &k.rest.letter_spacing, sizeof spacing_bits);
+    std::memcpy(&width_bits, &k.rest.width, sizeof width_bits);
     std::size_t h = std::hash<std::string_view>{}(k.text);
-    for (const std::uint64_t part : {std::uint64_t(size_bits) << 8 | std::uint64_t(k.rest.family),
+    for (const std::uint64_t part : {std::uint64_t(size_bits) << 8 | std::uint64_t(k.rest.family), std::uint64_t(width_bits),
                                      std::uint64_t(k.rest.colour.packed()) << 32 | spacing_bits, k.rest.bake,
                                      std::uint64_t(reinterpret_cast<std::uintptr_t>(k.rest.texture))})
       h ^= std::hash<std::uint64_t>{}(part) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
@@ -340,9 +348,13 @@ UiContext::UiContext(ImGuiContext* imgui, std::unique_ptr<TextureStore> textures
     : imgui_(imgui),
       textures_(std::move(textures)),
       repaint_(std::make_shared<RepaintSignal>()),
-      galleys_(std::make_unique<GalleyMemo>()) {}
+      galleys_(std::make_unique<GalleyMemo>()),
+      fields_(std::make_unique<FieldCharacters>()) {
+  if (imgui_) fields_->wrap_clipboard(imgui_->IO);
+}
 
 UiContext::~UiContext() {
+  if (imgui_) fields_->unwrap_clipboard(imgui_->IO);
   if (owns_imgui_ && imgui_) ImGui::DestroyContext(imgui_);
 }
 
@@ -420,6 +432,7 @@ void UiContext::begin_frame(const FrameInput& input) {
   repaint_->take_due(RepaintSignal::Clock::now());
   take_tab_key();
   tab_stops_.clear();
+  fields_->new_frame(*GImGui);
   ImGui::NewFrame();
   // One borderless window over the whole display: the drawing area pages
   // start from, and the only full-window one. It is kept behind every other
@@ -519,6 +532,7 @@ void UiContext::end_frame() {
   finish_tab_move();
   focus_before_ = GImGui->NavId;
   ImGui::Render();
+  fields_->end_frame();
   // Input moves ImGui's own state (hover, active items) one frame late:
   // draw once more after anything that changed it. A focused text field
   // only needs its cursor to blink.
@@ -573,11 +587,14 @@ ShownText::ShownText(std::string_view text, std::size_t limit) : text_(text) {
   cut_ = true;
 }
 
-GalleyPtr layout_text(const UiContext& ctx, std::string_view whole, FontId font, Color32 colour, float letter_spacing) {
+constexpr float kNoWidth = std::numeric_limits<float>::infinity();
+
+GalleyPtr GalleyKeeper::kept_or_laid_out(const UiContext& ctx, std::string_view whole, FontId font, Color32 colour,
+                                         float letter_spacing, float width) {
   const FontSet& fonts = ctx.fonts();
   const ImFont* im_font = fonts.bake != 0 ? fonts.pick(font).first : nullptr;
   if (!im_font || whole.size() > UiContext::GalleyMemo::kLongestText)
-    return lay_out_fresh(ctx, whole, font, colour, letter_spacing);
+    return lay_out_fresh(ctx, whole, font, colour, letter_spacing, width);
   UiContext::GalleyMemo& memo = *ctx.galleys_;
   const std::uint64_t frame = ctx.frame_number();
   if (frame >= memo.swept + UiContext::GalleyMemo::kFrames || memo.kept.size() > UiContext::GalleyMemo::kMostTexts) {
@@ -586,20 +603,122 @@ GalleyPtr layout_text(const UiContext& ctx, std::string_view whole, FontId font,
     });
     memo.swept = frame;
   }
-  const GalleyKeyRest rest{font.size, font.family, colour, letter_spacing, fonts.bake, im_font->ContainerAtlas->TexID};
+  const GalleyKeyRest rest{font.size,  font.family, colour, letter_spacing, fonts.bake, im_font->ContainerAtlas->TexID,
+                           width};
   if (const auto found = memo.kept.find(GalleyKeyView{whole, rest}); found != memo.kept.end()) {
     found->second.used = frame;
     return found->second.galley;
   }
-  GalleyPtr g = lay_out_fresh(ctx, whole, font, colour, letter_spacing);
+  GalleyPtr g = lay_out_fresh(ctx, whole, font, colour, letter_spacing, width);
   memo.kept.emplace(GalleyKey{std::string(whole), rest}, UiContext::GalleyMemo::Kept{g, frame});
   return g;
 }
 
+GalleyPtr layout_text(const UiContext& ctx, std::string_view whole, FontId font, Color32 colour, float letter_spacing) {
+  return GalleyKeeper::kept_or_laid_out(ctx, whole, font, colour, letter_spacing, kNoWidth);
+}
+
+GalleyPtr layout_text_within(const UiContext& ctx, std::string_view text, FontId font, Color32 colour, float width,
+                             float letter_spacing) {
+  GalleyPtr whole = layout_text(ctx, text, font, colour, letter_spacing);
+  if (std::isnan(width) || whole->size.x <= width) return whole;
+  return GalleyKeeper::kept_or_laid_out(ctx, text, font, colour, letter_spacing, std::max(width, 0.0f));
+}
+
 namespace {
 
+bool all_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string_view composed_form(std::string_view text, std::string& storage) {
+  if (all_ascii(text)) return text;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status) || !nfc || text.size() > std::size_t(std::numeric_limits<int32_t>::max())) return text;
+  const icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+  if (nfc->isNormalizedUTF8(piece, status) && U_SUCCESS(status)) return text;
+  status = U_ZERO_ERROR;
+  std::string composed;
+  icu::StringByteSink<std::string> sink(&composed, static_cast<int32_t>(text.size()));
+  nfc->normalizeUTF8(0, piece, sink, nullptr, status);
+  if (U_FAILURE(status)) return text;
+  storage = std::move(composed);
+  return storage;
+}
+
+bool draws_nothing(char32_t c) { return c >= 0xAD && u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT); }
+
+bool is_combining_mark(char32_t c) {
+  return c >= 0x300 && (U_GET_GC_MASK(UChar32(c)) & (U_GC_MN_MASK | U_GC_ME_MASK)) != 0;
+}
+
+namespace {
+
+// How a font sets the characters of a text: the glyph of each, where it
+// stands and what it adds to the line. A combining mark stands over the
+// letter before it and adds nothing; characters that are not to be seen
+// (direction marks, joiners, variation selectors) are left out; any other
+// character the fonts lack is the font's fallback glyph.
+struct Setter {
+  const FontSet& fonts;
+  const ImFont* font;
+  float scale;
+  float letter_spacing;
+
+  const ImFontGlyph* glyph_of(char32_t c) const {
+    if (const ImFontGlyph* own = fonts.find_glyph(font, c)) return own;
+    return font->FindGlyph(ImWchar(c <= 0xFFFF ? c : 0xFFFD));
+  }
+  float advance_of(const ImFontGlyph* g) const { return g ? g->AdvanceX * scale + letter_spacing : 0.0f; }
+};
+
+// The line's characters that fit into `width` with the ellipsis after
+// them, for each line wider than that; none when every line fits.
+std::optional<std::string> cut_lines(const Setter& set, std::string_view text, float width) {
+  const ImFontGlyph* dots = set.glyph_of(U'\u2026');
+  const float dots_w = set.advance_of(dots);
+  std::string out;
+  bool cut = false;
+  const char* s = text.data();
+  const char* end = s + text.size();
+  while (s < end) {
+    const char* line = s;
+    const char* fits = s;  // the end of the longest part that leaves room for the ellipsis
+    float x = 0;
+    bool wider = false;
+    while (s < end) {
+      const char* at = s;
+      const char32_t c = next_character(s, end);
+      if (c == '\n') {
+        s = at;
+        break;
+      }
+      if (c != '\r' && !draws_nothing(c) && !is_combining_mark(c)) x += set.advance_of(set.glyph_of(c));
+      if (x > width) {
+        wider = true;
+        break;
+      }
+      if (x + dots_w <= width) fits = s;
+    }
+    if (wider) {
+      out.append(line, fits);
+      out += "\xE2\x80\xA6";
+      cut = true;
+      while (s < end && *s != '\n') ++s;
+    } else {
+      out.append(line, s);
+    }
+    if (s < end) out += *s++;  // the line feed
+  }
+  if (!cut) return std::nullopt;
+  return out;
+}
+
 GalleyPtr lay_out_fresh(const UiContext& ctx, std::string_view whole, FontId font, Color32 colour,
-                        float letter_spacing) {
+                        float letter_spacing, float width) {
   const ShownText text(whole);
   auto g = std::make_shared<Galley>();
   g->text = std::string(text.view());
@@ -613,29 +732,57 @@ GalleyPtr lay_out_fresh(const UiContext& ctx, std::string_view whole, FontId fon
   }
   if (!im_font) return g;
   g->texture = im_font->ContainerAtlas->TexID;
+  const Setter set{ctx.fonts(), im_font, scale, letter_spacing};
+  // Drawn composed: a letter and its accent written apart are the accented
+  // letter the fonts carry. The galley keeps the words as they came.
+  std::string composed;
+  std::string_view drawn = composed_form(g->text, composed);
+  if (width < kNoWidth) {
+    if (auto cut = cut_lines(set, drawn, width)) {
+      g->text = std::move(*cut);
+      drawn = g->text;
+    }
+  }
   // At most a glyph a byte: one allocation instead of one per doubling.
-  g->glyphs.reserve(g->text.size());
+  g->glyphs.reserve(drawn.size());
   const float line_height = im_font->FontSize * scale;
   float x = 0, y = 0, widest = 0;
-  const char* s = g->text.data();
-  const char* end = s + g->text.size();
+  // The last letter's pen and advance on this line.
+  float base_x = 0, base_w = 0;
+  bool has_base = false;
+  const char* s = drawn.data();
+  const char* end = s + drawn.size();
   while (s < end) {
     const char32_t c = next_character(s, end);
     if (c == '\n') {
       widest = std::max(widest, x);
       x = 0;
       y += line_height;
+      has_base = false;
       continue;
     }
-    if (c == '\r') continue;
-    const ImFontGlyph* glyph = ctx.fonts().find_glyph(im_font, c);
-    if (!glyph) glyph = im_font->FindGlyph(ImWchar(c <= 0xFFFF ? c : 0xFFFD));
+    if (c == '\r' || draws_nothing(c)) continue;
+    if (is_combining_mark(c)) {
+      // Over the letter before it, centred; left out without one, or
+      // where the fonts have no glyph of it.
+      const ImFontGlyph* mark = ctx.fonts().find_glyph(im_font, c);
+      if (!mark || !mark->Visible || !has_base) continue;
+      const float left = base_x + (base_w - (mark->X1 - mark->X0) * scale) / 2;
+      g->glyphs.push_back({Rect{{left, y + mark->Y0 * scale}, {left + (mark->X1 - mark->X0) * scale, y + mark->Y1 * scale}},
+                           {mark->U0, mark->V0},
+                           {mark->U1, mark->V1}});
+      continue;
+    }
+    const ImFontGlyph* glyph = set.glyph_of(c);
     if (!glyph) continue;
     if (glyph->Visible) {
       g->glyphs.push_back({Rect{{x + glyph->X0 * scale, y + glyph->Y0 * scale}, {x + glyph->X1 * scale, y + glyph->Y1 * scale}},
                            {glyph->U0, glyph->V0},
                            {glyph->U1, glyph->V1}});
     }
+    base_x = x;
+    base_w = glyph->AdvanceX * scale;
+    has_base = true;
     x += glyph->AdvanceX * scale + letter_spacing;
   }
   widest = std::max(widest, x);
@@ -836,7 +983,7 @@ void Painter::galley(ImVec2 pos, const Galley& g, std::optional<Color32> colour)
   else
     for (const auto& glyph : g.glyphs) shown += clip.intersects(glyph.rect) ? 1 : 0;
   if (shown == 0) return;
-  if (ctx_->records_texts()) {
+  if (ctx_->records_texts() && !g.text.empty()) {
     const Rect seen = clip_.intersect(Rect::from_min_size(pos, g.size));
     if (seen.width() > 0 && seen.height() > 0) ctx_->record_text({g.text, g.font.size, seen});
   }

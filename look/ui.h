@@ -299,6 +299,8 @@ struct FrameInput {
 // window, or it would take the pointer from the pages below it.
 inline constexpr const char* kHostWindowName = "##root";
 
+class FieldCharacters;
+
 // Called inside a child region that holds a form: takes the keyboard (so
 // Tab and typing go to the form) while no other window holds it, that is
 // while only the host window behind everything has it.
@@ -336,6 +338,9 @@ class UiContext {
   float pixels_per_point() const { return fonts_.pixels_per_point; }
   FontSet& fonts() { return fonts_; }
   const FontSet& fonts() const { return fonts_; }
+  // The characters its text fields hold through stand-ins (text_field.h).
+  FieldCharacters& field_characters() { return *fields_; }
+
   // Counts atlas rebuilds, so the window knows to upload the atlas again.
   std::uint64_t fonts_generation() const { return fonts_generation_; }
   void fonts_changed() { ++fonts_generation_; }
@@ -419,8 +424,14 @@ class UiContext {
   // Texts laid out in recent frames (see layout_text).
   struct GalleyMemo;
   std::unique_ptr<GalleyMemo> galleys_;
-  friend GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, Color32 colour,
-                               float letter_spacing);
+  friend class GalleyKeeper;
+  std::unique_ptr<FieldCharacters> fields_;
+};
+
+class GalleyKeeper {
+ public:
+  static GalleyPtr kept_or_laid_out(const UiContext& ctx, std::string_view text, FontId font, Color32 colour,
+                                    float letter_spacing, float width);
 };
 
 // Texts from outside the program (what players, the service and the game's
@@ -458,8 +469,30 @@ class ShownText {
 // Lays out a text cut as `ShownText` cuts it. A text laid out alike in a
 // recent frame (same words, font, colour, spacing, bake of the fonts and
 // atlas texture) is the same galley again.
+//
+// Texts from outside are drawn as readers expect, while the galley keeps
+// their words as they came: composed (a letter and an accent written apart
+// are drawn as the accented letter), characters that are not to be seen
+// (Unicode's default-ignorable ones: direction marks and overrides,
+// joiners, variation selectors) drawn as nothing, and a combining mark
+// without a composed form drawn over the letter before it, or left out
+// where the fonts lack it; never as the fallback glyph.
 GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, Color32 colour,
                       float letter_spacing = 0);
+// The same, each line no wider than `width`: a wider line keeps the
+// characters that fit with "…" after them where it is cut (one narrower
+// than the ellipsis is the ellipsis alone). A text that fits is the galley
+// of layout_text.
+GalleyPtr layout_text_within(const UiContext& ctx, std::string_view text, FontId font, Color32 colour, float width,
+                             float letter_spacing = 0);
+
+// The composed form (Unicode's NFC) of a text, in `storage` when it differs.
+std::string_view composed_form(std::string_view text, std::string& storage);
+// Characters drawn as nothing (default-ignorable).
+bool draws_nothing(char32_t c);
+// Combining marks (nonspacing and enclosing), which stand over the letter
+// before them.
+bool is_combining_mark(char32_t c);
 
 // ---------------------------------------------------------------- shapes
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "look/fonts.h"
+#include "look/text_field.h"
 #include "look/video.h"
 
 namespace brusk::look {
@@ -382,10 +383,10 @@ TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& tex
   ImGui::SetNextItemWidth(std::max(width, 17.0f));
   std::string hint_text(hint);
   TextEditOutput out;
-  out.changed = ImGui::InputTextWithHint(
-      "##edit", hint_text.c_str(), &text,
+  out.changed = unicode_input(
+      ctx, "##edit", hint_text.c_str(), text,
       ImGuiInputTextFlags_CallbackEdit | (area.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly),
-      &keep_field_lines_short);
+      &keep_field_lines_short, nullptr, FieldLook{text_colour});
   const ImGuiID id = ImGui::GetItemID();
   if (area.enabled()) area.ctx().note_tab_stop(id);
   Response& r = out.response;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "look/fonts.h"
 #include "look/gl_draw.h"
 #include "look/mipmaps.h"
+#include "look/text_field.h"
 #include "look/x11.h"
 
 namespace brusk::look {
@@ -324,7 +326,13 @@ bool is_key_event(const SDL_Event& e) {
 // handles a key, which after a slow frame is already past the key: a quick
 // Ctrl+A would reach the toolkit as a plain A. The key's own event says
 // which modifiers were down when it was pressed.
-void process_event(const SDL_Event& e) {
+void process_event(const SDL_Event& e, UiContext& ctx) {
+  // Typed text goes to the fields through their stand-ins: the toolkit's
+  // own intake turns every character beyond 16 bits into U+FFFD.
+  if (e.type == SDL_TEXTINPUT) {
+    take_typed_text(ctx, std::string_view(e.text.text, strnlen(e.text.text, sizeof e.text.text)));
+    return;
+  }
   ImGui_ImplSDL2_ProcessEvent(&e);
   if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
     ImGuiIO& io = ImGui::GetIO();
@@ -718,7 +726,7 @@ void UiWindow::take_key_or_event(const SDL_Event& e) {
     if (!is_modifier(e.key.keysym.sym) && (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
       shortcut_since_frame_ = true;
   }
-  process_event(e);
+  process_event(e, *ctx_);
 }
 
 std::optional<ImVec2> UiWindow::pointer_on_screen() const {

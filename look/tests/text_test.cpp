@@ -1,0 +1,272 @@
+// Text as players write it: laid out composed, with the characters that are
+// not to be seen left out and accents over their letters; cut to a width
+// with an ellipsis; and kept whole by the text fields, emoji and all.
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "look/fonts.h"
+#include "look/kit.h"
+#include "look/text_field.h"
+#include "look/widgets.h"
+
+namespace brusk::look {
+namespace {
+
+const std::string kThumbs = "\xF0\x9F\x91\x8D";      // U+1F44D
+const std::string kMoon = "\xF0\x9F\x8C\x99";        // U+1F319
+const std::string kAcute = "\xCC\x81";               // U+0301
+const std::string kEAcute = "\xC3\xA9";              // U+00E9
+const std::string kEllipsis = "\xE2\x80\xA6";
+const std::string kLegacyPrivate = "\xEE\x94\x8A";   // U+E50A, a character of the private use area
+const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // with joiners
+
+class TextLayout : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx = UiContext::headless({800, 600});
+    install_fonts(*ctx);
+  }
+  GalleyPtr lay(std::string_view text, float size = 14) {
+    return layout_text(*ctx, text, FontId::proportional(size), palette::kParchment);
+  }
+  static bool same_glyphs(const Galley& a, const Galley& b) {
+    if (a.glyphs.size() != b.glyphs.size() || a.size.x != b.size.x) return false;
+    for (std::size_t i = 0; i < a.glyphs.size(); ++i)
+      if (a.glyphs[i].uv0.x != b.glyphs[i].uv0.x || a.glyphs[i].uv0.y != b.glyphs[i].uv0.y ||
+          a.glyphs[i].rect.min.x != b.glyphs[i].rect.min.x)
+        return false;
+    return true;
+  }
+  // Whether any glyph of the galley is the font's fallback glyph ("?").
+  bool shows_fallback(const Galley& g, float size = 14) {
+    const ImFont* font = ctx->fonts().pick(FontId::proportional(size)).first;
+    const ImFontGlyph* q = font->FallbackGlyph;
+    for (const Glyph& glyph : g.glyphs)
+      if (glyph.uv0.x == q->U0 && glyph.uv0.y == q->V0) return true;
+    return false;
+  }
+  std::unique_ptr<UiContext> ctx;
+};
+
+TEST_F(TextLayout, AccentsWrittenApartAreDrawnAsTheAccentedLetter) {
+  const auto apart = lay("Rene" + kAcute + "e");
+  const auto together = lay("Ren" + kEAcute + "e");
+  EXPECT_TRUE(same_glyphs(*apart, *together));
+  EXPECT_FALSE(shows_fallback(*apart));
+  EXPECT_EQ(apart->text, "Rene" + kAcute + "e");  // the words stay as they came
+}
+
+TEST_F(TextLayout, CharactersNotToBeSeenAreDrawnAsNothing) {
+  const auto plain = lay("abcdefgh");
+  // Direction marks and overrides, isolates, joiners, a zero-width space,
+  // variation selectors, the byte-order mark.
+  const std::string hidden = "a\xE2\x80\xAA" "b\xE2\x80\xAE" "c\xE2\x81\xA6" "d\xE2\x81\xA9" "e\xE2\x80\x8D"
+                             "f\xE2\x80\x8B" "g\xEF\xB8\x8F\xEF\xB8\x8E\xEF\xBB\xBF" "h\xE2\x80\x8C\xE2\x80\x8F";
+  const auto drawn = lay(hidden);
+  EXPECT_TRUE(same_glyphs(*drawn, *plain));
+  EXPECT_FALSE(shows_fallback(*drawn));
+}
+
+TEST_F(TextLayout, AMarkWithoutAComposedFormStandsOverItsLetterOrIsLeftOut) {
+  const auto q = lay("q");
+  // q with an acute has no composed form: the accent over the q.
+  const auto accented = lay("q" + kAcute);
+  ASSERT_EQ(accented->glyphs.size(), 2u);
+  EXPECT_FLOAT_EQ(accented->size.x, q->size.x);
+  const Rect letter = accented->glyphs[0].rect, mark = accented->glyphs[1].rect;
+  EXPECT_GE(mark.min.x, 0);
+  EXPECT_LE(mark.max.x, q->size.x);
+  EXPECT_LT(mark.max.y, letter.max.y);
+  // A mark the fonts do not carry (U+0359) is left out, never a "?".
+  const auto unknown = lay("q\xCD\x99");
+  EXPECT_TRUE(same_glyphs(*unknown, *q));
+  // At the start of a line there is no letter to stand over.
+  EXPECT_TRUE(same_glyphs(*lay(kAcute + "q"), *q));
+  // A letter and a thousand marks is as wide as the letter.
+  std::string heavy = "a";
+  for (int i = 0; i < 1000; ++i) heavy += kAcute;
+  const auto piled = lay(heavy);
+  EXPECT_FLOAT_EQ(piled->size.x, lay("a")->size.x);
+  EXPECT_FALSE(shows_fallback(*piled));
+}
+
+TEST_F(TextLayout, ATextIsCutToItsWidthWithAnEllipsisWhereItIsCut) {
+  const FontId font = FontId::proportional(14);
+  const Color32 colour = palette::kParchment;
+  // A text that fits is the galley itself.
+  EXPECT_EQ(layout_text_within(*ctx, "Emberwatch", font, colour, 300), layout_text(*ctx, "Emberwatch", font, colour));
+  struct Case {
+    std::string text;
+    float width;
+  };
+  std::string long_name(20'000, 'W');
+  std::string marks = "Z";
+  for (int i = 0; i < 20'000; ++i) marks += kAcute + "x";
+  const Case cases[] = {{long_name, 120}, {marks, 200}, {"A very long song title indeed", 60}, {long_name, 3}};
+  for (const Case& c : cases) {
+    const auto cut = layout_text_within(*ctx, c.text, font, colour, c.width);
+    EXPECT_TRUE(cut->text.ends_with(kEllipsis)) << c.width;
+    EXPECT_FALSE(shows_fallback(*cut));
+    if (c.width > 20) {
+      EXPECT_LE(cut->size.x, c.width);
+      EXPECT_GT(cut->size.x, c.width - 20);  // cut where the width ends, not before
+    } else {
+      EXPECT_EQ(cut->text, kEllipsis);  // too narrow for any letter
+    }
+  }
+  // Each line is cut by itself.
+  const auto lines = layout_text_within(*ctx, std::string(400, 'x') + "\nshort", font, colour, 100);
+  EXPECT_TRUE(lines->text.ends_with(kEllipsis + "\nshort")) << lines->text;
+}
+
+// ---- fields
+
+class Fields : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ctx = UiContext::headless({800, 600});
+    install_fonts(*ctx);
+    ImGuiIO& io = ctx->imgui()->IO;
+    for (int k = 0; k < ImGuiKey_COUNT; ++k) io.KeyMap[k] = k;
+  }
+  void frame(std::initializer_list<int> keys = {}, bool ctrl = false, ImVec2 mouse = {-1, -1}, bool down = false) {
+    ImGui::SetCurrentContext(ctx->imgui());
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = mouse;
+    io.MouseDown[0] = down;
+    for (bool& k : io.KeysDown) k = false;
+    for (int k : keys) io.KeysDown[k] = true;
+    io.KeyCtrl = ctrl;
+    time += 1.0 / 60;
+    ctx->begin_frame({time, false, true});
+    Area area(*ctx);
+    ImGui::SetCursorScreenPos({10, 10});
+    out = framed_text_edit(kit, area, text, "Message", 400);
+    ctx->end_frame();
+  }
+  void focus() {
+    for (bool down : {false, true, false}) frame({}, false, {395, 20}, down);
+    ASSERT_TRUE(out.response.has_focus);
+  }
+  void leave() {
+    for (bool down : {true, false}) frame({}, false, {700, 500}, down);
+    ASSERT_FALSE(out.response.has_focus);
+  }
+  void key(int k, bool ctrl = false) {
+    frame({k}, ctrl);
+    frame({}, false);
+  }
+  std::unique_ptr<UiContext> ctx;
+  LookKit kit;
+  std::string text;
+  TextEditOutput out;
+  double time = 0;
+};
+
+TEST_F(Fields, TypedEmojiAndAccentsAreKeptByteForByte) {
+  text = "a";
+  focus();
+  const std::string typed = " " + kThumbs + " " + kMoon + " " + kEAcute + " e" + kAcute + " " + kFamily + kLegacyPrivate;
+  take_typed_text(*ctx, typed);
+  frame();
+  EXPECT_TRUE(out.changed);
+  EXPECT_EQ(text, "a" + typed);
+  // Typed one character a frame, as a person types.
+  leave();
+  text = "";
+  focus();
+  for (const std::string& c : {kThumbs, std::string("x"), kMoon}) {
+    take_typed_text(*ctx, c);
+    frame();
+  }
+  EXPECT_EQ(text, kThumbs + "x" + kMoon);
+}
+
+TEST_F(Fields, TheCursorAndBackspaceTakeAnEmojiAsOneCharacter) {
+  text = "a" + kThumbs + "b" + kMoon;
+  focus();  // a click right of the text: the cursor at its end
+  key(ImGuiKey_Backspace);
+  EXPECT_EQ(text, "a" + kThumbs + "b");
+  key(ImGuiKey_LeftArrow);  // before the b
+  key(ImGuiKey_Backspace);
+  EXPECT_EQ(text, "ab");
+  take_typed_text(*ctx, kMoon);
+  frame();
+  EXPECT_EQ(text, "a" + kMoon + "b");
+  key(ImGuiKey_Delete);
+  EXPECT_EQ(text, "a" + kMoon);
+}
+
+TEST_F(Fields, PasteAndCopyCarryEveryByte) {
+  const std::string line = "Hi " + kThumbs + " caf" + kEAcute + " e" + kAcute + " " + kLegacyPrivate + " ok";
+  ImGui::SetCurrentContext(ctx->imgui());
+  ImGui::SetClipboardText(line.c_str());
+  text = "";
+  focus();
+  key(ImGuiKey_V, true);
+  EXPECT_EQ(text, line);
+  ImGui::SetClipboardText("");
+  key(ImGuiKey_A, true);
+  key(ImGuiKey_C, true);
+  EXPECT_EQ(std::string(ImGui::GetClipboardText()), line);
+}
+
+TEST_F(Fields, AGivenTextStaysWholeThroughAnEdit) {
+  const std::string given = kFamily + " " + kLegacyPrivate + " \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD" + " \xE2\x80\xAE";
+  text = given;
+  focus();
+  take_typed_text(*ctx, "!");
+  frame();
+  EXPECT_EQ(text, given + "!");
+  // Left and edited again: the stand-ins were given up meanwhile and made
+  // afresh, and the undo records that held the old ones are gone.
+  leave();
+  frame();
+  focus();
+  key(ImGuiKey_Z, true);
+  take_typed_text(*ctx, "?");
+  frame();
+  EXPECT_EQ(text, given + "!?");
+}
+
+TEST_F(Fields, TheFieldDrawsItsEmojiAndAccentsNotQuestionMarks) {
+  ctx->set_record_texts(true);
+  text = "ok " + kThumbs + " e" + kAcute;
+  frame();
+  bool found = false;
+  for (const TextRecord& t : ctx->texts()) found |= t.text == text;
+  EXPECT_TRUE(found);
+  // The emoji is a picture of its own (a draw with another texture than
+  // the glyphs'), and no "?" of the font is among the glyphs.
+  const ImDrawData* data = ImGui::GetDrawData();
+  ASSERT_NE(data, nullptr);
+  const ImTextureID atlas = ctx->imgui()->IO.Fonts->TexID;
+  int pictures = 0;
+  for (int l = 0; l < data->CmdListsCount; ++l)
+    for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) pictures += cmd.TextureId != atlas ? 1 : 0;
+  EXPECT_GE(pictures, 1);
+}
+
+TEST_F(Fields, ABufferOfItsOwnNeverGrowsPastItsSize) {
+  char buffer[10] = "";
+  auto field = [&](bool focus) {
+    ImGui::SetCurrentContext(ctx->imgui());
+    time += 1.0 / 60;
+    ctx->begin_frame({time, false, true});
+    if (focus) ImGui::SetKeyboardFocusHere();
+    unicode_input(*ctx, "##secret", "", buffer, sizeof buffer, 0, nullptr, nullptr, FieldLook{palette::kParchment});
+    ctx->end_frame();
+  };
+  field(true);
+  field(false);
+  take_typed_text(*ctx, "ab");
+  field(false);
+  take_typed_text(*ctx, "c" + kThumbs + kMoon);  // 3 + 4 + 4 bytes: the moon does not fit
+  field(false);
+  EXPECT_EQ(std::string(buffer), "abc" + kThumbs);
+}
+
+}  // namespace
+}  // namespace brusk::look

@@ -1,0 +1,481 @@
+#include "look/text_field.h"
+
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "look/emoji_face.h"
+
+namespace brusk::look {
+
+namespace {
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+void wipe(std::string& s) {
+  if (!s.empty()) explicit_bzero(s.data(), s.size());
+  s.clear();
+}
+
+// The toolkit's undo records of its one edit state, emptied: they may hold
+// stand-ins that no longer stand for anything.
+void forget_undo(ImGuiInputTextState& st) {
+  std::memset(&st.Stb.undostate, 0, sizeof st.Stb.undostate);
+  st.Stb.undostate.redo_point = STB_TEXTEDIT_UNDOSTATECOUNT;
+  st.Stb.undostate.redo_char_point = STB_TEXTEDIT_UNDOCHARCOUNT;
+}
+
+}  // namespace
+
+FieldCharacters::~FieldCharacters() { wipe(clipboard_); }
+
+bool FieldCharacters::needs_stand_in(char32_t c) {
+  if (c > 0xFFFF || is_stand_in(c)) return true;
+  // Only where the stand-in is no longer than the character (three bytes):
+  // a field's text never grows by being held.
+  return c >= 0x800 && (draws_nothing(c) || is_combining_mark(c));
+}
+
+std::optional<char32_t> FieldCharacters::stand_in_for(char32_t c) {
+  if (const auto it = stand_ins_.find(c); it != stand_ins_.end()) return it->second;
+  if (originals_.size() >= kMostStandIns) return std::nullopt;
+  const char32_t s = kFirstStandIn + char32_t(originals_.size());
+  originals_.push_back(c);
+  stand_ins_.emplace(c, s);
+  // A stand-in made while a field is edited takes its room at once.
+  if (current_font_ && current_fonts_) set_advances(current_font_, *current_fonts_);
+  return s;
+}
+
+char32_t FieldCharacters::original(char32_t c) const {
+  if (!is_stand_in(c)) return c;
+  const std::size_t i = c - kFirstStandIn;
+  return i < originals_.size() ? originals_[i] : 0xFFFD;
+}
+
+std::string FieldCharacters::to_field(std::string_view text, Lack lack) {
+  std::string out;
+  out.reserve(text.size());
+  const char* s = text.data();
+  const char* end = s + text.size();
+  while (s < end) {
+    const char* at = s;
+    const char32_t c = next_character(s, end);
+    if (!needs_stand_in(c)) {
+      out.append(at, s);
+      continue;
+    }
+    const auto stand_in = stand_in_for(c);
+    if (!stand_in && lack == Lack::End) break;
+    append_utf8(out, stand_in.value_or(U'\uFFFD'));
+  }
+  return out;
+}
+
+std::string FieldCharacters::from_field(std::string_view text) const {
+  std::string out;
+  out.reserve(text.size() + text.size() / 3);
+  const char* s = text.data();
+  const char* end = s + text.size();
+  while (s < end) {
+    const char* at = s;
+    const char32_t c = next_character(s, end);
+    if (is_stand_in(c)) append_utf8(out, original(c));
+    else out.append(at, s);
+  }
+  return out;
+}
+
+void FieldCharacters::new_frame(ImGuiContext& g) {
+  const bool editing = g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+  if (editing || originals_.empty()) return;
+  explicit_bzero(originals_.data(), originals_.size() * sizeof(char32_t));
+  originals_.clear();
+  stand_ins_.clear();
+  advances_.clear();
+  forget_undo(g.InputTextState);
+  // The pictures of the last edit go with them.
+  release_emoji_pictures(pictures_);
+  pictures_.pictures.clear();
+}
+
+void FieldCharacters::take_typed(ImGuiIO& io, char32_t c) {
+  if (c == 0) return;
+  if (c <= 0xFFFF && !needs_stand_in(c)) {
+    io.AddInputCharacter(c);
+    return;
+  }
+  io.InputQueueCharacters.push_back(kTypedMark);
+  typed_.push_back(c);
+}
+
+std::optional<char32_t> FieldCharacters::next_typed() {
+  if (typed_next_ >= typed_.size()) return std::nullopt;
+  return typed_[typed_next_++];
+}
+
+void FieldCharacters::end_frame() {
+  if (!typed_.empty()) explicit_bzero(typed_.data(), typed_.size() * sizeof(char32_t));
+  typed_.clear();
+  typed_next_ = 0;
+}
+
+void FieldCharacters::wrap_clipboard(ImGuiIO& io) {
+  if (wrapped_) return;
+  outer_get_ = io.GetClipboardTextFn;
+  outer_set_ = io.SetClipboardTextFn;
+  outer_data_ = io.ClipboardUserData;
+  io.GetClipboardTextFn = &FieldCharacters::get_clipboard;
+  io.SetClipboardTextFn = &FieldCharacters::set_clipboard;
+  io.ClipboardUserData = this;
+  wrapped_ = true;
+}
+
+void FieldCharacters::unwrap_clipboard(ImGuiIO& io) {
+  if (!wrapped_) return;
+  if (io.ClipboardUserData == this) {
+    io.GetClipboardTextFn = outer_get_;
+    io.SetClipboardTextFn = outer_set_;
+    io.ClipboardUserData = outer_data_;
+  }
+  wrapped_ = false;
+}
+
+const char* FieldCharacters::get_clipboard(void* self) {
+  auto* fc = static_cast<FieldCharacters*>(self);
+  const char* outer = fc->outer_get_ ? fc->outer_get_(fc->outer_data_) : nullptr;
+  if (!fc->in_field || !outer) return outer;
+  wipe(fc->clipboard_);
+  fc->clipboard_ = fc->to_field(outer, Lack::End);
+  return fc->clipboard_.c_str();
+}
+
+void FieldCharacters::set_clipboard(void* self, const char* text) {
+  auto* fc = static_cast<FieldCharacters*>(self);
+  if (!fc->outer_set_) return;
+  if (!fc->in_field || !text) {
+    fc->outer_set_(fc->outer_data_, text);
+    return;
+  }
+  std::string real = fc->from_field(text);
+  fc->outer_set_(fc->outer_data_, real.c_str());
+  wipe(real);
+}
+
+float FieldCharacters::advance_of(char32_t c, const ImFont* font, const FontSet& fonts) {
+  if (draws_nothing(c) || is_combining_mark(c)) return 0;
+  if (c <= 0xFFFF)
+    if (const ImFontGlyph* own = font->FindGlyphNoFallback(ImWchar(c))) return own->AdvanceX;
+  if (const ImFontGlyph* extra = fonts.find_glyph(font, c)) return extra->AdvanceX;
+  if (const auto face = emoji_face_advance(c, font->FontSize)) return *face;
+  return font->FallbackAdvanceX;
+}
+
+void FieldCharacters::set_advances(ImFont* font, const FontSet& fonts) {
+  if (!font) return;
+  Advances& known = advances_[font];
+  if (known.bake != fonts.bake) known = Advances{fonts.bake, {}};
+  while (known.widths.size() < originals_.size())
+    known.widths.push_back(advance_of(originals_[known.widths.size()], font, fonts));
+  // The toolkit measures a character past its table by the fallback's
+  // width: the table is lengthened to the stand-ins in use, once.
+  const int needed = int(kFirstStandIn + originals_.size());
+  if (originals_.empty()) return;
+  if (font->IndexAdvanceX.Size < needed) {
+    const int from = font->IndexAdvanceX.Size;
+    font->IndexAdvanceX.resize(needed);
+    for (int i = from; i < needed; ++i) font->IndexAdvanceX[i] = font->FallbackAdvanceX;
+  }
+  for (std::size_t i = 0; i < originals_.size(); ++i) font->IndexAdvanceX[int(kFirstStandIn + i)] = known.widths[i];
+}
+
+void FieldCharacters::begin_field(ImFont* font, const FontSet& fonts) {
+  current_font_ = font;
+  current_fonts_ = &fonts;
+  in_field = true;
+  set_advances(font, fonts);
+}
+
+void FieldCharacters::end_field() {
+  current_font_ = nullptr;
+  current_fonts_ = nullptr;
+  in_field = false;
+}
+
+void take_typed_text(UiContext& ctx, std::string_view utf8) {
+  ImGuiIO& io = ctx.imgui()->IO;
+  const char* s = utf8.data();
+  const char* end = s + utf8.size();
+  while (s < end) ctx.field_characters().take_typed(io, next_character(s, end));
+}
+
+namespace {
+
+// Between the toolkit and a field's own callback: typed characters taken
+// through the stand-ins, the text kept within a buffer's size, and every
+// event the caller asked for handed on.
+struct Relay {
+  FieldCharacters* fields;
+  ImGuiInputTextCallback outer;
+  void* outer_data;
+  ImGuiInputTextFlags outer_flags;
+  std::size_t capacity;  // 0: grows as it needs
+};
+
+int hand_on(Relay& r, ImGuiInputTextCallbackData* d) {
+  if (!r.outer || !(r.outer_flags & d->EventFlag)) return 0;
+  d->UserData = r.outer_data;
+  const int result = r.outer(d);
+  d->UserData = &r;
+  return result;
+}
+
+// Deletes from the end what would not fit into `capacity` bytes (with the
+// closing zero) once the stand-ins are the characters again.
+void keep_within(ImGuiInputTextCallbackData* d, std::size_t capacity, const FieldCharacters& fields) {
+  std::size_t length = 0;
+  const char* s = d->Buf;
+  const char* end = d->Buf + d->BufTextLen;
+  while (s < end) {
+    const char* at = s;
+    const char32_t c = next_character(s, end);
+    length += FieldCharacters::is_stand_in(c) ? utf8_length(fields.original(c)) : std::size_t(s - at);
+    if (length + 1 > capacity) {
+      const int from = int(at - d->Buf);
+      d->DeleteChars(from, d->BufTextLen - from);
+      return;
+    }
+  }
+}
+
+int relay(ImGuiInputTextCallbackData* d) {
+  Relay& r = *static_cast<Relay*>(d->UserData);
+  if (d->EventFlag == ImGuiInputTextFlags_CallbackCharFilter && d->EventChar == FieldCharacters::kTypedMark) {
+    const auto typed = r.fields->next_typed();
+    if (!typed) return 1;
+    if (FieldCharacters::needs_stand_in(*typed)) {
+      const auto stand_in = r.fields->stand_in_for(*typed);
+      if (!stand_in) return 1;
+      d->EventChar = ImWchar(*stand_in);
+    } else {
+      d->EventChar = ImWchar(*typed);
+    }
+  }
+  const int result = hand_on(r, d);
+  if (d->EventFlag == ImGuiInputTextFlags_CallbackEdit && r.capacity > 0) keep_within(d, r.capacity, *r.fields);
+  return result;
+}
+
+// The field's characters as the toolkit holds them.
+std::vector<ImWchar> field_characters(std::string_view shown) {
+  std::vector<ImWchar> out;
+  out.reserve(shown.size());
+  const char* s = shown.data();
+  const char* end = s + shown.size();
+  while (s < end) {
+    const char32_t c = next_character(s, end);
+    out.push_back(ImWchar(c <= 0xFFFF ? c : 0xFFFD));
+  }
+  return out;
+}
+
+// The field's text drawn where the toolkit places its characters, each
+// the width the toolkit gives it.
+void paint_field(UiContext& ctx, FieldCharacters& fields, ImGuiID id, Rect frame, ImFont* font, float font_size,
+                 std::string_view shown, const FieldLook& look, bool editable) {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* window = g.CurrentWindow;
+  if (!window || !font || font->FontSize <= 0) return;
+  const Rect clip = Rect{window->ClipRect.Min, window->ClipRect.Max}.intersect(frame);
+  if (!clip.is_positive()) return;
+  const ImGuiInputTextState* st = ImGui::GetInputTextState(id);
+  const bool active = st && g.ActiveId == id;
+  std::vector<ImWchar> chars;
+  if (active) chars.assign(st->TextW.Data, st->TextW.Data + std::clamp(st->CurLenW, 0, st->TextW.Size));
+  else chars = field_characters(shown);
+  const ImVec2 padding = g.Style.FramePadding;
+  const float scale = font_size / font->FontSize;
+  const float scroll = active ? st->ScrollX : 0.0f;
+  const ImVec2 origin{std::floor(frame.min.x + padding.x - scroll), std::floor(frame.min.y + padding.y)};
+  Painter painter(ctx, window->DrawList, clip);
+
+  Galley text;
+  text.font = FontId{font_size, FontFamily::Proportional};
+  text.colour = look.colour;
+  text.texture = font->ContainerAtlas->TexID;
+  std::string words;
+  struct Picture {
+    Texture texture;
+    Rect rect;
+  };
+  std::vector<Picture> pictures;
+  const int pixels = std::max(1, int(std::lround(font->FontSize)));
+  float x = 0;
+  // The last letter's pen and width.
+  float base_x = 0, base_w = 0;
+  bool has_base = false;
+  auto quad = [&](const ImFontGlyph* glyph, float left) {
+    text.glyphs.push_back({Rect{{left + glyph->X0 * scale, glyph->Y0 * scale}, {left + glyph->X1 * scale, glyph->Y1 * scale}},
+                           {glyph->U0, glyph->V0},
+                           {glyph->U1, glyph->V1}});
+  };
+  for (const ImWchar w : chars) {
+    const float advance = font->GetCharAdvance(w) * scale;
+    const char32_t c = fields.original(w);
+    if (look.recorded) append_utf8(words, c);
+    if (c == '\n' || c == '\r' || draws_nothing(c)) {
+      x += advance;
+      continue;
+    }
+    if (is_combining_mark(c)) {
+      const ImFontGlyph* mark = c <= 0xFFFF ? font->FindGlyphNoFallback(ImWchar(c)) : nullptr;
+      if (mark && mark->Visible && has_base) quad(mark, base_x + (base_w - (mark->X1 - mark->X0) * scale) / 2 - mark->X0 * scale);
+      x += advance;
+      continue;
+    }
+    const ImFontGlyph* glyph = c <= 0xFFFF ? font->FindGlyphNoFallback(ImWchar(c)) : nullptr;
+    if (!glyph) glyph = ctx.fonts().find_glyph(font, c);
+    if (!glyph && emoji_face_has(c)) {
+      std::string one;
+      append_utf8(one, c);
+      if (Texture picture = emoji_text_picture(fields.pictures(), ctx, one, pixels)) {
+        const ImVec2 size{float(picture->width) * scale, float(picture->height) * scale};
+        pictures.push_back({picture, Rect::from_center_size({origin.x + x + advance / 2, origin.y + font_size / 2}, size)});
+      }
+    } else {
+      if (!glyph) glyph = font->FallbackGlyph;
+      if (glyph && glyph->Visible) quad(glyph, x);
+    }
+    base_x = x;
+    base_w = advance;
+    has_base = true;
+    x += advance;
+  }
+  text.text = std::move(words);
+  text.size = {x, font_size};
+  painter.galley(origin, text);
+  for (const Picture& p : pictures) painter.image(p.texture, p.rect, {{0, 0}, {1, 1}}, look.colour);
+  if (!text.text.empty()) wipe(text.text);
+
+  // The cursor, as the toolkit would draw it, in the text's colour.
+  if (!active || !editable) return;
+  const bool blink_on = !g.IO.ConfigInputTextCursorBlink || st->CursorAnim <= 0.0f ||
+                        std::fmod(st->CursorAnim, 1.20f) <= 0.80f;
+  if (!blink_on) return;
+  float to_cursor = 0;
+  const int cursor = std::clamp(st->Stb.cursor, 0, int(chars.size()));
+  for (int i = 0; i < cursor; ++i) to_cursor += font->GetCharAdvance(chars[std::size_t(i)]) * scale;
+  const float cx = std::floor(frame.min.x + padding.x + to_cursor - scroll);
+  const float cy = std::floor(frame.min.y + padding.y + font_size);
+  painter.line_segment({cx, cy - font_size + 0.5f}, {cx, cy - 1.5f}, 1, look.colour);
+}
+
+struct FieldScope {
+  FieldCharacters& fields;
+  FieldScope(FieldCharacters& f, ImFont* font, const FontSet& fonts) : fields(f) { fields.begin_field(font, fonts); }
+  ~FieldScope() { fields.end_field(); }
+};
+
+}  // namespace
+
+bool unicode_input(UiContext& ctx, const char* label, const char* hint, std::string& text, ImGuiInputTextFlags flags,
+                   ImGuiInputTextCallback callback, void* user_data, const FieldLook& look) {
+  FieldCharacters& fields = ctx.field_characters();
+  ImFont* font = ImGui::GetFont();
+  const float font_size = ImGui::GetFontSize();
+  const bool password = (flags & ImGuiInputTextFlags_Password) != 0;
+  const bool drawn = look.drawn && !password;
+  std::string shown = fields.to_field(text);
+  Relay r{&fields, callback, user_data, flags, 0};
+  bool changed = false;
+  {
+    FieldScope scope(fields, font, ctx.fonts());
+    // The toolkit draws the field, its selection and hint; the text and
+    // cursor are drawn here.
+    if (drawn) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+    changed = ImGui::InputTextWithHint(label, hint, &shown, flags | ImGuiInputTextFlags_CallbackCharFilter, &relay, &r);
+    if (drawn) ImGui::PopStyleColor();
+  }
+  if (changed) text = fields.from_field(shown);
+  if (drawn)
+    paint_field(ctx, fields, ImGui::GetItemID(), {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}, font, font_size,
+                shown, look, (flags & ImGuiInputTextFlags_ReadOnly) == 0);
+  return changed;
+}
+
+bool unicode_input(UiContext& ctx, const char* label, const char* hint, char* buffer, std::size_t capacity,
+                   ImGuiInputTextFlags flags, ImGuiInputTextCallback callback, void* user_data, const FieldLook& look) {
+  if (!buffer || capacity == 0) return false;
+  FieldCharacters& fields = ctx.field_characters();
+  ImFont* font = ImGui::GetFont();
+  const float font_size = ImGui::GetFontSize();
+  const bool password = (flags & ImGuiInputTextFlags_Password) != 0;
+  const bool drawn = look.drawn && !password;
+  // The field's own copy, never longer than the text (a stand-in is at most
+  // as long as the character it stands for).
+  std::string shown = fields.to_field(std::string_view(buffer, strnlen(buffer, capacity - 1)));
+  std::string copy(capacity, '\0');
+  std::memcpy(copy.data(), shown.data(), std::min(shown.size(), capacity - 1));
+  Relay r{&fields, callback, user_data, flags, capacity};
+  bool changed = false;
+  {
+    FieldScope scope(fields, font, ctx.fonts());
+    if (drawn) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
+    changed = ImGui::InputTextWithHint(label, hint, copy.data(), capacity,
+                                       flags | ImGuiInputTextFlags_CallbackCharFilter | ImGuiInputTextFlags_CallbackEdit,
+                                       &relay, &r);
+    if (drawn) ImGui::PopStyleColor();
+  }
+  const std::string_view now(copy.data(), strnlen(copy.data(), capacity - 1));
+  if (changed) {
+    std::string real = fields.from_field(now);
+    const std::size_t n = std::min(real.size(), capacity - 1);
+    std::memcpy(buffer, real.data(), n);
+    std::memset(buffer + n, 0, capacity - n);
+    wipe(real);
+  }
+  if (drawn)
+    paint_field(ctx, fields, ImGui::GetItemID(), {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}, font, font_size,
+                now, look, (flags & ImGuiInputTextFlags_ReadOnly) == 0);
+  explicit_bzero(copy.data(), copy.size());
+  wipe(shown);
+  return changed;
+}
+
+bool unicode_input_multiline(UiContext& ctx, const char* label, std::string& text, ImVec2 size,
+                             ImGuiInputTextFlags flags, ImGuiInputTextCallback callback, void* user_data) {
+  FieldCharacters& fields = ctx.field_characters();
+  std::string shown = fields.to_field(text);
+  Relay r{&fields, callback, user_data, flags, 0};
+  bool changed = false;
+  {
+    FieldScope scope(fields, ImGui::GetFont(), ctx.fonts());
+    changed = ImGui::InputTextMultiline(label, &shown, size, flags | ImGuiInputTextFlags_CallbackCharFilter, &relay, &r);
+  }
+  if (changed) text = fields.from_field(shown);
+  return changed;
+}
+
+}  // namespace brusk::look
