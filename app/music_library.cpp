@@ -58,6 +58,9 @@ void title_row(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicAr
 void now_playing_line(look::Area& ui, MusicPlayer& p, MusicArt& art, float right) {
   look::UiContext& ctx = ui.ctx();
   const float top = ImGui::GetCursorScreenPos().y;
+  const std::string times =
+      fmt::format("{} / {}", music::clock_text(music::song_position(p)), music::clock_text(current_length(p)));
+  auto g = look::layout_text(ctx, times, FontId::proportional(14), palette::kParchment);
   if (!p.current_track || *p.current_track >= p.tracks.size()) {
     shell::label(ui, "No song playing", FontId::proportional(12), palette::kMuted);
   } else {
@@ -69,11 +72,10 @@ void now_playing_line(look::Area& ui, MusicPlayer& p, MusicArt& art, float right
         ImGui::SameLine();
       }
     }
-    shell::label(ui, t.title, FontId::proportional(15), palette::kGold);
+    // The title up to the song's clock, cut there when it is longer.
+    const float room = right - g->size.x - 12 - ImGui::GetCursorScreenPos().x;
+    shell::label_within(ui, t.title, FontId::proportional(15), palette::kGold, room);
   }
-  const std::string times =
-      fmt::format("{} / {}", music::clock_text(music::song_position(p)), music::clock_text(current_length(p)));
-  auto g = look::layout_text(ctx, times, FontId::proportional(14), palette::kParchment);
   ImGui::SameLine();
   ImGui::SetCursorScreenPos({right - g->size.x, top});
   shell::label(ui, times, FontId::proportional(14), palette::kParchment);
@@ -294,7 +296,8 @@ void song_rows(look::Area& ui, MusicPlayer& p, MusicArt& art, const std::vector<
       if (auto pic = look::emoji_picture(art.emoji, ctx, code))
         painter.image(pic, Rect::from_center_size({x0 + 14, cy}, {16, 16}), {{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
     }
-    auto title = look::layout_text(ctx, t.title, FontId::proportional(14), current ? palette::kGold : palette::kParchment);
+    auto title = look::layout_text_within(ctx, t.title, FontId::proportional(14),
+                                          current ? palette::kGold : palette::kParchment, x1 - 56 - (x0 + 30));
     painter.with_clip_rect({{x0, row.min.y}, {x1 - 56, row.max.y}}).galley({x0 + 30, cy - title->size.y / 2}, *title);
     ctx.record_widget({r.id, look::WidgetRole::Button, t.title, row, true, current, r.hovered, r.clicked, 0});
     shell::hover_text(r, in_playlist ? "Play this song; drag it to reorder." : "Play this song.");

@@ -52,7 +52,8 @@ std::string listener_name(const music::TogetherParty& party, std::uint32_t numbe
 // A line of the party window that a driving program can read: who is in,
 // what plays and where.
 void said(look::Area& ui, const std::string& text, FontId font, Color32 colour) {
-  auto r = shell::label(ui, text, font, colour);
+  // Names and song titles from other players keep to the window's width.
+  auto r = shell::label_within(ui, text, font, colour, std::max(ui.available_width(), 1.0f));
   ui.ctx().record_widget({r.id, look::WidgetRole::Label, text, r.rect, true, false, r.hovered, false, 0});
 }
 
@@ -208,7 +209,8 @@ void listen_together_window(look::Area& ui, const look::LookKit& kit, MusicPlaye
     shell::label(ui, "Up next", kHeading, palette::kGold);
     for (std::size_t i = 0; i < std::min<std::size_t>(party.queue.size(), 8); ++i) {
       const std::string title = music::catalog_title(p, party.queue[i]);
-      shell::label(ui, fmt::format("{}. {}", i + 1, title.empty() ? party.queue[i] : title), kBody, palette::kParchment);
+      shell::label_within(ui, fmt::format("{}. {}", i + 1, title.empty() ? party.queue[i] : title), kBody,
+                          palette::kParchment, std::max(ui.available_width(), 1.0f));
     }
     if (party.queue.size() > 8) shell::label(ui, fmt::format("and {} more", party.queue.size() - 8), kSmall, palette::kMuted);
     if (control && look::text_button(ui, kit, "Clear the queue").clicked) p.outbox.push_back(protocol::SetQueue{});
@@ -295,7 +297,8 @@ void listen_together_window(look::Area& ui, const look::LookKit& kit, MusicPlaye
         const bool current = p.current_track == i;
         look::Painter painter = inner.painter();
         if (r.hovered || current) painter.rect_filled(row, 0, Color32::rgb(36, 26, 14));
-        auto g = look::layout_text(ctx, p.tracks[i].title, kBody, current ? palette::kGold : palette::kParchment);
+        auto g = look::layout_text_within(ctx, p.tracks[i].title, kBody, current ? palette::kGold : palette::kParchment,
+                                          width - 16);
         painter.galley({row.min.x + 8, row.center().y - g->size.y / 2}, *g);
         ctx.record_widget({r.id, look::WidgetRole::Button, "Play for everyone: " + p.tracks[i].title, row, true, current,
                            r.hovered, r.clicked, 0});

@@ -10,6 +10,7 @@
 
 #include "look/fonts.h"
 #include "look/frames.h"
+#include "look/text_field.h"
 #include "look/widgets.h"
 #include "account/sign_up.h"
 
@@ -172,15 +173,17 @@ Response form_text_field(Area& area, const look::LookKit& kit, const FieldSettin
   ImGui::SetNextItemWidth(std::max(field.width - 0.0f, 4.0f));
   ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackEdit;
   if (field.masked) flags |= ImGuiInputTextFlags_Password;
+  const bool secret = field.key == "password" || field.key == "repeat" || field.key == "invite" || field.key == "code";
   // Secrets keep no undo history in the toolkit.
-  if (field.key == "password" || field.key == "repeat" || field.key == "invite" || field.key == "code")
-    flags |= ImGuiInputTextFlags_NoUndoRedo;
+  if (secret) flags |= ImGuiInputTextFlags_NoUndoRedo;
   if (!enabled) ImGui::BeginDisabled();
   const std::string label = field_label(field.key);
   std::string placeholder(field.placeholder);
   std::size_t limit = field.char_limit;
-  const bool changed = ImGui::InputTextWithHint(label.c_str(), placeholder.c_str(), field.buffer, field.capacity,
-                                                flags, limit_callback, &limit);
+  // A secret shown (Show) is drawn but never put in the painted-text records.
+  const bool changed =
+      look::unicode_input(ctx, label.c_str(), placeholder.c_str(), field.buffer, field.capacity, flags, limit_callback,
+                          &limit, look::FieldLook{enabled ? look::palette::kParchment : look::palette::kMuted, true, !secret});
   if (!enabled) ImGui::EndDisabled();
   Response r;
   r.id = ImGui::GetItemID();
@@ -199,8 +202,7 @@ Response form_text_field(Area& area, const look::LookKit& kit, const FieldSettin
   }
   // A secret field that has let go of the focus leaves nothing behind in the
   // toolkit's shared edit state.
-  if (!r.has_focus && (field.key == "password" || field.key == "repeat" || field.key == "invite" || field.key == "code"))
-    forget_field_edit_state(field.key);
+  if (!r.has_focus && secret) forget_field_edit_state(field.key);
   ctx.record_widget({r.id, look::WidgetRole::TextEdit, std::string(field.key), r.rect, enabled, false, r.hovered,
                      false, double(std::string_view(field.buffer).size())});
   splitter.SetCurrentChannel(list, 0);

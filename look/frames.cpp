@@ -499,7 +499,9 @@ void paint_rail_strip(Painter& painter, const Texture& steel, float x0, float x1
 }
 
 void gold_title_with_rails(const LookKit& kit, Painter& painter, Rect rect, std::string_view text, float s) {
-  auto g = layout_text(painter.ctx(), text, FontId::proportional(s), palette::kGold);
+  // A title from outside (a guild's name) keeps to the rectangle, the
+  // rails giving way first.
+  auto g = layout_text_within(painter.ctx(), text, FontId::proportional(s), palette::kGold, rect.width());
   const ImVec2 c = rect.center();
   const ImVec2 p{c.x - g->size.x / 2, c.y - g->size.y / 2};
   if (kit.steel_divider) {

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "look/emoji_face.h"
 
 namespace brusk::look {
@@ -301,25 +303,46 @@ std::vector<ImWchar> field_characters(std::string_view shown) {
   return out;
 }
 
+// Where a field's text stands: the draw list, the clip, the pen of its
+// first line (before rounding, as the toolkit takes it).
+struct FieldPlace {
+  ImDrawList* list = nullptr;
+  Rect clip;
+  ImVec2 start;
+};
+
+// The characters a field shows: the edit's own while it is edited, else
+// the text given to it.
+std::vector<ImWchar> shown_characters(const ImGuiInputTextState* edit, std::string_view shown) {
+  if (edit) return {edit->TextW.Data, edit->TextW.Data + std::clamp(edit->CurLenW, 0, edit->TextW.Size)};
+  return field_characters(shown);
+}
+
+// The cursor's character, while it shows (it blinks as the toolkit's does).
+std::optional<int> shown_cursor(const ImGuiInputTextState* edit, bool editable, std::size_t length) {
+  if (!edit || !editable) return std::nullopt;
+  const bool on = !GImGui->IO.ConfigInputTextCursorBlink || edit->CursorAnim <= 0.0f ||
+                  std::fmod(edit->CursorAnim, 1.20f) <= 0.80f;
+  if (!on) return std::nullopt;
+  return std::clamp(edit->Stb.cursor, 0, int(length));
+}
+
 // The field's text drawn where the toolkit places its characters, each
-// the width the toolkit gives it.
-void paint_field(UiContext& ctx, FieldCharacters& fields, ImGuiID id, Rect frame, ImFont* font, float font_size,
-                 std::string_view shown, const FieldLook& look, bool editable) {
-  ImGuiContext& g = *GImGui;
-  ImGuiWindow* window = g.CurrentWindow;
-  if (!window || !font || font->FontSize <= 0) return;
-  const Rect clip = Rect{window->ClipRect.Min, window->ClipRect.Max}.intersect(frame);
-  if (!clip.is_positive()) return;
-  const ImGuiInputTextState* st = ImGui::GetInputTextState(id);
-  const bool active = st && g.ActiveId == id;
-  std::vector<ImWchar> chars;
-  if (active) chars.assign(st->TextW.Data, st->TextW.Data + std::clamp(st->CurLenW, 0, st->TextW.Size));
-  else chars = field_characters(shown);
-  const ImVec2 padding = g.Style.FramePadding;
+// the width the toolkit gives it, lines one font size apart; then the
+// cursor as the toolkit would draw it, in the text's colour.
+void paint_field(UiContext& ctx, FieldCharacters& fields, const FieldPlace& place, std::vector<ImWchar>& chars,
+                 ImFont* font, float font_size, const FieldLook& look, std::optional<int> cursor) {
+  // A shown secret leaves no copy behind.
+  struct Wipe {
+    std::vector<ImWchar>& chars;
+    ~Wipe() {
+      if (!chars.empty()) explicit_bzero(chars.data(), chars.size() * sizeof(ImWchar));
+    }
+  } wipe_chars{chars};
+  if (!place.list || !font || font->FontSize <= 0 || !place.clip.is_positive()) return;
   const float scale = font_size / font->FontSize;
-  const float scroll = active ? st->ScrollX : 0.0f;
-  const ImVec2 origin{std::floor(frame.min.x + padding.x - scroll), std::floor(frame.min.y + padding.y)};
-  Painter painter(ctx, window->DrawList, clip);
+  const ImVec2 origin{std::floor(place.start.x), std::floor(place.start.y)};
+  Painter painter(ctx, place.list, place.clip);
 
   Galley text;
   text.font = FontId{font_size, FontFamily::Proportional};
@@ -332,20 +355,31 @@ void paint_field(UiContext& ctx, FieldCharacters& fields, ImGuiID id, Rect frame
   };
   std::vector<Picture> pictures;
   const int pixels = std::max(1, int(std::lround(font->FontSize)));
-  float x = 0;
+  float x = 0, y = 0, widest = 0;
+  std::optional<ImVec2> cursor_at;
   // The last letter's pen and width.
   float base_x = 0, base_w = 0;
   bool has_base = false;
   auto quad = [&](const ImFontGlyph* glyph, float left) {
-    text.glyphs.push_back({Rect{{left + glyph->X0 * scale, glyph->Y0 * scale}, {left + glyph->X1 * scale, glyph->Y1 * scale}},
+    text.glyphs.push_back({Rect{{left + glyph->X0 * scale, y + glyph->Y0 * scale},
+                                {left + glyph->X1 * scale, y + glyph->Y1 * scale}},
                            {glyph->U0, glyph->V0},
                            {glyph->U1, glyph->V1}});
   };
-  for (const ImWchar w : chars) {
-    const float advance = font->GetCharAdvance(w) * scale;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (cursor && std::size_t(*cursor) == i) cursor_at = ImVec2{x, y};
+    const ImWchar w = chars[i];
     const char32_t c = fields.original(w);
     if (look.recorded) append_utf8(words, c);
-    if (c == '\n' || c == '\r' || draws_nothing(c)) {
+    if (c == '\n') {
+      widest = std::max(widest, x);
+      x = 0;
+      y += font_size;
+      has_base = false;
+      continue;
+    }
+    const float advance = font->GetCharAdvance(w) * scale;
+    if (c == '\r' || draws_nothing(c)) {
       x += advance;
       continue;
     }
@@ -362,7 +396,8 @@ void paint_field(UiContext& ctx, FieldCharacters& fields, ImGuiID id, Rect frame
       append_utf8(one, c);
       if (Texture picture = emoji_text_picture(fields.pictures(), ctx, one, pixels)) {
         const ImVec2 size{float(picture->width) * scale, float(picture->height) * scale};
-        pictures.push_back({picture, Rect::from_center_size({origin.x + x + advance / 2, origin.y + font_size / 2}, size)});
+        const Rect at = Rect::from_center_size({origin.x + x + advance / 2, origin.y + y + font_size / 2}, size);
+        if (painter.is_visible(at)) pictures.push_back({picture, at});
       }
     } else {
       if (!glyph) glyph = font->FallbackGlyph;
@@ -373,23 +408,33 @@ void paint_field(UiContext& ctx, FieldCharacters& fields, ImGuiID id, Rect frame
     has_base = true;
     x += advance;
   }
+  if (cursor && std::size_t(*cursor) >= chars.size()) cursor_at = ImVec2{x, y};
   text.text = std::move(words);
-  text.size = {x, font_size};
+  text.size = {std::max(widest, x), y + font_size};
   painter.galley(origin, text);
   for (const Picture& p : pictures) painter.image(p.texture, p.rect, {{0, 0}, {1, 1}}, look.colour);
   if (!text.text.empty()) wipe(text.text);
-
-  // The cursor, as the toolkit would draw it, in the text's colour.
-  if (!active || !editable) return;
-  const bool blink_on = !g.IO.ConfigInputTextCursorBlink || st->CursorAnim <= 0.0f ||
-                        std::fmod(st->CursorAnim, 1.20f) <= 0.80f;
-  if (!blink_on) return;
-  float to_cursor = 0;
-  const int cursor = std::clamp(st->Stb.cursor, 0, int(chars.size()));
-  for (int i = 0; i < cursor; ++i) to_cursor += font->GetCharAdvance(chars[std::size_t(i)]) * scale;
-  const float cx = std::floor(frame.min.x + padding.x + to_cursor - scroll);
-  const float cy = std::floor(frame.min.y + padding.y + font_size);
+  if (!cursor_at) return;
+  const float cx = std::floor(place.start.x + cursor_at->x);
+  const float cy = std::floor(place.start.y + cursor_at->y + font_size);
   painter.line_segment({cx, cy - font_size + 0.5f}, {cx, cy - 1.5f}, 1, look.colour);
+}
+
+// The one-line field just drawn: its text over the toolkit's frame.
+void paint_line_field(UiContext& ctx, FieldCharacters& fields, ImGuiID id, ImFont* font, float font_size,
+                      std::string_view shown, const FieldLook& look, bool editable) {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* window = g.CurrentWindow;
+  if (!window) return;
+  const Rect frame{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+  const ImGuiInputTextState* st = ImGui::GetInputTextState(id);
+  const ImGuiInputTextState* edit = st && g.ActiveId == id ? st : nullptr;
+  std::vector<ImWchar> chars = shown_characters(edit, shown);
+  const ImVec2 padding = g.Style.FramePadding;
+  const float scroll = edit ? edit->ScrollX : 0.0f;
+  const FieldPlace place{window->DrawList, Rect{window->ClipRect.Min, window->ClipRect.Max}.intersect(frame),
+                         {frame.min.x + padding.x - scroll, frame.min.y + padding.y}};
+  paint_field(ctx, fields, place, chars, font, font_size, look, shown_cursor(edit, editable, chars.size()));
 }
 
 struct FieldScope {
@@ -420,8 +465,8 @@ bool unicode_input(UiContext& ctx, const char* label, const char* hint, std::str
   }
   if (changed) text = fields.from_field(shown);
   if (drawn)
-    paint_field(ctx, fields, ImGui::GetItemID(), {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}, font, font_size,
-                shown, look, (flags & ImGuiInputTextFlags_ReadOnly) == 0);
+    paint_line_field(ctx, fields, ImGui::GetItemID(), font, font_size, shown, look,
+                     (flags & ImGuiInputTextFlags_ReadOnly) == 0);
   return changed;
 }
 
@@ -457,24 +502,45 @@ bool unicode_input(UiContext& ctx, const char* label, const char* hint, char* bu
     wipe(real);
   }
   if (drawn)
-    paint_field(ctx, fields, ImGui::GetItemID(), {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}, font, font_size,
-                now, look, (flags & ImGuiInputTextFlags_ReadOnly) == 0);
+    paint_line_field(ctx, fields, ImGui::GetItemID(), font, font_size, now, look,
+                     (flags & ImGuiInputTextFlags_ReadOnly) == 0);
   explicit_bzero(copy.data(), copy.size());
   wipe(shown);
   return changed;
 }
 
 bool unicode_input_multiline(UiContext& ctx, const char* label, std::string& text, ImVec2 size,
-                             ImGuiInputTextFlags flags, ImGuiInputTextCallback callback, void* user_data) {
+                             ImGuiInputTextFlags flags, ImGuiInputTextCallback callback, void* user_data,
+                             const FieldLook& look) {
   FieldCharacters& fields = ctx.field_characters();
+  ImFont* font = ImGui::GetFont();
+  const float font_size = ImGui::GetFontSize();
+  ImGuiWindow* parent = ImGui::GetCurrentWindow();
+  const ImGuiID id = ImGui::GetID(label);
   std::string shown = fields.to_field(text);
   Relay r{&fields, callback, user_data, flags, 0};
   bool changed = false;
   {
-    FieldScope scope(fields, ImGui::GetFont(), ctx.fonts());
+    FieldScope scope(fields, font, ctx.fonts());
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0, 0, 0, 0));
     changed = ImGui::InputTextMultiline(label, &shown, size, flags | ImGuiInputTextFlags_CallbackCharFilter, &relay, &r);
+    ImGui::PopStyleColor();
   }
   if (changed) text = fields.from_field(shown);
+  // The toolkit draws the lines in a child window of its own, named after
+  // the field, whose scrolling moves them.
+  const std::string child_name = fmt::format("{}/{}_{:08X}", parent->Name, label, id);
+  ImGuiWindow* child = ImGui::FindWindowByName(child_name.c_str());
+  if (!child || child->Hidden) return changed;
+  const ImGuiContext& g = *GImGui;
+  const ImGuiInputTextState* st = ImGui::GetInputTextState(id);
+  const ImGuiInputTextState* edit = st && g.ActiveId == id ? st : nullptr;
+  std::vector<ImWchar> chars = shown_characters(edit, shown);
+  const FieldPlace place{child->DrawList, Rect{child->ClipRect.Min, child->ClipRect.Max},
+                         {child->DC.CursorStartPos.x + g.Style.FramePadding.x - (edit ? edit->ScrollX : 0.0f),
+                          child->DC.CursorStartPos.y + g.Style.FramePadding.y}};
+  paint_field(ctx, fields, place, chars, font, font_size, look,
+              shown_cursor(edit, (flags & ImGuiInputTextFlags_ReadOnly) == 0, chars.size()));
   return changed;
 }
 

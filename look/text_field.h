@@ -141,9 +141,9 @@ bool unicode_input(UiContext& ctx, const char* label, const char* hint, std::str
 // The field's own copy is wiped once drawn.
 bool unicode_input(UiContext& ctx, const char* label, const char* hint, char* buffer, std::size_t capacity,
                    ImGuiInputTextFlags flags, ImGuiInputTextCallback callback, void* user_data, const FieldLook& look);
-// The toolkit's field of several lines over `text` (drawn by the toolkit:
-// a character the fonts lack shows as the fallback glyph, and is kept).
+// The toolkit's field of several lines over `text`.
 bool unicode_input_multiline(UiContext& ctx, const char* label, std::string& text, ImVec2 size,
-                             ImGuiInputTextFlags flags, ImGuiInputTextCallback callback, void* user_data);
+                             ImGuiInputTextFlags flags, ImGuiInputTextCallback callback, void* user_data,
+                             const FieldLook& look);
 
 }  // namespace brusk::look

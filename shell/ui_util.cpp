@@ -150,6 +150,14 @@ look::Response label(look::Area& ui, std::string_view text, look::FontId font, l
   return r;
 }
 
+look::Response label_within(look::Area& ui, std::string_view text, look::FontId font, look::Color32 colour,
+                            float width) {
+  auto g = look::layout_text_within(ui.ctx(), text, font, colour, width);
+  look::Response r = ui.allocate(g->size, look::Sense::Hover, text_id(text));
+  if (r.visible) ui.painter().galley(r.rect.min, *g);
+  return r;
+}
+
 std::vector<std::string> wrap_text(const look::UiContext& ctx, std::string_view whole, look::FontId font,
                                    float width) {
   const look::ShownText shown(whole);

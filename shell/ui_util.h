@@ -81,6 +81,10 @@ class ForegroundArea {
 // Labels and wrapped texts are cut as look::ShownText cuts them.
 // A one-line label; the response senses hover only.
 look::Response label(look::Area& ui, std::string_view text, look::FontId font, look::Color32 colour);
+// The same no wider than `width`: a wider text is cut there with an
+// ellipsis (a title from outside in its box).
+look::Response label_within(look::Area& ui, std::string_view text, look::FontId font, look::Color32 colour,
+                            float width);
 // A label wrapped at `width` (the area's available width when 0 or less).
 look::Response wrapped_label(look::Area& ui, std::string_view text, look::FontId font, look::Color32 colour,
                              float width = 0);

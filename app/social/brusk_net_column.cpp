@@ -69,11 +69,13 @@ void draw_column(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter
       text_x = res.rect.min.x + n.row_h + 2;
     }
     const bool bright = row.open || row.unread > 0;
+    const std::string unread = row.unread > 0 && !row.open ? fmt::format("{}", row.unread) : std::string();
+    const float unread_w =
+        unread.empty() ? 0 : look::layout_text(ui.ctx(), unread, FontId::proportional(n.small_size), kGold)->size.x + 6;
     anchored_name(rp, app.emoji, {text_x, res.rect.center().y}, 0, 0.5f, row.label, n.text_size,
-                  bright ? kGold : kParchment);
-    if (row.unread > 0 && !row.open)
-      anchored(rp, {res.rect.max.x - 6, res.rect.center().y}, 1, 0.5f, fmt::format("{}", row.unread),
-               FontId::proportional(n.small_size), kGold);
+                  bright ? kGold : kParchment, res.rect.max.x - 6 - unread_w - text_x);
+    if (!unread.empty())
+      anchored(rp, {res.rect.max.x - 6, res.rect.center().y}, 1, 0.5f, unread, FontId::proportional(n.small_size), kGold);
     shell::hover_text(res, row.hover);
     if (res.clicked) {
       push_requests(actions, net_client::open_place(social.net, row.target));
@@ -92,11 +94,12 @@ void draw_own_plate(AppState& app, look::Painter& p, const net_ui::WindowRects& 
   if (const auto* t = account_picture(app, social.last_icon_sent.value_or("")); t && *t)
     p.image(*t, portrait, Rect{{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
   const float tx = portrait.max.x + 8;
-  anchored_name(p, app.emoji, {tx, plate.center().y - 8}, 0, 0.5f, social.net.model.own_name, n.name_size, kGold);
+  const float room = plate.max.x - 10 - tx;
+  anchored_name(p, app.emoji, {tx, plate.center().y - 8}, 0, 0.5f, social.net.model.own_name, n.name_size, kGold, room);
   const std::string line = social.net.talk.connected
                                ? fmt::format("{}: {}", "Friend code", social.net.model.own_code)
                                : (social.net.talk.reason.empty() ? social.link_reason : social.net.talk.reason);
-  anchored(p, {tx, plate.center().y + 8}, 0, 0.5f, line, FontId::proportional(n.small_size), kMuted);
+  anchored(p, {tx, plate.center().y + 8}, 0, 0.5f, line, FontId::proportional(n.small_size), kMuted, room);
 }
 
 }  // namespace brusk::app::social::net_window

@@ -67,10 +67,12 @@ void draw_members(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painte
           rp.rect_stroke(sq.expand(1, 1), n.portrait / 2 + 1, 2, net_ui::colour_of(row.class_colour));
           rp.circle_filled({sq.max.x - 3, sq.max.y - 3}, 4, net_ui::colour_of(row.dot));
           const float tx = res.rect.min.x + 4 + n.portrait + 8;
+          const float room = res.rect.max.x - 4 - tx;
           anchored_name(rp, app.emoji, {tx, res.rect.center().y - 7}, 0, 0.5f,
                         row.is_self ? row.display_name + " (you)" : row.display_name, n.name_size,
-                        offline ? kMuted : net_ui::colour_of(row.class_colour));
-          anchored(rp, {tx, res.rect.center().y + 8}, 0, 0.5f, row.where, FontId::proportional(n.small_size), kMuted);
+                        offline ? kMuted : net_ui::colour_of(row.class_colour), room);
+          anchored(rp, {tx, res.rect.center().y + 8}, 0, 0.5f, row.where, FontId::proportional(n.small_size), kMuted,
+                   room);
           if (res.clicked && !row.is_self) clicked = row.key;
           ImGui::PopID();
         }

@@ -1,5 +1,7 @@
 #include "app/social/brusk_net_parts.h"
 
+#include <cmath>
+
 #include "app/launcher_app.h"
 #include "app/social/chat_lines.h"
 #include "brusk-net-client/presence.h"
@@ -10,16 +12,18 @@ namespace brusk::app::social::net_window {
 Rect to_rect(const net_ui::NetRect& r) { return Rect::from_min_size({r.x, r.y}, {r.width, r.height}); }
 net_ui::NetRect to_net(const Rect& r) { return {r.min.x, r.min.y, r.width(), r.height()}; }
 
-void anchored(look::Painter& p, ImVec2 at, float ax, float ay, std::string_view text, FontId font, Color32 colour) {
+void anchored(look::Painter& p, ImVec2 at, float ax, float ay, std::string_view text, FontId font, Color32 colour,
+              float width) {
   if (text.empty()) return;
-  const auto g = look::layout_text(p.ctx(), text, font, colour);
+  const auto g = look::layout_text_within(p.ctx(), text, font, colour, width);
   p.galley({at.x - g->size.x * ax, at.y - g->size.y * ay}, *g);
 }
 
 void anchored_name(look::Painter& p, look::EmojiPictures& emoji, ImVec2 at, float ax, float ay, std::string_view text,
-                   float size, Color32 colour) {
+                   float size, Color32 colour, float width) {
   if (text.empty()) return;
-  const EmojiLabel label = emoji_label(p.ctx(), text, size, colour);
+  const EmojiLabel label = std::isinf(width) ? emoji_label(p.ctx(), text, size, colour)
+                                             : emoji_label_within(p.ctx(), text, size, colour, width);
   label.paint(p, emoji, {at.x - label.size().x * ax, at.y - label.size().y * ay});
 }
 

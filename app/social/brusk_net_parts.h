@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -42,10 +43,14 @@ inline constexpr look::FloatRgba kPopFrame{0.5f, 0.39f, 0.19f, 1};
 
 Rect to_rect(const net_ui::NetRect& r);
 net_ui::NetRect to_net(const Rect& r);
-void anchored(look::Painter& p, ImVec2 at, float ax, float ay, std::string_view text, FontId font, Color32 colour);
-// A name or title from the service, its emoji drawn as pictures.
+// A text anchored at `at` (0 left or top, 1 right or bottom), cut with an
+// ellipsis where it is wider than `width`.
+void anchored(look::Painter& p, ImVec2 at, float ax, float ay, std::string_view text, FontId font, Color32 colour,
+              float width = std::numeric_limits<float>::infinity());
+// A name or title from the service, its emoji drawn as pictures, cut the
+// same way.
 void anchored_name(look::Painter& p, look::EmojiPictures& emoji, ImVec2 at, float ax, float ay, std::string_view text,
-                   float size, Color32 colour);
+                   float size, Color32 colour, float width = std::numeric_limits<float>::infinity());
 void paint(look::Painter& p, const std::array<look::Shape, 2>& shapes);
 // A rectangle that answers the pointer under a key, recorded under a label.
 look::Response sensed(look::Area& ui, Rect rect, std::string_view key, std::string_view label,

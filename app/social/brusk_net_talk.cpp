@@ -54,7 +54,9 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
   paint(p, look::dark_panel_shape(app.look, to_rect(r.talk), kBronze));
   const net_ui::PageHeader header = net_ui::page_header(talk, people_of(social));
   const Rect head = to_rect(r.talk_head);
-  anchored_name(p, app.emoji, {head.min.x + 10, head.center().y}, 0, 0.5f, header.title, n.name_size + 2, kGold);
+  // Up to the members toggle at the head's right end.
+  anchored_name(p, app.emoji, {head.min.x + 10, head.center().y}, 0, 0.5f, header.title, n.name_size + 2, kGold,
+                head.width() - 10 - 40);
   if (!header.topic.empty()) {
     const auto tip = sensed(ui, Rect::from_min_size({head.min.x + 10, head.min.y}, {(head.width() - 20) * 0.7f, head.height()}),
                             "net-topic", header.title, look::Sense::Hover);

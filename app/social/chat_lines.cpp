@@ -371,6 +371,7 @@ PlacedText place_text(const ShapedText& text, float width) {
   const float line_h = text.line_height;
   PlacedText out;
   out.at.reserve(text.atoms.size());
+  out.room.reserve(text.atoms.size());
   float x = 0, y = 0;
   for (const auto& atom : text.atoms) {
     if (x > 0 && x + atom.width > width) {
@@ -379,35 +380,82 @@ PlacedText place_text(const ShapedText& text, float width) {
     }
     const ImVec2 at{x, y + (line_h - atom.height) / 2};
     out.at.push_back(at);
+    // A word wider than a whole line stands alone on it, cut where it ends.
+    const float room = std::min(atom.width, width);
+    out.room.push_back(room);
     if (atom.link) {
-      const Rect r = Rect::from_min_size(at, {atom.width, atom.height});
+      const Rect r = Rect::from_min_size(at, {room, atom.height});
       out.link = out.link ? Rect{out.link->min, {std::max(out.link->max.x, r.max.x), r.max.y}} : r;
     }
-    x += atom.width;
+    x += room;
     out.used_width = std::max(out.used_width, x);
   }
+  out.shown = text.atoms.size();
   out.size = {width, y + line_h};
+  return out;
+}
+
+PlacedText place_line(const ShapedText& text, float width, float ellipsis_width) {
+  width = std::max(width, 0.0f);
+  const float line_h = text.line_height;
+  PlacedText out;
+  float x = 0;
+  for (const auto& atom : text.atoms) {
+    const ImVec2 at{x, (line_h - atom.height) / 2};
+    if (x + atom.width <= width) {
+      out.at.push_back(at);
+      out.room.push_back(atom.width);
+      if (atom.link) {
+        const Rect r = Rect::from_min_size(at, {atom.width, atom.height});
+        out.link = out.link ? Rect{out.link->min, {std::max(out.link->max.x, r.max.x), r.max.y}} : r;
+      }
+      x += atom.width;
+      continue;
+    }
+    // The atom the width ends in: a word is cut there (its ellipsis
+    // included); an emoji gives its place to the ellipsis.
+    if (atom.galley) {
+      out.at.push_back(at);
+      out.room.push_back(width - x);
+      x = width;
+    } else {
+      out.ellipsis = ImVec2{x, 0};
+      x = std::min(x + ellipsis_width, std::max(width, x));
+    }
+    break;
+  }
+  out.shown = out.at.size();
+  out.used_width = x;
+  out.size = {width, line_h};
   return out;
 }
 
 void paint_text(look::Painter& painter, look::EmojiPictures& emoji, const ShapedText& text, const PlacedText& placed,
                 ImVec2 origin) {
-  for (std::size_t i = 0; i < text.atoms.size() && i < placed.at.size(); ++i) {
+  const std::size_t shown = std::min({placed.shown, text.atoms.size(), placed.at.size()});
+  for (std::size_t i = 0; i < shown; ++i) {
     const auto& atom = text.atoms[i];
-    const Rect rect =
-        Rect::from_min_size({origin.x + placed.at[i].x, origin.y + placed.at[i].y}, {atom.width, atom.height});
+    const float room = i < placed.room.size() ? placed.room[i] : atom.width;
+    const Rect rect = Rect::from_min_size({origin.x + placed.at[i].x, origin.y + placed.at[i].y}, {room, atom.height});
     // What lies outside the clip is not drawn at all (the painter would only
     // clip it away), so a long text costs what shows of it.
     if (!painter.is_visible(rect)) continue;
-    if (atom.galley) painter.galley(rect.min, *atom.galley);
-    else paint_emoji(painter, emoji, atom.emoji, rect, atom.colour);
+    if (!atom.galley) {
+      paint_emoji(painter, emoji, atom.emoji, rect, atom.colour);
+    } else if (room < atom.width) {
+      const look::Galley& g = *atom.galley;
+      const auto cut = look::layout_text_within(painter.ctx(), g.text, g.font, g.colour, room, g.letter_spacing);
+      painter.with_clip_rect(rect).galley(rect.min, *cut);
+    } else {
+      painter.galley(rect.min, *atom.galley);
+    }
   }
 }
 
-EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view whole, float font_size, Color32 colour,
-                       float wrap_width) {
-  const look::ShownText shown(whole);
-  const std::string_view text = shown.view();
+namespace {
+
+std::shared_ptr<CachedText> cached_label(const look::UiContext& ctx, std::string_view text, float font_size,
+                                         Color32 colour) {
   std::string key = fmt::format("label|{}|{}|", font_size, colour.packed());
   key += text;
   TextCache& cache = text_cache();
@@ -417,14 +465,40 @@ EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view whole, float
     shaper.message(text, font_size, colour);
     found = cache.keep(std::move(key), shaper.finish({}, true));
   }
+  return found;
+}
+
+}  // namespace
+
+EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view whole, float font_size, Color32 colour,
+                       float wrap_width) {
+  const look::ShownText shown(whole);
+  auto found = cached_label(ctx, shown.view(), font_size, colour);
   EmojiLabel out;
   out.placed = found->placed_at(wrap_width);
   out.text = std::move(found);
   return out;
 }
 
+EmojiLabel emoji_label_within(const look::UiContext& ctx, std::string_view whole, float font_size, Color32 colour,
+                              float width) {
+  const look::ShownText shown(whole);
+  auto found = cached_label(ctx, shown.view(), font_size, colour);
+  EmojiLabel out;
+  const auto dots = look::layout_text(ctx, "\xE2\x80\xA6", FontId::proportional(font_size), colour);
+  out.placed = place_line(found->shaped, width, dots->size.x);
+  if (out.placed.ellipsis) {
+    out.ellipsis = dots;
+    out.placed.ellipsis->y = (out.placed.size.y - dots->size.y) / 2;
+  }
+  out.text = std::move(found);
+  return out;
+}
+
 void EmojiLabel::paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec2 origin) const {
   if (text) paint_text(painter, emoji, text->shaped, placed, origin);
+  if (ellipsis && placed.ellipsis)
+    painter.galley({origin.x + placed.ellipsis->x, origin.y + placed.ellipsis->y}, *ellipsis);
 }
 
 look::DrawnLabel emoji_button_label(const look::UiContext& ctx, look::EmojiPictures& emoji, std::string_view label,

@@ -83,14 +83,25 @@ struct ShapedText {
 };
 // Where each atom sits at a width (from the text's top-left): words stay
 // whole, a line breaks before an atom that would pass the width, and each
-// atom is centred on its line.
+// atom is centred on its line. A word wider than the width alone is cut
+// there with an ellipsis.
 struct PlacedText {
   std::vector<ImVec2> at;
+  // The width each atom may take: its own, or less for a word cut where its
+  // room ends (drawn cut with "…").
+  std::vector<float> room;
+  // The atoms drawn: the first `shown` (all but those a one-line label cut away).
+  std::size_t shown = 0;
   ImVec2 size{0, 0};  // the width given, and the lines' height
   float used_width = 0;
   std::optional<look::Rect> link;
+  // Where "…" stands after the atoms shown, when an emoji was cut away.
+  std::optional<ImVec2> ellipsis;
 };
 PlacedText place_text(const ShapedText& text, float width);
+// One line no wider than `width`: the atoms that fit, the one the width
+// ends in cut with an ellipsis (an emoji is left out for it), none after.
+PlacedText place_line(const ShapedText& text, float width, float ellipsis_width);
 // Every emoji through `paint_emoji`, so no chat surface shows one as text;
 // words and emoji outside the painter's clip are not drawn.
 void paint_text(look::Painter& painter, look::EmojiPictures& emoji, const ShapedText& text, const PlacedText& placed,
@@ -105,11 +116,16 @@ struct CachedText;  // a shaped text and its last placing
 struct EmojiLabel {
   std::shared_ptr<const CachedText> text;
   PlacedText placed;
+  look::GalleyPtr ellipsis;  // for an emoji cut away (emoji_label_within)
   ImVec2 size() const { return {placed.used_width, placed.size.y}; }
   void paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec2 origin) const;
 };
 EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view text, float font_size, look::Color32 colour,
                        float wrap_width = std::numeric_limits<float>::infinity());
+// The label on one line no wider than `width`, cut with an ellipsis where
+// it is wider (a name in a box).
+EmojiLabel emoji_label_within(const look::UiContext& ctx, std::string_view text, float font_size,
+                              look::Color32 colour, float width);
 
 // The label of a look-kit button with its emoji as pictures, for names
 // players give (channels, friends). The button keeps the words as its name

@@ -266,6 +266,19 @@ bool insert_emoji(std::string& draft, std::string_view emoji_text, bool room) {
   return true;
 }
 
+bool insert_picked_emoji(SocialState& s, const ChatView& view, std::string_view emoji_text) {
+  switch (view.kind) {
+    case ChatView::Room: return insert_emoji(s.room_drafts[view.room], emoji_text, true);
+    case ChatView::Conversation: {
+      auto tab = std::find_if(s.chat_tabs.begin(), s.chat_tabs.end(), [&](const ChatTab& t) { return t.code == view.code; });
+      return tab != s.chat_tabs.end() && insert_emoji(tab->draft, emoji_text, false);
+    }
+    case ChatView::Channel: return insert_emoji(entry_by_key(s.channel_drafts, view.channel), emoji_text, false);
+    case ChatView::RecentChats: return false;
+  }
+  return false;
+}
+
 void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& kit) {
   SocialState& s = app.social;
   look::UiContext& ctx = ui.ctx();
@@ -376,14 +389,7 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
     if (picked.favourites_changed) save_chat_settings(s.prefs);
     if (picked.picked) {
       if (auto text = chat_ui::emoji_text_for_code(*picked.picked)) {
-        switch (view.kind) {
-          case ChatView::Room:
-            if (insert_emoji(s.room_drafts[view.room], *text, true)) s.room_errors.erase(view.room);
-            break;
-          case ChatView::Conversation: insert_emoji(s.chat_tabs.back().draft, *text, false); break;
-          case ChatView::Channel: insert_emoji(entry_by_key(s.channel_drafts, view.channel), *text, false); break;
-          case ChatView::RecentChats: break;
-        }
+        if (insert_picked_emoji(s, view, *text) && view.kind == ChatView::Room) s.room_errors.erase(view.room);
       }
     }
   }

@@ -30,6 +30,10 @@ void chat_channels_window(AppState& app, look::Area& ui, look::Rect page);
 // draft's limit (240 characters in a room, 512 bytes elsewhere); false when
 // it was dropped.
 bool insert_emoji(std::string& draft, std::string_view emoji_text, bool room);
+// The same into the draft of the view the player is looking at: its room,
+// its channel, or the conversation with its code (wherever that tab stands
+// among the tabs). False when it was dropped.
+bool insert_picked_emoji(SocialState& social, const ChatView& view, std::string_view emoji_text);
 
 // The feed background's colour for a strength: (16, 15, 14) at `opacity`,
 // premultiplied.

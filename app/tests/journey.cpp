@@ -262,6 +262,7 @@ Journey::~Journey() {
     if (!ended) end_group(pid_, 1s);
     ::kill(-pid_, SIGKILL);
   }
+  clipboard_.reset();
   if (x_) XCloseDisplay(x_of(x_));
   display_.reset();
   if (!failed) {

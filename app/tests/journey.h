@@ -176,8 +176,12 @@ class Journey {
   // A key by its X name ("Tab", "Return", "Escape", "space", "shift+Tab"),
   // with "ctrl+" or "alt+" held around it ("ctrl+a", "alt+F4").
   void key(std::string_view name);
-  // Types text (ASCII) as key presses.
+  // Types text (UTF-8) as key presses: ASCII on the keyboard's own keys,
+  // any other character on a spare key given its keysym for the journey.
   void type(std::string_view text);
+  // Puts a text on the display's clipboard: the journey owns the CLIPBOARD
+  // selection and answers for it until it ends or the launcher copies.
+  void set_clipboard(std::string_view text);
   // Clicks a text field, waits until it takes typed text, then types.
   void type_into(std::string_view field, std::string_view text);
 
@@ -208,6 +212,14 @@ class Journey {
   fs::path folder_, home_, user_root_, records_, log_, shots_;
   std::unique_ptr<TestDisplay> display_;
   void* x_ = nullptr;  // the X connection input is sent through
+  // Keys given to characters the keyboard lacks, and those still spare.
+  std::map<unsigned long, unsigned char> typed_keys_;
+  std::vector<unsigned char> spare_keys_;
+  struct ClipboardOwner;
+  struct ClipboardOwnerEnd {
+    void operator()(ClipboardOwner* owner) const;
+  };
+  std::unique_ptr<ClipboardOwner, ClipboardOwnerEnd> clipboard_;
   pid_t pid_ = -1;
   std::optional<int> exit_code_;
   int shot_number_ = 0;

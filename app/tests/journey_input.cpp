@@ -3,6 +3,11 @@
 // bring the launcher's window forward.
 #include "app/tests/journey.h"
 
+#include <poll.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -174,17 +179,155 @@ void Journey::key(std::string_view name) {
   press_keysym(x_of(x_), sym, shift, held);
 }
 
+namespace {
+
+// The character of UTF-8 at `at`, moving past it; none for a broken one.
+std::optional<char32_t> next_utf8(std::string_view text, std::size_t& at) {
+  const auto b = static_cast<unsigned char>(text[at]);
+  const int n = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+  if (n < 0 || at + std::size_t(n) + 1 > text.size()) return std::nullopt;
+  char32_t c = n == 0 ? b : b & (0x3F >> n);
+  for (int i = 1; i <= n; ++i) {
+    const auto more = static_cast<unsigned char>(text[at + std::size_t(i)]);
+    if ((more & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (more & 0x3F);
+  }
+  at += std::size_t(n) + 1;
+  return c;
+}
+
+}  // namespace
+
 void Journey::type(std::string_view text) {
   Display* d = x_of(x_);
-  for (unsigned char c : text) {
-    if (c >= 0x80) throw std::runtime_error("journeys type ASCII only");
-    KeySym sym = c == '\n' ? XK_Return : c == '\t' ? XK_Tab : KeySym(c);
-    const KeyCode code = XKeysymToKeycode(d, sym);
-    // Upper-case letters and shifted symbols sit on the key's second level.
-    bool shift = false;
-    if (code != 0) shift = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
-    press_keysym(d, sym, shift);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto c = next_utf8(text, at);
+    if (!c) throw std::runtime_error("journeys type UTF-8 text");
+    if (*c < 0x80) {
+      KeySym sym = *c == '\n' ? XK_Return : *c == '\t' ? XK_Tab : KeySym(*c);
+      const KeyCode code = XKeysymToKeycode(d, sym);
+      // Upper-case letters and shifted symbols sit on the key's second level.
+      bool shift = false;
+      if (code != 0) shift = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
+      press_keysym(d, sym, shift);
+      continue;
+    }
+    // Latin-1 has keysyms of its own; every other character is its code
+    // point with 0x01000000 added.
+    const KeySym sym = *c < 0x100 ? KeySym(*c) : KeySym(0x01000000 | *c);
+    auto key = typed_keys_.find(sym);
+    if (key == typed_keys_.end()) {
+      if (spare_keys_.empty() && typed_keys_.empty()) {
+        // The keys the display's keyboard leaves without a keysym.
+        int first = 0, last = 0, per = 0;
+        XDisplayKeycodes(d, &first, &last);
+        KeySym* map = XGetKeyboardMapping(d, KeyCode(first), last - first + 1, &per);
+        for (int k = last; k >= first && map; --k) {
+          bool empty = true;
+          for (int i = 0; i < per; ++i) empty &= map[(k - first) * per + i] == NoSymbol;
+          if (empty) spare_keys_.push_back(static_cast<unsigned char>(k));
+        }
+        if (map) XFree(map);
+      }
+      if (spare_keys_.empty()) throw std::runtime_error("no spare key on the display's keyboard for a character");
+      const unsigned char code = spare_keys_.back();
+      spare_keys_.pop_back();
+      // A key of its own for the rest of the journey: giving it back at once
+      // could change it before the launcher has read the press.
+      KeySym both[2] = {sym, sym};
+      XChangeKeyboardMapping(d, code, 2, both, 1);
+      XSync(d, False);
+      std::this_thread::sleep_for(150ms);  // the launcher reads the new map
+      key = typed_keys_.emplace(sym, code).first;
+    }
+    XTestFakeKeyEvent(d, key->second, True, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(12ms);
+    XTestFakeKeyEvent(d, key->second, False, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(20ms);
   }
+}
+
+// The CLIPBOARD selection, owned on a connection and a thread of its own
+// that answers the launcher's requests for it (UTF8_STRING, STRING, TARGETS).
+struct Journey::ClipboardOwner {
+  Display* d = nullptr;
+  Window window = 0;
+  Atom clipboard = 0, utf8 = 0, targets = 0;
+  std::string text;
+  std::mutex lock;
+  std::atomic<bool> stop{false};
+  std::thread serve;
+
+  explicit ClipboardOwner(const std::string& display) {
+    d = XOpenDisplay(display.c_str());
+    if (!d) throw std::runtime_error("the clipboard could not reach the display");
+    window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    clipboard = XInternAtom(d, "CLIPBOARD", False);
+    utf8 = XInternAtom(d, "UTF8_STRING", False);
+    targets = XInternAtom(d, "TARGETS", False);
+  }
+  void own(std::string_view t) {
+    {
+      std::lock_guard guard(lock);
+      text = t;
+    }
+    if (!serve.joinable()) {
+      // From here on the connection is the thread's alone.
+      XSetSelectionOwner(d, clipboard, window, CurrentTime);
+      XSync(d, False);
+      if (XGetSelectionOwner(d, clipboard) != window) throw std::runtime_error("the clipboard was not taken");
+      serve = std::thread([this] { answer(); });
+    }
+  }
+  void answer() {
+    const int fd = ConnectionNumber(d);
+    while (!stop) {
+      while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type != SelectionRequest) continue;
+        const XSelectionRequestEvent& r = e.xselectionrequest;
+        XSelectionEvent reply{};
+        reply.type = SelectionNotify;
+        reply.display = d;
+        reply.requestor = r.requestor;
+        reply.selection = r.selection;
+        reply.target = r.target;
+        reply.time = r.time;
+        reply.property = r.property != 0 ? r.property : r.target;
+        if (r.target == targets) {
+          const Atom offered[] = {targets, utf8, XA_STRING};
+          XChangeProperty(d, r.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(offered), 3);
+        } else if (r.target == utf8 || r.target == XA_STRING) {
+          std::lock_guard guard(lock);
+          XChangeProperty(d, r.requestor, reply.property, r.target, 8, PropModeReplace,
+                          reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+        } else {
+          reply.property = 0;
+        }
+        XSendEvent(d, r.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+        XFlush(d);
+      }
+      pollfd p{fd, POLLIN, 0};
+      ::poll(&p, 1, 50);
+    }
+  }
+  ~ClipboardOwner() {
+    stop = true;
+    if (serve.joinable()) serve.join();
+    if (d) XCloseDisplay(d);
+  }
+};
+
+void Journey::ClipboardOwnerEnd::operator()(ClipboardOwner* owner) const { delete owner; }
+
+void Journey::set_clipboard(std::string_view text) {
+  if (!clipboard_) clipboard_.reset(new ClipboardOwner(display_->name()));
+  clipboard_->own(text);
 }
 
 void Journey::type_into(std::string_view field, std::string_view text) {

@@ -161,5 +161,62 @@ TEST(MusicOutsideTexts, EveryMusicViewDrawsAHundredThousandCharactersWellWithinT
       views(), [](const View& c, const std::string& text) { return draw(c, text); });
 }
 
+// A song title of 20,000 characters, letters and accents written apart,
+// in the music library: the title playing keeps left of its "0:00 / 3:00"
+// and each row's title to its row, both cut with "…".
+TEST(MusicOutsideTexts, ALongTitleEndsInAnEllipsisBeforeTheSongsClock) {
+  std::string title = "Tq";
+  for (int i = 0; i < 10'000; ++i) title += (i % 2 ? "o" : "a") + std::string("\xCC\x81");
+  auto ctx = look::UiContext::headless({kScreen.max.x, kScreen.max.y});
+  look::install_fonts(*ctx);
+  ctx->set_record_texts(true);
+  look::LookKit kit;
+  MusicArt art;
+  music::MusicPlayer player;
+  MusicWindows windows;
+  player.zones = {music::Zone{"zone", "Hollow"}};
+  for (int i = 0; i < 3; ++i) {
+    music::Track t;
+    t.id = "song" + std::to_string(i);
+    t.zone = "zone";
+    t.title = title;
+    t.seconds = 180;
+    t.file = "song.mp3";
+    t.pace = "chill";
+    player.tracks.push_back(std::move(t));
+  }
+  player.current_track = 0;
+  player.library_open = true;
+  double time = 0;
+  for (int i = 0; i < 3; ++i) {
+    ctx->begin_headless_frame(time += 1.0 / 60, {-1, -1}, false);
+    {
+      look::Area ui(*ctx);
+      draw_music_windows(ui, kit, player, art, kPage, windows, nullptr, true);
+    }
+    ctx->end_frame();
+  }
+  const look::TextRecord* clock = nullptr;
+  std::vector<const look::TextRecord*> titles;
+  for (const auto& t : ctx->texts()) {
+    if (t.text == "0:00 / 3:00") clock = &t;
+    if (t.text.starts_with("Tq")) titles.push_back(&t);
+  }
+  ASSERT_NE(clock, nullptr);
+  ASSERT_FALSE(titles.empty());
+  bool before_clock = false;
+  for (const look::TextRecord* t : titles) {
+    EXPECT_TRUE(t->text.ends_with("\xE2\x80\xA6")) << t->text.size();
+    EXPECT_LT(t->text.size(), 1000u);
+    EXPECT_LE(t->rect.max.x, kPage.max.x);
+    // The one on the clock's line ends before it.
+    if (t->rect.max.y > clock->rect.min.y && t->rect.min.y < clock->rect.max.y) {
+      before_clock = true;
+      EXPECT_LE(t->rect.max.x, clock->rect.min.x);
+    }
+  }
+  EXPECT_TRUE(before_clock);
+}
+
 }  // namespace
 }  // namespace brusk::app

@@ -19,6 +19,7 @@ const std::string kMoon = "\xF0\x9F\x8C\x99";        // U+1F319
 const std::string kAcute = "\xCC\x81";               // U+0301
 const std::string kEAcute = "\xC3\xA9";              // U+00E9
 const std::string kEllipsis = "\xE2\x80\xA6";
+const std::string kCafe = "caf\xC3\xA9";
 const std::string kLegacyPrivate = "\xEE\x94\x8A";   // U+E50A, a character of the private use area
 const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // with joiners
 
@@ -247,6 +248,28 @@ TEST_F(Fields, TheFieldDrawsItsEmojiAndAccentsNotQuestionMarks) {
   for (int l = 0; l < data->CmdListsCount; ++l)
     for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) pictures += cmd.TextureId != atlas ? 1 : 0;
   EXPECT_GE(pictures, 1);
+}
+
+TEST_F(Fields, AFieldOfSeveralLinesKeepsAndDrawsEveryCharacter) {
+  std::string lines = "List: " + kThumbs + "\n" + kCafe + " e" + kAcute;
+  ctx->set_record_texts(true);
+  auto field = [&](ImVec2 mouse, bool down) {
+    ImGui::SetCurrentContext(ctx->imgui());
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos = mouse;
+    io.MouseDown[0] = down;
+    ctx->begin_frame({time += 1.0 / 60, false, true});
+    ImGui::SetCursorScreenPos({10, 10});
+    unicode_input_multiline(*ctx, "##lines", lines, {300, 120}, 0, nullptr, nullptr, FieldLook{palette::kParchment});
+    ctx->end_frame();
+  };
+  for (bool down : {false, true, false}) field({300, 120}, down);  // below the text: the cursor at its end
+  take_typed_text(*ctx, kMoon);
+  field({300, 120}, false);
+  EXPECT_EQ(lines, "List: " + kThumbs + "\n" + kCafe + " e" + kAcute + kMoon);
+  bool found = false;
+  for (const TextRecord& t : ctx->texts()) found |= t.text == lines;
+  EXPECT_TRUE(found);
 }
 
 TEST_F(Fields, ABufferOfItsOwnNeverGrowsPastItsSize) {

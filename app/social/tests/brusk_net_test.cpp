@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/launcher_app.h"
+#include "app/social/brusk_net_parts.h"
 #include "app/social/tests/drawn_pictures.h"
 #include "look/fonts.h"
 
@@ -171,6 +172,62 @@ TEST_F(BruskNetFrame, WhisperPreviewsAndNoticesDrawEmojiAsPictures) {
   EXPECT_GE(testing::picture_corners_in(picture, screen), 4);
 }
 
+
+// A letter and a thousand accents on it, and 20,000 characters of letters
+// and accents: the guild's name over its column and the player's own name
+// in the plate at the foot stay in their boxes, a cut one ending in "…".
+TEST_F(BruskNetFrame, AGuildsNameAndOnesOwnNameStayInTheirBoxes) {
+  const std::string acute = "\xCC\x81", dots = "\xE2\x80\xA6";
+  auto piled = [&](std::string first) {
+    for (int i = 0; i < 1000; ++i) first += acute;
+    return first;
+  };
+  auto long_one = [&](std::string first) {
+    for (int i = 0; i < 10'000; ++i) first += (i % 3 == 0 ? "q" : "x") + acute;
+    return first;
+  };
+  struct Case {
+    std::string guild, own;
+  };
+  const Case cases[] = {{piled("Gq"), long_one("Oq")}, {long_one("Gq"), piled("Oq")}};
+  for (const Case& c : cases) {
+    AppState shown;
+    shown.social.brusk_net_open = true;
+    add_guild(shown.social);
+    shown.social.net.talk.places.back().name = c.guild;
+    shown.social.net.model.own_name = c.own;
+    ctx->set_record_texts(true);
+    for (int i = 0; i < 3; ++i) {
+      ctx->begin_headless_frame(t += 1.0 / 60, {-1, -1}, false);
+      brusk_net_frame(shown, *ctx, screen);
+      ctx->end_frame();
+    }
+    const auto& talk = shown.social.net.talk;
+    const net_ui::PageHeader header = net_ui::page_header(talk, net_window::people_of(shown.social));
+    const net_ui::NetNumbers n = net_ui::brusk_net_screen();
+    const net_ui::NetRect window = net_window::to_net(*shown.brusk_net.rect);
+    const net_ui::WindowRects r = net_ui::window_rects(
+        window, !net_ui::members_shown(talk, shown.brusk_net.members, window.width, n),
+        !net_ui::composer_state(talk, header).present);
+    const look::Rect head = net_window::to_rect(r.column_head), plate = net_window::to_rect(r.me);
+    int guild = 0, own = 0;
+    for (const auto& t : ctx->texts()) {
+      const bool is_guild = t.text.starts_with("Gq"), is_own = t.text.starts_with("Oq");
+      if (!is_guild && !is_own) continue;
+      const look::Rect box = is_guild ? head : plate;
+      (is_guild ? guild : own) += 1;
+      EXPECT_GE(t.rect.min.x, box.min.x - 0.5f) << t.text.substr(0, 8);
+      EXPECT_LE(t.rect.max.x, box.max.x + 0.5f) << t.text.substr(0, 8);
+      EXPECT_GE(t.rect.min.y, box.min.y - 0.5f) << t.text.substr(0, 8);
+      EXPECT_LE(t.rect.max.y, box.max.y + 0.5f) << t.text.substr(0, 8);
+      EXPECT_LT(t.text.size(), 3000u) << "drawn whole";
+      const bool long_text = (is_guild ? c.guild : c.own).size() > 3000;
+      EXPECT_TRUE(!long_text || t.text.ends_with(dots));
+    }
+    EXPECT_EQ(guild, 2);  // with its shadow
+    EXPECT_EQ(own, 1);
+  }
+}
 
 // How many vertices of that exact colour the last frame drew inside `area`.
 int vertices_coloured(look::Color32 colour, look::Rect area) {

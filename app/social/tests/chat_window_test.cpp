@@ -294,6 +294,53 @@ TEST(ChatWindow, TheEmojiPickerInsertsIntoTheDraftAndKeepsFavourites) {
   EXPECT_FALSE(c.app.social.emoji_picker_open);
 }
 
+// A row of one word of 20,000 characters, in the World room and in a
+// whisper: the word is cut where the row ends, with "…" there.
+TEST(ChatWindow, AWordLongerThanItsRowIsCutWithAnEllipsis) {
+  const std::string word(20'000, 'W');
+  for (const bool whisper : {false, true}) {
+    ChatScreen c;
+    Link link(c.app.social);
+    if (whisper) {
+      c.app.social.net.model.conversations["H2LM9X"] = {ChatLine{"H2LM9X", "Hollis", word, 1'700'000'000, false}};
+      open_chat_tab(c.app.social, "H2LM9X");
+    } else {
+      auto& view = c.app.social.room_views[kWorldRoom];
+      view.notice = RoomNotice::clear();
+      view.lines = {RoomLine{1, 1'700'000'000, "B4N8RT", "Brannoc", std::nullopt, word}};
+      c.app.social.room_view = kWorldRoom;
+    }
+    c.ctx->set_record_texts(true);
+    c.settle();
+    const look::TextRecord* drawn = nullptr;
+    for (const auto& t : c.ctx->texts())
+      if (t.text.starts_with("WWW")) drawn = &t;
+    ASSERT_NE(drawn, nullptr) << whisper;
+    EXPECT_TRUE(drawn->text.ends_with("\xE2\x80\xA6")) << whisper;
+    EXPECT_LT(drawn->text.size(), 200u) << whisper;
+    EXPECT_LE(drawn->rect.max.x, kChatRect.max.x - 16) << whisper;
+    EXPECT_GT(drawn->rect.max.x, kChatRect.max.x - 80) << whisper;  // cut where the row ends, not before
+  }
+}
+
+// A picked emoji goes to the draft of the conversation on screen, not to
+// whichever tab happens to be last.
+TEST(ChatWindow, APickedEmojiGoesToTheConversationShown) {
+  SocialState s;
+  open_chat_tab(s, "A1");
+  open_chat_tab(s, "B2");
+  ChatView shown;
+  shown.kind = ChatView::Conversation;
+  shown.code = "A1";
+  EXPECT_TRUE(insert_picked_emoji(s, shown, "\xF0\x9F\x91\x8D"));
+  EXPECT_EQ(s.chat_tabs[0].draft, "\xF0\x9F\x91\x8D");
+  EXPECT_EQ(s.chat_tabs[1].draft, "");
+  // A conversation whose tab is gone takes nothing.
+  shown.code = "C3";
+  EXPECT_FALSE(insert_picked_emoji(s, shown, "\xF0\x9F\x91\x8D"));
+  EXPECT_EQ(s.chat_tabs[1].draft, "");
+}
+
 TEST(ChatWindow, OptionsChangeTheSettingsAndSaveThem) {
   ChatScreen c;
   c.click("Chat settings");

@@ -187,9 +187,9 @@ TEST(SocialPoll, EchoesConfirmSentLinesAndADropOrTheDeadlineLeavesTheRestNotDeli
   l.link_events->send(LinkMessage{Welcome{"ME", "Rook"}});
   poll_social(l.s, t0);
   const ChannelKey p7 = ChannelKey::private_channel(7);
-  ASSERT_TRUE(send_line_to_link(l.s, Whisper{"A1", "echoed"}, t0));
-  ASSERT_TRUE(send_line_to_link(l.s, Whisper{"A1", "late"}, t0 + 5s));
-  ASSERT_TRUE(send_line_to_link(l.s, Whisper{"B2", "lost"}, t0 + 5s));
+  ASSERT_TRUE(send_line_to_link(l.s, protocol::Whisper{"A1", "echoed"}, t0));
+  ASSERT_TRUE(send_line_to_link(l.s, protocol::Whisper{"A1", "late"}, t0 + 5s));
+  ASSERT_TRUE(send_line_to_link(l.s, protocol::Whisper{"B2", "lost"}, t0 + 5s));
   ASSERT_TRUE(send_line_to_link(l.s, channel_request(SayInChannel{p7, "gate"}), t0));
   EXPECT_EQ(l.sent().size(), 5u);  // the channel list, and the four lines as they were
   EXPECT_EQ(l.s.outbox.lines.size(), 4u);
@@ -212,7 +212,7 @@ TEST(SocialPoll, EchoesConfirmSentLinesAndADropOrTheDeadlineLeavesTheRestNotDeli
   }
 
   // A line sent just before a drop is not delivered because of it.
-  ASSERT_TRUE(send_line_to_link(l.s, Whisper{"B2", "just before"}, t0 + 22s));
+  ASSERT_TRUE(send_line_to_link(l.s, protocol::Whisper{"B2", "just before"}, t0 + 22s));
   l.link_events->send(LinkDisconnected{"Brusk Net dropped the link."});
   poll_social(l.s, t0 + 22s);
   const auto b2 = outbox_whispers(l.s.outbox, "B2");

@@ -15,6 +15,7 @@
 #include "app/trading_post/shopping/views.h"
 #include "brusk-basics/civil.h"
 #include "look/frames.h"
+#include "look/text_field.h"
 #include "look/widgets.h"
 #include "shell/ui_util.h"
 
@@ -341,10 +342,10 @@ void import_popup(ShoppingState& shopping, look::Area& ui, const look::LookKit& 
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0xed / 255.f, 0xe0 / 255.f, 0xc2 / 255.f, 1));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0));
     look::cut_field_lines(*shopping.import_text);
-    ImGui::InputTextMultiline(
-        "##tp-import", &*shopping.import_text, field.size(),
+    look::unicode_input_multiline(
+        a.ctx(), "##tp-import", *shopping.import_text, field.size(),
         ImGuiInputTextFlags_CallbackEdit | (a.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly),
-        &look::keep_field_lines_short);
+        &look::keep_field_lines_short, nullptr, look::FieldLook{look::Color32::rgb(0xed, 0xe0, 0xc2)});
     look::Response r;
     r.id = ImGui::GetItemID();
     r.rect = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
