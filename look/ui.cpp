@@ -655,6 +655,22 @@ bool is_combining_mark(char32_t c) {
   return c >= 0x300 && (U_GET_GC_MASK(UChar32(c)) & (U_GC_MN_MASK | U_GC_ME_MASK)) != 0;
 }
 
+std::string toolkit_text(std::string_view text) {
+  std::string storage;
+  const std::string_view composed = composed_form(text, storage);
+  if (all_ascii(composed)) return std::string(composed);
+  std::string out;
+  out.reserve(composed.size());
+  const char* s = composed.data();
+  const char* end = s + composed.size();
+  while (s < end) {
+    const char* at = s;
+    const char32_t c = next_character(s, end);
+    if (!draws_nothing(c) && !is_combining_mark(c)) out.append(at, s);
+  }
+  return out;
+}
+
 namespace {
 
 // How a font sets the characters of a text: the glyph of each, where it

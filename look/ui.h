@@ -493,6 +493,11 @@ bool draws_nothing(char32_t c);
 // Combining marks (nonspacing and enclosing), which stand over the letter
 // before them.
 bool is_combining_mark(char32_t c);
+// A text from outside as the toolkit's own text drawing (tooltips, combo
+// boxes) shows it: composed, without the characters not to be seen, and
+// without the combining marks composing leaves, which it cannot set over
+// their letters.
+std::string toolkit_text(std::string_view text);
 
 // ---------------------------------------------------------------- shapes
 

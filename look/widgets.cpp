@@ -492,7 +492,8 @@ bool begin_combo(const char* id, std::string_view preview, ImGuiComboFlags flags
   const bool open = ImGui::BeginCombo(id, nullptr, flags);
   if (shown_frame) {
     const ShownText shown(preview);
-    const std::string_view text = shown.view();
+    const std::string drawn = toolkit_text(shown.view());
+    const std::string_view text = drawn;
     const ImVec2 size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
     text_in_line(list, {frame.Min.x + style.FramePadding.x, frame.Min.y + style.FramePadding.y},
                  {std::max(frame.Min.x, frame.Max.x - arrow - style.FramePadding.x), frame.Max.y}, text, size, {0, 0},
@@ -505,7 +506,8 @@ bool selectable(std::string_view label, bool selected, ImGuiSelectableFlags flag
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   if (window->SkipItems) return false;
   const ShownText shown(label);
-  const std::string_view text = shown.view();
+  const std::string drawn = toolkit_text(shown.view());
+  const std::string_view text = drawn;
   const ImVec2 text_size = ImGui::CalcTextSize(text.data(), text.data() + text.size());
   ImVec2 at = window->DC.CursorPos;
   at.y += window->DC.CurrLineTextBaseOffset;

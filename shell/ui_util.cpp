@@ -68,7 +68,8 @@ Rect hover_text_place(Rect control, ImVec2 text_size, ImVec2 padding, ImVec2 win
 void hover_text_beside(Rect control, std::string_view whole, look::UiContext* record) {
   // The toolkit reserves room for every byte of a wrapped text at once.
   const look::ShownText shown(whole);
-  const std::string_view text = shown.view();
+  const std::string drawn = look::toolkit_text(shown.view());
+  const std::string_view text = drawn;
   const ImGuiStyle& style = ImGui::GetStyle();
   const ImVec2 window = ImGui::GetIO().DisplaySize;
   // Long texts wrap rather than run off the window.

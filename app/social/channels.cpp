@@ -83,7 +83,8 @@ bool check_box(look::Area& ui, std::string_view label, std::string_view id, bool
   // beside the box here, and a click on them ticks it as the box's own would.
   ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
   ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(237 / 255.f, 224 / 255.f, 194 / 255.f, 1));
-  ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+  const std::string drawn = look::toolkit_text(shown);
+  ImGui::TextUnformatted(drawn.data(), drawn.data() + drawn.size());
   ImGui::PopStyleColor();
   if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
     v = !v;

@@ -485,6 +485,13 @@ EmojiLabel emoji_label_within(const look::UiContext& ctx, std::string_view whole
   const look::ShownText shown(whole);
   auto found = cached_label(ctx, shown.view(), font_size, colour);
   EmojiLabel out;
+  // One that fits is the label on one line, placed once.
+  const PlacedText& whole_line = found->placed_at(std::numeric_limits<float>::infinity());
+  if (whole_line.used_width <= width) {
+    out.placed = whole_line;
+    out.text = std::move(found);
+    return out;
+  }
   const auto dots = look::layout_text(ctx, "\xE2\x80\xA6", FontId::proportional(font_size), colour);
   out.placed = place_line(found->shaped, width, dots->size.x);
   if (out.placed.ellipsis) {
