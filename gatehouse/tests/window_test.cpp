@@ -265,6 +265,47 @@ TEST(GatehouseWindowTest, TypedPasswordLeavesNothingInTheEditState) {
   EXPECT_TRUE(form->password.all_zero());
 }
 
+// Typed text comes from the window system as UTF-8: a password with
+// characters beyond 16 bits reaches the form whole, through the window's
+// own intake.
+TEST(GatehouseWindowTest, APasswordBeyondSixteenBitsIsKeptWhole) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
+  look::WindowOptions options;
+  options.width = 800;
+  options.height = 600;
+  options.vsync = false;
+  auto window = look::UiWindow::open(options);
+  ASSERT_TRUE(window.has_value()) << window.error();
+  look::UiWindow& w = **window;
+  look::install_fonts(w.ctx(), w.pixels_per_point());
+  auto form = new_sign_in_form_with(std::make_shared<StillBackend>());
+  form->email.set("player@example.com");
+  form->focus_password = true;
+  auto draw = [&](look::UiContext& ctx) {
+    look::Area area(ctx);
+    ImGui::SetCursorScreenPos({20, 20});
+    ImGui::BeginChild("##form", {500, 500});
+    look::Area inner(ctx);
+    sign_in_form(inner, *form);
+    ImGui::EndChild();
+  };
+  auto typed = [&](const std::string& text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = SDL_GetWindowID(w.sdl_window());
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text.c_str());
+    SDL_PushEvent(&e);
+    w.pump_events();
+    w.frame(draw);
+  };
+  for (int i = 0; i < 3; ++i) w.frame(draw);
+  const std::string key = "\xF0\x9F\x94\x91", moon = "\xF0\x9F\x8C\x99";
+  typed("p\xC3\xA4ss" + key);
+  typed(moon + "e\xCC\x81");
+  w.frame(draw);
+  EXPECT_EQ(form->password.view(), "p\xC3\xA4ss" + key + moon + "e\xCC\x81");
+}
+
 TEST(GatehouseWindowTest, MessageBandKeepsItsHeight) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
   look::WindowOptions options;
