@@ -318,6 +318,19 @@ bool is_modifier(SDL_Keycode key) {
   }
 }
 
+// Keys that edit or move in a text field rather than type into it. The
+// toolkit takes a frame's typed characters before its keys: a character
+// typed after such a key in the same frame would be edited by it (typed,
+// then taken away by the Backspace pressed before it).
+bool is_editing_key(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_BACKSPACE: case SDLK_DELETE: case SDLK_LEFT: case SDLK_RIGHT: case SDLK_UP: case SDLK_DOWN:
+    case SDLK_HOME: case SDLK_END: case SDLK_PAGEUP: case SDLK_PAGEDOWN: case SDLK_RETURN: case SDLK_KP_ENTER:
+    case SDLK_TAB: case SDLK_ESCAPE: case SDLK_INSERT: return true;
+    default: return false;
+  }
+}
+
 bool is_key_event(const SDL_Event& e) {
   return e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING;
 }
@@ -698,10 +711,16 @@ void UiWindow::handle(const SDL_Event& e) {
   ImGui::SetCurrentContext(imgui_);
   pending_events_.push_back(e);
   if (holds_for_next_frame(e)) {
-    held_keys_.push_back(e);
+    hold_key(e);
     return;
   }
   take_key_or_event(e);
+}
+
+void UiWindow::hold_key(const SDL_Event& e) {
+  held_keys_.push_back(e);
+  // What comes after a second press waits with it, in order.
+  if (e.type == SDL_KEYDOWN) shortcut_since_frame_ = true;
 }
 
 bool UiWindow::holds_for_next_frame(const SDL_Event& e) const {
@@ -709,10 +728,18 @@ bool UiWindow::holds_for_next_frame(const SDL_Event& e) const {
   // A shortcut (Ctrl+A) pressed since the last frame: the toolkit reads the
   // modifiers once a frame, so any later key (Shift for the next letter)
   // would make the frame see the shortcut's key without its modifiers. The
-  // keys after it wait, in order, for the next frame.
+  // keys after it wait, in order, for the next frame; so do those after an
+  // editing key (is_editing_key).
   if (shortcut_since_frame_) return true;
-  if (e.type != SDL_KEYUP) return false;
   const SDL_Keycode sym = e.key.keysym.sym;
+  // A key pressed again after its release since the last frame: the frame
+  // would see it held all along, not pressed twice. And Ctrl, Alt or Super
+  // pressed after text typed since then: the toolkit drops a frame's typed
+  // characters while Ctrl is held (the last letters before a Ctrl+V).
+  if (e.type == SDL_KEYDOWN)
+    return std::find(released_since_frame_.begin(), released_since_frame_.end(), sym) != released_since_frame_.end() ||
+           (typed_since_frame_ && is_modifier(sym) && sym != SDLK_LSHIFT && sym != SDLK_RSHIFT);
+  if (e.type != SDL_KEYUP) return false;
   return std::find(pressed_since_frame_.begin(), pressed_since_frame_.end(), sym) != pressed_since_frame_.end() ||
          // A modifier let go after a key it modified, both since the last
          // frame (Ctrl+A on a slow frame): the key still counts as modified
@@ -721,9 +748,12 @@ bool UiWindow::holds_for_next_frame(const SDL_Event& e) const {
 }
 
 void UiWindow::take_key_or_event(const SDL_Event& e) {
+  if (e.type == SDL_KEYUP) released_since_frame_.push_back(e.key.keysym.sym);
+  if (e.type == SDL_TEXTINPUT) typed_since_frame_ = true;
   if (e.type == SDL_KEYDOWN) {
     pressed_since_frame_.push_back(e.key.keysym.sym);
-    if (!is_modifier(e.key.keysym.sym) && (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+    if (!is_modifier(e.key.keysym.sym) &&
+        ((e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) || is_editing_key(e.key.keysym.sym)))
       shortcut_since_frame_ = true;
   }
   process_event(e, *ctx_);
@@ -804,12 +834,14 @@ bool UiWindow::wait_for_frame(std::chrono::milliseconds longest) {
 // the next frame shows them.
 void UiWindow::release_held_keys() {
   pressed_since_frame_.clear();
+  released_since_frame_.clear();
   shortcut_since_frame_ = false;
+  typed_since_frame_ = false;
   if (held_keys_.empty()) return;
   std::vector<SDL_Event> queue;
   queue.swap(held_keys_);
   for (const SDL_Event& e : queue) {
-    if (holds_for_next_frame(e)) held_keys_.push_back(e);
+    if (holds_for_next_frame(e)) hold_key(e);
     else take_key_or_event(e);
   }
   had_input_ = true;

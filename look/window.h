@@ -210,11 +210,14 @@ class UiWindow {
   // and released between two frames (a quick tap, or a driven keyboard)
   // would never be seen. Such a release is held back until the frame that
   // saw the press has been drawn; after a shortcut, every later key waits
-  // too, so the frame sees the shortcut with its modifiers.
-  std::vector<SDL_Keycode> pressed_since_frame_;
-  bool shortcut_since_frame_ = false;
+  // too, so the frame sees the shortcut with its modifiers, and after an
+  // editing key (Backspace, an arrow, Enter), so that no character typed
+  // after it is taken before it.
+  std::vector<SDL_Keycode> pressed_since_frame_, released_since_frame_;
+  bool shortcut_since_frame_ = false, typed_since_frame_ = false;
   std::vector<SDL_Event> held_keys_;
   bool holds_for_next_frame(const SDL_Event& e) const;
+  void hold_key(const SDL_Event& e);
   void take_key_or_event(const SDL_Event& e);
   // Whether anything of the window can be seen, and the shortest time
   // between two frames (the display's refresh; nothing is gained by

@@ -1,6 +1,7 @@
 // The kit gallery in a real window (Xvfb, software OpenGL): every painter
 // and widget draws, and the screenshot shows more than a background.
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -248,6 +249,35 @@ TEST(Window, AShortcutAndTheKeysAfterItInOneBurstKeepTheirModifiers) {
   }
   for (int i = 0; i < 4; ++i) w.frame(draw);
   EXPECT_STREQ(text, "abc");
+
+  // Backspace, a letter, Backspace, a letter, in one burst: the toolkit
+  // takes a frame's letters before its keys, so each letter typed after an
+  // editing key waits for the next frame and is not taken away by it.
+  for (SDL_Keycode k : {SDLK_BACKSPACE, SDLK_x, SDLK_BACKSPACE, SDLK_y}) {
+    key(SDL_KEYDOWN, k, KMOD_NONE);
+    if (k != SDLK_BACKSPACE) typed(k == SDLK_x ? "x" : "y");
+    key(SDL_KEYUP, k, KMOD_NONE);
+  }
+  for (int i = 0; i < 6; ++i) w.frame(draw);
+  EXPECT_STREQ(text, "aby");
+
+  // Letters, then Ctrl+A and a letter over the selection, in one burst: the
+  // toolkit drops a frame's letters while Ctrl is held, so Ctrl waits for
+  // the frame after the letters.
+  for (const char* c : {"c", "d"}) {
+    key(SDL_KEYDOWN, SDL_Keycode(c[0]), KMOD_NONE);
+    typed(c);
+    key(SDL_KEYUP, SDL_Keycode(c[0]), KMOD_NONE);
+  }
+  key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL);
+  key(SDL_KEYDOWN, SDLK_a, KMOD_LCTRL);
+  key(SDL_KEYUP, SDLK_a, KMOD_LCTRL);
+  key(SDL_KEYUP, SDLK_LCTRL, KMOD_NONE);
+  for (int i = 0; i < 6; ++i) w.frame(draw);
+  EXPECT_STREQ(text, "abycd");
+  ImGuiInputTextState* edit = ImGui::GetInputTextState(ImGui::GetActiveID());
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->GetSelectionEnd() - edit->GetSelectionStart(), 5);  // all of it selected
 }
 
 }  // namespace
