@@ -42,7 +42,7 @@ void flush_social_actions(SocialState& s, std::vector<SocialAction> actions, Mon
     if (auto* send = std::get_if<SendRequest>(&action)) {
       send_request(s, std::move(send->message), now);
     } else if (std::holds_alternative<SayInGroupChannel>(action)) {
-      if (auto message = request_from_action(action)) send_to_link(s, std::move(*message));
+      if (auto message = request_from_action(action)) send_line_to_link(s, std::move(*message), now);
     } else if (auto* profile = std::get_if<OpenProfile>(&action)) {
       auto requests = net_client::open_place_by_id(s.net, 0, net_client::RailItem::Home);
       for (auto& r : net_client::open_place(s.net, net_client::PlaceKey::profile(profile->code)))

@@ -92,10 +92,12 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
           }
           const auto list = page_lines(social);
           FeedLook feed{social.prefs, app.emoji, app.look, &social.together_link_clicked};
-          // A whisper the service has not confirmed shows under the lines.
+          // A line the service has not confirmed shows under the lines.
           std::function<void(look::Area&)> waiting;
           if (talk.open_place.tag == PlaceKey::Whispers && !talk.open_place.text.empty())
             waiting = whisper_outbox_rows(social, feed, talk.open_place.text);
+          else if (talk.open_place.tag == PlaceKey::GroupChannel && talk.rail.is_group())
+            waiting = group_outbox_rows(social, feed, talk.rail.id, talk.open_place.channel_id);
           if (list.empty() && !waiting) {
             shell::label(ui, "Nothing said here yet.", FontId::proportional(12), kMuted);
           } else {

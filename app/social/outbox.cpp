@@ -14,6 +14,12 @@ bool confirm(Outbox& outbox, Match match) {
   return true;
 }
 
+bool same_group_channel(const OutgoingLine& l, std::uint64_t group, std::uint64_t channel) {
+  return l.group && l.group->group == group && l.group->channel == channel;
+}
+
+bool whisper_to(const OutgoingLine& l, std::string_view code) { return !l.channel && !l.group && l.code == code; }
+
 OutgoingLine* find_line(Outbox& outbox, std::uint64_t id) {
   for (auto& line : outbox.lines)
     if (line.id == id) return &line;
@@ -37,12 +43,29 @@ std::optional<OutgoingLine> outgoing_line_of(const protocol::ClientMessage& mess
     line.text = say->text;
     return line;
   }
+  if (const auto* g = std::get_if<protocol::GroupRequestMessage>(&message)) {
+    const auto* say = std::get_if<protocol::SayInGroup>(&g->request);
+    if (!say) return std::nullopt;
+    OutgoingLine line;
+    line.group = GroupPlace{say->group, say->channel, say->reply, say->everyone};
+    line.text = say->text;
+    return line;
+  }
   return std::nullopt;
+}
+
+protocol::ClientMessage outgoing_message(const OutgoingLine& line) {
+  if (line.group)
+    return protocol::group_request(
+        protocol::SayInGroup{line.group->group, line.group->channel, line.text, line.group->reply, line.group->everyone});
+  if (line.channel) return protocol::channel_request(protocol::SayInChannel{*line.channel, line.text});
+  return protocol::Whisper{line.code, line.text};
 }
 
 void outbox_sent(Outbox& outbox, OutgoingLine line, OutboxClock::time_point now) {
   for (const auto& l : outbox.lines)
-    if (l.undelivered && l.channel == line.channel && l.code == line.code && l.text == line.text) {
+    if (l.undelivered && l.channel == line.channel && l.group == line.group && l.code == line.code &&
+        l.text == line.text) {
       outbox_resent(outbox, l.id, now);
       return;
     }
@@ -69,11 +92,16 @@ void outbox_forget(Outbox& outbox, std::uint64_t id) {
 }
 
 bool outbox_confirm_whisper(Outbox& outbox, std::string_view code, std::string_view text) {
-  return confirm(outbox, [&](const OutgoingLine& l) { return !l.channel && l.code == code && l.text == text; });
+  return confirm(outbox, [&](const OutgoingLine& l) { return whisper_to(l, code) && l.text == text; });
 }
 
 bool outbox_confirm_channel(Outbox& outbox, const protocol::ChannelKey& channel, std::string_view text) {
   return confirm(outbox, [&](const OutgoingLine& l) { return l.channel == channel && l.text == text; });
+}
+
+bool outbox_confirm_group(Outbox& outbox, std::uint64_t group, std::uint64_t channel, std::string_view text) {
+  return confirm(outbox,
+                 [&](const OutgoingLine& l) { return same_group_channel(l, group, channel) && l.text == text; });
 }
 
 void outbox_link_ended(Outbox& outbox) {
@@ -102,7 +130,7 @@ std::optional<OutboxClock::duration> outbox_expire(Outbox& outbox, OutboxClock::
 std::vector<const OutgoingLine*> outbox_whispers(const Outbox& outbox, std::string_view code) {
   std::vector<const OutgoingLine*> out;
   for (const auto& line : outbox.lines)
-    if (!line.channel && line.code == code) out.push_back(&line);
+    if (whisper_to(line, code)) out.push_back(&line);
   return out;
 }
 
@@ -110,6 +138,13 @@ std::vector<const OutgoingLine*> outbox_channel(const Outbox& outbox, const prot
   std::vector<const OutgoingLine*> out;
   for (const auto& line : outbox.lines)
     if (line.channel == channel) out.push_back(&line);
+  return out;
+}
+
+std::vector<const OutgoingLine*> outbox_group(const Outbox& outbox, std::uint64_t group, std::uint64_t channel) {
+  std::vector<const OutgoingLine*> out;
+  for (const auto& line : outbox.lines)
+    if (same_group_channel(line, group, channel)) out.push_back(&line);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The lines the player sent over the social link that Brusk Net has not
-// echoed yet: whispers and private channel lines. The service answers each
+// echoed yet: whispers, private channel lines and guild or party channel
+// lines. The service answers each
 // with the line itself; until it does, the line is shown greyed in its
 // conversation. A line still unconfirmed when its link drops, or after
 // `kDeliveryDeadline`, is shown as not delivered with its text, to be sent
@@ -30,11 +31,23 @@ inline constexpr std::string_view kLinkEndedFirst =
     "The link to Brusk Net ended before Brusk Net confirmed this line.";
 inline constexpr std::string_view kNotConfirmed = "Brusk Net did not confirm this line within 15 seconds.";
 
+// A guild or party channel line's place, and how it was said (sent again
+// the same way).
+struct GroupPlace {
+  std::uint64_t group = 0;
+  std::uint64_t channel = 0;
+  std::uint64_t reply = 0;
+  bool everyone = false;
+  bool operator==(const GroupPlace&) const = default;
+};
+
 struct OutgoingLine {
   std::uint64_t id = 0;  // the outbox's own number, for the row's buttons
-  // A whisper's friend code, or a channel line's channel.
+  // A whisper's friend code, a channel line's channel, or a group channel
+  // line's place.
   std::string code;
   std::optional<protocol::ChannelKey> channel;
+  std::optional<GroupPlace> group;
   std::string text;
   OutboxClock::time_point sent_at{};
   // Set once it is known not to have arrived; `reason` says why.
@@ -48,8 +61,8 @@ struct Outbox {
   std::uint64_t next_id = 1;
 };
 
-// The whisper or private channel line a client message carries, as an
-// outgoing line (no id yet); none for every other message.
+// The whisper, private channel line or group channel line a client message
+// carries, as an outgoing line (no id yet); none for every other message.
 std::optional<OutgoingLine> outgoing_line_of(const protocol::ClientMessage& message);
 
 // A line handed to the link. The same words to the same place as a line
@@ -66,6 +79,7 @@ void outbox_forget(Outbox& outbox, std::uint64_t id);
 // target and text is confirmed and leaves the outbox. True when one did.
 bool outbox_confirm_whisper(Outbox& outbox, std::string_view code, std::string_view text);
 bool outbox_confirm_channel(Outbox& outbox, const protocol::ChannelKey& channel, std::string_view text);
+bool outbox_confirm_group(Outbox& outbox, std::uint64_t group, std::uint64_t channel, std::string_view text);
 
 // The link ended: every line still waiting is not delivered.
 void outbox_link_ended(Outbox& outbox);
@@ -76,5 +90,9 @@ std::optional<OutboxClock::duration> outbox_expire(Outbox& outbox, OutboxClock::
 // The outgoing lines of one conversation or channel, oldest first.
 std::vector<const OutgoingLine*> outbox_whispers(const Outbox& outbox, std::string_view code);
 std::vector<const OutgoingLine*> outbox_channel(const Outbox& outbox, const protocol::ChannelKey& channel);
+std::vector<const OutgoingLine*> outbox_group(const Outbox& outbox, std::uint64_t group, std::uint64_t channel);
+
+// The message that sends the line again.
+protocol::ClientMessage outgoing_message(const OutgoingLine& line);
 
 }  // namespace brusk::app::social

@@ -82,10 +82,8 @@ void outbox_rows(look::Area& ui, SocialState& s, const FeedLook& look, const std
     auto it = std::find_if(s.outbox.lines.begin(), s.outbox.lines.end(),
                            [&](const OutgoingLine& l) { return l.id == *resend; });
     if (it != s.outbox.lines.end()) {
-      const bool whisper = !it->channel;
-      ClientMessage message = whisper ? ClientMessage(protocol::Whisper{it->code, it->text})
-                                      : protocol::channel_request(protocol::SayInChannel{*it->channel, it->text});
-      if (send_to_link(s, std::move(message))) {
+      const bool whisper = !it->channel && !it->group;
+      if (send_to_link(s, outgoing_message(*it))) {
         outbox_resent(s.outbox, *resend, now);
         if (whisper) s.net.model.error_code = net_client::kNoSocialError;
       }
@@ -105,6 +103,15 @@ std::function<void(look::Area&)> channel_outbox_rows(SocialState& social, const 
   if (outbox_channel(social.outbox, channel).empty()) return {};
   return [&social, &look, channel](look::Area& ui) {
     outbox_rows(ui, social, look, outbox_channel(social.outbox, channel));
+  };
+}
+
+
+std::function<void(look::Area&)> group_outbox_rows(SocialState& social, const FeedLook& look, std::uint64_t group,
+                                                   std::uint64_t channel) {
+  if (outbox_group(social.outbox, group, channel).empty()) return {};
+  return [&social, &look, group, channel](look::Area& ui) {
+    outbox_rows(ui, social, look, outbox_group(social.outbox, group, channel));
   };
 }
 

@@ -23,5 +23,7 @@ void outbox_rows(look::Area& ui, SocialState& social, const FeedLook& look,
 std::function<void(look::Area&)> whisper_outbox_rows(SocialState& social, const FeedLook& look, std::string code);
 std::function<void(look::Area&)> channel_outbox_rows(SocialState& social, const FeedLook& look,
                                                      protocol::ChannelKey channel);
+std::function<void(look::Area&)> group_outbox_rows(SocialState& social, const FeedLook& look, std::uint64_t group,
+                                                   std::uint64_t channel);
 
 }  // namespace brusk::app::social

@@ -66,6 +66,13 @@ void confirm_own_channel_lines(SocialState& s, const ChannelNews& news) {
     outbox_confirm_channel(s.outbox, added->line.channel, added->line.text);
 }
 
+// The same for a line of the player's own in a guild or party channel.
+void confirm_own_group_line(SocialState& s, const TalkEvent& event) {
+  const std::string& own = s.net.model.own_code;
+  if (const auto* added = std::get_if<LineAdded>(&event); added && !own.empty() && added->line.sender == own)
+    outbox_confirm_group(s.outbox, added->line.group_id, added->line.channel_id, added->line.text);
+}
+
 ChatLine window_line(const ChannelLine& line, const std::string& own_code) {
   // Plain equality here: with no own code yet, an empty sender counts as own.
   return ChatLine{line.sender, line.sender_name, line.text, line.time, line.sender == own_code};
@@ -187,6 +194,7 @@ void apply_link_event(SocialState& s, const net_client::LinkEvent& event, MonoCl
     reduce(s, m);
     net_client::apply_channel_news(s.net, channel->news);
   } else if (const auto* talk = std::get_if<Talk>(&m)) {
+    confirm_own_group_line(s, talk->event);
     reduce(s, m);
     net_client::apply_talk_event(s.net, talk->event);
     net_client::apply_talk_event_aux(s.net.pages, talk->event);

@@ -183,8 +183,9 @@ std::string channel_key_text(const ChannelKey& key);
 
 // Puts a client message on the link; false (and dropped) without one.
 bool send_to_link(const SocialState& social, ClientMessage message);
-// The same for a message that may carry a line the player wrote: a whisper
-// or private channel line put on the link waits in the outbox for its echo.
+// The same for a message that may carry a line the player wrote: a whisper,
+// private channel or group channel line put on the link waits in the outbox
+// for its echo.
 bool send_line_to_link(SocialState& social, ClientMessage message, MonoClock::time_point now);
 
 }  // namespace brusk::app::social

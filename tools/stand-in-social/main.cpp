@@ -111,6 +111,9 @@ struct Options {
   std::string name = "Rook";          // --player-name
   std::string state_file;             // --keep-state
   std::vector<std::string> room_seeds;  // --room-line, in order
+  // --unheard-group-lines: guild and party channel lines are recorded but
+  // never echoed, as a link that stalled after the greeting would leave them.
+  bool unheard_group_lines = false;
 };
 
 Options g_options;
@@ -437,7 +440,9 @@ void serve(Conn& c) {
                !answers.empty()) {
       replies = std::move(answers);
     } else if (auto* g = std::get_if<GroupRequestMessage>(&*m)) {
-      if (auto* say = std::get_if<SayInGroup>(&g->request)) {
+      if (auto* say = std::get_if<SayInGroup>(&g->request); say && g_options.unheard_group_lines) {
+        continue;
+      } else if (say) {
         GroupLine line;
         line.group_id = say->group;
         line.channel_id = say->channel;
@@ -791,6 +796,7 @@ int main(int argc, char** argv) {
     else if (a == "--record") g_options.record = next();
     else if (a == "--script") g_options.scripts.push_back(read_lines(next()));
     else if (a == "--demo") g_options.demo = true;
+    else if (a == "--unheard-group-lines") g_options.unheard_group_lines = true;
     else if (a == "--room-line") g_options.room_seeds.push_back(next());
     else if (a == "--player-name") g_options.name = next();
     else if (a == "--keep-state") g_options.state_file = next();

@@ -219,6 +219,55 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   EXPECT_TRUE(j.wait_until([](const Frame& f) { return f.find("Close Brusk Net") == nullptr; }));
 }
 
+// A guild line Brusk Net never echoes (the link stalled after the greeting)
+// stays under the channel's lines, greyed, then "Not delivered" with its
+// words, to be sent again or let go.
+TEST_F(JourneyBruskNet, AGuildLineNeverEchoedShowsAsNotDelivered) {
+  basics::testing::TempDir record_dir("brusk-net-unheard");
+  const fs::path record = record_dir.path / "record";
+  fs::create_directories(record);
+  const auto social = start_social_stand_in({"--demo", "--unheard-group-lines", "--record", record.string()});
+  ASSERT_GT(social->ws_port, 0) << "the social stand-in did not start";
+  Journey j(signed_out_with(*social));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j, "Open Brusk Net", 60s));
+  ASSERT_NO_FATAL_FAILURE(put_away_music_player(j));
+  j.click("Open Brusk Net");
+  j.need("Emberwatch", 30s);
+  j.click("Emberwatch");
+  j.click("rules");
+  j.need("Accept the rules");
+  j.click("Accept the rules");
+  j.wait_until([](const Frame& f) { return f.find("Accept the rules") == nullptr; });
+  j.click("general");
+  j.type_into("Write a line...", "gate at nine");
+  j.key("Return");
+  const auto sent_at = std::chrono::steady_clock::now();
+  const std::string line = hex_of(protocol::group_request(protocol::SayInGroup{41, 1, "gate at nine", 0, false}));
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return was_sent(record, line); })) << joined(recorded_frames(record));
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("You: gate at nine") != nullptr; }))
+      << j.frame().labels();
+  EXPECT_EQ(j.frame().find("Not delivered"), nullptr);
+
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Not delivered") != nullptr; }, 30s))
+      << j.frame().labels();
+  EXPECT_GE(std::chrono::steady_clock::now() - sent_at, 14s);
+  EXPECT_NE(j.frame().find("You: gate at nine"), nullptr);
+  j.wait_until([](const Frame&) { return false; }, 400ms);
+  const fs::path shot = j.screenshot("guild-line-not-delivered");
+  EXPECT_GT(colours(shot, 0, 0, 1600, 1000), 60u);
+
+  // Sent again, the same words go out a second time.
+  j.click("Send again");
+  ASSERT_TRUE(j.wait_until([&](const Frame&) {
+    const auto all = recorded_frames(record);
+    return std::count(all.begin(), all.end(), line) == 2;
+  })) << joined(recorded_frames(record));
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Let go") != nullptr; }, 30s)) << j.frame().labels();
+  j.click("Let go");
+  EXPECT_TRUE(j.wait_until([](const Frame& f) { return !f.find("You: gate at nine") && !f.find("Let go"); }))
+      << j.frame().labels();
+}
+
 // The two previews draw the window without services.
 TEST_F(JourneyBruskNet, MailAndGuildRecordsCaptures) {
   const char* display = std::getenv("DISPLAY");

@@ -4,6 +4,7 @@
 // outbox of the player's lines waiting for their echo.
 #include <gtest/gtest.h>
 
+#include "app/social/actions.h"
 #include "app/social/poll.h"
 #include "app/social/workers.h"
 
@@ -191,22 +192,39 @@ TEST(SocialPoll, EchoesConfirmSentLinesAndADropOrTheDeadlineLeavesTheRestNotDeli
   ASSERT_TRUE(send_line_to_link(l.s, protocol::Whisper{"A1", "late"}, t0 + 5s));
   ASSERT_TRUE(send_line_to_link(l.s, protocol::Whisper{"B2", "lost"}, t0 + 5s));
   ASSERT_TRUE(send_line_to_link(l.s, channel_request(SayInChannel{p7, "gate"}), t0));
-  EXPECT_EQ(l.sent().size(), 5u);  // the channel list, and the four lines as they were
-  EXPECT_EQ(l.s.outbox.lines.size(), 4u);
+  // A guild channel line, said as the Brusk Net window says it.
+  flush_social_actions(l.s, {SayInGroupChannel{"raid at nine", GroupKey{3, GroupKind::Guild}, 11}}, t0);
+  ASSERT_TRUE(send_line_to_link(l.s, group_request(SayInGroup{3, 12, "lost in the other channel", 0, false}), t0));
+  EXPECT_EQ(l.sent().size(), 7u);  // the channel list, and the six lines as they were
+  EXPECT_EQ(l.s.outbox.lines.size(), 6u);
 
   // The echoes: a whisper of the player's own (a friend's equal words are
   // no echo) and the player's line in the channel.
   l.link_events->send(LinkMessage{WhisperLine{"A1", "Ann", "echoed", 9, false}});
   l.link_events->send(LinkMessage{WhisperLine{"A1", "Ann", "echoed", 9, true}});
   l.link_events->send(LinkMessage{Channel{ChannelLineAdded{ChannelLine{p7, 1, 9, "ME", "Rook", "gate"}}}});
+  // A guildmate's equal words are no echo; the player's own line is.
+  GroupLine said;
+  said.group_id = 3;
+  said.channel_id = 11;
+  said.line_id = 1;
+  said.sender = "B2";
+  said.text = "raid at nine";
+  l.link_events->send(LinkMessage{Talk{LineAdded{said}}});
+  ASSERT_EQ(outbox_group(l.s.outbox, 3, 11).size(), 1u);
+  said.sender = "ME";
+  l.link_events->send(LinkMessage{Talk{LineAdded{said}}});
   poll_social(l.s, t0 + 10s);
   EXPECT_EQ(outbox_whispers(l.s.outbox, "A1").size(), 1u);
   EXPECT_TRUE(outbox_channel(l.s.outbox, p7).empty());
+  EXPECT_TRUE(outbox_group(l.s.outbox, 3, 11).empty());
+  ASSERT_EQ(outbox_group(l.s.outbox, 3, 12).size(), 1u);
   EXPECT_EQ(l.s.net.model.conversations.at("A1").size(), 2u);
 
   // Sixteen seconds after they were sent, the two still waiting are overdue.
   poll_social(l.s, t0 + 21s);
-  for (const auto* line : {outbox_whispers(l.s.outbox, "A1")[0], outbox_whispers(l.s.outbox, "B2")[0]}) {
+  for (const auto* line : {outbox_whispers(l.s.outbox, "A1")[0], outbox_whispers(l.s.outbox, "B2")[0],
+                           outbox_group(l.s.outbox, 3, 12)[0]}) {
     EXPECT_TRUE(line->undelivered) << line->text;
     EXPECT_EQ(line->reason, kNotConfirmed);
   }
@@ -326,13 +344,20 @@ std::vector<std::string> outbox_texts(const std::vector<const OutgoingLine*>& li
   return out;
 }
 
-TEST(Outbox, OnlyWhispersAndPrivateChannelLinesWaitForAnEcho) {
+TEST(Outbox, OnlyWhispersPrivateChannelAndGroupChannelLinesWaitForAnEcho) {
   EXPECT_TRUE(outgoing_line_of(protocol::Whisper{"A1", "hi"}).has_value());
   const auto in_channel =
       outgoing_line_of(protocol::channel_request(protocol::SayInChannel{ChannelKey::private_channel(7), "gate"}));
   ASSERT_TRUE(in_channel.has_value());
   EXPECT_EQ(in_channel->channel, ChannelKey::private_channel(7));
   EXPECT_FALSE(outgoing_line_of(protocol::channel_request(protocol::SayInChannel{ChannelKey::world(), "x"})));
+  const auto in_group = outgoing_line_of(protocol::group_request(protocol::SayInGroup{3, 11, "@everyone go", 5, true}));
+  ASSERT_TRUE(in_group.has_value());
+  EXPECT_EQ(in_group->group, (GroupPlace{3, 11, 5, true}));
+  EXPECT_FALSE(in_group->channel.has_value());
+  // Sent again, it is said as it was: the same channel, reply and mention.
+  EXPECT_EQ(outgoing_message(*in_group), protocol::group_request(protocol::SayInGroup{3, 11, "@everyone go", 5, true}));
+  EXPECT_FALSE(outgoing_line_of(protocol::group_request(protocol::AcceptGroupRules{3})));
   EXPECT_FALSE(outgoing_line_of(protocol::channel_request(protocol::ListChannels{})));
   EXPECT_FALSE(outgoing_line_of(protocol::SetIcon{"class:mage"}));
 }
