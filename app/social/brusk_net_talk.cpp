@@ -9,6 +9,7 @@
 #include "app/social/brusk_net_parts.h"
 #include "app/social/chat_lines.h"
 #include "app/social/outbox_rows.h"
+#include "app/social/room_lines.h"
 #include "brusk-net-client/talk_queries.h"
 #include "brusk-protocol/text.h"
 #include "brusk-net-ui/guild_panel.h"
@@ -90,6 +91,13 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
                   ImGui::Separator();
                 }
           }
+          if (talk.open_place.tag == PlaceKey::Room)
+            if (const auto left_out = left_out_text(social, talk.open_place.room == 0 ? kWorldRoom : kLfgRoom)) {
+              const auto r = shell::wrapped_label(ui, *left_out, FontId::proportional(12), kMuted);
+              ui.ctx().record_widget(
+                  {r.id, look::WidgetRole::Label, *left_out, r.rect, true, false, r.hovered, false, 0});
+              shell::hover_text(r, kLeftOutHover);
+            }
           const auto list = page_lines(social);
           FeedLook feed{social.prefs, app.emoji, app.look, &social.together_link_clicked};
           // A line the service has not confirmed shows under the lines.

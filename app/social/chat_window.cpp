@@ -47,11 +47,6 @@ float chat_var(std::string_view key, float fallback) { return layout::sheet_var(
 
 using basics::char_count;
 
-std::string left_out_text(std::uint32_t n) {
-  return n == 1 ? std::string("A line too long to show was left out.")
-                : fmt::format("{} lines too long to show were left out.", n);
-}
-
 void popup_panel(const look::LookKit& kit, look::UiContext& ctx, Rect rect) {
   look::Painter painter(ctx, ImGui::GetWindowDrawList(), rect);
   for (const auto& s : look::inset_panel_shape(kit, rect, kPopupFill, kPopupFrame, 8)) painter.add(s);
@@ -149,8 +144,7 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
         }
         std::vector<ChatLine> lines;
         if (auto v = s.room_views.find(k); v != s.room_views.end()) {
-          if (const std::uint32_t n = v->second.left_out; n > 0)
-            state_label(inside, left_out_text(n), "The room goes on without it; the activity log notes each one.");
+          if (const auto left_out = left_out_text(s, k)) state_label(inside, *left_out, kLeftOutHover);
           lines.reserve(v->second.lines.size());
           for (const auto& l : v->second.lines) lines.push_back(room_line_to_chat_line(l, model.own_code));
         }

@@ -1,5 +1,7 @@
 #include "app/social/room_lines.h"
 
+#include <fmt/format.h>
+
 #include "brusk-chat-guard/item_link.h"
 
 namespace brusk::app::social {
@@ -24,6 +26,14 @@ std::optional<std::string> submit_room_line(const SocialState& s, RoomKind room,
   if (!s.rooms_sender || !s.rooms_sender->send(RoomCommand{std::move(*line), room}))
     return std::string(room_text::kNoAnswer);
   return std::nullopt;
+}
+
+std::optional<std::string> left_out_text(const SocialState& social, RoomKind room) {
+  const auto it = social.room_views.find(room);
+  if (it == social.room_views.end() || it->second.left_out == 0) return std::nullopt;
+  const std::uint32_t n = it->second.left_out;
+  return n == 1 ? std::string("A line too long to show was left out.")
+                : fmt::format("{} lines too long to show were left out.", n);
 }
 
 }  // namespace brusk::app::social

@@ -29,4 +29,9 @@ RoomState room_state(const SocialState& social, RoomKind room);
 // the rooms thread is gone ("Brusk Net does not answer.").
 std::optional<std::string> submit_room_line(const SocialState& social, RoomKind room, std::string_view text);
 
+// What a room says of the rows it left out as too large to read (none when
+// it left out none), and what hovering it says.
+std::optional<std::string> left_out_text(const SocialState& social, RoomKind room);
+inline constexpr std::string_view kLeftOutHover = "The room goes on without it; the activity log notes each one.";
+
 }  // namespace brusk::app::social

@@ -526,6 +526,20 @@ TEST_F(JourneySocial, ARoomRowTooLargeToReadIsLeftOutAndTheRoomGoesOn) {
     return f.find(before_link) && f.find(kParty) && f.find("A line too long to show was left out.");
   }, 30s)) << j.frame().labels();
   shot(j, "row-left-out");
+  // The Brusk Net window's World page says so too.
+  j.click("Open Brusk Net");
+  j.need("Revavorore", 30s);
+  j.click("Revavorore");
+  j.need("World");
+  j.click("World");
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) {
+    return std::count_if(f.widgets.begin(), f.widgets.end(), [](const Widget& w) {
+             return w.label == "A line too long to show was left out.";
+           }) == 2;
+  })) << j.frame().labels();
+  shot(j, "row-left-out-brusk-net");
+  j.click("Close Brusk Net");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Close Brusk Net") == nullptr; }));
   const std::string own_link = "listen-together:" + std::string(32, 'b');
   j.type_into("Write to World", "still here " + own_link);
   j.key("Return");
