@@ -89,6 +89,22 @@ look::Texture test_logo(look::UiContext& ctx) {
   return look::load_texture_named(ctx, "test-logo", std::move(image), look::kLinearPlain);
 }
 
+// A window of that size drawn without waiting for the display's refresh,
+// with the launcher's fonts; null with the reason as a test failure.
+std::unique_ptr<look::UiWindow> test_window(int width, int height) {
+  look::WindowOptions options;
+  options.width = width;
+  options.height = height;
+  options.vsync = false;
+  auto window = look::UiWindow::open(options);
+  if (!window) {
+    ADD_FAILURE() << window.error();
+    return nullptr;
+  }
+  look::install_fonts((*window)->ctx(), (*window)->pixels_per_point());
+  return std::move(*window);
+}
+
 struct Shot {
   const char* name;
   int width, height;
@@ -139,14 +155,9 @@ TEST(GatehouseWindowTest, DrawsTheSignInScreenInEachMode) {
   };
   for (const auto& shot : shots) {
     SCOPED_TRACE(shot.name);
-    look::WindowOptions options;
-    options.width = shot.width;
-    options.height = shot.height;
-    options.vsync = false;
-    auto window = look::UiWindow::open(options);
-    ASSERT_TRUE(window.has_value()) << window.error();
-    look::UiWindow& w = **window;
-    look::install_fonts(w.ctx(), w.pixels_per_point());
+    const auto window = test_window(shot.width, shot.height);
+    ASSERT_TRUE(window);
+    look::UiWindow& w = *window;
     const look::LookKit kit = look::load_look_kit(w.ctx());
     auto backend = std::make_shared<StillBackend>();
     auto form = new_sign_in_form_with(backend);
@@ -200,14 +211,9 @@ TEST(GatehouseWindowTest, TypedPasswordLeavesNothingInTheEditState) {
   // tests running at the same time neither move it nor are moved by it.
   look::testing::PrivateDisplay display;
   ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  look::WindowOptions options;
-  options.width = 800;
-  options.height = 600;
-  options.vsync = false;
-  auto window = look::UiWindow::open(options);
-  ASSERT_TRUE(window.has_value()) << window.error();
-  look::UiWindow& w = **window;
-  look::install_fonts(w.ctx(), w.pixels_per_point());
+  const auto window = test_window(800, 600);
+  ASSERT_TRUE(window);
+  look::UiWindow& w = *window;
   auto backend = std::make_shared<StillBackend>();
   auto form = new_sign_in_form_with(backend);
   form->email.set("player@example.com");
@@ -270,14 +276,9 @@ TEST(GatehouseWindowTest, TypedPasswordLeavesNothingInTheEditState) {
 // own intake.
 TEST(GatehouseWindowTest, APasswordBeyondSixteenBitsIsKeptWhole) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-  look::WindowOptions options;
-  options.width = 800;
-  options.height = 600;
-  options.vsync = false;
-  auto window = look::UiWindow::open(options);
-  ASSERT_TRUE(window.has_value()) << window.error();
-  look::UiWindow& w = **window;
-  look::install_fonts(w.ctx(), w.pixels_per_point());
+  const auto window = test_window(800, 600);
+  ASSERT_TRUE(window);
+  look::UiWindow& w = *window;
   auto form = new_sign_in_form_with(std::make_shared<StillBackend>());
   form->email.set("player@example.com");
   form->focus_password = true;
@@ -308,14 +309,9 @@ TEST(GatehouseWindowTest, APasswordBeyondSixteenBitsIsKeptWhole) {
 
 TEST(GatehouseWindowTest, MessageBandKeepsItsHeight) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
-  look::WindowOptions options;
-  options.width = 400;
-  options.height = 300;
-  options.vsync = false;
-  auto window = look::UiWindow::open(options);
-  ASSERT_TRUE(window.has_value()) << window.error();
-  look::UiWindow& w = **window;
-  look::install_fonts(w.ctx(), w.pixels_per_point());
+  const auto window = test_window(400, 300);
+  ASSERT_TRUE(window);
+  look::UiWindow& w = *window;
   std::vector<float> heights;
   float band = 0;
   w.frame([&](look::UiContext& ctx) {
@@ -350,14 +346,9 @@ TEST(GatehouseWindowTest, EnterInTheLastFieldPressesTheMainButton) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run)";
   look::testing::PrivateDisplay display;
   ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-  look::WindowOptions options;
-  options.width = 800;
-  options.height = 700;
-  options.vsync = false;
-  auto window = look::UiWindow::open(options);
-  ASSERT_TRUE(window.has_value()) << window.error();
-  look::UiWindow& w = **window;
-  look::install_fonts(w.ctx(), w.pixels_per_point());
+  const auto window = test_window(800, 700);
+  ASSERT_TRUE(window);
+  look::UiWindow& w = *window;
   const std::string password = "a long enough password";
   struct Case {
     const char* what;
