@@ -10,15 +10,17 @@
 //   4. resident memory at Home after the idle time, against the bare
 //      window's, and its growth over that time (from 30 s, once Home's first
 //      clip has opened the decoder's libraries);
-//   and, for reference without a mark, the whole process's CPU per Home
-//   frame (every thread, the driver's included) against the bare window's.
+//   5. the whole process's CPU per Home frame (every thread, the driver's
+//      included) against the bare window's, and the whole process's share
+//      of one core at Home left alone.
 //
 // tour: the launcher in the demo world after the afternoon tour (the tour
 // journey's steps, driven with real X input on a display of its own, where
 // the bare windows then run too), then
 //   - each page's interface-thread CPU per frame, left alone, against the
 //     bare demo frame drawn at Home's pace over the same seconds;
-//   - Home left alone, its frame, and resident memory as for fresh, with
+//   - Home left alone, its frame, the whole process's CPU per frame and
+//     share of one core, and resident memory as for fresh, with
 //     the growth over the idle time (extrapolated to ten minutes, and said
 //     so, when the idle time is shorter).
 //
@@ -256,7 +258,8 @@ double seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // samples.
 struct Pace {
   double fps = 0, core = 0, frame_ms = 0;
-  double process_ms = 0;  // the whole process's CPU per frame
+  double process_ms = 0;    // the whole process's CPU per frame
+  double process_core = 0;  // the whole process's CPU, % of one core
 };
 Pace pace(const Sample& a, const Sample& b) {
   const double wall = seconds(b.at - a.at);
@@ -264,6 +267,7 @@ Pace pace(const Sample& a, const Sample& b) {
   if (wall <= 0) return p;
   p.fps = double(b.frames - a.frames) / wall;
   p.core = (b.cpu - a.cpu) / wall * 100.0;
+  p.process_core = (b.process - a.process) / wall * 100.0;
   p.frame_ms = b.frames > a.frames ? (b.cpu - a.cpu) * 1000.0 / double(b.frames - a.frames) : 0;
   p.process_ms = b.frames > a.frames ? (b.process - a.process) * 1000.0 / double(b.frames - a.frames) : 0;
   return p;
@@ -327,11 +331,18 @@ struct HomeFigures {
 // Mesa's GL thread the driver's work leaves the interface thread but not
 // the process, and the software renderer's own threads show here too.
 Figure whole_process(const HomeFigures& h) {
+  const double ratio = h.bare_process_ms > 0 ? h.home.process_ms / h.bare_process_ms : 0;
   return {"whole-process CPU per Home frame",
           fmt::format("{:.2f} ms against the demo's {:.2f} ms, every thread (the driver's included): {:.1f} times",
-                      h.home.process_ms, h.bare_process_ms,
-                      h.bare_process_ms > 0 ? h.home.process_ms / h.bare_process_ms : 0),
-          "", true, true};
+                      h.home.process_ms, h.bare_process_ms, ratio),
+          "at most 3 times", h.bare_process_ms > 0 && ratio <= 3.0};
+}
+
+// The whole process left alone at Home, every thread: what a launcher left
+// open costs the machine.
+Figure whole_process_left_alone(const HomeFigures& h) {
+  return {"whole process at Home left alone", fmt::format("{:.1f} % of one core", h.home.process_core),
+          "at most 50 %", h.home.process_core <= 50.0};
 }
 
 // Frames and memory of a launcher left alone beside a bare window left alone
@@ -465,6 +476,7 @@ Fresh fresh_figures(const Options& o, const std::function<fs::path(const char*)>
                    h.home.frame_ms, h.bare_frame_ms, kHomePace, frame_ratio, bare_hot_frame_ms, hot_ratio),
        "at most 3 times", frame_ratio <= 3.0},
       whole_process(h),
+      whole_process_left_alone(h),
       {"Home left alone",
        fmt::format("{:.1f} frames a second, interface thread {:.1f} % of one core", h.home.fps, h.home.core),
        "at most 30 frames a second and 15 %", h.home.fps <= 30.5 && h.home.core <= 15.0},
@@ -604,6 +616,7 @@ Tour tour_figures(const Options& o, const fs::path& scratch, const std::function
                                      h.home.frame_ms, h.bare_frame_ms, kHomePace, frame_ratio),
                          "at most 3 times", frame_ratio <= 3.0});
   out.figures.push_back(whole_process(h));
+  out.figures.push_back(whole_process_left_alone(h));
   out.figures.push_back(
       {"Home left alone",
        fmt::format("{:.1f} frames a second, interface thread {:.1f} % of one core", h.home.fps, h.home.core),
