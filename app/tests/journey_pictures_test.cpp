@@ -46,6 +46,13 @@ struct TabsSeen {
   bool more = false;
 };
 
+// The scene drawn behind the Brusk Net column, if any.
+const PictureSeen* column_scene(const Frame& f) {
+  for (const PictureSeen& p : f.pictures)
+    if (p.name.starts_with("social-living-panel")) return &p;
+  return nullptr;
+}
+
 TabsSeen tabs_seen(const Frame& f) {
   TabsSeen s;
   for (std::size_t i = 0; i < kTabs.size(); ++i) {
@@ -267,9 +274,7 @@ TEST(JourneyPictures, TabPicturesClockFaceColumnSceneTitlePicturesAndTheWelcomeC
 
   // Brusk Net's column: its scene fills the column's picture area on the
   // right, under the friends list.
-  const PictureSeen* scene = nullptr;
-  for (const PictureSeen& p : f.pictures)
-    if (p.name.starts_with("social-living-panel")) scene = &p;
+  const PictureSeen* scene = column_scene(f);
   ASSERT_NE(scene, nullptr) << "no scene behind the Brusk Net column";
   EXPECT_GT(scene->x, 900);
   EXPECT_GT(scene->h, 400);
@@ -324,9 +329,7 @@ TEST(JourneyPictures, OnASmallScreen) {
   EXPECT_LE(f.window_h, 640);
   EXPECT_FALSE(tabs_seen(f).more);
   EXPECT_TRUE(f.picture("title-icon-Settings") == nullptr);
-  bool scene = false;
-  for (const PictureSeen& p : f.pictures) scene |= p.name.starts_with("social-living-panel");
-  EXPECT_TRUE(scene);
+  EXPECT_NE(column_scene(f), nullptr);
   EXPECT_TRUE(overlaps(f).empty()) << overlaps(f).front();
   j.screenshot("small-screen-home");
 

@@ -105,6 +105,16 @@ std::unique_ptr<look::UiWindow> test_window(int width, int height) {
   return std::move(*window);
 }
 
+// Draws the form in a 500-point-wide child region at (20, 20).
+void draw_form(look::UiContext& ctx, SignInForm& form, float height = 500) {
+  look::Area area(ctx);
+  ImGui::SetCursorScreenPos({20, 20});
+  ImGui::BeginChild("##form", {500, height});
+  look::Area inner(ctx);
+  sign_in_form(inner, form);
+  ImGui::EndChild();
+}
+
 struct Shot {
   const char* name;
   int width, height;
@@ -218,14 +228,7 @@ TEST(GatehouseWindowTest, TypedPasswordLeavesNothingInTheEditState) {
   auto form = new_sign_in_form_with(backend);
   form->email.set("player@example.com");
   form->focus_password = true;
-  auto draw = [&](look::UiContext& ctx) {
-    look::Area area(ctx);
-    ImGui::SetCursorScreenPos({20, 20});
-    ImGui::BeginChild("##form", {500, 500});
-    look::Area inner(ctx);
-    sign_in_form(inner, *form);
-    ImGui::EndChild();
-  };
+  auto draw = [&](look::UiContext& ctx) { draw_form(ctx, *form); };
   auto type = [&](const char* text) {
     ImGui::SetCurrentContext(w.ctx().imgui());
     ImGui::GetIO().AddInputCharactersUTF8(text);
@@ -282,14 +285,7 @@ TEST(GatehouseWindowTest, APasswordBeyondSixteenBitsIsKeptWhole) {
   auto form = new_sign_in_form_with(std::make_shared<StillBackend>());
   form->email.set("player@example.com");
   form->focus_password = true;
-  auto draw = [&](look::UiContext& ctx) {
-    look::Area area(ctx);
-    ImGui::SetCursorScreenPos({20, 20});
-    ImGui::BeginChild("##form", {500, 500});
-    look::Area inner(ctx);
-    sign_in_form(inner, *form);
-    ImGui::EndChild();
-  };
+  auto draw = [&](look::UiContext& ctx) { draw_form(ctx, *form); };
   auto typed = [&](const std::string& text) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
@@ -400,14 +396,7 @@ TEST(GatehouseWindowTest, EnterInTheLastFieldPressesTheMainButton) {
     if (std::string_view(c.what) == "check the mail") backend->key_state = kKeyUnchecked;
     auto form = new_sign_in_form_with(backend);
     c.fill(*form);
-    auto draw = [&](look::UiContext& ctx) {
-      look::Area area(ctx);
-      ImGui::SetCursorScreenPos({20, 20});
-      ImGui::BeginChild("##form", {500, 640});
-      look::Area inner(ctx);
-      sign_in_form(inner, *form);
-      ImGui::EndChild();
-    };
+    auto draw = [&](look::UiContext& ctx) { draw_form(ctx, *form, 640); };
     for (int i = 0; i < 3; ++i) w.frame(draw);
     look::Rect field;
     for (const auto& r : w.ctx().previous_widgets())

@@ -100,21 +100,20 @@ TEST_F(Headless, TabsFoldToTheirPicturesBeforeAnyGoesIntoTheMoreList) {
       if (r.label == "\xC2\xBB" && r.rect.max.y < 100) seen.more = true;
     return seen;
   };
-  const Seen wide = look_at(1900);
-  EXPECT_EQ(wide.on_bar, 7);
-  EXPECT_EQ(wide.titled, 7);
-  EXPECT_EQ(wide.pictured, 7);
-  EXPECT_FALSE(wide.more);
-  const Seen compact = look_at(1252);
-  EXPECT_EQ(compact.on_bar, 7) << "no tab goes into the list while pictures fit";
-  EXPECT_EQ(compact.titled, 1) << "only How to Play keeps its title";
-  EXPECT_EQ(compact.pictured, 7);
-  EXPECT_FALSE(compact.more);
-  const Seen folded = look_at(950);
-  EXPECT_EQ(folded.on_bar, 7);
-  EXPECT_EQ(folded.titled, 0);
-  EXPECT_EQ(folded.pictured, 7);
-  EXPECT_FALSE(folded.more);
+  // While pictures fit, no tab goes into the list: titles fold first (at
+  // 1252 only How to Play keeps its title).
+  struct Width {
+    float width;
+    int titled;
+  };
+  for (const Width& c : {Width{1900, 7}, Width{1252, 1}, Width{950, 0}}) {
+    SCOPED_TRACE(c.width);
+    const Seen seen = look_at(c.width);
+    EXPECT_EQ(seen.on_bar, 7);
+    EXPECT_EQ(seen.titled, c.titled);
+    EXPECT_EQ(seen.pictured, 7);
+    EXPECT_FALSE(seen.more);
+  }
   const Seen narrow = look_at(800);
   EXPECT_TRUE(narrow.more);
   EXPECT_GT(narrow.on_bar, 0);

@@ -2,6 +2,8 @@
 // the manager's decisions that need no job.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <fmt/format.h>
 
 #include "update/check.h"
@@ -23,6 +25,20 @@ std::string notice_text(std::string extra_game = "", std::string notice = "null"
 }
 
 constexpr std::int64_t kNow = 1796083200;  // 2026-12-01T00:00:00Z
+
+// A manager of a game folder, outside the launcher's own folder, with an
+// install on offer; its jobs' threads are `hooks.start_thread`.
+std::unique_ptr<ManageState> manager_with_an_install_offer(ManageHooks hooks) {
+  hooks.runs_from_launcher_folder = [] { return false; };
+  hooks.game_start_idle = [] { return true; };
+  hooks.save_settings = [](const basics::LauncherSettings&) -> std::expected<void, std::string> { return {}; };
+  hooks.now = [] { return std::chrono::steady_clock::time_point{}; };
+  auto m = std::make_unique<ManageState>("https://x.test/updates/feed/current.json", std::vector<package::TrustedKey>{},
+                                         "/games/Game", std::nullopt, basics::LauncherSettings{}, hooks);
+  m->offer = UpdateOffer{};
+  m->offer->game_update_needed = true;
+  return m;
+}
 
 TEST(Notice, ReaderRefusalsNameTheFieldAndPlace) {
   EXPECT_TRUE(read_update_notice(notice_text()));
@@ -161,13 +177,8 @@ TEST(Manage, ThePausedCountFollowsTheStoppingJobAndResumeGoesOnFromIt) {
   std::vector<UpdateChannel::Sender> senders;
   ManageHooks hooks;
   hooks.start_thread = [&](JobInput, UpdateChannel::Sender sender) { senders.push_back(std::move(sender)); };
-  hooks.runs_from_launcher_folder = [] { return false; };
-  hooks.game_start_idle = [] { return true; };
-  hooks.save_settings = [](const basics::LauncherSettings&) -> std::expected<void, std::string> { return {}; };
-  hooks.now = [] { return std::chrono::steady_clock::time_point{}; };
-  ManageState m("https://x.test/updates/feed/current.json", {}, "/games/Game", std::nullopt, {}, hooks);
-  m.offer = UpdateOffer{};
-  m.offer->game_update_needed = true;
+  const auto manager = manager_with_an_install_offer(std::move(hooks));
+  ManageState& m = *manager;
   m.start_update_job(UpdateJob::Install);
   ASSERT_EQ(senders.size(), 1u);
   const auto downloaded = [](std::uint64_t done) {
@@ -233,13 +244,8 @@ TEST(Manage, APauseIsRefusedOnceTheJobIsPastStoppingAndKeptBefore) {
     stops.push_back(input.stop);
     senders.push_back(std::move(sender));
   };
-  hooks.runs_from_launcher_folder = [] { return false; };
-  hooks.game_start_idle = [] { return true; };
-  hooks.save_settings = [](const basics::LauncherSettings&) -> std::expected<void, std::string> { return {}; };
-  hooks.now = [] { return std::chrono::steady_clock::time_point{}; };
-  ManageState m("https://x.test/updates/feed/current.json", {}, "/games/Game", std::nullopt, {}, hooks);
-  m.offer = UpdateOffer{};
-  m.offer->game_update_needed = true;
+  const auto manager = manager_with_an_install_offer(std::move(hooks));
+  ManageState& m = *manager;
   EXPECT_EQ(m.pause_state(), PauseState::None);
 
   m.start_update_job(UpdateJob::Install);
