@@ -13,6 +13,7 @@
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 
+#include "brusk-basics/text.h"
 #include "look/emoji_face.h"
 #include "look/text_field.h"
 
@@ -659,16 +660,7 @@ std::string toolkit_text(std::string_view text) {
   std::string storage;
   const std::string_view composed = composed_form(text, storage);
   if (all_ascii(composed)) return std::string(composed);
-  std::string out;
-  out.reserve(composed.size());
-  const char* s = composed.data();
-  const char* end = s + composed.size();
-  while (s < end) {
-    const char* at = s;
-    const char32_t c = next_character(s, end);
-    if (!draws_nothing(c) && !is_combining_mark(c)) out.append(at, s);
-  }
-  return out;
+  return basics::valid_utf8_without(composed, [](char32_t c) { return draws_nothing(c) || is_combining_mark(c); });
 }
 
 namespace {

@@ -93,6 +93,21 @@ TEST_F(TextLayout, AMarkWithoutAComposedFormStandsOverItsLetterOrIsLeftOut) {
   EXPECT_FALSE(shows_fallback(*piled));
 }
 
+TEST(ToolkitText, ComposedWithoutWhatItCannotDraw) {
+  const struct {
+    const char* what;
+    std::string given, drawn;
+  } cases[] = {
+      {"plain", "Rook", "Rook"},
+      {"an accent written apart", "Rene" + kAcute + "e", "Ren" + kEAcute + "e"},
+      {"a mark with no composed form", "q" + kAcute + "!", "q!"},
+      {"a joiner and a direction override", "a\xE2\x80\x8D" "b\xE2\x80\xAE" "c", "abc"},
+      {"an emoji", kThumbs + " " + kMoon, kThumbs + " " + kMoon},
+      {"a byte that is no character", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(toolkit_text(c.given), c.drawn) << c.what;
+}
+
 TEST_F(TextLayout, ATextIsCutToItsWidthWithAnEllipsisWhereItIsCut) {
   const FontId font = FontId::proportional(14);
   const Color32 colour = palette::kParchment;
@@ -135,13 +150,10 @@ class Fields : public ::testing::Test {
   void frame(std::initializer_list<int> keys = {}, bool ctrl = false, ImVec2 mouse = {-1, -1}, bool down = false) {
     ImGui::SetCurrentContext(ctx->imgui());
     ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = mouse;
-    io.MouseDown[0] = down;
     for (bool& k : io.KeysDown) k = false;
     for (int k : keys) io.KeysDown[k] = true;
     io.KeyCtrl = ctrl;
-    time += 1.0 / 60;
-    ctx->begin_frame({time, false, true});
+    ctx->begin_headless_frame(time += 1.0 / 60, mouse, down);
     Area area(*ctx);
     ImGui::SetCursorScreenPos({10, 10});
     out = framed_text_edit(kit, area, text, "Message", 400);
@@ -254,11 +266,7 @@ TEST_F(Fields, AFieldOfSeveralLinesKeepsAndDrawsEveryCharacter) {
   std::string lines = "List: " + kThumbs + "\n" + kCafe + " e" + kAcute;
   ctx->set_record_texts(true);
   auto field = [&](ImVec2 mouse, bool down) {
-    ImGui::SetCurrentContext(ctx->imgui());
-    ImGuiIO& io = ImGui::GetIO();
-    io.MousePos = mouse;
-    io.MouseDown[0] = down;
-    ctx->begin_frame({time += 1.0 / 60, false, true});
+    ctx->begin_headless_frame(time += 1.0 / 60, mouse, down);
     ImGui::SetCursorScreenPos({10, 10});
     unicode_input_multiline(*ctx, "##lines", lines, {300, 120}, 0, nullptr, nullptr, FieldLook{palette::kParchment});
     ctx->end_frame();
