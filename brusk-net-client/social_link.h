@@ -46,7 +46,9 @@ class SocialLink {
 
   virtual ~SocialLink() = default;
   // Waits at most `wait` for one whole message; a time-out leaves the read
-  // pending for the next call, so nothing is lost.
+  // pending for the next call, so nothing is lost. A message over
+  // kMaxSocialMessage gives TooLarge, however the peer ends the link after
+  // it, and so does every read after that.
   virtual ReadResult read(std::chrono::milliseconds wait) = 0;
   // One binary frame, written and flushed within `deadline`.
   virtual SendStatus write(std::span<const std::uint8_t> payload, std::chrono::milliseconds deadline) = 0;

@@ -18,22 +18,43 @@ void Link::close_socket() {
   ws_.next_layer().lowest().socket().close(ignored);
 }
 
+// The cap on a message is counted here, not left to the WebSocket layer:
+// that layer refuses an oversized message by closing the link itself and then
+// reports whatever its close ran into (over TLS a peer that ends TLS, or one
+// that just drops the socket, makes that an ordinary failure), so the link
+// could not tell a message over the cap from a drop. Read in parts of at most
+// what is left under the cap, a message one byte over it is known as such
+// whatever comes after it.
+void Link::read_part() {
+  ws_.async_read_some(buffer_, kMaxSocialMessage + 1 - buffer_.size(), [this](error_code ec, std::size_t) {
+    if (!ec && buffer_.size() > kMaxSocialMessage) {
+      too_large_ = true;
+    } else if (!ec && !ws_.is_message_done()) {
+      read_part();
+      return;
+    }
+    read_pending_ = false;
+    read_done_ = true;
+    read_finished_or_idle_ = true;
+    read_ec_ = ec;
+    if (!ec && !too_large_) last_heard_ = Clock::now();
+  });
+}
+
 SocialLink::ReadResult Link::read(std::chrono::milliseconds wait) {
+  if (too_large_) return {ReadStatus::TooLarge, {}, true};
   if (!read_pending_ && !read_done_) {
     read_pending_ = true;
     read_finished_or_idle_ = false;
-    ws_.async_read(buffer_, [this](error_code ec, std::size_t) {
-      read_pending_ = false;
-      read_done_ = true;
-      read_finished_or_idle_ = true;
-      read_ec_ = ec;
-      if (!ec) last_heard_ = Clock::now();
-    });
+    read_part();
   }
   if (!read_done_ && !run_until(*ioc_, read_done_, Clock::now() + wait)) return {ReadStatus::TimedOut, {}, true};
   read_done_ = false;
   ReadResult out;
-  if (!read_ec_) {
+  if (too_large_) {
+    buffer_.consume(buffer_.size());
+    out.status = ReadStatus::TooLarge;
+  } else if (!read_ec_) {
     auto data = buffer_.data();
     const auto* p = static_cast<const std::uint8_t*>(data.data());
     out.bytes.assign(p, p + data.size());
@@ -42,8 +63,6 @@ SocialLink::ReadResult Link::read(std::chrono::milliseconds wait) {
     out.status = ReadStatus::Frame;
   } else if (read_ec_ == websocket::error::closed) {
     out.status = ReadStatus::Closed;
-  } else if (read_ec_ == websocket::error::message_too_big || read_ec_ == websocket::error::buffer_overflow) {
-    out.status = ReadStatus::TooLarge;
   } else {
     out.status = ReadStatus::Failed;
   }
@@ -85,7 +104,9 @@ SocialLink::SendStatus Link::finish(const bool& done, const error_code& ec, std:
 void Link::close(std::chrono::milliseconds deadline) {
   bool done = false;
   error_code ec;
-  ws_.async_close(websocket::close_code::none, [&](error_code e) {
+  // After a message over the cap the peer hears why, as the WebSocket layer
+  // itself would say it.
+  ws_.async_close(too_large_ ? websocket::close_code::too_big : websocket::close_code::none, [&](error_code e) {
     ec = e;
     done = true;
   });

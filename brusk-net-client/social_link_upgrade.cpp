@@ -32,7 +32,9 @@ Opened finish_open(std::unique_ptr<Link> link, const SocialAddress& address, con
   auto& ws = link->ws();
   ws.set_option(websocket::stream_base::decorator(Decorate{bearer}));
   ws.set_option(websocket::stream_base::timeout{websocket::stream_base::none(), websocket::stream_base::none(), false});
-  ws.read_message_max(kMaxSocialMessage);
+  // No cap of the WebSocket layer's own: the link's read counts each
+  // message against kMaxSocialMessage (social_link_io.cpp).
+  ws.read_message_max(0);
   ws.write_buffer_bytes(131'072);
   ws.auto_fragment(false);
   websocket::response_type response;

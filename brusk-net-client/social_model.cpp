@@ -33,6 +33,12 @@ void apply_social_message(SocialModel& model, const ServerMessage& message, cons
     line.line_value = m->time;
     line.mine = m->mine;
     auto& lines = model.conversations[m->code];
+    // The service greets every link with the recent whisper history: a line
+    // already kept is the same line again, neither added nor counted.
+    const bool kept = std::any_of(lines.begin(), lines.end(), [&](const ChatLine& l) {
+      return l.line_value == line.line_value && l.sender == line.sender && l.text == line.text;
+    });
+    if (kept) return;
     lines.push_back(std::move(line));
     if (lines.size() > kConversationLines)
       lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(kConversationLines));

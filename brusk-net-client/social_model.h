@@ -61,7 +61,9 @@ struct SocialModel {
 std::string_view social_error_text(std::uint8_t code);
 
 // Applies the kinds the record keeps (0-3, 5, 6, 11-13, 17); every other
-// kind leaves it untouched. `open_place` is the talk state's open place and
+// kind leaves it untouched. A whisper line equal to one kept in its
+// conversation (same sender, time and text) is neither kept again nor
+// counted. `open_place` is the talk state's open place and
 // `open_tab_codes` the friend codes of the unfolded chat tabs: whispers from
 // a friend shown there raise no unread count.
 void apply_social_message(SocialModel& model, const ServerMessage& message, const PlaceKey& open_place,

@@ -110,6 +110,7 @@ class Link final : public SocialLink {
  private:
   SendStatus finish(const bool& done, const error_code& ec, std::chrono::milliseconds deadline);
   void close_socket();
+  void read_part();
 
   std::unique_ptr<asio::io_context> ioc_;
   websocket::stream<ErasedStream> ws_;
@@ -117,6 +118,9 @@ class Link final : public SocialLink {
   bool read_pending_ = false;
   bool read_done_ = false;
   bool read_finished_or_idle_ = true;
+  // More than the cap of the message being read has come: the stream sits
+  // in the middle of it and is only closed from here on.
+  bool too_large_ = false;
   error_code read_ec_;
   Clock::time_point last_heard_ = Clock::now();
 };

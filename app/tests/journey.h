@@ -302,6 +302,11 @@ std::optional<ScreenWindow> open_music_player(Journey& j, std::chrono::milliseco
 std::unique_ptr<stand_in::StandInProcess> start_social_stand_in(std::vector<std::string> args);
 // Sends the launcher to it (BRUSK_SOCIAL_PORT).
 void reach_brusk_net(Options& o, const stand_in::StandInProcess& net);
+// A test authority for "localhost" made in `folder` by Brusk Net's
+// stand-in: ca.pem, and the cert.pem and key.pem it signed, for services
+// that answer over TLS to a launcher trusting ca.pem (SSL_CERT_FILE).
+// False when it could not be made.
+bool make_localhost_authority(const fs::path& folder);
 // Every client frame it recorded into `record`, hexadecimal, one a line, in
 // the order they came (one connection at a time).
 std::vector<std::string> recorded_frames(const fs::path& record);

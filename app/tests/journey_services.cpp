@@ -2,6 +2,10 @@
 // Net's stand-in) and signing in against them as a person does.
 #include "app/tests/journey.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -35,14 +39,33 @@ bool put_away_music_player(Journey& j, std::chrono::milliseconds limit) {
   return j.wait_until([&](const Frame& f) { return f.find(kOpenIt) && !f.find(kMinimise); });
 }
 
-std::unique_ptr<stand_in::StandInProcess> start_social_stand_in(std::vector<std::string> args) {
+namespace {
+
+fs::path social_stand_in_program() {
 #ifdef BRUSK_STAND_IN_SOCIAL
-  const fs::path program = program_path("BRUSK_STAND_IN_SOCIAL", BRUSK_STAND_IN_SOCIAL);
+  return program_path("BRUSK_STAND_IN_SOCIAL", BRUSK_STAND_IN_SOCIAL);
 #else
-  const fs::path program = program_path("BRUSK_STAND_IN_SOCIAL", "brusk-stand-in-social");
+  return program_path("BRUSK_STAND_IN_SOCIAL", "brusk-stand-in-social");
 #endif
+}
+
+}  // namespace
+
+std::unique_ptr<stand_in::StandInProcess> start_social_stand_in(std::vector<std::string> args) {
   args.insert(args.begin(), {"--port", "0"});
-  return std::make_unique<stand_in::StandInProcess>(program.string(), std::move(args));
+  return std::make_unique<stand_in::StandInProcess>(social_stand_in_program().string(), std::move(args));
+}
+
+bool make_localhost_authority(const fs::path& folder) {
+  const std::string program = social_stand_in_program().string();
+  const std::string where = folder.string();
+  const char* argv[] = {program.c_str(), "--make-test-authority", where.c_str(), "localhost", nullptr};
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(folder / "ca.pem") &&
+         fs::exists(folder / "cert.pem") && fs::exists(folder / "key.pem");
 }
 
 void reach_brusk_net(Options& o, const stand_in::StandInProcess& net) {

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "brusk-basics/hex.h"
 #include "brusk-net-client/link_thread.h"
 #include "brusk-net-client/social_address.h"
@@ -26,6 +28,7 @@ using namespace protocol;
 using testing::read_text;
 using testing::StandIn;
 using testing::TempFolder;
+using testing::TestAuthority;
 using testing::write_script;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -177,18 +180,10 @@ TEST(SocialLink, SilentAndAbsentServersEndWithinDeadlines) {
 }
 
 TEST(SocialLink, TlsChecksTheServiceCertificate) {
-  TempFolder dir;
-  ASSERT_EQ(std::system((std::string(BRUSK_STAND_IN_SOCIAL) + " --make-test-authority " + dir.path().string() +
-                         " localhost").c_str()),
-            0);
-  StandIn server({"--cert", (dir.path() / "cert.pem").string(), "--key", (dir.path() / "key.pem").string()});
-  auto trusting = [&](bool with_ca) -> TlsConfigProvider {
-    return [with_ca, ca = (dir.path() / "ca.pem").string()](std::string_view) {
-      std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-      if (with_ca) SSL_CTX_load_verify_locations(ctx.get(), ca.c_str(), nullptr);
-      return ctx;
-    };
-  };
+  const TestAuthority authority;
+  ASSERT_TRUE(authority.made());
+  StandIn server(authority.serving());
+  auto trusting = [&](bool with_ca) { return authority.trusting(with_ca); };
   auto ok = open_social_link(local(server.port(), true, "localhost"), pass_span(), trusting(true), quick());
   ASSERT_TRUE(ok.has_value()) << ok.error();
   auto greeting = (*ok)->read(milliseconds(3000));
@@ -213,18 +208,13 @@ TEST(SocialLink, TlsChecksTheServiceCertificate) {
 // read waits, a ping, and a close that ends well within its deadline.
 TEST(SocialLink, TlsCarriesLargeMessagesWritesPingsAndTheClose) {
   TempFolder dir;
-  ASSERT_EQ(std::system((std::string(BRUSK_STAND_IN_SOCIAL) + " --make-test-authority " + dir.path().string() +
-                         " localhost").c_str()),
-            0);
+  const TestAuthority authority;
+  ASSERT_TRUE(authority.made());
   auto script = write_script(dir.path(), "s", {"expect 0001", "send-size 60000", "expect 0a00"});
-  StandIn server({"--cert", (dir.path() / "cert.pem").string(), "--key", (dir.path() / "key.pem").string(),
-                  "--record", dir.path().string(), "--script", script});
-  TlsConfigProvider trusting = [ca = (dir.path() / "ca.pem").string()](std::string_view) {
-    std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-    SSL_CTX_load_verify_locations(ctx.get(), ca.c_str(), nullptr);
-    return ctx;
-  };
-  auto link = open_social_link(local(server.port(), true, "localhost"), pass_span(), trusting, quick());
+  auto args = authority.serving();
+  args.insert(args.end(), {"--record", dir.path().string(), "--script", script});
+  StandIn server(args);
+  auto link = open_social_link(local(server.port(), true, "localhost"), pass_span(), authority.trusting(), quick());
   ASSERT_TRUE(link.has_value()) << link.error();
   auto big = (*link)->read(milliseconds(3000));
   ASSERT_EQ(big.status, SocialLink::ReadStatus::Frame);
@@ -272,12 +262,15 @@ struct Harness {
   std::vector<LinkEvent> seen;
   std::vector<Clock::time_point> seen_at;  // when each event was taken
 
-  Harness(int port, LinkTimings timings, std::chrono::milliseconds keep_alive = milliseconds(45'000)) {
+  // With `tls`, the link goes over TLS to "localhost".
+  Harness(int port, LinkTimings timings, std::chrono::milliseconds keep_alive = milliseconds(45'000),
+          TlsConfigProvider tls = nullptr) {
     auto [req_send, req_recv] = Requests::make();
     auto [ev_send, ev_recv] = Events::make();
-    LinkThreadStart start{std::move(req_recv), std::move(ev_send), local(port), [] {
-                            return std::optional<basics::SecretBuffer>(basics::SecretBuffer(kPass));
-                          }};
+    const bool secure = tls != nullptr;
+    LinkThreadStart start{std::move(req_recv), std::move(ev_send), local(port, secure, secure ? "localhost" : "127.0.0.1"),
+                          [] { return std::optional<basics::SecretBuffer>(basics::SecretBuffer(kPass)); }};
+    start.tls_source = std::move(tls);
     start.timings = timings;
     start.read_wait = milliseconds(50);
     start.delay_unit = milliseconds(50);
@@ -477,32 +470,84 @@ TEST(LinkThread, AGreetingOverTheCapIsReopenedLessAndLessOftenAndSaysWhy) {
       {1, 2}, {2, 30}, {3, 60}, {4, 120}, {5, 240}, {6, 300}, {7, 300}, {1000, 300}};
   for (const auto& [refusals, wait] : schedule) EXPECT_EQ(too_large_wait(refusals), wait) << refusals;
 
-  TempFolder dir;
-  basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path().string());
-  StandIn server({"--record", dir.path().string(), "--whisper-line", "B4N8RT|Brannoc|" + std::string(100'000, 'Q')});
-  Harness h(server.port(), quick());
-  ASSERT_TRUE(h.pump([&] { return h.connections() >= 1; }));
-  const auto first = h.times_of<LinkConnected>().front();
-  // A minute of the waits after the first link opened.
-  h.pump([] { return false; }, milliseconds(3000) - std::chrono::duration_cast<milliseconds>(Clock::now() - first));
-  const auto opened = h.times_of<LinkConnected>();
-  const auto dropped = h.times_of<LinkDisconnected>();
-  // Opened at 0, about 2 and about 32: reopened twice, no more.
-  ASSERT_EQ(opened.size(), 3u);
-  ASSERT_GE(dropped.size(), 2u);
-  EXPECT_LT(opened[1] - dropped[0], milliseconds(1000));
-  EXPECT_GE(opened[2] - dropped[1], milliseconds(1400));
-  for (const auto& reason : h.reasons()) EXPECT_EQ(reason, kTooLargeText);
-  EXPECT_EQ(h.state.talk.reason, kTooLargeText);
-  EXPECT_FALSE(h.state.talk.connected);
-  // The service saw exactly those three links.
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "handshake-2.txt"));
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / "handshake-3.txt"));
-  const std::string log = activity_log(dir.path());
-  EXPECT_NE(log.find("Brusk Net sent a message over 64 KiB; the link was closed and is opened again in 2 s."),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("opened again in 30 s."), std::string::npos) << log;
+  const TestAuthority authority;
+  ASSERT_TRUE(authority.made());
+  for (const bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "over TLS" : "plain");
+    TempFolder dir;
+    basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path().string());
+    std::vector<std::string> args{"--record", dir.path().string(), "--whisper-line",
+                                  "B4N8RT|Brannoc|" + std::string(100'000, 'Q')};
+    if (secure) for (const auto& a : authority.serving()) args.push_back(a);
+    StandIn server(args);
+    Harness h(server.port(), quick(), milliseconds(45'000), secure ? authority.trusting() : nullptr);
+    ASSERT_TRUE(h.pump([&] { return h.connections() >= 1; }));
+    const auto first = h.times_of<LinkConnected>().front();
+    // A minute of the waits after the first link opened.
+    h.pump([] { return false; }, milliseconds(3000) - std::chrono::duration_cast<milliseconds>(Clock::now() - first));
+    const auto opened = h.times_of<LinkConnected>();
+    const auto dropped = h.times_of<LinkDisconnected>();
+    // Opened at 0, about 2 and about 32: reopened twice, no more.
+    ASSERT_EQ(opened.size(), 3u);
+    ASSERT_GE(dropped.size(), 2u);
+    EXPECT_LT(opened[1] - dropped[0], milliseconds(1000));
+    EXPECT_GE(opened[2] - dropped[1], milliseconds(1400));
+    for (const auto& reason : h.reasons()) EXPECT_EQ(reason, kTooLargeText);
+    EXPECT_EQ(h.state.talk.reason, kTooLargeText);
+    EXPECT_FALSE(h.state.talk.connected);
+    // The service saw exactly those three links.
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "handshake-2.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "handshake-3.txt"));
+    const std::string log = activity_log(dir.path());
+    EXPECT_NE(log.find("Brusk Net sent a message over 64 KiB; the link was closed and is opened again in 2 s."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("opened again in 30 s."), std::string::npos) << log;
+  }
+}
+
+// However the peer ends the link after a message over the cap (it ends TLS
+// with its close notification, it just drops the socket, or it stays and
+// answers the close), the link says the message was too large, over TLS as
+// over plain TCP: a whisper of 100,000 characters, and a list of 10,000
+// friends (one message of about 240 KB).
+TEST(LinkThread, AMessageOverTheCapIsToldAsSuchHoweverThePeerEndsTheLink) {
+  const TestAuthority authority;
+  ASSERT_TRUE(authority.made());
+  FriendList friends;
+  for (int i = 0; i < 10'000; ++i)
+    friends.friends.push_back(
+        FriendEntry{fmt::format("F{:05}", i), fmt::format("Friend {:05}", i), i % 2 == 0, "menu", "", 0, ""});
+  ASSERT_GT(write_server_message(friends).size(), 200'000u);
+  const std::vector<std::pair<std::string, ServerMessage>> messages = {
+      {"a whisper of 100,000 characters", WhisperLine{"B4N8RT", "Brannoc", std::string(100'000, 'Q'), 5, false}},
+      {"10,000 friends", friends}};
+  const std::vector<std::pair<std::string, std::string>> endings = {
+      {"ends TLS", "end"}, {"drops the socket", "hangup"}, {"stays", "sleep 1"}};
+  for (const bool secure : {false, true})
+    for (const auto& [what, message] : messages)
+      for (const auto& [how, step] : endings) {
+        SCOPED_TRACE(fmt::format("{}, {}, the peer {}", secure ? "over TLS" : "plain", what, how));
+        TempFolder dir;
+        basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path().string());
+        auto script = write_script(dir.path(), "s",
+                                   {"expect 0001", "send " + hex(Welcome{"ME", "nick"}), "send " + hex(message), step});
+        std::vector<std::string> args{"--script", script};
+        if (secure) for (const auto& a : authority.serving()) args.push_back(a);
+        StandIn server(args);
+        Harness h(server.port(), quick(), milliseconds(45'000), secure ? authority.trusting() : nullptr);
+        ASSERT_TRUE(h.pump([&] { return h.first_disconnect().has_value(); }));
+        h.stop();
+        EXPECT_EQ(h.connections(), 1);
+        EXPECT_EQ(h.first_disconnect(), std::string(kTooLargeText));
+        // Nothing of the message reached the record.
+        EXPECT_FALSE(h.state.model.friend_list.has_value());
+        EXPECT_TRUE(h.state.model.conversations.empty());
+        const std::string log = activity_log(dir.path());
+        EXPECT_NE(log.find("Brusk Net sent a message over 64 KiB; the link was closed and is opened again in 2 s."),
+                  std::string::npos)
+            << log;
+      }
 }
 
 // A link that held a minute starts the waits again at 2 s.

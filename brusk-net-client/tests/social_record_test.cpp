@@ -75,10 +75,43 @@ TEST(SocialRecord, WhispersKeep200LinesAndCountWhatIsNotInView) {
 
   SocialModel n;
   apply(n, whisper("A1", "x"), PlaceKey::whispers("A1"));
-  apply(n, whisper("A1", "x"), PlaceKey::of(PlaceKey::Friends), {"A1"});
+  apply(n, whisper("A1", "y"), PlaceKey::of(PlaceKey::Friends), {"A1"});
   EXPECT_FALSE(n.unread.contains("A1"));
-  apply(n, whisper("A1", "x"), PlaceKey::whispers("B2"), {"C3"});  // a folded tab is not listed
+  apply(n, whisper("A1", "z"), PlaceKey::whispers("B2"), {"C3"});  // a folded tab is not listed
   EXPECT_EQ(n.unread.at("A1"), 1u);
+}
+
+// Every link is greeted with the recent whisper history. Three reconnects
+// leave one copy of each line, and count none of them again: not after the
+// player read the conversation, nor on top of what is still unread.
+TEST(SocialRecord, TheWhisperHistoryOfEachLinkIsKeptOnceAndCountedOnce) {
+  const std::vector<ServerMessage> greeting = {
+      Welcome{"ME", "nick"},
+      WhisperLine{"H1", "Hollis", "Ready for a run tonight?", 1000, false},
+      // Each differs from it in one thing only: all are lines of their own.
+      WhisperLine{"H1", "Hollis", "Ready for a run tonight?", 1060, false},
+      WhisperLine{"H1", "Hollis", "Ready?", 1000, false},
+      WhisperLine{"H1", "Hollis", "Ready for a run tonight?", 1000, true},
+      WhisperLine{"B2", "Bran", "Ready for a run tonight?", 1000, false},
+  };
+  SocialModel m;
+  for (const auto& message : greeting) apply(m, message);
+  ASSERT_EQ(m.conversations.at("H1").size(), 4u);
+  ASSERT_EQ(m.conversations.at("B2").size(), 1u);
+  EXPECT_EQ(m.unread.at("H1"), 3u);
+  const auto first = m.conversations;
+  m.unread.erase("H1");  // Hollis's conversation was opened
+
+  for (int link = 0; link < 3; ++link)
+    for (const auto& message : greeting) apply(m, message);
+  EXPECT_EQ(m.conversations, first);
+  EXPECT_FALSE(m.unread.contains("H1"));
+  EXPECT_EQ(m.unread.at("B2"), 1u);
+
+  // What comes after the history is new, and counted.
+  apply(m, WhisperLine{"H1", "Hollis", "On my way", 1100, false});
+  EXPECT_EQ(m.conversations.at("H1").size(), 5u);
+  EXPECT_EQ(m.unread.at("H1"), 1u);
 }
 
 TEST(SocialRecord, ServiceWordsAndFavourites) {

@@ -21,15 +21,18 @@
 // --script: the steps of a connection after the upgrade; the k-th
 //   connection runs the k-th script (the last one repeats). Steps, one a line:
 //   send HEX | send-text TEXT | send-size N | send-part N K | expect HEX |
-//   sleep MS | close | hangup | stall | serve. Without a script a connection
-//   greets and serves.
+//   sleep MS | greet | close | end | hangup | stall | serve. Without a script
+//   a connection greets and serves. "greet" sends the greeting a connection
+//   without a script gets; "end" ends TLS with its close notification, then
+//   closes the socket, where "hangup" just drops it.
 //   After its last step a connection records what the client sends (pings
 //   as "ping") until the client leaves.
 // --demo: a connection without a script greets the demo player and hands
 //   out demo friends, a friend request, a whisper and chat channels, a
 //   guild and an allegiance with their pages, and the player's profile.
 // --whisper-line adds a whisper from a friend to the greeting (after the
-//   demo's own), as the service's greeting carries the whisper history.
+//   demo's own), as the service's greeting carries the whisper history:
+//   every connection gets the same lines, with the same times.
 // Serving answers friend actions, blocks, reports and channel changes with
 //   the new lists, as the service does (friends.h). The friends, channels,
 //   guild boards and profile are the player's, not the connection's: what
@@ -117,6 +120,9 @@ struct Options {
 };
 
 Options g_options;
+// The whisper history's lines are dated from the start, so that every
+// connection is greeted with the same lines.
+std::uint64_t g_started = 0;
 SSL_CTX* g_tls = nullptr;
 std::atomic<int> g_connections{0};
 std::mutex g_record_lock;
@@ -145,6 +151,12 @@ class Conn {
   ~Conn() {
     if (ssl_) SSL_free(ssl_);
     ::close(fd_);
+  }
+  // The TLS close notification (nothing over plain TCP); the socket is
+  // closed when the connection goes.
+  void end_tls() {
+    std::lock_guard lock(write_mutex_);
+    if (ssl_) SSL_shutdown(ssl_);
   }
   bool write_all(const void* data, std::size_t n) {
     std::lock_guard lock(write_mutex_);
@@ -562,6 +574,19 @@ void load_world() {
   for (const auto& spec : g_options.room_seeds) seed_room_line(spec);
 }
 
+// What a connection without a script is greeted with.
+void greet(Conn& c) {
+  c.send_frame(0x2, write_server_message(Welcome{std::string(kDemoCode), g_options.name}));
+  if (g_options.demo) {
+    const auto greeting = with_player([](Player& p) { return p.friends.greeting(g_started); });
+    for (const auto& m : greeting) c.send_frame(0x2, write_server_message(m));
+  }
+  for (auto w : g_options.whispers) {
+    w.time = g_started - 60;
+    c.send_frame(0x2, write_server_message(w));
+  }
+}
+
 void run_script(Conn& c, const std::vector<std::string>& steps) {
   for (const auto& step : steps) {
     std::istringstream in(step);
@@ -600,6 +625,11 @@ void run_script(Conn& c, const std::vector<std::string>& steps) {
         auto frame = c.read_frame();
         if (!frame || frame->first == 0x8) break;
       }
+      return;
+    } else if (word == "greet") {
+      greet(c);
+    } else if (word == "end") {
+      c.end_tls();
       return;
     } else if (word == "hangup") {
       return;
@@ -690,16 +720,7 @@ void handle(int fd) {
       accept_value(key));
   if (!c.write_all(reply.data(), reply.size())) return;
   if (g_options.scripts.empty()) {
-    c.send_frame(0x2, write_server_message(Welcome{std::string(kDemoCode), g_options.name}));
-    if (g_options.demo) {
-      const auto greeting = with_player([](Player& p) { return p.friends.greeting(now_seconds()); });
-      for (const auto& m : greeting)
-        c.send_frame(0x2, write_server_message(m));
-    }
-    for (auto w : g_options.whispers) {
-      w.time = now_seconds() - 60;
-      c.send_frame(0x2, write_server_message(w));
-    }
+    greet(c);
     serve(c);
     return;
   }
@@ -825,6 +846,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  g_started = now_seconds();
   load_world();
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;

@@ -474,17 +474,8 @@ int links_opened(const fs::path& record) {
 // greeting can be read. The status line says so instead of "Connecting";
 // the activity log notes each refusal; the link is opened a second time
 // after 2 s and the third only half a minute after that.
-TEST_F(JourneySocial, AGreetingTooLargeToReadSaysSoAndIsNotRetriedEveryTwoSeconds) {
-  const basics::testing::TempDir scratch("brusk-journey-too-large");
-  const fs::path record = scratch.path / "record";
-  fs::create_directories(record);
-  const auto net = start_social_stand_in(
-      {"--demo", "--record", record.string(), "--whisper-line", "B4N8RT|Brannoc|" + std::string(100'000, 'Q')});
-  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start";
-  Journey j(signed_out_with(*net));
-  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+void greeting_too_large_is_told_and_not_retried_every_two_seconds(Journey& j, const fs::path& record) {
   put_away_music_player(j);
-
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Brusk Net sent too much") != nullptr; }, 30s))
       << j.frame().labels();
   const auto first_seen = std::chrono::steady_clock::now();
@@ -506,6 +497,89 @@ TEST_F(JourneySocial, AGreetingTooLargeToReadSaysSoAndIsNotRetriedEveryTwoSecond
             std::string::npos)
       << log;
   EXPECT_NE(log.find("opened again in 30 s."), std::string::npos) << log;
+  ASSERT_TRUE(j.running()) << j.output();
+}
+
+TEST_F(JourneySocial, AGreetingTooLargeToReadSaysSoAndIsNotRetriedEveryTwoSeconds) {
+  const basics::testing::TempDir scratch("brusk-journey-too-large");
+  const fs::path record = scratch.path / "record";
+  fs::create_directories(record);
+  const auto net = start_social_stand_in(
+      {"--demo", "--record", record.string(), "--whisper-line", "B4N8RT|Brannoc|" + std::string(100'000, 'Q')});
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start";
+  Journey j(signed_out_with(*net));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+  greeting_too_large_is_told_and_not_retried_every_two_seconds(j, record);
+}
+
+// The same over TLS, the only link a player has: the account service and
+// Brusk Net answer on "localhost" with a test authority the launcher trusts.
+TEST_F(JourneySocial, AGreetingTooLargeToReadOverTlsSaysSoAndIsNotRetriedEveryTwoSeconds) {
+  const basics::testing::TempDir scratch("brusk-journey-too-large-tls");
+  const fs::path record = scratch.path / "record", tls = scratch.path / "tls";
+  fs::create_directories(record);
+  fs::create_directories(tls);
+  ASSERT_TRUE(make_localhost_authority(tls));
+  const std::vector<std::string> certificate{"--cert", (tls / "cert.pem").string(), "--key", (tls / "key.pem").string()};
+  std::vector<std::string> service_args{"--tls-port", "0"};
+  service_args.insert(service_args.end(), certificate.begin(), certificate.end());
+  const auto service = start_account_service(account(), service_args);
+  ASSERT_TRUE(service->running() && service->https_port > 0) << "the secure account service did not start";
+  std::vector<std::string> net_args = certificate;
+  net_args.insert(net_args.end(), {"--demo", "--record", record.string(), "--whisper-line",
+                                   "B4N8RT|Brannoc|" + std::string(100'000, 'Q')});
+  const auto net = start_social_stand_in(net_args);
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start";
+  Options o;
+  o.args = {"-service", "https://localhost:" + std::to_string(service->https_port) + "/"};
+  o.env["SSL_CERT_FILE"] = (tls / "ca.pem").string();
+  reach_brusk_net(o, *net);
+  Journey j(o);
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+  greeting_too_large_is_told_and_not_retried_every_two_seconds(j, record);
+}
+
+// Brusk Net greets every link with the recent whispers. The first three
+// links end right after their greeting; once the fourth holds, Hollis's
+// line stands once in the conversation and is counted once.
+TEST_F(JourneySocial, TheWhispersOfEveryGreetingShowOnce) {
+  const basics::testing::TempDir scratch("brusk-journey-greetings");
+  const fs::path record = scratch.path / "record";
+  fs::create_directories(record);
+  const fs::path closing = scratch.path / "greet-and-close", serving = scratch.path / "greet-and-serve";
+  std::ofstream(closing) << "greet\nclose\n";
+  std::ofstream(serving) << "greet\nserve\n";
+  const auto net = start_social_stand_in({"--demo", "--record", record.string(), "--script", closing.string(),
+                                         "--script", closing.string(), "--script", closing.string(), "--script",
+                                         serving.string()});
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start";
+  Options o = signed_out_with(*net);
+  o.env["BRUSK_TEXT_RECORDS"] = "1";
+  Journey j(o);
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+  put_away_music_player(j);
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return links_opened(record) >= 4 && f.find("Hollis"); }, 40s))
+      << j.frame().labels();
+  // The unread counts painted on the friends' rows: Hollis's one line.
+  auto counts = [](const Frame& f) {
+    std::vector<std::string> out;
+    for (const auto& t : f.texts)
+      if (t.text.ends_with(" new") && t.text.find_first_not_of("0123456789") == t.text.size() - 4) out.push_back(t.text);
+    return out;
+  };
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return !counts(f).empty(); })) << j.frame().labels();
+  EXPECT_EQ(counts(j.frame()), std::vector<std::string>{"1 new"});
+  shot(j, "counted-once");
+  j.click("Hollis");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Write a message") != nullptr; })) << j.frame().labels();
+  // A line is painted word by word: its last word stands for it.
+  auto copies = [](const Frame& f) {
+    return std::count_if(f.texts.begin(), f.texts.end(), [](const TextSeen& t) { return t.text.starts_with("tonight?"); });
+  };
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return copies(f) > 0; })) << j.frame().labels();
+  EXPECT_EQ(copies(j.frame()), 1);
+  shot(j, "conversation-once");
+  EXPECT_EQ(links_opened(record), 4);
   ASSERT_TRUE(j.running()) << j.output();
 }
 
