@@ -32,6 +32,7 @@
 #include "look/frames.h"
 #include "look/video.h"
 #include "look/widgets.h"
+#include "minigames/panel.h"
 #include "shell/ui_util.h"
 #include "start/run.h"
 
@@ -245,7 +246,7 @@ void AppState::refresh_social_status() {
                                                    held_sign_in_key.has_value(), social.link_connected);
 }
 
-void AppState::ensure_social_workers(look::Area& ui, shell::Page) {
+void AppState::ensure_social_workers(look::Area& ui, shell::Page page) {
   if (!repaint) repaint = ui.ctx().repaint_handle();
   start_social_workers();
   refresh_social_status();
@@ -258,6 +259,13 @@ void AppState::ensure_social_workers(look::Area& ui, shell::Page) {
     if (shared.session.sign_in_key && shared.session.icon) icon = pass::account_icon_text(*shared.session.icon);
   }
   social::sync_account_icon(social, icon);
+  // On Mini-games the column holds the games' leaderboard instead of the
+  // friends list.
+  if (page == shell::Page::MiniGames && mini_games.games) {
+    const ImVec2 at = ImGui::GetCursorScreenPos(), room = ImGui::GetContentRegionAvail();
+    minigames::column_leaderboard(ui, *mini_games.games, {at.x, at.y, at.x + room.x, at.y + room.y});
+    return;
+  }
   social::friends_panel(*this, ui, kit);
 }
 

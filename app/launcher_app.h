@@ -114,6 +114,9 @@ class AppState final : public shell::ShellHost {
   // folder" without a system folder chooser.
   FolderEntry game_folder_entry;
   FolderEntry install_folder_entry;
+  // What Settings' own buttons (shortcuts, moving the launcher, the
+  // activity log) came to, shown in Settings while it stays open.
+  std::optional<update::StatusLine> settings_report;
   std::unique_ptr<update::ManageState> manage;
   std::filesystem::path game_folder;
   ReleaseLabelFile release_label_file;

@@ -23,18 +23,25 @@ using look::Rect;
 using music::MusicPlayer;
 
 music::Point place_player_window(const std::optional<music::Point>& last, const std::optional<Rect>& main_on_screen,
-                                 const std::optional<ImVec2>& monitor, ImVec2 size, float gap) {
+                                 const std::optional<ImVec2>& monitor, ImVec2 size, float gap,
+                                 std::optional<float> top_bar_bottom) {
   if (last) return *last;
   if (main_on_screen) {
-    const ImVec2 c = main_on_screen->center();
-    float x = c.x - size.x / 2, y = main_on_screen->min.y - size.y - gap;
-    if (monitor && monitor->x > 0 && monitor->y > 0) {
-      // The monitor cell that holds the main window's centre.
-      const float L = std::floor(c.x / monitor->x) * monitor->x, T = std::floor(c.y / monitor->y) * monitor->y;
-      x = std::clamp(x, L, std::max(L, L + monitor->x - size.x));
-      y = std::max(y, T);
-    }
-    return {x, y};
+    const Rect& m = *main_on_screen;
+    const ImVec2 c = m.center();
+    const float centred = c.x - size.x / 2, above = m.min.y - size.y - gap;
+    if (!monitor || monitor->x <= 0 || monitor->y <= 0) return {centred, above};
+    // The monitor cell that holds the main window's centre.
+    const float L = std::floor(c.x / monitor->x) * monitor->x, T = std::floor(c.y / monitor->y) * monitor->y;
+    const float R = L + monitor->x;
+    const float x = std::clamp(centred, L, std::max(L, R - size.x));
+    if (above >= T) return {x, above};
+    // No room above: beside the main window, level with its top, where the
+    // cell has room; else just below the top bar, which it never covers.
+    const float level = std::max(m.min.y, T);
+    if (m.max.x + gap + size.x <= R) return {m.max.x + gap, level};
+    if (m.min.x - gap - size.x >= L) return {m.min.x - gap - size.x, level};
+    return {x, std::max(top_bar_bottom.value_or(m.min.y) + gap, T)};
   }
   const float width = monitor && monitor->x > 0 ? monitor->x : size.x;
   return {std::max((width - size.x) / 2, 0.0f), gap};
@@ -78,8 +85,12 @@ look::ChildWindowOptions card_options(const MusicCard& card, AppWindow& window) 
 
 // Gives false when the platform gave no window (the caller draws the
 // music inside the main window from then on).
-bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window) {
+bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
+                   Rect page) {
   if (!p.player_open) {
+    // Opened again, it goes where it last stood (player_last_pos), not
+    // where it was first placed.
+    p.player_placed_pos.reset();
     w.player_mover.reset();
     w.player.reset();
     p.blur_applied = false;
@@ -87,8 +98,11 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
   }
   const float zoom = window.zoom() > 0 ? window.zoom() : 1.0f;
   if (!p.player_placed_pos) {
-    p.player_placed_pos = place_player_window(p.player_last_pos, window.screen_rect(), window.monitor_size(),
-                                              {p.player_width * zoom, p.player_height * zoom}, 8 * zoom);
+    const std::optional<Rect> main = window.screen_rect();
+    std::optional<float> bar_bottom;
+    if (main) bar_bottom = main->min.y + page.min.y * zoom;
+    p.player_placed_pos = place_player_window(p.player_last_pos, main, window.monitor_size(),
+                                              {p.player_width * zoom, p.player_height * zoom}, 8 * zoom, bar_bottom);
   }
   // Decoded once; a picture that does not decode is tried again next frame.
   if (!w.player_icon) w.player_icon = look::program_icon();
@@ -241,8 +255,9 @@ bool native_library(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Mus
 
 }  // namespace
 
-bool native_music(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window) {
-  return native_player(kit, p, art, w, window) && native_party(kit, p, art, w, window) &&
+bool native_music(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
+                  Rect page) {
+  return native_player(kit, p, art, w, window, page) && native_party(kit, p, art, w, window) &&
          native_library(kit, p, art, w, window);
 }
 

@@ -36,7 +36,7 @@ void draw_music_windows(look::Area& ui, const look::LookKit& kit, MusicPlayer& p
   w.described = true;
   w.drawn_now.clear();
   if (!w.one_window && window) {
-    if (native_music(kit, p, art, w, *window)) return;
+    if (native_music(kit, p, art, w, *window, page)) return;
     // No further window: the music is drawn inside the main window from
     // now on.
     w.one_window = true;

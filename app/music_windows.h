@@ -93,10 +93,14 @@ void for_each_music_window_widget(const MusicWindows& windows,
 
 // Where the player window opens, on the screen (pixels): where it last
 // stood; else centred above the main window, `gap` clear of it, kept inside
-// the monitor cell that holds the main window's centre (never above its
-// top); else centred at the top of the monitor.
+// the monitor cell that holds the main window's centre. Where that cell has
+// no room above, beside the main window level with its top, else centred
+// `gap` below its top bar (whose bottom edge is `top_bar_bottom`), so it
+// never covers the top bar; never above the cell's top. With no main
+// window, centred at the top of the monitor.
 music::Point place_player_window(const std::optional<music::Point>& last, const std::optional<look::Rect>& main_on_screen,
-                                 const std::optional<ImVec2>& monitor, ImVec2 size, float gap);
+                                 const std::optional<ImVec2>& monitor, ImVec2 size, float gap,
+                                 std::optional<float> top_bar_bottom = std::nullopt);
 // The player card inside the main window: at the foot of the pages on the
 // left, or where it was dragged to, kept inside the pages.
 look::Rect in_window_player_rect(look::Rect page, ImVec2 size, const std::optional<music::Point>& dragged_to);

@@ -58,9 +58,10 @@ constexpr CommunityRowLink kCommunityLinks[] = {
 
 using shell::hover_text;
 
-void report(update::ManageState& manage, std::string text, bool error) {
-  manage.status = std::move(text);
-  manage.status_is_error = error;
+// What a Settings button came to, told in the pop-up alone: a failure there
+// holds nothing else back (the manager's error status would grey PLAY).
+void report(std::optional<update::StatusLine>& line, std::string text, bool error) {
+  line = update::StatusLine{std::move(text), error ? update::kErrorRgb : update::kStatusRgb};
 }
 
 constexpr std::string_view kNoChooserText =
@@ -83,7 +84,11 @@ std::optional<fs::path> ask_for_folder(FolderEntry& entry, std::string_view titl
 // opened, the path and its button. The path once it was taken as a whole
 // path; what it holds is for the caller to judge, as for a chosen folder.
 std::optional<fs::path> typed_folder(look::Area& ui, const look::LookKit& kit, FolderEntry& entry) {
-  if (!entry.open) return std::nullopt;
+  if (!entry.open) {
+    // A folder the system's chooser gave that was refused.
+    if (entry.problem) shell::wrapped_label(ui, *entry.problem, look::FontId::proportional(12), palette::kAlarmRed);
+    return std::nullopt;
+  }
   ImGui::PushID(&entry);
   shell::wrapped_label(ui, kNoChooserText, look::FontId::proportional(12), palette::kMuted);
   const float button_room = 140;
@@ -107,17 +112,18 @@ std::optional<fs::path> typed_folder(look::Area& ui, const look::LookKit& kit, F
 void close_entry(FolderEntry& entry) { entry = FolderEntry{}; }
 
 // A folder chosen or typed for "Use another game folder"; true when it holds
-// the game and became the game folder.
-bool take_game_folder(update::ManageState& manage, const fs::path& chosen) {
+// the game and became the game folder. A refused folder is told beside the
+// choice: the game folder in use did not change, so Play is not held back.
+bool take_game_folder(update::ManageState& manage, FolderEntry& entry, const fs::path& chosen) {
   if (auto found = basics::find_game_folder_under(chosen)) {
     manage.set_game_folder(*found);
-    report(manage, "Found the game. Press Play.", false);
+    manage.status = "Found the game. Press Play.";
+    manage.status_is_error = false;
     manage.start_update_job(update::UpdateJob::Check);
     return true;
   }
-  report(manage,
-         "That folder does not hold Kalum Brusk Thandrels. Pick the folder with the bin folder and version.txt in it.",
-         true);
+  entry.problem =
+      "That folder does not hold Kalum Brusk Thandrels. Pick the folder with the bin folder and version.txt in it.";
   return false;
 }
 
@@ -273,7 +279,13 @@ void draw_popup_by_view(AppState& app, AppWindow& window) {
   ImGui::End();
   ImGui::PopStyleColor(2);
   ImGui::PopStyleVar();
-  if (closed) app.view = kViewNone;
+  if (closed) {
+    app.view = kViewNone;
+    // What was typed or refused belonged to that visit of the pop-up.
+    close_entry(app.game_folder_entry);
+    close_entry(app.install_folder_entry);
+    app.settings_report.reset();
+  }
 }
 
 void launcher_settings_window(bool start_under_way, AppState& app, look::Area& ui) {
@@ -297,7 +309,7 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
   ui.set_enabled(was_enabled && section_enabled);
   if (look::text_button(ui, kit, "Use another game folder").clicked && manage) {
     if (auto chosen = ask_for_folder(app.game_folder_entry, "Pick the Kalum Brusk Thandrels game folder")) {
-      if (take_game_folder(*manage, *chosen)) close_entry(app.game_folder_entry);
+      if (take_game_folder(*manage, app.game_folder_entry, *chosen)) close_entry(app.game_folder_entry);
     }
   }
   if (known) {
@@ -305,7 +317,7 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
     if (look::text_button(ui, kit, "Open the folder").clicked) platform::shell_open(manage->game_folder->string());
   }
   if (auto typed = typed_folder(ui, kit, app.game_folder_entry); typed && manage) {
-    if (take_game_folder(*manage, *typed)) close_entry(app.game_folder_entry);
+    if (take_game_folder(*manage, app.game_folder_entry, *typed)) close_entry(app.game_folder_entry);
   }
   vertical_gap(section_gap);
   if (known) {
@@ -323,12 +335,12 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
   if (look::text_button(ui, kit, kPutShortcutsLabel).clicked && manage) {
     auto program = platform::process_image_path();
     if (!program) {
-      report(*manage, fmt::format("The shortcuts could not be made ({}).", program.error()), true);
+      report(app.settings_report, fmt::format("The shortcuts could not be made ({}).", program.error()), true);
     } else if (auto made = write_start_shortcuts(*program)) {
       basics::log_activity("Shortcuts made");
-      report(*manage, fmt::format("{} shortcuts made.", *made), false);
+      report(app.settings_report, fmt::format("{} shortcuts made.", *made), false);
     } else {
-      report(*manage, fmt::format("The shortcuts could not be made ({}).", made.error()), true);
+      report(app.settings_report, fmt::format("The shortcuts could not be made ({}).", made.error()), true);
     }
   }
 
@@ -365,7 +377,7 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
         std::fflush(nullptr);
         std::_Exit(0);
       }
-      report(*manage, fmt::format("The launcher could not be moved ({}).", moved.error()), true);
+      report(app.settings_report, fmt::format("The launcher could not be moved ({}).", moved.error()), true);
     }
   }
 
@@ -379,7 +391,7 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
         break;
       case LogOpen::Open: platform::shell_open(log.string()); break;
       case LogOpen::Refuse:
-        if (manage) report(*manage, "The activity log could not be opened (it is not a plain file).", true);
+        report(app.settings_report, "The activity log could not be opened (it is not a plain file).", true);
         break;
     }
   }
@@ -403,7 +415,7 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
   label(ui, fmt::format("Game {} \xC2\xB7 Launcher {}", game_version, "0.2.0"), look::FontId::proportional(12),
         palette::kMuted);
   if (manage) {
-    for (const auto& line : {manage->manage_status_notice(), manage->check_report}) {
+    for (const auto& line : {manage->manage_status_notice(), manage->check_report, app.settings_report}) {
       if (line)
         shell::wrapped_label(ui, line->text, look::FontId::proportional(12),
                              look::Color32::rgb(line->rgb[0], line->rgb[1], line->rgb[2]));

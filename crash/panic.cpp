@@ -29,6 +29,7 @@
 
 #include "brusk-basics/activity_log.h"
 #include "brusk-basics/files.h"
+#include "brusk-basics/launcher_settings.h"
 #include "brusk-basics/process_flags.h"
 #include "crash/envelope.h"
 #include "crash/report_zip.h"
@@ -322,7 +323,8 @@ bool is_runtime_frame(std::string_view frame) {
 }
 
 Report launcher_record(const fs::path& root, std::string_view message) {
-  Report record = build_report_envelope(root, ".", message, ReportSource::Launcher, std::nullopt, system_time_now());
+  const fs::path base = launcher_record_folder(root, basics::read_launcher_settings().gameFolder);
+  Report record = build_report_envelope(base, ".", message, ReportSource::Launcher, std::nullopt, system_time_now());
   record.message = std::string(message);
   return record;
 }
@@ -345,6 +347,13 @@ void write_record(std::string_view message) {
 }
 
 }  // namespace
+
+fs::path launcher_record_folder(const fs::path& root, const std::optional<fs::path>& settings_game_folder) {
+  struct stat st {};
+  const bool root_has_version = ::lstat((root / "version.txt").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (root_has_version || !settings_game_folder || settings_game_folder->empty()) return root;
+  return *settings_game_folder;
+}
 
 void set_panic_notice(PanicNotice notice) {
   std::lock_guard guard(notice_lock);

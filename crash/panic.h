@@ -5,7 +5,9 @@
 // Crash Reports/pending-launcher.json for the next start to offer, and a
 // panic on the main thread tells the player to start the launcher again.
 #include <exception>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -48,6 +50,13 @@ inline constexpr std::string_view kFatalSignalRecordNotReady =
 void prepare_fatal_signal_record_ahead();
 // The record's message for a fatal signal.
 std::string fatal_signal_message(int signal);
+
+// The folder a launcher record takes its version, build and logs from: the
+// crash root when it holds version.txt (a launcher run from the game
+// folder); else the game folder the launcher settings name (an installed
+// copy, whose crash root is its own folder); else the crash root.
+std::filesystem::path launcher_record_folder(const std::filesystem::path& root,
+                                             const std::optional<std::filesystem::path>& settings_game_folder);
 
 // The hook's body: writes the record (when the crash root is set) and, on
 // the main thread, shows the notice. A panic inside it writes nothing more.

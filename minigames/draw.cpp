@@ -88,17 +88,10 @@ void sector_band(Painter& p, ImVec2 c, float outer, float inner, Color32 lower, 
 look::Rect to_rect(const Box& b) { return {{b.min_x, b.min_y}, {b.max_x, b.max_y}}; }
 Box to_box(const look::Rect& r) { return {r.min.x, r.min.y, r.max.x, r.max.y}; }
 
-GamePageLayout page_layout_of(const PanelLayout& l, std::optional<float> runner_top) {
+GamePageLayout page_layout_of(const PanelLayout& l) {
   GamePageLayout out;
   out.play = l.field;
   out.line = l.band;
-  if (l.board) {
-    out.board = *l.board;
-    if (runner_top) out.board.max_y = std::min(out.board.max_y, *runner_top - 8);
-    // A board with no room for its title and two rows is left out.
-    const float least = 4 + std::floor(1.3f * l.band.height()) + 2 * 26 + 6;
-    out.board_shown = out.board.width() > 0 && out.board.height() >= least;
-  }
   out.score_plate = l.score_plaque;
   out.combo_plate = l.combo_plaque;
   out.score_size = l.score_size;
@@ -455,12 +448,11 @@ std::vector<int> board_ranks(const std::vector<ScoreRow>& shown, const std::vect
   return ranks;
 }
 
-void paint_leaderboard(Painter& painter, const GamePictures& pics, const GamePageLayout& layout,
+void paint_leaderboard(Painter& painter, const GamePictures& pics, const Box& b, float line_height,
                        const LeaderboardView& view, const OverlayPointer& pointer) {
   const GamesPalette& pal = pics.palette;
-  const Box& b = layout.board;
   Painter p = painter.with_clip_rect(to_rect(b));
-  const float w = b.width(), h = b.height(), H = layout.line.height();
+  const float w = b.width(), h = b.height(), H = line_height;
   const float title_size = std::max(std::floor(0.8f * H), 8.0f);
   const float S = std::floor(std::max(0.55f * H, 11.0f));
   if (pics.bronze && pics.frame) {
@@ -561,8 +553,7 @@ void paint_confirm_box(Painter& p, const GamesPalette& pal, const ConfirmBox& bo
 
 void paint_game_overlay(Painter& painter, const GamePictures& pics, const GamePageLayout& layout, float clip_left,
                         float clip_right, const CircleGame& g, bool circle_on, std::optional<float> hero_x,
-                        const LeaderboardView& view, const std::optional<ConfirmBox>& box,
-                        const OverlayPointer& pointer) {
+                        const std::optional<ConfirmBox>& box) {
   const GamesPalette& pal = pics.palette;
   Painter clipped = painter.with_clip_rect(Rect{{clip_left, layout.line.min_y}, {clip_right, layout.play.max_y}});
   if (circle_on) draw_circle_field(clipped, pal, layout, layout.play, g);
@@ -580,8 +571,6 @@ void paint_game_overlay(Painter& painter, const GamePictures& pics, const GamePa
     popup('-', g.penalty_points, pal[kWarning], 0, g.penalty_age);
     popup('+', g.bonus_points, pal[kAccent], 1.4f * o, g.bonus_age);
   }
-  if (layout.board_shown && view.source != BoardSource::None && layout.board.width() > 0 && layout.board.height() > 0)
-    paint_leaderboard(painter, pics, layout, view, pointer);
   if (layout.plates_shown) paint_plates(painter, pics, layout, g);
   if (circle_on && box && box->valid) paint_confirm_box(painter, pal, *box);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Painting the games area: the Circle game's field (octagonal circles,
 // slides, spins, judgments and taunts), the score pop-ups, the leaderboard
-// panel, the Score and Combo plates with their combo effects, and the
+// (drawn in the Brusk Net column), the Score and Combo plates with their combo effects, and the
 // Bullshit confirmation box. Everything is read from the state each frame.
 #include <optional>
 #include <vector>
@@ -15,18 +15,15 @@
 
 namespace brusk::minigames {
 
-// The play area as painted: the field, the header line, the leaderboard and
-// the plates.
+// The play area as painted: the field, the header line and the plates.
 struct GamePageLayout {
   Box play;
-  Box line;  // its height sizes the leaderboard texts
-  bool board_shown = false;
-  Box board;
+  Box line;
   Box score_plate, combo_plate;
   float score_size = 0, combo_size = 0;
   bool plates_shown = true;
 };
-GamePageLayout page_layout_of(const PanelLayout& layout, std::optional<float> runner_top);
+GamePageLayout page_layout_of(const PanelLayout& layout);
 
 enum class BoardSource : std::uint8_t { None, Local, Online };
 struct LeaderboardView {
@@ -53,15 +50,16 @@ void draw_circle_field(look::Painter& painter, const GamesPalette& palette, cons
 // The paint of the Score and Combo plates and their effects.
 void paint_plates(look::Painter& painter, const GamePictures& pictures, const GamePageLayout& layout,
                   const CircleGame& game);
-void paint_leaderboard(look::Painter& painter, const GamePictures& pictures, const GamePageLayout& layout,
+// The leaderboard in `board`: its title and the rows that fit, texts sized
+// from `line_height`.
+void paint_leaderboard(look::Painter& painter, const GamePictures& pictures, const Box& board, float line_height,
                        const LeaderboardView& view, const OverlayPointer& pointer);
 void paint_confirm_box(look::Painter& painter, const GamesPalette& palette, const ConfirmBox& box);
 
-// The whole overlay, in order: field, pop-ups, leaderboard, plates, box.
+// The whole overlay, in order: field, pop-ups, plates, box.
 void paint_game_overlay(look::Painter& painter, const GamePictures& pictures, const GamePageLayout& layout,
                         float clip_left, float clip_right, const CircleGame& game, bool circle_on,
-                        std::optional<float> hero_x, const LeaderboardView& view,
-                        const std::optional<ConfirmBox>& box, const OverlayPointer& pointer);
+                        std::optional<float> hero_x, const std::optional<ConfirmBox>& box);
 
 // The ranks of shown rows: an own row ranks after every strictly higher
 // score of `all`; the others count on from the previous row.

@@ -169,7 +169,6 @@ std::optional<Box> minigame_panel(look::Area& ui, MiniGames& g, const GameFrameI
   if (strip) draw_strip(painter, ctx, g, *strip, *g.pictures, inactive, facts);
 
   if (g.layout && !(g.choice == GameChoice::RunnerOnly && !g.runner_active)) {
-    const LeaderboardView view = board_view(g);
     std::optional<ConfirmBox> box;
     if (g.confirm_open) {
       box = confirm_box_layout(g.layout->field, sizes);
@@ -180,16 +179,31 @@ std::optional<Box> minigame_panel(look::Area& ui, MiniGames& g, const GameFrameI
                            false, false, false, 0});
       }
     }
-    const GamePageLayout page = page_layout_of(*g.layout, g.runner_top);
+    const GamePageLayout page = page_layout_of(*g.layout);
     paint_game_overlay(painter, *g.pictures, page, input.area.min_x, input.area.max_x, g.circle,
-                       g.choice != GameChoice::RunnerOnly, g.runner.hero_centre_x, view, box,
-                       OverlayPointer{facts.hover_pointer});
-    record_play(ctx, g, page, view);
+                       g.choice != GameChoice::RunnerOnly, g.runner.hero_centre_x, box);
+    record_play(ctx, g, page);
   }
   return result;
 }
 
-void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout& page, const LeaderboardView& board) {
+void column_leaderboard(look::Area& ui, MiniGames& g, const Box& box) {
+  look::UiContext& ctx = ui.ctx();
+  if (!g.pictures) g.pictures = load_game_pictures(ctx, g.palette);
+  const LeaderboardView view = board_view(g);
+  OverlayPointer pointer;
+  if (ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) pointer.position = ImGui::GetIO().MousePos;
+  // The column's texts: a 20-point title over 14-point rows.
+  constexpr float kLine = 26;
+  look::Painter painter = ui.painter();
+  paint_leaderboard(painter, *g.pictures, box, kLine, view, pointer);
+  for (const ScoreRow& row : view.rows)
+    ctx.record_widget({ImGui::GetID(fmt::format("mini-games-board-{}-{}", row.name, row.own).c_str()),
+                       look::WidgetRole::Label, fmt::format("Leaderboard: {}", row.name), to_rect(box), true, row.own,
+                       false, false, double(row.score)});
+}
+
+void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout& page) {
   // What the player sees, for accessibility and for whoever drives the page:
   // the plates with their numbers, and each shown target with the seconds
   // left to its hit moment (seconds of the page's clock, however fast the
@@ -198,11 +212,6 @@ void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout&
                      false, false, false, double(g.circle.score)});
   ctx.record_widget({ImGui::GetID("mini-games-combo"), look::WidgetRole::Label, "Combo", to_rect(page.combo_plate), true,
                      false, false, false, double(shown_combo(g.circle))});
-  if (page.board_shown)
-    for (const ScoreRow& row : board.rows)
-      ctx.record_widget({ImGui::GetID(fmt::format("mini-games-board-{}-{}", row.name, row.own).c_str()),
-                         look::WidgetRole::Label, fmt::format("Leaderboard: {}", row.name), to_rect(page.board), true,
-                         row.own, false, false, double(row.score)});
   if (g.choice == GameChoice::RunnerOnly) return;
   const double lifetime = kLifetime[std::min<std::uint64_t>(g.circle.difficulty, 3)];
   for (const CircleTarget& t : g.circle.targets) {

@@ -63,11 +63,14 @@ std::vector<ScoreRow> place_own_row(std::vector<ScoreRow> rows, const ScoreRow& 
 std::optional<Box> minigame_panel(look::Area& ui, MiniGames& games, const GameFrameInput& input,
                                   const PanelFrameFacts& facts);
 
-// Records the plates ("Score", "Combo", their numbers as values), every
-// shown target ("Circle N" or "Spin", the seconds to its hit moment as value)
-// and the leaderboard's shown rows ("Leaderboard: NAME", the score as value).
-void record_play(look::UiContext& ctx, const MiniGames& games, const GamePageLayout& page,
-                 const LeaderboardView& board);
+// The leaderboard where the Brusk Net column holds it on the Mini-games
+// page: the rows of board_view painted into `box`, each shown row recorded
+// ("Leaderboard: NAME", the score as value).
+void column_leaderboard(look::Area& ui, MiniGames& games, const Box& box);
+
+// Records the plates ("Score", "Combo", their numbers as values) and every
+// shown target ("Circle N" or "Spin", the seconds to its hit moment as value).
+void record_play(look::UiContext& ctx, const MiniGames& games, const GamePageLayout& page);
 // Records the running Runner: its hero ("Runner hero") and each obstacle on
 // the lane ("Obstacle", the seconds until it reaches the hero as value).
 void record_runner(look::UiContext& ctx, const MiniGames& games);

@@ -149,7 +149,6 @@ PanelLayout move_panel_layout(PanelLayout l, float dx, float dy) {
   }
   l.score_plaque = l.score_plaque.moved(dx, dy);
   l.combo_plaque = l.combo_plaque.moved(dx, dy);
-  if (l.board) l.board = l.board->moved(dx, dy);
   return l;
 }
 
@@ -230,14 +229,6 @@ std::optional<PanelLayout> game_panel_layout(const Box& area, std::optional<floa
   if (l.header) {
     l.header = choice_strip(area, scale, label_size);
     l.field.max_y = std::min(l.field.max_y, l.header->row.min_y - 16 - top_reserve);
-  }
-  // The leaderboard stands at the field's right, away from the Runner's hero
-  // (a quarter along the lane), when the field stays wide enough to play
-  // beside it.
-  const float board_w = rnd(std::clamp(0.27 * W, 200.0, 300.0));
-  if (l.field.width() - board_w - 12 >= 300 && l.field.height() >= 120) {
-    l.board = Box{l.field.max_x - board_w, l.field.min_y, l.field.max_x, l.field.max_y};
-    l.field.max_x -= board_w + 12;
   }
   return l;
 }

@@ -3,7 +3,8 @@
 // difficulty buttons, the playing field, the band under the header, the side
 // column and the Score and Combo plaques; the choice strip that replaces the
 // header at the foot of the panel, with its slide when a game is switched
-// off; the leaderboard beside the field; and the Bullshit confirmation box.
+// off; and the Bullshit confirmation box. The leaderboard stands in the
+// Brusk Net column, not on the panel.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -53,8 +54,6 @@ struct PanelLayout {
   float score_size = 0;
   float combo_size = 0;
   bool stacked = true;
-  // The leaderboard's column beside the field, when there is room.
-  std::optional<Box> board;
   bool operator==(const PanelLayout&) const = default;
 };
 
@@ -72,7 +71,7 @@ Header choice_strip(const Box& area, float scale, const MeasureText& label_size)
 
 // What the panel draws for an area: panel_layout moved onto the area, its
 // side column off, the plaques at the top centre, the choice strip at the
-// foot above the kalum row's room, and the leaderboard's column at the right.
+// foot above the kalum row's room.
 std::optional<PanelLayout> game_panel_layout(const Box& area, std::optional<float> bottom_cut, bool runner_active,
                                              const std::vector<Box>& blockers, float left_reserve, float top_reserve,
                                              const MeasureWidth& measure, const MeasureText& label_size);

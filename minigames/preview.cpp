@@ -188,9 +188,8 @@ void draw_look_preview(MiniGamesTab& tab, look::Area& ui, const look::LookKit& a
                     item.kind == HeaderItem::Kind::Title ? pv.palette[kAccent] : look::palette::kParchment);
     }
   }
-  GamePageLayout page = page_layout_of(l, std::nullopt);
-  page.board_shown = false;
-  paint_game_overlay(p, *pv.pictures, page, play.min_x, play.max_x, c, true, std::nullopt, {}, std::nullopt, {});
+  const GamePageLayout page = page_layout_of(l);
+  paint_game_overlay(p, *pv.pictures, page, play.min_x, play.max_x, c, true, std::nullopt, std::nullopt);
   ctx.request_repaint();
 }
 

@@ -260,8 +260,18 @@ ThemeWindowBox theme_window_box(Rect screen, std::optional<float> remembered_bod
   b.width = std::min(screen.width(), kThemeMaxWidth);
   ImVec2 p;
   if (stored) p = {screen.min.x + stored->x, screen.min.y + stored->y};
-  else if (anchor) p = {(anchor->min.x + anchor->max.x) / 2 - b.width / 2, anchor->max.y + drop_gap};
-  else
+  else if (anchor) {
+    p = {(anchor->min.x + anchor->max.x) / 2 - b.width / 2, anchor->max.y + drop_gap};
+    // Under its button the window keeps the top bar in sight: a body taller
+    // than the room below scrolls instead of pushing the window up over the
+    // tabs and the button that closes it.
+    const float room = screen.max.y - 8 - p.y;
+    if (!folded && room - kThemeChromeHeight >= 20 && b.height > room) {
+      b.max_body = std::min(b.max_body, room - kThemeChromeHeight);
+      b.body = std::min(b.body, b.max_body);
+      b.height = room;
+    }
+  } else
     p = {(screen.min.x + screen.max.x) / 2 - b.width / 2,
          screen.min.y + std::max((screen.height() - b.height) * 0.4f, 8.0f)};
   b.top_left = clamp_window_top_left(screen, p, b.width, b.height);

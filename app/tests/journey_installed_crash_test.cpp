@@ -1,13 +1,15 @@
 // The launcher installed in the user folder, started as its shortcut starts
 // it: from <user root>/Launcher, in that folder, with no -root, the game in
 // a folder of its own. A fatal
-// signal leaves the crash record under that folder, and the next start of
-// the same copy offers it in Report a bug. Screenshots go to
+// signal leaves the crash record under that folder, with the version and
+// logs of the game folder its settings name, and the next start of the same
+// copy offers it in Report a bug. Screenshots go to
 // <build>/journeys/.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -67,7 +69,8 @@ TEST(JourneyInstalledCrash, AnInstalledCopyOffersItsOwnCrashRecordAtTheNextStart
   const fs::path game = root.path / "Game";
   fs::create_directories(game / "bin");
   for (const char* file : {"bin/KalumBruskThandrels.exe", "bin/brusk-server.exe"}) std::ofstream(game / file) << "x";
-  std::ofstream(game / "version.txt") << "1.0.0\n";
+  std::ofstream(game / "version.txt") << "2051\n";
+  std::ofstream(game / "KalumBruskThandrels-log.txt") << "the map loaded\n";
   basics::LauncherSettings settings;
   settings.gameFolder = game;
   std::ofstream(launcher_folder / basics::kLauncherSettingsName) << basics::serialize_launcher_settings(settings).value();
@@ -96,6 +99,11 @@ TEST(JourneyInstalledCrash, AnInstalledCopyOffersItsOwnCrashRecordAtTheNextStart
   ASSERT_TRUE(written) << record_text(record);
   EXPECT_EQ(written->source, crash::ReportSource::Launcher);
   EXPECT_EQ(written->message, crash::fatal_signal_message(SIGABRT));
+  // The record says what crashed: the version and logs of the game folder
+  // the settings name, the launcher's own folder holding neither.
+  EXPECT_EQ(written->version, "2051");
+  EXPECT_NE(std::find(written->logs.begin(), written->logs.end(), "the map loaded"), written->logs.end())
+      << record_text(record);
 
   // The next start of the same copy opens Report a bug with the record on
   // offer, the incident's JSON shown.

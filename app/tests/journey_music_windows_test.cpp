@@ -4,10 +4,12 @@
 // clicks in those windows play and pause; a Listen Together party's window
 // takes the library's place; the top bar's music button minimises the
 // player and opens it again. The launcher's own top bar and page headings
-// stay uncovered, at the design size and 1100 wide.
+// stay uncovered, at the design size and 1100 wide, and on a screen the
+// launcher fills, where a moved player window is opened again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -231,6 +233,71 @@ TEST_F(JourneyMusicWindows, TheTopBarAndPageHeadingsStayClearAtTheDesignSizeAnd1
     j.click("Meet Zarnet");
     ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.page == 6; }, 10s)) << j.frame().page;
   }
+}
+
+// A launcher as large as the screen leaves no room above it: the player
+// window opens where it covers none of the top bar, and once the player
+// moved it, it opens there again.
+TEST_F(JourneyMusicWindows, ALargeLauncherKeepsItsTopBarAndAMovedPlayerStaysPut) {
+  Options o = signed_out();
+  o.screen_width = 1400;
+  o.screen_height = 860;
+  Journey j(o);
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+  const std::optional<ScreenWindow> main = launcher_main_window(j);
+  ASSERT_TRUE(main);
+  const std::optional<ScreenWindow> player = wait_for_window(j, kMusicPlayerTitle);
+  ASSERT_TRUE(player);
+  ASSERT_LT(main->y, player->h + 8) << "the screen left room above the launcher";
+
+  // The top bar: its tabs, its buttons and the band they stand in.
+  const Frame f = j.frame();
+  const Widget* home = f.find("Home", "button");
+  ASSERT_NE(home, nullptr) << f.labels();
+  const int bar_bottom = on_screen(f, *home).y1;
+  EXPECT_FALSE((ScreenRect{main->x, main->y, main->x + main->w, bar_bottom}.overlaps(*player)))
+      << "player at " << player->x << "," << player->y << ", top bar down to " << bar_bottom;
+  std::size_t bar_controls = 0;
+  for (const Widget& w : f.widgets) {
+    const ScreenRect r = on_screen(f, w);
+    if (r.y1 > bar_bottom || r.x0 < f.window_x || r.y0 < f.window_y) continue;
+    ++bar_controls;
+    EXPECT_FALSE(r.overlaps(*player)) << "'" << w.label << "'";
+  }
+  EXPECT_GT(bar_controls, 5u);
+  j.screenshot("large-launcher");
+
+  // Dragged by its card's background (the title row between the title and
+  // the close button) to the lower left, it stays there when minimised and
+  // opened again.
+  const int from_x = player->x + player->w / 2, from_y = player->y + 24;
+  const int to_x = 60 + (from_x - player->x), to_y = main->y + main->h - player->h - 60 + (from_y - player->y);
+  // A drag the busy window did not take hold of is tried again, as a hand
+  // would.
+  bool followed = false;
+  for (int attempt = 0; attempt < 3 && !followed; ++attempt) {
+    followed = j.drag(from_x, from_y, to_x, to_y, 12, [&](const Frame&) {
+      const auto now = launcher_window(j, kMusicPlayerTitle);
+      return now && (now->x != player->x || now->y != player->y);
+    });
+  }
+  ASSERT_TRUE(followed) << "the player window did not follow the drag";
+  std::optional<ScreenWindow> moved;
+  ASSERT_TRUE(j.wait_until([&](const Frame&) {
+    moved = launcher_window(j, kMusicPlayerTitle);
+    return moved && std::abs(moved->x - (player->x + to_x - from_x)) <= 8 &&
+           std::abs(moved->y - (player->y + to_y - from_y)) <= 8;
+  })) << "the player window did not end where it was dragged";
+  j.screenshot("player-moved");
+  j.click(kWindowsMinimiseTip);
+  ASSERT_TRUE(wait_until_window_gone(j, kMusicPlayerTitle)) << "the player window stayed";
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find(kWindowsOpenTip) != nullptr; }));
+  j.click_held(kWindowsOpenTip, 150ms);
+  const std::optional<ScreenWindow> again = wait_for_window(j, kMusicPlayerTitle);
+  ASSERT_TRUE(again) << "the player window did not come back: " << j.frame().labels();
+  EXPECT_EQ(again->x, moved->x);
+  EXPECT_EQ(again->y, moved->y);
+  j.screenshot("player-opened-where-moved");
 }
 
 }  // namespace

@@ -128,6 +128,19 @@ TEST_F(ThemeJourney, PickDragTypeSaveRenameShareAndReset) {
   ASSERT_TRUE(file_is(backdrop, "#4180a7")) << read_file(backdrop).value_or("(none)");
   EXPECT_TRUE(file_is(dust, "#d5ad61"));
   j.screenshot("frostguard");
+  {
+    // Its body taller than the room below, the window still stands under
+    // its button (drop-gap 10 below it, centred), clear of the tabs.
+    const Frame f = j.frame();
+    const Widget* button = f.find(kThemeButton);
+    const Widget* close = f.find("Close the theme window");
+    const Widget* home = f.find("Home", "button");
+    ASSERT_TRUE(button && close && home) << f.labels();
+    const float top = close->y + close->h / 2 - 30.2f;  // the close button is centred 30.2 below the top
+    EXPECT_NEAR(top, button->y + button->h + 10, 1.0);
+    EXPECT_GT(top, home->y + home->h);
+    EXPECT_TRUE(button->selected);
+  }
 
   // A drag on the wheel changes the theme all along and writes it once,
   // when the button comes up.

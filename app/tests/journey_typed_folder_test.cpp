@@ -1,13 +1,15 @@
 // Without a system folder chooser (no zenity, no kdialog on the launcher's
 // PATH, whatever this machine has installed) Settings' "Use another game
 // folder" opens a field in the pop-up that says why, and a typed folder is
-// judged as a chosen one is. Screenshots go to <build>/journeys/.
+// judged as a chosen one is; a refused folder is told there and leaves PLAY
+// to the game folder in use. Screenshots go to <build>/journeys/.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
 #include "app/tests/journey.h"
+#include "brusk-basics/launcher_settings.h"
 #include "brusk-basics/testing/temp_folder.h"
 
 namespace brusk::app::journey {
@@ -29,6 +31,30 @@ std::string file_text(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool offers(const Frame& f, std::string_view label) {
+  const Widget* w = f.find(label, "button");
+  return w != nullptr && w->enabled;
+}
+
+// Settings' own close: the x recorded just before its first control (Brusk
+// Net has buttons named x too).
+void close_settings(Journey& j) {
+  const Frame f = j.frame();
+  const Widget* close = nullptr;
+  for (std::size_t i = 1; i < f.widgets.size() && !close; ++i)
+    if (f.widgets[i].label == "Use another game folder" && f.widgets[i - 1].label == "x") close = &f.widgets[i - 1];
+  ASSERT_NE(close, nullptr) << f.labels();
+  const auto [cx, cy] = f.centre_of(*close);
+  j.click_at(cx, cy);
+  ASSERT_TRUE(j.wait_until([](const Frame& g) { return g.view == 0; }, 10s));
+}
+
+void open_settings(Journey& j) {
+  j.click("Account");
+  j.click("Settings");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 1; }, 10s));
+}
+
 // Replaces what the field holds with `text`.
 void retype(Journey& j, std::string_view field, std::string_view text) {
   j.type_into(field, "");
@@ -44,25 +70,35 @@ TEST(JourneyTypedFolder, WithoutAChooserTheGameFolderIsTypedAndJudgedAsAChosenOn
   // A PATH that holds no folder chooser.
   const fs::path empty_path = folders.path / "bin";
   fs::create_directories(empty_path);
-  // A folder that is not the game, and one that holds it (as the fake game's
-  // files stand: the programs in bin, version.txt beside).
+  // A folder that is not the game, and two that hold it (as the fake game's
+  // files stand: the programs in bin, version.txt beside): the one the
+  // launcher uses from the start, and the one typed.
   const fs::path not_game = folders.path / "Downloads";
   fs::create_directories(not_game);
+  const fs::path first_game = folders.path / "Old" / "Kalum Brusk Thandrels";
   const fs::path game = folders.path / "Games" / "Kalum Brusk Thandrels";
-  fs::create_directories(game / "bin");
-  for (const char* file : {"bin/KalumBruskThandrels.exe", "bin/brusk-server.exe"}) std::ofstream(game / file) << "x";
-  std::ofstream(game / "version.txt") << "1.0.0\n";
+  for (const fs::path& g : {first_game, game}) {
+    fs::create_directories(g / "bin");
+    for (const char* file : {"bin/KalumBruskThandrels.exe", "bin/brusk-server.exe"}) std::ofstream(g / file) << "x";
+    std::ofstream(g / "version.txt") << "1.0.0\n";
+  }
+  const fs::path user_root = folders.path / "user";
+  fs::create_directories(user_root / "Launcher");
+  basics::LauncherSettings first;
+  first.gameFolder = first_game;
+  std::ofstream(user_root / "Launcher" / basics::kLauncherSettingsName)
+      << basics::serialize_launcher_settings(first).value();
 
   Options o = signed_out_against(*service);
   o.env["PATH"] = empty_path.string();
   o.env["BRUSK_TEXT_RECORDS"] = "1";
+  o.user_root = user_root;
   Journey j(o);
   sign_in(j, DemoAccount{}, "Home");
   put_away_music_player(j);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "PLAY"); }, 20s)) << j.frame().labels();
 
-  j.click("Account");
-  j.click("Settings");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 1; }, 10s));
+  open_settings(j);
   j.click("Use another game folder");
   // No chooser opened: the pop-up says why and offers its own field.
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Folder path") && says(f, kNoChooser); }))
@@ -82,6 +118,25 @@ TEST(JourneyTypedFolder, WithoutAChooserTheGameFolderIsTypedAndJudgedAsAChosenOn
   j.hover("Use this folder");
   j.screenshot("not-the-game");
 
+  // The refusal changed nothing: once Settings closes, PLAY still starts the
+  // game folder in use, and nothing else speaks of the refused folder.
+  close_settings(j);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "PLAY") && !says(f, kNotTheGame); }, 10s))
+      << j.frame().labels();
+  j.hover("PLAY");
+  j.screenshot("play-after-refusal");
+  const std::string kept = file_text(user_root / "Launcher" / "launcher-settings.json");
+  EXPECT_NE(kept.find(first_game.string()), std::string::npos) << kept;
+
+  // Settings again: the field opens afresh, without the old refusal.
+  open_settings(j);
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Use another game folder") != nullptr; }));
+  EXPECT_FALSE(says(j.frame(), kNotTheGame));
+  EXPECT_FALSE(j.frame().find("Folder path"));
+  j.click("Use another game folder");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Folder path") && says(f, kNoChooser); }))
+      << j.frame().labels();
+
   // The game's folder (typed with a blank after it) is taken: it becomes
   // the game folder, is saved, and the field closes.
   retype(j, "Folder path", game.string() + " ");
@@ -93,6 +148,10 @@ TEST(JourneyTypedFolder, WithoutAChooserTheGameFolderIsTypedAndJudgedAsAChosenOn
   EXPECT_NE(settings.find(game.string()), std::string::npos) << settings;
   j.hover("Use another game folder");
   j.screenshot("taken");
+  // The music player follows the new game folder with a window of its own.
+  put_away_music_player(j);
+  close_settings(j);
+  EXPECT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "PLAY"); }, 10s)) << j.frame().labels();
 }
 
 }  // namespace

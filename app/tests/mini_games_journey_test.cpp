@@ -10,6 +10,8 @@
 // journey has seen what it looks for, so no time goes by in waiting for the
 // next circle, obstacle or leaderboard refresh.
 #include <gtest/gtest.h>
+
+#include <cctype>
 #include <stdlib.h>
 
 #include <chrono>
@@ -93,10 +95,28 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Leaderboard: Zarnet") != nullptr; }, 15s))
       << j.frame().labels();
   EXPECT_EQ(j.frame().find("Leaderboard: Zarnet")->value, 2700);
+  Widget board;
+  {
+    // The leaderboard stands in the Brusk Net column, in the friends list's
+    // place at the window's right, clear of the games.
+    const Frame f = j.frame();
+    board = *f.find("Leaderboard: Zarnet");
+    const Widget* score = f.find("Score");
+    ASSERT_NE(score, nullptr);
+    EXPECT_GT(board.x, score->x + score->w);
+    EXPECT_GT(board.x + board.w, f.window_w / f.zoom - 300);
+    EXPECT_EQ(f.find("Search friends"), nullptr) << f.labels();
+  }
   j.screenshot("page");
 
   // The Circle game on Easy, played by clicks until it scored.
-  const int clicks = games::play_circles(j, 6, 20s, [](const Frame& f) { return score_of(f) > 0; });
+  const int clicks = games::play_circles(j, 6, 20s, [&](const Frame& f) {
+    for (const Widget& w : f.widgets)
+      if (w.label.starts_with("Circle ") && w.label.size() > 7 && std::isdigit(static_cast<unsigned char>(w.label[7]))) {
+        EXPECT_LE(w.x + w.w, board.x) << w.label;
+      }
+    return score_of(f) > 0;
+  });
   EXPECT_GT(clicks, 5);
   const double easy_score = score_of(j.frame());
   EXPECT_GT(easy_score, 0) << clicks << " clicks";

@@ -27,15 +27,24 @@ struct Placement {
   std::optional<Rect> main;
   std::optional<ImVec2> monitor;
   music::Point expected;
+  std::optional<float> top_bar_bottom = std::nullopt;
 };
 
-TEST(MusicWindows, ThePlayerWindowOpensCentredAboveTheMainWindow) {
+TEST(MusicWindows, ThePlayerWindowOpensAboveBesideOrBelowTheTopBarNeverOverIt) {
   const ImVec2 size{482, 150};
   const Placement cases[] = {
       {"room above: centred, 8 clear of the top", std::nullopt, Rect::from_min_size({320, 200}, {1280, 760}),
        ImVec2{1920, 1080}, {320 + 640 - 241, 200 - 150 - 8}},
-      {"near the top of the screen: raised to the cell's top", std::nullopt,
-       Rect::from_min_size({320, 60}, {1280, 760}), ImVec2{1920, 1080}, {719, 0}},
+      {"near the top, no room beside: centred below its top bar", std::nullopt,
+       Rect::from_min_size({320, 60}, {1280, 760}), ImVec2{1920, 1080}, {719, 156 + 8}, 156.0f},
+      {"filling the monitor: below its top bar", std::nullopt, Rect::from_min_size({0, 0}, {1920, 1050}),
+       ImVec2{1920, 1080}, {719, 96 + 8}, 96.0f},
+      {"near the top with room on the right: beside it, level with its top", std::nullopt,
+       Rect::from_min_size({100, 60}, {1000, 640}), ImVec2{1920, 1080}, {1108, 60}, 156.0f},
+      {"near the top with room on the left only: beside it there", std::nullopt,
+       Rect::from_min_size({900, 60}, {1000, 640}), ImVec2{1920, 1080}, {410, 60}, 156.0f},
+      {"above the cell's top: level with the cell's top beside it", std::nullopt,
+       Rect::from_min_size({100, 1060}, {1000, 640}), ImVec2{1920, 1080}, {1108, 1080}, 1156.0f},
       {"on the second monitor, near its left edge: kept inside that cell", std::nullopt,
        Rect::from_min_size({1900, 300}, {300, 500}), ImVec2{1920, 1080}, {1920, 142}},
       {"wider than the cell allows: its left edge", std::nullopt, Rect::from_min_size({0, 300}, {300, 500}),
@@ -48,7 +57,7 @@ TEST(MusicWindows, ThePlayerWindowOpensCentredAboveTheMainWindow) {
        ImVec2{1920, 1080}, {33, 44}},
   };
   for (const Placement& c : cases) {
-    const music::Point at = place_player_window(c.last, c.main, c.monitor, size, 8);
+    const music::Point at = place_player_window(c.last, c.main, c.monitor, size, 8, c.top_bar_bottom);
     EXPECT_FLOAT_EQ(at.first, c.expected.first) << c.what;
     EXPECT_FLOAT_EQ(at.second, c.expected.second) << c.what;
   }

@@ -228,6 +228,41 @@ TEST(PanicHook, APanicInsideTheHookWritesNothingMore) {
   set_panic_notice([](std::string_view) {});
 }
 
+// An installed copy's crash root is its own folder, without the game's
+// version.txt; its record speaks of the game folder its settings name.
+TEST(LauncherRecordFolder, TheRootWithTheGameElseTheGameFolderTheSettingsName) {
+  TempFolder t("brusk-record-folder");
+  const fs::path game_root = t.path / "game-root", launcher = t.path / "Launcher", game = t.path / "Game";
+  for (const fs::path& f : {game_root, launcher, game}) fs::create_directories(f);
+  testing::write_file(game_root / "version.txt", "1040\n");
+  testing::write_file(game / "version.txt", "2051\n");
+  testing::write_file(game / "KalumBruskThandrels-log.txt", "loaded the map\nclosed the map\n");
+  // A version.txt that is a folder or a link is not the game's.
+  const fs::path folder_named = t.path / "folder-named", linked = t.path / "linked";
+  fs::create_directories(folder_named / "version.txt");
+  fs::create_directories(linked);
+  fs::create_symlink(game / "version.txt", linked / "version.txt");
+  const struct {
+    const char* what;
+    fs::path root;
+    std::optional<fs::path> named;
+    fs::path expected;
+  } cases[] = {
+      {"the root holds the game", game_root, game, game_root},
+      {"an installed copy: the game folder named", launcher, game, game},
+      {"no game folder named", launcher, std::nullopt, launcher},
+      {"an empty name", launcher, fs::path(), launcher},
+      {"version.txt a folder", folder_named, game, game},
+      {"version.txt a link", linked, game, game},
+  };
+  for (const auto& c : cases) EXPECT_EQ(launcher_record_folder(c.root, c.named), c.expected) << c.what;
+
+  const Report r = build_report_envelope(launcher_record_folder(launcher, game), ".", "m", ReportSource::Launcher,
+                                         std::nullopt, system_time_now());
+  EXPECT_EQ(r.version, "2051");
+  EXPECT_EQ(r.logs, (std::vector<std::string>{"loaded the map", "closed the map"}));
+}
+
 TEST(PanicMessage, TextsOfThePayload) {
   EXPECT_EQ(panic_message(std::make_exception_ptr(std::runtime_error("owned"))), "owned");
   EXPECT_EQ(panic_message(std::make_exception_ptr("fixed")), "fixed");

@@ -1,5 +1,5 @@
 // The panel's layout (sizes, refusals, plaques and blockers, the choice strip
-// and its slides, the confirmation box, the leaderboard's column) and its
+// and its slides, the confirmation box) and its
 // input table.
 #include <gtest/gtest.h>
 
@@ -93,18 +93,16 @@ TEST(PanelLayout, ChoiceStripSlidesAndConfirmation) {
   EXPECT_FALSE(confirm_box_layout({0, 0, 0, 100}, size_of).valid);
 }
 
-TEST(PanelLayout, TheGamesAreaAndTheLeaderboardColumn) {
+TEST(PanelLayout, TheGamesAreaHasTheWholeWidth) {
   const Box area{100, 50, 1100, 750};
   const auto l = game_panel_layout(area, std::nullopt, false, {}, 260, 90, width_of, size_of);
   ASSERT_TRUE(l);
   EXPECT_FALSE(l->side_on);
   EXPECT_NEAR(l->score_plaque.centre_x(), area.centre_x(), 0.5);
   EXPECT_LE(l->field.max_y, l->header->row.min_y - 16 - 90);
-  ASSERT_TRUE(l->board);
-  EXPECT_FLOAT_EQ(l->board->width(), 270);  // 0.27 of the area
-  EXPECT_FLOAT_EQ(l->field.max_x + 12, l->board->min_x);
-  // A narrow area has no room for the column.
-  EXPECT_FALSE(game_panel_layout({0, 0, 500, 700}, std::nullopt, false, {}, 260, 0, width_of, size_of)->board);
+  // The leaderboard stands in the Brusk Net column: nothing beside the field.
+  EXPECT_FLOAT_EQ(l->field.min_x, area.min_x + 16);
+  EXPECT_FLOAT_EQ(l->field.max_x, area.max_x - 16);
   // Blockers reaching the foot cut; others block.
   const SplitBlockers s = split_blockers({{0, 600, 100, 749.5f}, {0, 100, 50, 200}}, area);
   EXPECT_EQ(s.bottom_cut, 600);

@@ -205,6 +205,18 @@ TEST(ThemeWindow, SizeAndPlaceAreClamped) {
   // Under the theme button.
   b = theme_window_box(screen, 200.0f, false, std::nullopt, Rect{{600, 20}, {634, 50}}, 10);
   EXPECT_FLOAT_EQ(b.top_left.y, 60);
+  // Under the button with a body taller than the room below: the window
+  // stays under the button, shorter, and its body scrolls.
+  for (const std::optional<float> remembered : {std::optional<float>(), std::optional<float>(2000.0f)}) {
+    b = theme_window_box({{0, 0}, {1280, 500}}, remembered, false, std::nullopt, Rect{{600, 20}, {634, 50}}, 10);
+    EXPECT_FLOAT_EQ(b.top_left.y, 60);
+    EXPECT_FLOAT_EQ(b.height, 500 - 8 - 60);
+    EXPECT_FLOAT_EQ(b.max_body, 500 - 8 - 60 - kThemeChromeHeight);
+    EXPECT_LE(b.body, b.max_body);
+  }
+  // No room for a body under the button: clamped to the screen as before.
+  b = theme_window_box({{0, 0}, {1280, 120}}, std::nullopt, false, std::nullopt, Rect{{600, 20}, {634, 50}}, 10);
+  EXPECT_FLOAT_EQ(b.top_left.y, 120 - b.height);
   // A short screen still gives a body of 60 in the sum, and the top is clamped.
   b = theme_window_box({{0, 0}, {500, 100}}, std::nullopt, false, std::nullopt, std::nullopt, 10);
   EXPECT_FLOAT_EQ(b.max_body, 60);
