@@ -174,8 +174,12 @@ TEST_F(JourneyText, LongNamesKeepTheirButtonsInPlaceAndALongLinkWraps) {
   ASSERT_NO_FATAL_FAILURE(sign_in(j));
   ASSERT_NO_FATAL_FAILURE(put_away_music_player(j));
 
-  // Home's column: the friend's row with its star and its word, the
-  // requests with their buttons.
+  // Home's column: the friend's row with its star and its word (found by
+  // searching, the list being longer than the column), the requests with
+  // their buttons.
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.find(name, "button") && f.find("Accept"); }, 30s))
+      << j.frame().labels().size();
+  j.type_into("Search friends", "LLLL");
   ASSERT_TRUE(j.wait_until([&](const Frame& f) {
     const Widget* row = f.find(name, "button");
     const Widget* star = f.find("Favorite " + name);
