@@ -370,15 +370,15 @@ bool word_cut_inside(const Frame& f, float left, float top, float right, float b
 }
 
 // Whether the long word of Q's goes on over several lines inside `box`
-// (points), each line but the last reaching its right edge: wrapped, not
-// cut, shrunk or drawn past it.
+// (points), each line but the last reaching its right edge (less the feed's
+// scroll bar and a letter): wrapped, not cut, shrunk or drawn past it.
 bool word_wrapped_inside(const Frame& f, float left, float top, float right, float bottom) {
   std::set<int> full;
   for (const auto& t : f.texts) {
     if (!t.text.starts_with("QQQQQQQQQQ") || t.w <= 0) continue;
     if (t.x < left || t.x >= right || t.y < top || t.y + t.h > bottom) continue;  // painted elsewhere
     if (t.x + t.w > right + 0.5f) return false;
-    if (t.x + t.w >= right - 24) full.insert(static_cast<int>(t.y));
+    if (t.x + t.w >= right - 48) full.insert(static_cast<int>(t.y));
   }
   return full.size() >= 2;
 }
