@@ -50,11 +50,6 @@ std::vector<Answer> answers_for(BarMode mode) {
   }
 }
 
-// The everyday button's width: its label plus its padding.
-float text_button_width(const look::UiContext& ctx, std::string_view label) {
-  return look::layout_text(ctx, label, look::FontId::proportional(12), palette::kGold)->size.x + 23;
-}
-
 void paint_says(look::Area& ui, Rect box, const std::vector<SaysLine>& lines) {
   if (!box.is_positive() || lines.empty()) return;
   look::UiContext& ctx = ui.ctx();
@@ -194,7 +189,7 @@ void draw_play_corner(AppState& app, look::Area& ui) {
   if (answers_box.is_positive() && !answers.empty()) {
     const float gap = bar_var("answer-gap", 8);
     float width = gap * float(answers.size() - 1);
-    for (const auto& a : answers) width += text_button_width(ctx, a.label);
+    for (const auto& a : answers) width += look::text_button_width(ctx, a.label);
     float x = std::max(answers_box.min.x, answers_box.max.x - width);
     const float y = answers_box.center().y - 13;
     for (const auto& a : answers) {
@@ -319,7 +314,7 @@ void draw_play_corner(AppState& app, look::Area& ui) {
   if (auto it = slots.find("games"); it != slots.end()) {
     const Rect slot = it->second;
     const std::string_view label = "Play a mini-game while you wait";
-    const float w = text_button_width(ctx, label);
+    const float w = look::text_button_width(ctx, label);
     ImGui::SetCursorScreenPos({slot.min.x + std::max(0.0f, (slot.width() - w) / 2), slot.min.y});
     const look::Response r = look::text_button(ui, app.look, label);
     drawn["games"] = r.rect.height();

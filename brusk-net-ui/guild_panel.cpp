@@ -172,12 +172,19 @@ EditorOutcome post_editor(look::Area& ui, const look::LookKit& kit, PageDrafts& 
   return out;
 }
 
+// A player's name on one line, giving way to `rest` points of the row.
+void name_before(look::Area& ui, std::string_view name, float size, Rgb8 c, float rest) {
+  shell::label_within(ui, name, FontId::proportional(size), colour_of(c), std::max(ui.available_width() - rest, 0.0f));
+}
+
 void post_card(look::Area& ui, const PostView& v, const look::LookKit& kit, std::vector<SocialAction>& actions) {
-  emphasis(ui, v.poster_name);
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float w = look::layout_text(ui.ctx(), v.time_left, FontId::proportional(12), {})->size.x;
+  name_before(ui, v.poster_name, 14, kGold,
+              look::layout_text(ui.ctx(), v.land, FontId::proportional(14), {})->size.x + w + 2 * spacing);
   ImGui::SameLine();
   body(ui, v.land);
   ImGui::SameLine();
-  const float w = look::layout_text(ui.ctx(), v.time_left, FontId::proportional(12), {})->size.x;
   ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetCursorPosX() + ui.available_width() - w));
   note(ui, v.time_left);
   if (!v.note.empty()) body(ui, v.note);
@@ -198,7 +205,9 @@ void post_card(look::Area& ui, const PostView& v, const look::LookKit& kit, std:
   for (std::size_t i = 0; i < v.requests.size(); ++i) {
     const auto& r = v.requests[i];
     ImGui::PushID(static_cast<int>(i));
-    body(ui, r.name);
+    name_before(ui, r.name, 14, kParchment,
+                look::text_button_width(ui.ctx(), r.let_in.label) + look::text_button_width(ui.ctx(), r.turn_down.label) +
+                    2 * spacing);
     ImGui::SameLine();
     button_with_tip(ui, kit, r.let_in, actions, fmt::format("Let in {}", r.name));
     ImGui::SameLine();
@@ -342,7 +351,9 @@ void moments_page(look::Area& ui, const GuildPanelInputs& in, std::vector<Social
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const MomentRow& r = rows[i];
     Card card(fmt::format("moment-{}", (*entries)[i].entry_id));
-    text(ui, r.hero_name, 15, r.colour);
+    name_before(ui, r.hero_name, 15, r.colour,
+                look::layout_text(ui.ctx(), r.first_line, FontId::proportional(12), {})->size.x +
+                    ImGui::GetStyle().ItemSpacing.x);
     ImGui::SameLine();
     note(ui, r.first_line);
     text(ui, r.moment_text, 16, kParchment);

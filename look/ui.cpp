@@ -632,6 +632,14 @@ bool all_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// Printable ASCII, line feeds and tabs: nothing to leave out.
+bool plain_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x7F && (b >= 0x20 || b == '\n' || b == '\t');
+  });
+}
+
 }  // namespace
 
 std::string_view composed_form(std::string_view text, std::string& storage) {
@@ -656,11 +664,16 @@ bool is_combining_mark(char32_t c) {
   return c >= 0x300 && (U_GET_GC_MASK(UChar32(c)) & (U_GC_MN_MASK | U_GC_ME_MASK)) != 0;
 }
 
+bool is_hidden_control(char32_t c) {
+  return (c < 0x20 && c != '\n' && c != '\t') || (c >= 0x7F && c <= 0x9F);
+}
+
 std::string toolkit_text(std::string_view text) {
   std::string storage;
   const std::string_view composed = composed_form(text, storage);
-  if (all_ascii(composed)) return std::string(composed);
-  return basics::valid_utf8_without(composed, [](char32_t c) { return draws_nothing(c) || is_combining_mark(c); });
+  if (plain_ascii(composed)) return std::string(composed);
+  return basics::valid_utf8_without(
+      composed, [](char32_t c) { return draws_nothing(c) || is_combining_mark(c) || is_hidden_control(c); });
 }
 
 namespace {
@@ -704,7 +717,7 @@ std::optional<std::string> cut_lines(const Setter& set, std::string_view text, f
         s = at;
         break;
       }
-      if (c != '\r' && !draws_nothing(c) && !is_combining_mark(c)) x += set.advance_of(set.glyph_of(c));
+      if (!is_hidden_control(c) && !draws_nothing(c) && !is_combining_mark(c)) x += set.advance_of(set.glyph_of(c));
       if (x > width) {
         wider = true;
         break;
@@ -769,7 +782,7 @@ GalleyPtr lay_out_fresh(const UiContext& ctx, std::string_view whole, FontId fon
       has_base = false;
       continue;
     }
-    if (c == '\r' || draws_nothing(c)) continue;
+    if (is_hidden_control(c) || draws_nothing(c)) continue;
     if (is_combining_mark(c)) {
       // Over the letter before it, centred; left out without one, or
       // where the fonts have no glyph of it.
@@ -799,6 +812,36 @@ GalleyPtr lay_out_fresh(const UiContext& ctx, std::string_view whole, FontId fon
 }
 
 }  // namespace
+
+std::vector<float> character_starts(const UiContext& ctx, std::string_view whole, FontId font, float letter_spacing) {
+  std::vector<float> out;
+  const ShownText text(whole);
+  auto [im_font, scale] = ctx.fonts().pick(font);
+  if (!im_font) {
+    im_font = fallback_font();
+    scale = im_font ? font.size / im_font->FontSize : 1.0f;
+  }
+  if (!im_font) return out;
+  const Setter set{ctx.fonts(), im_font, scale, letter_spacing};
+  std::string composed;
+  const std::string_view drawn = composed_form(text.view(), composed);
+  // As lay_out_fresh moves its pen.
+  float x = 0;
+  bool first = true;
+  const char* s = drawn.data();
+  const char* end = s + drawn.size();
+  while (s < end) {
+    const char32_t c = next_character(s, end);
+    if (c == '\n') return {};
+    if (is_hidden_control(c) || draws_nothing(c) || is_combining_mark(c)) continue;
+    const ImFontGlyph* glyph = set.glyph_of(c);
+    if (!glyph) continue;
+    if (!first) out.push_back(x);
+    first = false;
+    x += glyph->AdvanceX * scale + letter_spacing;
+  }
+  return out;
+}
 
 // ---------------------------------------------------------------- shapes
 

@@ -486,6 +486,13 @@ GalleyPtr layout_text(const UiContext& ctx, std::string_view text, FontId font, 
 GalleyPtr layout_text_within(const UiContext& ctx, std::string_view text, FontId font, Color32 colour, float width,
                              float letter_spacing = 0);
 
+// Where a one-line text laid out as layout_text lays it out may be broken
+// between its characters: the pen's x at the start of each character that
+// takes room, the first left out (an accent stays with its letter). Empty
+// for a text of several lines.
+std::vector<float> character_starts(const UiContext& ctx, std::string_view text, FontId font,
+                                    float letter_spacing = 0);
+
 // The composed form (Unicode's NFC) of a text, in `storage` when it differs.
 std::string_view composed_form(std::string_view text, std::string& storage);
 // Characters drawn as nothing (default-ignorable).
@@ -493,10 +500,13 @@ bool draws_nothing(char32_t c);
 // Combining marks (nonspacing and enclosing), which stand over the letter
 // before them.
 bool is_combining_mark(char32_t c);
+// Control characters (C0, DEL and C1) other than the line feed, which breaks
+// a line, and the tab, which is white space: drawn as nothing.
+bool is_hidden_control(char32_t c);
 // A text from outside as the toolkit's own text drawing (tooltips, combo
-// boxes) shows it: composed, without the characters not to be seen, and
-// without the combining marks composing leaves, which it cannot set over
-// their letters.
+// boxes) shows it: composed, without the characters not to be seen (hidden
+// controls among them), and without the combining marks composing leaves,
+// which it cannot set over their letters.
 std::string toolkit_text(std::string_view text);
 
 // ---------------------------------------------------------------- shapes

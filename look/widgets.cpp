@@ -222,6 +222,10 @@ Response text_button(Area& area, const LookKit& kit, std::string_view label, std
   return kit_button(area, kit, text, nullptr, 16, FontId::proportional(12), 26, 8, 7, false, false, false);
 }
 
+float text_button_width(const UiContext& ctx, std::string_view label) {
+  return layout_text(ctx, shown_part(label), FontId::proportional(12), kGold)->size.x + 2 * 8 + 7;
+}
+
 Response museum_button(Area& area, const LookKit& kit, std::string_view label, const Texture& icon, bool selected) {
   return kit_button(area, kit, label, icon, 20, FontId::museum(13), 32, 8, 7, selected, false, true);
 }

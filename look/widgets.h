@@ -33,6 +33,8 @@ Response kit_button(Area& area, const LookKit& kit, std::string_view label, cons
 // 26 high, padding 8 x 7, plain face.
 Response text_button(Area& area, const LookKit& kit, std::string_view label,
                      std::optional<std::string_view> symbol = std::nullopt);
+// The width text_button takes for `label` (without a symbol).
+float text_button_width(const UiContext& ctx, std::string_view label);
 Response museum_button(Area& area, const LookKit& kit, std::string_view label, const Texture& icon, bool selected);
 float museum_button_width(UiContext& ctx, std::string_view label, bool has_icon);
 // The big call to action (install, Play): at least 250 wide; a label wider

@@ -100,7 +100,7 @@ void draw_card(AppState& app, BruskNetWindow& w, look::UiContext& ctx, const net
   look::Painter p = ui.painter();
   paint(p, look::inset_panel_shape(app.look, box, kPopFill, kPopFrame, 8));
   const auto row = net_client::member_row_for_name(social.net.talk, social.net.model, key);
-  shell::label(ui, row.name, FontId::proportional(15), kGold);
+  shell::label_within(ui, row.name, FontId::proportional(15), kGold, std::max(ui.available_width(), 1.0f));
   shell::label(ui, net_client::presence_text({row.presence, row.presence_detail}), FontId::proportional(12), kMuted);
   const bool is_friend = net_client::find_friend(social.net.model, key) != nullptr;
   if (is_friend && look::text_button(ui, app.look, "Whisper").clicked) {

@@ -50,7 +50,16 @@ void friends_page(AppState& app, BruskNetWindow& w, look::Area& ui, std::vector<
     for (std::size_t i = 0; i < model.friend_list->requests.size(); ++i) {
       const auto& req = model.friend_list->requests[i];
       ImGui::PushID(static_cast<int>(i));
-      shell::label(ui, fmt::format("{} wants to be friends.", req.second), FontId::proportional(14), kParchment);
+      // The name gives way to the sentence and the buttons.
+      constexpr std::string_view kWants = " wants to be friends.";
+      const float spacing = ImGui::GetStyle().ItemSpacing.x;
+      const float rest = look::layout_text(ui.ctx(), kWants, FontId::proportional(14), kParchment)->size.x +
+                         look::text_button_width(ui.ctx(), "Accept") + look::text_button_width(ui.ctx(), "Decline") +
+                         2 * spacing;
+      shell::label_within(ui, req.second, FontId::proportional(14), kParchment,
+                          std::max(ui.available_width() - rest, 0.0f));
+      ImGui::SameLine(0, 0);
+      shell::label(ui, kWants, FontId::proportional(14), kParchment);
       ImGui::SameLine();
       const bool accept = look::text_button(ui, app.look, "Accept").clicked;
       ImGui::SameLine();
@@ -70,9 +79,14 @@ void friends_page(AppState& app, BruskNetWindow& w, look::Area& ui, std::vector<
   }
   for (const auto& [group, f] : friends) {
     ImGui::PushID(f->code.c_str());
-    shell::label(ui, f->name, FontId::proportional(14), kParchment);
+    // The name takes what the presence and the button leave.
+    const std::string presence = net_client::presence_text(net_client::friend_presence(model.presence, *f));
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float rest = look::layout_text(ui.ctx(), presence, FontId::proportional(12), kMuted)->size.x +
+                       look::text_button_width(ui.ctx(), "Whisper") + 2 * spacing;
+    shell::label_within(ui, f->name, FontId::proportional(14), kParchment, std::max(ui.available_width() - rest, 0.0f));
     ImGui::SameLine();
-    shell::label(ui, net_client::presence_text(net_client::friend_presence(model.presence, *f)), FontId::proportional(12), kMuted);
+    shell::label(ui, presence, FontId::proportional(12), kMuted);
     ImGui::SameLine();
     const auto r = look::text_button(ui, app.look, "Whisper");
     shell::also_named(ui.ctx(), r, look::WidgetRole::Button, fmt::format("Whisper {}", f->name));

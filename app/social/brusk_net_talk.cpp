@@ -46,6 +46,17 @@ std::vector<ChatLine> page_lines(const SocialState& social) {
   return store ? store->lines : std::vector<ChatLine>{};
 }
 
+// On a room's page, where its rows too large to read were left out.
+std::vector<LeftOutRows> page_left_out(const SocialState& social) {
+  const auto& talk = social.net.talk;
+  if (talk.open_place.tag != PlaceKey::Room) return {};
+  const auto view = social.room_views.find(talk.open_place.room == 0 ? kWorldRoom : kLfgRoom);
+  if (view == social.room_views.end() || view->second.left_out.empty()) return {};
+  const auto key = open_talk_key(talk);
+  const auto* store = key ? net_client::lookup_place_row(talk.lines, *key) : nullptr;
+  return left_out_rows(store ? store->line_ids : std::vector<std::uint64_t>{}, view->second.left_out);
+}
+
 }  // namespace
 
 void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter& p, const net_ui::WindowRects& r,
@@ -91,14 +102,8 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
                   ImGui::Separator();
                 }
           }
-          if (talk.open_place.tag == PlaceKey::Room)
-            if (const auto left_out = left_out_text(social, talk.open_place.room == 0 ? kWorldRoom : kLfgRoom)) {
-              const auto r = shell::wrapped_label(ui, *left_out, FontId::proportional(12), kMuted);
-              ui.ctx().record_widget(
-                  {r.id, look::WidgetRole::Label, *left_out, r.rect, true, false, r.hovered, false, 0});
-              shell::hover_text(r, kLeftOutHover);
-            }
           const auto list = page_lines(social);
+          const auto left_out = page_left_out(social);
           FeedLook feed{social.prefs, app.emoji, app.look, &social.together_link_clicked};
           // A line the service has not confirmed shows under the lines.
           std::function<void(look::Area&)> waiting;
@@ -106,10 +111,10 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
             waiting = whisper_outbox_rows(social, feed, talk.open_place.text);
           else if (talk.open_place.tag == PlaceKey::GroupChannel && talk.rail.is_group())
             waiting = group_outbox_rows(social, feed, talk.rail.id, talk.open_place.channel_id);
-          if (list.empty() && !waiting) {
+          if (list.empty() && !waiting && left_out.empty()) {
             shell::label(ui, "Nothing said here yet.", FontId::proportional(12), kMuted);
           } else {
-            chat_feed_area(ui, list, fmt::format("brusk-net-{}", header.title), body.height(), feed, waiting);
+            chat_feed_area(ui, list, fmt::format("brusk-net-{}", header.title), body.height(), feed, waiting, left_out);
           }
           break;
         }

@@ -179,6 +179,8 @@ StripChoice channel_views_strip(look::Area& ui, const look::LookKit& kit, Social
                                 float right) {
   look::UiContext& ctx = ui.ctx();
   StripChoice choice;
+  // A name from outside never makes a button wider than the strip.
+  const float name_most = right - ImGui::GetCursorScreenPos().x - icon_button_width(0.0f, true) - 5;
   WrapRow row(right, 4);
   row.before(text_width(ctx, "+ Channels", 12) + 2 * 8 + 7);
   {
@@ -191,7 +193,7 @@ StripChoice channel_views_strip(look::Area& ui, const look::LookKit& kit, Social
   }
   for (const auto& c : s.channel_list) {
     if (c.key.kind != ChannelKey::Kind::Private || !c.show_button || c.invited) continue;
-    const auto name = emoji_button_label(ctx, emoji, c.name, 12);
+    const auto name = emoji_button_label(ctx, emoji, c.name, 12, name_most);
     row.before(icon_button_width(name.size.x, true));
     const bool selected = view.kind == ChatView::Channel && view.channel == c.key;
     const auto r = name_button(ui, kit, name, fmt::format("{}##channel-{}", c.name, c.key.id),
@@ -218,7 +220,7 @@ StripChoice channel_views_strip(look::Area& ui, const look::LookKit& kit, Social
     }
   }
   for (const auto& entry : conversations) {
-    const auto name = emoji_button_label(ctx, emoji, entry.text, 12);
+    const auto name = emoji_button_label(ctx, emoji, entry.text, 12, name_most);
     row.before(icon_button_width(name.size.x, true));
     const bool selected = view.kind == ChatView::Conversation && view.code == entry.code;
     const auto r = name_button(ui, kit, name, fmt::format("{}##conversation-{}", entry.text, entry.code),
@@ -318,7 +320,8 @@ std::vector<ChannelRequest> chat_channels_body(look::Area& ui, SocialState& s, c
     if (it != s.channel_list.end()) {
       for (const auto& code : it->members) {
         auto f = std::find_if(friends.begin(), friends.end(), [&](const FriendEntry& e) { return e.code == code; });
-        shell::label(ui, f != friends.end() ? f->name : code, FontId::proportional(12), palette::kMuted);
+        shell::label_within(ui, f != friends.end() ? f->name : code, FontId::proportional(12), palette::kMuted,
+                            std::max(ui.available_width(), 1.0f));
       }
     }
   }

@@ -61,6 +61,8 @@ Color32 colour_of(std::string_view code, Color32 fallback) {
 
 // ---- shaping: words and emoji laid out once, placed at any width later
 
+constexpr float kNarrowestRow = 32;
+
 class Shaper {
  public:
   Shaper(const look::UiContext& ctx, float font_size) : ctx_(ctx) {
@@ -74,14 +76,26 @@ class Shaper {
       std::size_t j = text.find(' ', i);
       j = j == std::string_view::npos ? text.size() : j;
       while (j < text.size() && text[j] == ' ') ++j;  // the spaces stay with their word
-      auto g = look::layout_text(ctx_, text.substr(i, j - i), font, colour);
+      const std::string_view word = text.substr(i, j - i);
+      auto g = look::layout_text(ctx_, word, font, colour);
       const ImVec2 size = g->size;
-      out_.atoms.push_back({std::move(g), {}, size.x, size.y, link});
+      ShapedText::Atom atom;
+      atom.galley = std::move(g);
+      atom.width = size.x;
+      atom.height = size.y;
+      atom.link = link;
+      out_.atoms.push_back(std::move(atom));
+      // Only a word wider than the narrowest row can need breaking.
+      if (size.x > kNarrowestRow) out_.atoms.back().starts = look::character_starts(ctx_, word, font);
       i = j;
     }
   }
   void emoji(std::string code, float size, Color32 colour) {
-    out_.atoms.push_back({nullptr, std::move(code), size, size, false, colour});
+    ShapedText::Atom atom;
+    atom.emoji = std::move(code);
+    atom.width = atom.height = size;
+    atom.colour = colour;
+    out_.atoms.push_back(std::move(atom));
   }
   void message(std::string_view text, float font_size, Color32 colour) {
     for (auto& piece : split_emoji(text)) {
@@ -366,6 +380,26 @@ look::Texture emoji_icon_for_text(look::EmojiPictures& emoji, look::UiContext& c
   return emoji_icon(emoji, ctx, look::emoji_name_for_text(text));
 }
 
+namespace {
+
+// The end of the part of a word that starts at `from` and fits into `room`:
+// a character start, or the word's end; at least one character.
+float piece_end(const ShapedText::Atom& atom, float from, float room) {
+  if (atom.width - from <= room) return atom.width;
+  const auto next = std::upper_bound(atom.starts.begin(), atom.starts.end(), from);
+  if (next == atom.starts.end()) return atom.width;
+  const auto last = std::upper_bound(next, atom.starts.end(), from + room);
+  return last == next ? *next : *(last - 1);
+}
+
+void add_link(PlacedText& out, const Rect& r) {
+  out.link = out.link ? Rect{{std::min(out.link->min.x, r.min.x), std::min(out.link->min.y, r.min.y)},
+                             {std::max(out.link->max.x, r.max.x), std::max(out.link->max.y, r.max.y)}}
+                      : r;
+}
+
+}  // namespace
+
 PlacedText place_text(const ShapedText& text, float width) {
   width = std::max(width, 1.0f);
   const float line_h = text.line_height;
@@ -373,20 +407,44 @@ PlacedText place_text(const ShapedText& text, float width) {
   out.at.reserve(text.atoms.size());
   out.room.reserve(text.atoms.size());
   float x = 0, y = 0;
-  for (const auto& atom : text.atoms) {
-    if (x > 0 && x + atom.width > width) {
+  for (std::size_t i = 0; i < text.atoms.size(); ++i) {
+    const auto& atom = text.atoms[i];
+    const bool breaks = atom.width > width && !atom.starts.empty();
+    if (x > 0 && x + atom.width > width && !breaks) {
       x = 0;
       y += line_h;
     }
     const ImVec2 at{x, y + (line_h - atom.height) / 2};
     out.at.push_back(at);
-    // A word wider than a whole line stands alone on it, cut where it ends.
+    if (breaks) {
+      // Wider than any line: from where the line is, over as many lines as
+      // it needs.
+      out.room.push_back(atom.width);
+      float from = 0;
+      while (from < atom.width) {
+        if (x > 0 && x + (piece_end(atom, from, width - x) - from) > width) {
+          x = 0;
+          y += line_h;
+        }
+        const float to = piece_end(atom, from, width - x);
+        const PlacedText::Piece piece{i, {x, y + (line_h - atom.height) / 2}, from, to - from};
+        out.pieces.push_back(piece);
+        if (atom.link) add_link(out, Rect::from_min_size(piece.at, {piece.width, atom.height}));
+        x += piece.width;
+        out.used_width = std::max(out.used_width, x);
+        from = to;
+        if (from < atom.width) {
+          x = 0;
+          y += line_h;
+        }
+      }
+      continue;
+    }
+    // A word wider than a whole line that cannot be broken stands alone on
+    // it, cut where it ends.
     const float room = std::min(atom.width, width);
     out.room.push_back(room);
-    if (atom.link) {
-      const Rect r = Rect::from_min_size(at, {room, atom.height});
-      out.link = out.link ? Rect{out.link->min, {std::max(out.link->max.x, r.max.x), r.max.y}} : r;
-    }
+    if (atom.link) add_link(out, Rect::from_min_size(at, {room, atom.height}));
     x += room;
     out.used_width = std::max(out.used_width, x);
   }
@@ -433,8 +491,21 @@ PlacedText place_line(const ShapedText& text, float width, float ellipsis_width)
 void paint_text(look::Painter& painter, look::EmojiPictures& emoji, const ShapedText& text, const PlacedText& placed,
                 ImVec2 origin) {
   const std::size_t shown = std::min({placed.shown, text.atoms.size(), placed.at.size()});
+  auto piece = placed.pieces.begin();
   for (std::size_t i = 0; i < shown; ++i) {
     const auto& atom = text.atoms[i];
+    if (piece != placed.pieces.end() && piece->atom == i) {
+      // A broken word: each line shows its part of the one galley.
+      for (; piece != placed.pieces.end() && piece->atom == i; ++piece) {
+        const Rect rect =
+            Rect::from_min_size({origin.x + piece->at.x, origin.y + piece->at.y}, {piece->width, atom.height});
+        // Cut across only: accents reaching above the line stay whole.
+        const Rect clip{{rect.min.x, rect.min.y - atom.height / 2}, {rect.max.x, rect.max.y + atom.height / 2}};
+        if (atom.galley && painter.is_visible(rect))
+          painter.with_clip_rect(clip).galley({rect.min.x - piece->from, rect.min.y}, *atom.galley);
+      }
+      continue;
+    }
     const float room = i < placed.room.size() ? placed.room[i] : atom.width;
     const Rect rect = Rect::from_min_size({origin.x + placed.at[i].x, origin.y + placed.at[i].y}, {room, atom.height});
     // What lies outside the clip is not drawn at all (the painter would only
@@ -509,16 +580,19 @@ void EmojiLabel::paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec
 }
 
 look::DrawnLabel emoji_button_label(const look::UiContext& ctx, look::EmojiPictures& emoji, std::string_view label,
-                                    float font_size) {
+                                    float font_size, float width) {
   label = label.substr(0, label.find("##"));
-  const ImVec2 size = emoji_label(ctx, label, font_size, palette::kGold).size();
+  const auto shaped = [&ctx, font_size, width](std::string_view text, Color32 colour) {
+    return std::isinf(width) ? emoji_label(ctx, text, font_size, colour)
+                             : emoji_label_within(ctx, text, font_size, colour, std::max(width, 0.0f));
+  };
+  const ImVec2 size = shaped(label, palette::kGold).size();
   const float line_h = look::layout_text(ctx, "Hg", FontId::proportional(font_size), {})->size.y;
   look::DrawnLabel out;
   out.size = {size.x, line_h};
   const float rise = (size.y - line_h) / 2;
-  out.paint = [&ctx, &emoji, text = std::string(label), font_size, rise](look::Painter& painter, ImVec2 at,
-                                                                        Color32 colour) {
-    emoji_label(ctx, text, font_size, colour).paint(painter, emoji, {at.x, at.y - rise});
+  out.paint = [&emoji, shaped, text = std::string(label), rise](look::Painter& painter, ImVec2 at, Color32 colour) {
+    shaped(text, colour).paint(painter, emoji, {at.x, at.y - rise});
   };
   return out;
 }
@@ -526,7 +600,7 @@ look::DrawnLabel emoji_button_label(const look::UiContext& ctx, look::EmojiPictu
 void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::int64_t offset, float font_size,
                std::size_t index) {
   look::UiContext& ctx = ui.ctx();
-  const float width = std::max(ui.available_width(), 32.0f);
+  const float width = std::max(ui.available_width(), kNarrowestRow);
   const auto row = cached_row(ctx, look, line, offset, font_size);
   const PlacedText& placed = row->placed_at(width);
   const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -551,7 +625,7 @@ void layout_chat_text(look::Area& ui, std::string_view text, float font_size, Co
   Shaper shaper(ui.ctx(), font_size);
   shaper.message(look::ShownText(text).view(), font_size, colour);
   const ShapedText shaped = shaper.finish({});
-  const PlacedText placed = place_text(shaped, std::max(ui.available_width(), 32.0f));
+  const PlacedText placed = place_text(shaped, std::max(ui.available_width(), kNarrowestRow));
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   ImGui::Dummy(placed.size);
   if (!ImGui::IsItemVisible()) return;
@@ -559,27 +633,50 @@ void layout_chat_text(look::Area& ui, std::string_view text, float font_size, Co
   paint_text(painter, look.emoji, shaped, placed, origin);
 }
 
-void chat_feed_lines(look::Area& ui, const std::vector<ChatLine>& lines, const FeedLook& look, bool pointer_over) {
+std::string left_out_text(std::uint32_t count) {
+  return count == 1 ? std::string("A line too long to show was left out.")
+                    : fmt::format("{} lines too long to show were left out.", count);
+}
+
+namespace {
+
+void left_out_row(look::Area& ui, const LeftOutRows& rows) {
+  const std::string text = left_out_text(rows.count);
+  ImGui::PushID(static_cast<int>(rows.before));
+  const auto r = shell::wrapped_label(ui, text, FontId::proportional(12), palette::kMuted);
+  ui.ctx().record_widget({r.id, look::WidgetRole::Label, text, r.rect, true, false, r.hovered, false, 0});
+  shell::hover_text(r, kLeftOutHover);
+  ImGui::PopID();
+}
+
+}  // namespace
+
+void chat_feed_lines(look::Area& ui, const std::vector<ChatLine>& lines, const FeedLook& look, bool pointer_over,
+                     const std::vector<LeftOutRows>& left_out) {
   const auto now_signed = std::time(nullptr);
   const std::uint64_t now = now_signed > 0 ? static_cast<std::uint64_t>(now_signed) : 0;
   const std::int64_t offset = current_local_offset();
   const ReadingOptions& r = look.prefs.reading;
   const bool show_all = pointer_over || !r.fade;
+  auto place = left_out.begin();
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (; place != left_out.end() && place->before <= i; ++place) left_out_row(ui, *place);
     if (!line_shown(lines[i], now, r.fade, r.fade_seconds, show_all)) continue;
     chat_line(ui, look, lines[i], offset, r.font_size, i);
   }
+  for (; place != left_out.end(); ++place) left_out_row(ui, *place);
 }
 
 void chat_feed_area(look::Area& ui, const std::vector<ChatLine>& lines, std::string_view view_key, float max_height,
-                    const FeedLook& look, const std::function<void(look::Area&)>& after) {
+                    const FeedLook& look, const std::function<void(look::Area&)>& after,
+                    const std::vector<LeftOutRows>& left_out) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const Rect rect = Rect::from_min_size(at, {std::max(ui.available_width(), 64.0f), std::max(max_height, 64.0f)});
   shell::ChildRegion child(fmt::format("chat-feed{}", view_key), rect, true);
   const bool over = ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem) &&
                     rect.contains(ImGui::GetIO().MousePos);
   look::Area inside(ui.ctx());
-  chat_feed_lines(inside, lines, look, over);
+  chat_feed_lines(inside, lines, look, over, left_out);
   if (after) after(inside);
   // Keep to the bottom while the view is at its end.
   if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1) ImGui::SetScrollHereY(1.0f);
@@ -608,14 +705,20 @@ void chat_box_header(look::Area& ui, look::EmojiPictures& emoji, std::uint8_t st
   const Color32 dot = status == 0 ? palette::kGold : status == 1 ? kOwnGreen : kGrey;
   const float cy = at.y + h / 2;
   painter.circle_filled({at.x + 5, cy}, 4, dot);
-  const EmojiLabel label = emoji_label(ui.ctx(), title, 14, palette::kGold);
-  label.paint(painter, emoji, {at.x + 10 + 4, cy - label.size().y / 2});
   ImGui::Dummy({width, h});
-  if (!right_side) return;
-  // The caller's row places itself; the column goes on under the header.
-  const ImVec2 below = ImGui::GetCursorScreenPos();
-  right_side(at.x + width, cy);
-  ImGui::SetCursorScreenPos(below);
+  float title_end = at.x + width;
+  if (right_side) {
+    // The caller's row places itself; the column goes on under the header.
+    const ImVec2 below = ImGui::GetCursorScreenPos();
+    right_side(at.x + width, cy);
+    // The title gives way to the row's leftmost control.
+    const Rect last{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
+    if (last.min.y >= at.y - 1 && last.max.y <= at.y + h + 1 && last.min.x > at.x) title_end = last.min.x - 4;
+    ImGui::SetCursorScreenPos(below);
+  }
+  const float left = at.x + 10 + 4;
+  const EmojiLabel label = emoji_label_within(ui.ctx(), title, 14, palette::kGold, std::max(title_end - left, 0.0f));
+  label.paint(painter, emoji, {left, cy - label.size().y / 2});
 }
 
 bool close_view_button(look::Area& ui, const look::LookKit& kit, look::EmojiPictures& emoji) {

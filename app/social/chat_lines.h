@@ -33,6 +33,18 @@ struct FeedLook {
   std::optional<std::string>* clicked_link = nullptr;
 };
 
+// Rows a room left out as too large to read: `count` of them together,
+// standing where the line at `before` stands (after the last line when
+// `before` is the number of lines).
+struct LeftOutRows {
+  std::size_t before = 0;
+  std::uint32_t count = 0;
+  bool operator==(const LeftOutRows&) const = default;
+};
+// What such a place says, and what hovering it says.
+std::string left_out_text(std::uint32_t count);
+inline constexpr std::string_view kLeftOutHover = "The room goes on without it; the activity log notes each one.";
+
 // ---- rules, without drawing
 
 // Local wall-clock time minus UTC, from hours and minutes, corrected by a
@@ -76,6 +88,9 @@ struct ShapedText {
     float width = 0, height = 0;
     bool link = false;  // part of the party link
     look::Color32 colour = look::palette::kParchment;  // of an emoji drawn as its characters
+    // Where a word may be broken between its characters (x in its galley);
+    // none for an emoji or a word of several lines.
+    std::vector<float> starts;
   };
   std::vector<Atom> atoms;
   float line_height = 0;
@@ -83,13 +98,23 @@ struct ShapedText {
 };
 // Where each atom sits at a width (from the text's top-left): words stay
 // whole, a line breaks before an atom that would pass the width, and each
-// atom is centred on its line. A word wider than the width alone is cut
-// there with an ellipsis.
+// atom is centred on its line. A word wider than a whole line starts where
+// the line is and goes on over as many lines as it needs, broken between
+// its characters.
 struct PlacedText {
   std::vector<ImVec2> at;
   // The width each atom may take: its own, or less for a word cut where its
   // room ends (drawn cut with "…").
   std::vector<float> room;
+  // The lines of a broken word, in order: the part of its galley from
+  // `from` on, `width` wide, at `at`. Such a word is drawn by its pieces
+  // alone.
+  struct Piece {
+    std::size_t atom = 0;
+    ImVec2 at{0, 0};
+    float from = 0, width = 0;
+  };
+  std::vector<Piece> pieces;
   // The atoms drawn: the first `shown` (all but those a one-line label cut away).
   std::size_t shown = 0;
   ImVec2 size{0, 0};  // the width given, and the lines' height
@@ -131,20 +156,23 @@ EmojiLabel emoji_label_within(const look::UiContext& ctx, std::string_view text,
 // players give (channels, friends). The button keeps the words as its name
 // and record, and its height: the label counts the font's line height, the
 // taller pictures reaching into the padding.
+// Given a `width`, the label is cut there as emoji_label_within cuts it.
 look::DrawnLabel emoji_button_label(const look::UiContext& ctx, look::EmojiPictures& emoji, std::string_view label,
-                                    float font_size);
+                                    float font_size, float width = std::numeric_limits<float>::infinity());
 
 // ---- drawing
 
 // The feed of one view: a vertical scroll area at most `max_height` high,
 // named "chat-feed" with the view key, that keeps to the bottom. `after`
 // draws more rows under the lines, inside the feed (the player's lines not
-// yet confirmed).
+// yet confirmed); `left_out` says where rows were left out, in order.
 void chat_feed_area(look::Area& ui, const std::vector<ChatLine>& lines, std::string_view view_key, float max_height,
-                    const FeedLook& look, const std::function<void(look::Area&)>& after = {});
-// The feed's rows; with fading on, old lines hide unless the pointer rests
-// over the feed.
-void chat_feed_lines(look::Area& ui, const std::vector<ChatLine>& lines, const FeedLook& look, bool pointer_over);
+                    const FeedLook& look, const std::function<void(look::Area&)>& after = {},
+                    const std::vector<LeftOutRows>& left_out = {});
+// The feed's rows, each place of rows left out in their flow; with fading
+// on, old lines hide unless the pointer rests over the feed.
+void chat_feed_lines(look::Area& ui, const std::vector<ChatLine>& lines, const FeedLook& look, bool pointer_over,
+                     const std::vector<LeftOutRows>& left_out = {});
 // One row at the cursor, as wide as the area.
 void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::int64_t local_offset, float font_size,
                std::size_t index);

@@ -143,12 +143,18 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
           ctx.record_widget({r.id, look::WidgetRole::Label, it->second, r.rect, true, false, r.hovered, false, 0});
         }
         std::vector<ChatLine> lines;
+        std::vector<LeftOutRows> left_out;
         if (auto v = s.room_views.find(k); v != s.room_views.end()) {
-          if (const auto left_out = left_out_text(s, k)) state_label(inside, *left_out, kLeftOutHover);
           lines.reserve(v->second.lines.size());
-          for (const auto& l : v->second.lines) lines.push_back(room_line_to_chat_line(l, model.own_code));
+          std::vector<std::uint64_t> ids;
+          ids.reserve(v->second.lines.size());
+          for (const auto& l : v->second.lines) {
+            lines.push_back(room_line_to_chat_line(l, model.own_code));
+            ids.push_back(l.id);
+          }
+          left_out = left_out_rows(ids, v->second.left_out);
         }
-        chat_feed_area(inside, lines, label, rest_height(), feed);
+        chat_feed_area(inside, lines, label, rest_height(), feed, {}, left_out);
         break;
       }
       case ChatView::Conversation: {

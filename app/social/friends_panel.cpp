@@ -185,15 +185,20 @@ void paint_friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, c
     const std::string initials = friend_initials(f.name);
     if (!initials.empty()) look::paint_text_centered(p, pic_rect.center().x, cy, initials, FontId::proportional(12), name_colour(group));
   }
-  const EmojiLabel name = emoji_label(ctx, f.name, 14 * (1 + 0.025f * hover), hover > 0 ? palette::kGold : name_colour(group));
-  name.paint(p, app.emoji, {left + 48, cy - name.size().y / 2});
   const auto unread = model.unread.find(f.code);
   const bool counted = unread != model.unread.end() && unread->second > 0;
   const std::string right_text = counted ? fmt::format("{} new", unread->second) : word;
+  // The name ends before the count or the word, which end at the star.
+  float name_end = star_box.min.x - 4;
   if (!right_text.empty()) {
     auto g = look::layout_text(ctx, right_text, FontId::proportional(12), counted ? palette::kGold : palette::kMuted);
+    name_end -= g->size.x + 6;
     p.galley({star_box.min.x - 4 - g->size.x, cy - g->size.y / 2}, *g);
   }
+  const EmojiLabel name = emoji_label_within(ctx, f.name, 14 * (1 + 0.025f * hover),
+                                             hover > 0 ? palette::kGold : name_colour(group),
+                                             std::max(name_end - (left + 48), 0.0f));
+  name.paint(p, app.emoji, {left + 48, cy - name.size().y / 2});
 
   shell::hover_text(star_r, favourite ? "Favorite: click to take them off your favorites."
                                       : "Click to make them a favorite: favorites show first.");
@@ -207,7 +212,10 @@ void friend_request_row(look::Area& ui, const look::LookKit& kit, look::EmojiPic
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float h = control_height();
   const float width = std::max(ui.available_width(), 1.0f);
-  const EmojiLabel name = emoji_label(ui.ctx(), request.second, 14, palette::kParchment);
+  // The name ends before the buttons at the row's right end.
+  const float buttons = look::text_button_width(ui.ctx(), "Accept") + look::text_button_width(ui.ctx(), "x") + 2 * 4;
+  const EmojiLabel name =
+      emoji_label_within(ui.ctx(), request.second, 14, palette::kParchment, std::max(width - buttons, 0.0f));
   look::Painter painter = ui.painter();
   name.paint(painter, emoji, {at.x, at.y + (h - name.size().y) / 2});
   ImGui::Dummy({width, h});

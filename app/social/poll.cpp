@@ -14,6 +14,21 @@ namespace {
 
 ChannelKey room_key(RoomKind room) { return room == kWorldRoom ? ChannelKey::world() : ChannelKey::lfg(); }
 
+// A row left out before the oldest line kept has no place to stand.
+void forget_left_out_before_lines(RoomView& view) {
+  if (view.lines.empty()) return;
+  const std::uint64_t oldest = view.lines.front().id;
+  std::erase_if(view.left_out, [oldest](std::uint64_t id) { return id < oldest; });
+}
+
+void note_left_out(RoomView& view, std::uint64_t id) {
+  const auto at = std::lower_bound(view.left_out.begin(), view.left_out.end(), id);
+  if (at != view.left_out.end() && *at == id) return;
+  view.left_out.insert(at, id);
+  if (view.left_out.size() > kRoomViewLines) view.left_out.erase(view.left_out.begin());
+  forget_left_out_before_lines(view);
+}
+
 void merge_lines(RoomView& view, std::vector<RoomLine>& lines) {
   for (auto& line : lines) {
     auto at = std::lower_bound(view.lines.begin(), view.lines.end(), line.id,
@@ -23,6 +38,7 @@ void merge_lines(RoomView& view, std::vector<RoomLine>& lines) {
   }
   if (view.lines.size() > kRoomViewLines)
     view.lines.erase(view.lines.begin(), view.lines.end() - static_cast<std::ptrdiff_t>(kRoomViewLines));
+  forget_left_out_before_lines(view);
 }
 
 void line_sent(SocialState& s, const LineSentEvent& e) {
@@ -89,7 +105,7 @@ void apply_room_events(SocialState& s) {
     } else if (auto* l = std::get_if<RoomLinesEvent>(&*event)) {
       if (auto it = s.room_views.find(l->room); it != s.room_views.end()) merge_lines(it->second, l->lines);
     } else if (auto* left = std::get_if<RoomLineLeftOutEvent>(&*event)) {
-      if (auto it = s.room_views.find(left->room); it != s.room_views.end()) ++it->second.left_out;
+      if (auto it = s.room_views.find(left->room); it != s.room_views.end()) note_left_out(it->second, left->line_id);
     } else {
       later.push_back(std::move(*event));
     }

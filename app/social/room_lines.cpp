@@ -1,5 +1,7 @@
 #include "app/social/room_lines.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "brusk-chat-guard/item_link.h"
@@ -28,12 +30,18 @@ std::optional<std::string> submit_room_line(const SocialState& s, RoomKind room,
   return std::nullopt;
 }
 
-std::optional<std::string> left_out_text(const SocialState& social, RoomKind room) {
-  const auto it = social.room_views.find(room);
-  if (it == social.room_views.end() || it->second.left_out == 0) return std::nullopt;
-  const std::uint32_t n = it->second.left_out;
-  return n == 1 ? std::string("A line too long to show was left out.")
-                : fmt::format("{} lines too long to show were left out.", n);
+std::vector<LeftOutRows> left_out_rows(const std::vector<std::uint64_t>& line_ids,
+                                       const std::vector<std::uint64_t>& left_out) {
+  std::vector<LeftOutRows> out;
+  for (const std::uint64_t id : left_out) {
+    if (std::find(line_ids.begin(), line_ids.end(), id) != line_ids.end()) continue;  // it came after all
+    // Before the first newer line (the lines need not have come in order).
+    const auto before = static_cast<std::size_t>(
+        std::find_if(line_ids.begin(), line_ids.end(), [id](std::uint64_t l) { return l > id; }) - line_ids.begin());
+    if (!out.empty() && out.back().before == before) ++out.back().count;
+    else out.push_back({before, 1});
+  }
+  return out;
 }
 
 }  // namespace brusk::app::social

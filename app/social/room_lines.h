@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "app/social/chat_lines.h"
 #include "app/social/social_state.h"
 
 namespace brusk::app::social {
@@ -29,9 +30,10 @@ RoomState room_state(const SocialState& social, RoomKind room);
 // the rooms thread is gone ("Brusk Net does not answer.").
 std::optional<std::string> submit_room_line(const SocialState& social, RoomKind room, std::string_view text);
 
-// What a room says of the rows it left out as too large to read (none when
-// it left out none), and what hovering it says.
-std::optional<std::string> left_out_text(const SocialState& social, RoomKind room);
-inline constexpr std::string_view kLeftOutHover = "The room goes on without it; the activity log notes each one.";
+// Where the rows a room left out as too large to read (`left_out`, oldest
+// first) stood among the lines it shows (`line_ids`, as shown): before the
+// first newer line; rows next to each other make one place.
+std::vector<LeftOutRows> left_out_rows(const std::vector<std::uint64_t>& line_ids,
+                                       const std::vector<std::uint64_t>& left_out);
 
 }  // namespace brusk::app::social

@@ -46,7 +46,9 @@ using MonoClock = std::chrono::steady_clock;
 struct RoomView {
   std::vector<RoomLine> lines;
   RoomNotice notice;
-  std::uint32_t left_out = 0;  // rows too large to read, skipped
+  // The ids of rows too large to read, skipped, in order; none older than
+  // the lines kept.
+  std::vector<std::uint64_t> left_out;
 };
 inline constexpr std::size_t kRoomViewLines = 200;
 

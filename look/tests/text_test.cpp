@@ -70,6 +70,27 @@ TEST_F(TextLayout, CharactersNotToBeSeenAreDrawnAsNothing) {
   EXPECT_FALSE(shows_fallback(*drawn));
 }
 
+TEST_F(TextLayout, ControlCharactersAreDrawnAsNothingButTabsAndLineFeedsKeepTheirPlace) {
+  // C0 controls, DEL and C1 controls (U+0085, U+009B) between the letters,
+  // and a carriage return.
+  const std::string controls = std::string("a\x01" "b\x1B" "c\x7F" "d\xC2\x85" "e\xC2\x9B" "f\r") + '\0' + "g";
+  const auto drawn = lay(controls);
+  EXPECT_TRUE(same_glyphs(*drawn, *lay("abcdefg")));
+  EXPECT_FALSE(shows_fallback(*drawn));
+  EXPECT_EQ(drawn->text, controls);  // the words stay as they came
+  // A tab is white space, a line feed a new line.
+  const auto tab = lay("a\tb");
+  EXPECT_FALSE(shows_fallback(*tab));
+  EXPECT_GT(tab->size.x, lay("ab")->size.x);
+  EXPECT_FLOAT_EQ(lay("a\nb")->size.y, 2 * lay("a")->size.y);
+  // Cut to a width, the controls take no room.
+  const std::string first = std::string(300, '\x01') + "wide words here\n";
+  const auto cut = layout_text_within(*ctx, first + std::string(400, 'x'), FontId::proportional(14),
+                                      palette::kParchment, lay("wide words here")->size.x);
+  EXPECT_TRUE(cut->text.starts_with(first)) << cut->text.size();
+  EXPECT_TRUE(cut->text.ends_with(kEllipsis));
+}
+
 TEST_F(TextLayout, AMarkWithoutAComposedFormStandsOverItsLetterOrIsLeftOut) {
   const auto q = lay("q");
   // q with an acute has no composed form: the accent over the q.
@@ -104,6 +125,9 @@ TEST(ToolkitText, ComposedWithoutWhatItCannotDraw) {
       {"a joiner and a direction override", "a\xE2\x80\x8D" "b\xE2\x80\xAE" "c", "abc"},
       {"an emoji", kThumbs + " " + kMoon, kThumbs + " " + kMoon},
       {"a byte that is no character", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"control characters", "a\x01" "b\x7F" "c\xC2\x85" "d\r\x1B", "abcd"},
+      {"plain ASCII with a control", "Ro\x07ok", "Rook"},
+      {"a tab and a line feed", "a\tb\nc", "a\tb\nc"},
   };
   for (const auto& c : cases) EXPECT_EQ(toolkit_text(c.given), c.drawn) << c.what;
 }

@@ -52,6 +52,16 @@ DemoFriends::DemoFriends(std::string own_code, bool demo) : own_code_(std::move(
   favourites_ = {"C9VE1P", "H2LM9X"};
 }
 
+void DemoFriends::add_friend(std::string code, std::string name) {
+  FriendEntry f;
+  f.code = std::move(code);
+  f.name = std::move(name);
+  f.online = true;
+  friends_.push_back(std::move(f));
+}
+
+void DemoFriends::add_request(TextPair request) { requests_.push_back(std::move(request)); }
+
 FriendList DemoFriends::list() const {
   FriendList l;
   l.first_text = own_code_;

@@ -25,6 +25,9 @@ class DemoFriends {
   std::vector<protocol::ServerMessage> greeting(std::uint64_t now) const;
   // The replies to a friend action, block, report or icon (empty for others).
   std::vector<protocol::ServerMessage> answer(const protocol::ClientMessage& message);
+  // One more online friend, or one more request.
+  void add_friend(std::string code, std::string name);
+  void add_request(protocol::TextPair request);
   // A friend's name, and whether the friend is online.
   std::optional<std::string> name_of(std::string_view code) const;
   bool online(std::string_view code) const;

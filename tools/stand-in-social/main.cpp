@@ -8,6 +8,7 @@
 //                         [--whisper-line SENDER|NAME|TEXT]...
 //                         [--rooms-status CODE [--rooms-body TEXT]]
 //                         [--player-name NAME] [--keep-state FILE]
+//                         [--friend CODE|NAME]... [--friend-request CODE|NAME]...
 //   brusk-stand-in-social --make-test-authority FOLDER HOST
 //
 // Prints "ws PORT" (or "wss PORT" with a certificate) once it listens.
@@ -38,6 +39,8 @@
 //   guild boards and profile are the player's, not the connection's: what
 //   one connection changed (a request accepted, a favourite) the next one is
 //   greeted with.
+// --friend, --friend-request: one more online friend, or one more request,
+//   in the player's lists (after the demo's own).
 // --player-name: the demo player's name (Rook without it), as the account
 //   service names the same player.
 // --keep-state: the player's world (kept_state.h) is read from FILE at the
@@ -114,6 +117,7 @@ struct Options {
   std::string name = "Rook";          // --player-name
   std::string state_file;             // --keep-state
   std::vector<std::string> room_seeds;  // --room-line, in order
+  std::vector<TextPair> friends, requests;  // --friend, --friend-request
   // --unheard-group-lines: guild and party channel lines are recorded but
   // never echoed, as a link that stalled after the greeting would leave them.
   bool unheard_group_lines = false;
@@ -351,6 +355,8 @@ struct Player {
 void ensure_player(PlayerWorld& w) {
   if (!w.friends) {
     w.friends.emplace(std::string(kDemoCode), g_options.demo);
+    for (const auto& [code, name] : g_options.friends) w.friends->add_friend(code, name);
+    for (const auto& request : g_options.requests) w.friends->add_request(request);
     w.channels.emplace(g_options.demo);
     w.guild.emplace(std::string(kDemoCode), g_options.name, now_seconds());
     if (w.loaded) {
@@ -820,6 +826,15 @@ int main(int argc, char** argv) {
     else if (a == "--unheard-group-lines") g_options.unheard_group_lines = true;
     else if (a == "--room-line") g_options.room_seeds.push_back(next());
     else if (a == "--player-name") g_options.name = next();
+    else if (a == "--friend" || a == "--friend-request") {
+      const std::string spec = next();
+      const std::size_t bar = spec.find('|');
+      if (bar == std::string::npos) {
+        std::fprintf(stderr, "%s needs CODE|NAME\n", a.c_str());
+        return 2;
+      }
+      (a == "--friend" ? g_options.friends : g_options.requests).push_back({spec.substr(0, bar), spec.substr(bar + 1)});
+    }
     else if (a == "--keep-state") g_options.state_file = next();
     else if (a == "--whisper-line") {
       const std::string spec = next();

@@ -12,6 +12,7 @@
 #include "app/social/chat_window.h"
 #include "app/social/emoji_picker.h"
 #include "app/social/friends_panel.h"
+#include "app/social/room_lines.h"
 #include "app/social/sample_friends.h"
 #include "app/social/status_line.h"
 
@@ -120,6 +121,80 @@ TEST(ChatLineRules, RecentChatsAndRoomLines) {
   EXPECT_EQ(social_status_word(3, "Brusk Net dropped the link."), "Connecting");
   EXPECT_EQ(social_status_hover(1, ""),
             "The online service is not answering, so Brusk Net and chat can't be reached right now.");
+}
+
+// A word wider than its row starts where the line is and goes on over as
+// many lines as it needs, broken only where a character starts; words that
+// fit, and a word that cannot be broken, keep to the old rule.
+TEST(ChatLineRules, AWordWiderThanTheRowIsBrokenOverLines) {
+  const auto atom = [](float width, std::vector<float> starts = {}) {
+    ShapedText::Atom a;
+    a.width = width;
+    a.height = 10;
+    a.starts = std::move(starts);
+    return a;
+  };
+  const auto every = [](float step, float width) {
+    std::vector<float> out;
+    for (float x = step; x < width; x += step) out.push_back(x);
+    return out;
+  };
+  struct Piece {
+    float x, y, from, width;
+  };
+  const struct {
+    const char* what;
+    std::vector<ShapedText::Atom> atoms;
+    float width;
+    std::vector<Piece> pieces;
+    float height;
+  } cases[] = {
+      {"after a sender, filling each line", {atom(30), atom(100, every(10, 100))}, 50,
+       {{30, 0, 0, 20}, {0, 12, 20, 50}, {0, 24, 70, 30}}, 36},
+      {"uneven characters: each line ends at a start", {atom(45, {7, 19, 33})}, 20,
+       {{0, 0, 0, 19}, {0, 12, 19, 14}, {0, 24, 33, 12}}, 36},
+      {"a character wider than the row stands alone", {atom(60, {50})}, 20, {{0, 0, 0, 50}, {0, 12, 50, 10}}, 24},
+      {"a line too full for a first character", {atom(18), atom(40, {25})}, 20,
+       {{0, 12, 0, 25}, {0, 24, 25, 15}}, 36},
+      {"a word that fits breaks nothing", {atom(30), atom(15, {5, 10})}, 50, {}, 12},
+      {"no starts: alone on a line, cut", {atom(30), atom(100)}, 50, {}, 24},
+  };
+  for (const auto& c : cases) {
+    ShapedText text;
+    text.atoms = c.atoms;
+    text.line_height = 12;
+    const PlacedText placed = place_text(text, c.width);
+    ASSERT_EQ(placed.pieces.size(), c.pieces.size()) << c.what;
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) {
+      const auto& got = placed.pieces[i];
+      EXPECT_EQ(got.atom, c.atoms.size() - 1) << c.what;
+      EXPECT_FLOAT_EQ(got.at.x, c.pieces[i].x) << c.what << " " << i;
+      EXPECT_FLOAT_EQ(got.at.y, c.pieces[i].y + 1) << c.what << " " << i;  // centred on its line
+      EXPECT_FLOAT_EQ(got.from, c.pieces[i].from) << c.what << " " << i;
+      EXPECT_FLOAT_EQ(got.width, c.pieces[i].width) << c.what << " " << i;
+      EXPECT_LE(got.at.x + got.width, std::max(c.width, got.width)) << c.what << " " << i;
+    }
+    EXPECT_FLOAT_EQ(placed.size.y, c.height) << c.what;
+    EXPECT_LE(placed.used_width, c.width + (c.pieces.empty() ? 0 : 30)) << c.what;
+  }
+}
+
+TEST(ChatLineRules, RowsLeftOutStandWhereTheyWere) {
+  const struct {
+    const char* what;
+    std::vector<std::uint64_t> lines, left_out;
+    std::vector<LeftOutRows> places;
+  } cases[] = {
+      {"between two lines", {1, 3}, {2}, {{1, 1}}},
+      {"two together, one later", {1, 4, 6, 8}, {2, 3, 7}, {{1, 2}, {3, 1}}},
+      {"before the first and after the last", {5, 6}, {4, 9}, {{0, 1}, {2, 1}}},
+      {"no lines yet", {}, {2, 3}, {{0, 2}}},
+      {"a line that came after all", {1, 2, 3}, {2}, {}},
+      {"lines not in order", {5, 2, 9}, {7}, {{2, 1}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(left_out_rows(c.lines, c.left_out), c.places) << c.what;
+  EXPECT_EQ(left_out_text(1), "A line too long to show was left out.");
+  EXPECT_EQ(left_out_text(3), "3 lines too long to show were left out.");
 }
 
 TEST(ChatViews, TheViewFollowsChannelsRoomsAndTabs) {

@@ -294,33 +294,72 @@ TEST(ChatWindow, TheEmojiPickerInsertsIntoTheDraftAndKeepsFavourites) {
   EXPECT_FALSE(c.app.social.emoji_picker_open);
 }
 
-// A row of one word of 20,000 characters, in the World room and in a
-// whisper: the word is cut where the row ends, with "…" there.
-TEST(ChatWindow, AWordLongerThanItsRowIsCutWithAnEllipsis) {
-  const std::string word(20'000, 'W');
+// A row of one word of 1,500 characters between two short ones, in the
+// World room and in a whisper: the word goes on over as many lines as it
+// needs, each as wide as the row, and the word after it follows on.
+TEST(ChatWindow, AWordLongerThanItsRowGoesOnOverLines) {
+  const std::string word(1'500, 'W');
+  const std::string text = "see " + word + " after";
   for (const bool whisper : {false, true}) {
     ChatScreen c;
     Link link(c.app.social);
     if (whisper) {
-      c.app.social.net.model.conversations["H2LM9X"] = {ChatLine{"H2LM9X", "Hollis", word, 1'700'000'000, false}};
+      c.app.social.net.model.conversations["H2LM9X"] = {ChatLine{"H2LM9X", "Hollis", text, 1'700'000'000, false}};
       open_chat_tab(c.app.social, "H2LM9X");
     } else {
       auto& view = c.app.social.room_views[kWorldRoom];
       view.notice = RoomNotice::clear();
-      view.lines = {RoomLine{1, 1'700'000'000, "B4N8RT", "Brannoc", std::nullopt, word}};
+      view.lines = {RoomLine{1, 1'700'000'000, "B4N8RT", "Brannoc", std::nullopt, text}};
       c.app.social.room_view = kWorldRoom;
     }
     c.ctx->set_record_texts(true);
     c.settle();
-    const look::TextRecord* drawn = nullptr;
-    for (const auto& t : c.ctx->texts())
-      if (t.text.starts_with("WWW")) drawn = &t;
-    ASSERT_NE(drawn, nullptr) << whisper;
-    EXPECT_TRUE(drawn->text.ends_with("\xE2\x80\xA6")) << whisper;
-    EXPECT_LT(drawn->text.size(), 200u) << whisper;
-    EXPECT_LE(drawn->rect.max.x, kChatRect.max.x - 16) << whisper;
-    EXPECT_GT(drawn->rect.max.x, kChatRect.max.x - 80) << whisper;  // cut where the row ends, not before
+    std::vector<const look::TextRecord*> lines;
+    const look::TextRecord* after = nullptr;
+    for (const auto& t : c.ctx->texts()) {
+      if (t.text.starts_with("WWW")) lines.push_back(&t);
+      if (t.text == "after") after = &t;
+    }
+    // The feed keeps to its end: its last lines show, more than a few.
+    ASSERT_GE(lines.size(), 4u) << whisper;
+    ASSERT_NE(after, nullptr) << whisper;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_LE(lines[i]->rect.max.x, kChatRect.max.x - 16) << whisper << " " << i;
+      if (i > 0) {
+        EXPECT_GT(lines[i]->rect.min.y, lines[i - 1]->rect.min.y) << whisper << " " << i;
+      }
+      // Every line but the last is full: it ends within a letter of the row's end.
+      if (i > 0 && i + 1 < lines.size()) {
+        EXPECT_LT(lines[i]->rect.min.x, kChatRect.min.x + 40) << whisper << " " << i;
+        EXPECT_GT(lines[i]->rect.max.x, kChatRect.max.x - 60) << whisper << " " << i;
+      }
+    }
+    EXPECT_GE(after->rect.min.y, lines.back()->rect.min.y) << whisper;
   }
+}
+
+// A row the room left out stands between the rows around it, where it was.
+TEST(ChatWindow, ARowLeftOutIsToldWhereItStood) {
+  ChatScreen c;
+  Link link(c.app.social);
+  auto& view = c.app.social.room_views[kWorldRoom];
+  view.notice = RoomNotice::clear();
+  view.lines = {RoomLine{1, 1'700'000'000, "B4N8RT", "Brannoc", std::nullopt, "before"},
+                RoomLine{3, 1'700'000'100, "C9VE1P", "Corvane", std::nullopt, "later"}};
+  view.left_out = {2};
+  c.app.social.room_view = kWorldRoom;
+  c.ctx->set_record_texts(true);
+  c.settle();
+  const auto* notice = c.widget("A line too long to show was left out.");
+  ASSERT_NE(notice, nullptr);
+  const look::TextRecord *before = nullptr, *later = nullptr;
+  for (const auto& t : c.ctx->texts()) {
+    if (t.text == "before") before = &t;
+    if (t.text == "later") later = &t;
+  }
+  ASSERT_TRUE(before && later);
+  EXPECT_GE(notice->rect.min.y, before->rect.max.y - 1);
+  EXPECT_LE(notice->rect.max.y, later->rect.min.y + 1);
 }
 
 // A picked emoji goes to the draft of the conversation on screen, not to

@@ -369,6 +369,20 @@ bool word_cut_inside(const Frame& f, float left, float top, float right, float b
   return false;
 }
 
+// Whether the long word of Q's goes on over several lines inside `box`
+// (points), each line but the last reaching its right edge (less the feed's
+// scroll bar and a letter): wrapped, not cut, shrunk or drawn past it.
+bool word_wrapped_inside(const Frame& f, float left, float top, float right, float bottom) {
+  std::set<int> full;
+  for (const auto& t : f.texts) {
+    if (!t.text.starts_with("QQQQQQQQQQ") || t.w <= 0) continue;
+    if (t.x < left || t.x >= right || t.y < top || t.y + t.h > bottom) continue;  // painted elsewhere
+    if (t.x + t.w > right + 0.5f) return false;
+    if (t.x + t.w >= right - 48) full.insert(static_cast<int>(t.y));
+  }
+  return full.size() >= 2;
+}
+
 // The long word as the launcher painted it, for a failure message.
 std::string painted_word(const Frame& f) {
   std::string out;
@@ -380,8 +394,9 @@ std::string painted_word(const Frame& f) {
 
 // One unbroken word of 20,000 characters in a World row and in a whisper
 // (once enough to end the launcher at the toolkit's vertex limit): the room
-// shows it inside its box, cut at the box's edge, the conversation and
-// Brusk Net's whispers too, and the launcher goes on running.
+// shows it inside its box, going on over lines as wide as the box, the
+// conversation and Brusk Net's conversation too; Brusk Net's whispers list
+// shows its start cut at the row's edge; the launcher goes on running.
 TEST_F(JourneySocial, AWordOfTwentyThousandCharactersInARowAndAWhisper) {
   const std::string word(20'000, 'Q');
   const basics::testing::TempDir scratch("brusk-journey-long-word");
@@ -404,7 +419,7 @@ TEST_F(JourneySocial, AWordOfTwentyThousandCharactersInARowAndAWhisper) {
       const Widget* emoji = f.find("Emoji");
       const Widget* tab = f.find("World", "button");
       const Widget* line = f.find(field);
-      return emoji && tab && line && word_cut_inside(f, emoji->x, tab->y + tab->h, line->x + line->w, line->y);
+      return emoji && tab && line && word_wrapped_inside(f, emoji->x, tab->y + tab->h, line->x + line->w, line->y);
     };
   };
   // The row after the long one is drawn: the long one was, in the same feed.
@@ -456,7 +471,7 @@ TEST_F(JourneySocial, AWordOfTwentyThousandCharactersInARowAndAWhisper) {
   EXPECT_TRUE(j.wait_until([](const Frame& f) {
     const Widget* line = f.find("Write a line...");
     const Widget* title = f.find("Brusk Net", "button");
-    return line && title && word_cut_inside(f, line->x, title->y + title->h, line->x + line->w, line->y);
+    return line && title && word_wrapped_inside(f, line->x, title->y + title->h, line->x + line->w, line->y);
   })) << painted_word(j.frame());
   ASSERT_TRUE(j.running()) << j.output();
   shot(j, "brusk-net-whisper");
@@ -583,10 +598,29 @@ TEST_F(JourneySocial, TheWhispersOfEveryGreetingShowOnce) {
   ASSERT_TRUE(j.running()) << j.output();
 }
 
+// Whether every "left out" notice stands between a widget labelled `above`
+// and one labelled `below` of the same column, and there are `count`.
+bool notices_in_place(const Frame& f, std::string_view above, std::string_view below, std::size_t count) {
+  const auto same_column = [](const Widget& a, const Widget& b) { return a.x < b.x + b.w && b.x < a.x + a.w; };
+  std::size_t placed = 0;
+  for (const auto& n : f.widgets) {
+    if (n.label != "A line too long to show was left out.") continue;
+    bool up = false, down = false;
+    for (const auto& w : f.widgets) {
+      if (!same_column(w, n)) continue;
+      if (w.label == above && w.y + w.h <= n.y + 1) up = true;
+      if (w.label == below && w.y >= n.y + n.h - 1) down = true;
+    }
+    if (!up || !down) return false;
+    ++placed;
+  }
+  return placed == count;
+}
+
 // A World row of 100,000 characters between two others: both others show
 // (each carries a party link, a control the records name), the room says
-// one line was left out, and the room goes on: a line written afterwards
-// comes back into it.
+// a line was left out where that row stood, between the two, and the room
+// goes on: a line written afterwards comes back into it.
 TEST_F(JourneySocial, ARoomRowTooLargeToReadIsLeftOutAndTheRoomGoesOn) {
   const std::string before_link = "listen-together:" + std::string(32, 'a');
   const auto net = start_social_stand_in({"--demo", "--room-line", "world|B4N8RT|Brannoc|-|before it " + before_link,
@@ -599,6 +633,8 @@ TEST_F(JourneySocial, ARoomRowTooLargeToReadIsLeftOutAndTheRoomGoesOn) {
   ASSERT_TRUE(j.wait_until([&](const Frame& f) {
     return f.find(before_link) && f.find(kParty) && f.find("A line too long to show was left out.");
   }, 30s)) << j.frame().labels();
+  EXPECT_TRUE(j.wait_until([&](const Frame& f) { return notices_in_place(f, before_link, kParty, 1); }))
+      << j.frame().labels();
   shot(j, "row-left-out");
   // The Brusk Net window's World page says so too.
   j.click("Open Brusk Net");
@@ -611,6 +647,8 @@ TEST_F(JourneySocial, ARoomRowTooLargeToReadIsLeftOutAndTheRoomGoesOn) {
              return w.label == "A line too long to show was left out.";
            }) == 2;
   })) << j.frame().labels();
+  EXPECT_TRUE(j.wait_until([&](const Frame& f) { return notices_in_place(f, before_link, kParty, 2); }))
+      << j.frame().labels();
   shot(j, "row-left-out-brusk-net");
   j.click("Close Brusk Net");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Close Brusk Net") == nullptr; }));

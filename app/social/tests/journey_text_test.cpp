@@ -6,8 +6,10 @@
 // show the emoji as the game's pictures and the words as they were written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/tests/journey.h"
 #include "brusk-basics/hex.h"
@@ -128,6 +130,123 @@ TEST_F(JourneyText, EmojiAndAccentsTypedPastedAndPickedReachTheServicesWhole) {
   ASSERT_TRUE(j.wait_until([&](const Frame& f) { return painted(f, kRenee) && f.find("Write a message"); }));
   EXPECT_TRUE(j.frame().emoji_missing.empty());
   j.screenshot("whisper-line");
+}
+
+// The painted pieces of a text that starts with `start`, seen inside
+// [left, right] (points): how many lines they stand on.
+std::size_t lines_inside(const Frame& f, std::string_view start, float left, float right) {
+  std::set<int> ys;
+  for (const auto& t : f.texts)
+    if (t.text.starts_with(start) && t.w > 0 && t.x >= left - 0.5f && t.x + t.w <= right + 0.5f)
+      ys.insert(static_cast<int>(std::lround(t.y)));
+  return ys.size();
+}
+
+// A widget inside the launcher's window (points).
+bool inside_window(const Frame& f, const Widget& w) { return w.x >= 0 && w.x + w.w <= f.window_w / f.zoom + 0.5f; }
+
+// Where the painted name stands in the row [top, bottom]: its right end
+// (0 when it is not painted there).
+float name_end_in(const Frame& f, std::string_view start, float top, float bottom) {
+  float end = 0;
+  for (const auto& t : f.texts)
+    if (t.text.starts_with(start) && t.y >= top - 1 && t.y + t.h <= bottom + 1) end = std::max(end, t.x + t.w);
+  return end;
+}
+
+// A friend and a friend request whose names have 20,000 characters, and a
+// World row with a link wider than any feed: in Home's friends column and
+// on the Brusk Net window's Friends page every button of their rows stays
+// inside the window, the name cut before the row's other parts; the link
+// goes on over lines in the column's chat and on Brusk Net's World page.
+TEST_F(JourneyText, LongNamesKeepTheirButtonsInPlaceAndALongLinkWraps) {
+  const std::string name(20'000, 'L');
+  const std::string start(10, 'L');
+  std::string link = "https://example.invalid/";
+  for (int i = 0; i < 60; ++i) link += "brusk/";
+  const std::string link_start = "https://example.invalid/brusk/";
+  const auto net = start_social_stand_in({"--demo", "--friend", "L0NGNM|" + name, "--friend-request", "R3QST1|" + name,
+                                         "--room-line", "world|B4N8RT|Brannoc|-|look " + link + " there"});
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start listening";
+  Options o = signed_out_with(*net);
+  o.env["BRUSK_TEXT_RECORDS"] = "1";
+  Journey j(o);
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+  ASSERT_NO_FATAL_FAILURE(put_away_music_player(j));
+
+  // Home's column: the friend's row with its star and its word (found by
+  // searching, the list being longer than the column), the requests with
+  // their buttons.
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.find(name, "button") && f.find("Accept"); }, 30s))
+      << j.frame().labels().size();
+  j.type_into("Search friends", "LLLL");
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) {
+    const Widget* row = f.find(name, "button");
+    const Widget* star = f.find("Favorite " + name);
+    return row && star && f.find("Accept") && name_end_in(f, start, row->y, row->y + row->h) > 0;
+  }, 30s)) << j.frame().labels().size();
+  {
+    const Frame f = j.frame();
+    const Widget row = *f.find(name, "button");
+    const Widget star = *f.find("Favorite " + name);
+    EXPECT_TRUE(inside_window(f, row));
+    EXPECT_TRUE(inside_window(f, star));
+    EXPECT_LE(star.x + star.w, row.x + row.w + 0.5f);
+    // The name ends before the word ("Launcher"), which ends before the star.
+    float word_x = 0;
+    for (const auto& t : f.texts)
+      if (t.text == "Launcher" && t.y >= row.y && t.y + t.h <= row.y + row.h) word_x = t.x;
+    ASSERT_GT(word_x, 0);
+    const float end = name_end_in(f, start, row.y, row.y + row.h);
+    EXPECT_LE(end, word_x);
+    EXPECT_GT(end, row.x + 60);  // cut where its room ends, not hidden
+    for (const auto& w : f.widgets)
+      if (w.label == "Accept" || w.label == "x") {
+        EXPECT_TRUE(inside_window(f, w)) << w.label << " at " << w.x;
+        EXPECT_LE(name_end_in(f, start, w.y - 2, w.y + w.h + 2), w.x) << w.label;
+      }
+  }
+  // The column's chat: the link over several lines, inside the chat's box.
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) {
+    const Widget* emoji = f.find("Emoji");
+    const Widget* field = f.find("Write to World");
+    return emoji && field && lines_inside(f, link_start, emoji->x, field->x + field->w) >= 2;
+  }, 30s)) << j.frame().labels().size();
+  j.screenshot("column-long-name-and-link");
+
+  // The Brusk Net window's Friends page.
+  j.click("Open Brusk Net");
+  const Widget close = j.need("Close Brusk Net");
+  j.click("Friends");
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.find("Whisper " + name) && f.find("Decline"); }))
+      << j.frame().labels().size();
+  {
+    const Frame f = j.frame();
+    const float right = close.x + close.w;
+    const Widget* whisper = f.find("Whisper " + name);
+    EXPECT_LE(whisper->x + whisper->w, right) << whisper->x;
+    EXPECT_LE(name_end_in(f, start, whisper->y - 2, whisper->y + whisper->h + 2), whisper->x);
+    for (const auto& w : f.widgets) {
+      if (w.label == "Whisper" || w.label == "Decline" || w.label == "Accept") {
+        EXPECT_TRUE(inside_window(f, w)) << w.label;
+      }
+      if (w.label == "Decline") {
+        EXPECT_LE(w.x + w.w, right) << w.x;
+      }
+    }
+  }
+  j.screenshot("brusk-net-friends-long-name");
+
+  // Brusk Net's World page: the link over several lines inside the window.
+  j.click("Revavorore");
+  j.need("World");
+  j.click("World");
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) {
+    const Widget* field = f.find("Write a line...");
+    return field && lines_inside(f, link_start, field->x, close.x + close.w) >= 2;
+  }, 20s)) << j.frame().labels().size();
+  j.screenshot("brusk-net-world-long-link");
+  ASSERT_TRUE(j.running()) << j.output();
 }
 
 }  // namespace
