@@ -187,7 +187,9 @@ class Afternoon {
     step("paused", [](const Frame& f) { return offers(f, "Resume"); });
     click_until("Resume", "the download going on", [](const Frame& f) { return !f.find("Resume"); });
     const fs::path work = j_.user_root() / "Game" / "game";
-    wait_for(j_, "the game's window", [&](const Frame&) { return fs::exists(work / "got-window.txt"); }, 150s);
+    // After the paced download the install checks some five thousand files,
+    // which takes minutes on a busy machine.
+    wait_for(j_, "the game's window", [&](const Frame&) { return fs::exists(work / "got-window.txt"); }, 300s);
     // Back to the launcher, which the start put away (as a click on its
     // task-bar entry does; again if it was put away after the first).
     bool back = false;
