@@ -156,7 +156,7 @@ std::string hardware_summary_text(const HardwareFacts& facts) {
 
 HardwareFacts read_hardware_facts() {
   HardwareFacts facts;
-  facts.system = crash::windows_version_text();
+  facts.system = crash::system_version_text();
 
   const CpuInfoText info = parse_cpuinfo(file_text("/proc/cpuinfo"));
   if (info.name) {

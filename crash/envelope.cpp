@@ -378,7 +378,7 @@ Report build_report_envelope(const fs::path& base_folder, const fs::path& work_f
   report.incident = new_incident();
   report.version = read_version(base_folder);
   report.build = read_build(base_folder);
-  report.os = windows_version_text();
+  report.os = system_version_text();
   report.gpu = gpu_description();
   return redact::redact_report(hidden, report);
 }

@@ -71,7 +71,7 @@ std::string os_text_from(std::string_view os_release, std::string_view kernel_re
   return without_slashes(fmt::format("{} ({})", pretty, kernel));
 }
 
-std::string windows_version_text() {
+std::string system_version_text() {
   std::string os_release;
   for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
     if (auto text = basics::read_file_capped(path, 65536, false)) {

@@ -9,7 +9,7 @@ namespace brusk::crash {
 
 // "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-18-amd64 x86_64)"; always a
 // text, "Unavailable" when nothing can be read.
-std::string windows_version_text();
+std::string system_version_text();
 // The same from given texts, for tests.
 std::string os_text_from(std::string_view os_release, std::string_view kernel_release, std::string_view machine);
 

@@ -96,7 +96,7 @@ std::string summary_text(SystemTime time, std::string_view reason, std::int32_t 
   line(fmt::format("Exit code: {}", exit_code));
   // The system that runs, by its own name (the Windows build's line names
   // Windows).
-  line(fmt::format("System: {}", windows_version_text()));
+  line(fmt::format("System: {}", system_version_text()));
   line("64-bit OS: true");
   line(fmt::format("GPU: {}", gpu_description()));
   line("");

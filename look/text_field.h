@@ -63,7 +63,6 @@ class FieldCharacters {
   std::string to_field(std::string_view text, Lack lack = Lack::Replace);
   // A field's text as it stands for.
   std::string from_field(std::string_view text) const;
-  std::size_t stand_ins() const { return originals_.size(); }
 
   // Called before each toolkit frame: while no field is being edited the
   // stand-ins are given up (the fields' texts are their own again), and

@@ -48,7 +48,7 @@ TEST(DemoAfternoon, TheTourAfterInstall) {
   }
   // What the afternoon went through, so a tour that quietly skips a part
   // does not pass.
-  for (const char* step : {"home", "patch-notes", "how-to-play", "mini-games", "circle-game", "runner", "trading-post",
+  for (const char* step : {"installing", "paused", "home", "patch-notes", "how-to-play", "mini-games", "circle-game", "runner", "trading-post",
                            "meet-zarnet", "classes-folded", "mage", "world-line", "emoji-picker", "chat-settings",
                            "whisper", "friend-accepted", "brusk-net", "own-profile", "brannoc-profile",
                            "hollis-party", "own-party", "theme", "settings", "report-a-bug", "signed-out",

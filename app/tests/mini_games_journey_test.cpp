@@ -2,8 +2,8 @@
 // the Circle game played by clicks timed to the closing rings, the score
 // plate, the stand-in's leaderboard rows and the report of a new best with
 // its fetch for the level, every Circle game difficulty with the Bullshit
-// confirmation, the Runner started and jumped with Space on each of its
-// difficulties, the kalum picker, and at the close the local top ten in the
+// confirmation, the Runner started with Space and an obstacle cleared on
+// each of its difficulties, the kalum picker, and at the close the local top ten in the
 // game folder. The game folder is a fake one whose settings name the
 // stand-in's leaderboard; screenshots go to <build>/journeys/. The games run
 // on a clock twice as fast as a player's, and each game is played until the
@@ -189,23 +189,21 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   })) << j.frame().labels();
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Runner hero") != nullptr; })) << j.frame().labels();
   j.hover("Score");  // away from the switch and its hover text
-  const double before_run = score_of(j.frame());
-  games::Run run = games::run_and_jump(j, kGameClock, 1, 20s);
-  int jumps = run.jumps;
-  bool score_moved = run.score_moved;
-  j.screenshot("runner-easy");
-  for (const char* level : {"Runner: Medium", "Runner: Hard"}) {
-    j.click(level);
-    ASSERT_TRUE(j.wait_until([&](const Frame& f) { return chosen(f, level) != nullptr; })) << level;
-    run = games::run_and_jump(j, kGameClock, 1, 10s);
-    jumps += run.jumps;
-    score_moved = score_moved || run.score_moved;
-    j.screenshot(level == std::string("Runner: Medium") ? "runner-medium" : "runner-hard");
+  // Each difficulty is run until the hero cleared an obstacle, as the
+  // page's records tell it (the Combo plate counts clean passes; a knock,
+  // which also moves the score, sets it back).
+  for (const char* level : {"Runner: Easy", "Runner: Medium", "Runner: Hard"}) {
+    if (level != std::string("Runner: Easy")) {
+      j.click(level);
+      ASSERT_TRUE(j.wait_until([&](const Frame& f) { return chosen(f, level) != nullptr; })) << level;
+    }
+    const games::Run run = games::run_and_jump(j, kGameClock, 1, 20s);
+    EXPECT_TRUE(run.jumped) << level;
+    EXPECT_GE(run.cleared, 1) << level << ": no obstacle cleared in " << run.jumps << " jumps";
+    j.screenshot(level == std::string("Runner: Easy")     ? "runner-easy"
+                 : level == std::string("Runner: Medium") ? "runner-medium"
+                                                          : "runner-hard");
   }
-  EXPECT_GT(jumps, 2);
-  // A pass and a knock can cancel out (a Hard pass is worth what a knock
-  // costs), so the score is watched as it goes, not only at the end.
-  EXPECT_TRUE(score_moved) << "the Runner's passes and knocks move the score (it stayed " << before_run << ")";
 
   // The kalum picker: unfolds, another kalum is chosen.
   j.click("Kalum background: Cairnmoor");

@@ -60,6 +60,11 @@ double score_of(const Frame& f) {
   return w ? w->value : -1;
 }
 
+double combo_of(const Frame& f) {
+  const Widget* w = f.find("Combo");
+  return w ? w->value : -1;
+}
+
 bool is_circle(const Widget& w) {
   return w.role == "button" && w.label.size() > 7 && w.label.starts_with("Circle ") &&
          w.label.find_first_not_of("0123456789", 7) == std::string::npos;
@@ -94,16 +99,20 @@ Run run_and_jump(Journey& j, double clock, int enough, std::chrono::milliseconds
   j.key("space");  // the run starts
   Frames frames(j);
   Run run;
-  double last_score = score_of(j.frame());
+  // The Combo plate follows the Runner while it runs alone (the hero is
+  // recorded then): it grows by one for each obstacle the hero clears and
+  // starts again at a knock. -1 while the Runner is not running.
+  const auto runner_combo = [](const Frame& f) { return f.find("Runner hero") ? combo_of(f) : -1; };
+  double last_combo = runner_combo(j.frame());
   const auto watch = [&](const Frame& f) {
-    const double s = score_of(f);
-    if (s != last_score) run.score_moved = true;
-    last_score = s;
     if (const Widget* hero = f.find("Runner hero"); hero && hero->value > 0) run.jumped = true;
+    const double combo = runner_combo(f);
+    if (last_combo >= 0 && combo > last_combo) run.cleared += int(combo - last_combo);
+    last_combo = combo;
   };
   const double lead = 0.2 / clock;
   const auto end = Clock::now() + limit;
-  while (run.jumps < enough && Clock::now() < end) {
+  while (run.cleared < enough && Clock::now() < end) {
     const auto [f, seen] = frames.next();
     watch(f);
     const Widget* next = nullptr;
@@ -117,9 +126,6 @@ Run run_and_jump(Journey& j, double clock, int enough, std::chrono::milliseconds
     const auto landed = Clock::now() + game_time(clock, 0.8);
     while (Clock::now() < landed) watch(frames.next().first);
   }
-  // A pass (or a knock) may land a little after the last jump on a busy machine.
-  const auto settle = Clock::now() + game_time(clock, 3);
-  while (!run.score_moved && Clock::now() < settle) watch(frames.next().first);
   return run;
 }
 

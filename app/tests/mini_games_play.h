@@ -10,8 +10,9 @@
 
 namespace brusk::app::journey::games {
 
-// The Score plate's number; -1 while it is not shown.
+// The Score and Combo plates' numbers; -1 while not shown.
 double score_of(const Frame& f);
+double combo_of(const Frame& f);
 // A shown circle, "Circle N" (not the game's switch or its buttons).
 bool is_circle(const Widget& w);
 
@@ -22,14 +23,15 @@ int play_circles(Journey& j, int enough, std::chrono::milliseconds limit,
                  const std::function<bool(const Frame&)>& done = [](const Frame&) { return true; });
 
 struct Run {
-  int jumps = 0;
-  bool jumped = false;       // some frame showed the hero in the air
-  bool score_moved = false;  // some frame showed a score other than the one before it
+  int jumps = 0;         // Space presses sent at obstacles
+  bool jumped = false;   // some frame showed the hero in the air
+  int cleared = 0;       // obstacles the hero cleared, as the page's records show them
 };
-// Starts the Runner with Space and jumps each obstacle until `enough` are
-// jumped (or for `limit`), then watches until the score moves (a pass or a
-// knock) for a little longer. `clock` is the games' seconds in a second
-// (BRUSK_MINIGAMES_CLOCK; 1 for a player's).
+// Starts the Runner with Space and jumps each obstacle until the records
+// show `enough` cleared (or for `limit`). The Combo plate, which follows
+// the Runner when it runs alone, counts the obstacles cleared (a knock sets
+// it back): the Runner must run alone. `clock` is the games' seconds in a
+// second (BRUSK_MINIGAMES_CLOCK; 1 for a player's).
 Run run_and_jump(Journey& j, double clock, int enough, std::chrono::milliseconds limit);
 
 }  // namespace brusk::app::journey::games

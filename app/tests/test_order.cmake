@@ -7,11 +7,19 @@
 # renderer's threads, a stand-in, the X server), so each counts as two:
 # eight journeys started together on eight cores starved one another until a
 # launcher drew no frame within a minute.
+#
+# Every journey carries the label "journey" (ctest -L journey): a test whose
+# suite's name holds "Journey" (JourneyWindow, ThemeJourney, MiniGamesJourney,
+# ...) or is one of the demo afternoon's (DemoAfternoon).
+set(journey_suite "^[^.]*(Journey|DemoAfternoon)[^.]*\\.")
 foreach(test IN LISTS app_tests)
   if(test MATCHES "^DemoAfternoon\\.")
-    # It installs the game and goes through every page and window, then
-    # starts again: its limit is about three times its usual run.
-    set_tests_properties("${test}" PROPERTIES LABELS "app;journey" TIMEOUT 600 COST 10000 PROCESSORS 2)
+    # It installs the game through the paced download (half a minute) and
+    # goes through every page and window, then starts again: its limit is
+    # about three times its usual run.
+    set_tests_properties("${test}" PROPERTIES LABELS "app;journey" TIMEOUT 900 COST 10000 PROCESSORS 2)
+  elseif(test MATCHES "${journey_suite}")
+    set_tests_properties("${test}" PROPERTIES LABELS "app;journey" COST 100 PROCESSORS 2)
   elseif(test MATCHES "Journey|PreviewScreens|OutsideTexts")
     set_tests_properties("${test}" PROPERTIES COST 100 PROCESSORS 2)
   endif()

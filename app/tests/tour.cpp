@@ -14,6 +14,7 @@
 #include "brusk-basics/testing/free_port.h"
 #include "tools/demo-world/demo_world.h"
 #include "tools/demo-world/game_content.h"
+#include "tools/demo-world/world_options.h"
 
 namespace brusk::app::journey::tour {
 
@@ -170,18 +171,25 @@ class Afternoon {
       if (shows_text_exactly(j_.frame(), other)) throw Stuck(std::string("a second name for the player: ") + other);
   }
 
-  // Install from the feed; the install's end starts the game, which is
-  // closed again.
+  // Install from the feed, whose package comes slowly enough to pause; the
+  // install's end starts the game, which is closed again.
   void install() {
     step("before-install", [](const Frame& f) { return offers(f, "Install"); }, true, 30s);
     j_.click("Install");
-    if (j_.wait_until([](const Frame& f) { return f.view == 5; }, 3s)) {
+    // The install location is asked for first when the launcher shows it.
+    wait_for(j_, "the install started", [](const Frame& f) { return f.view == 5 || offers(f, "Pause"); });
+    if (j_.frame().view == 5) {
       step("install-location", [](const Frame& f) { return f.view == 5 && f.find("Install here"); });
       j_.click("Install here");
     }
-    step("installing", [](const Frame& f) { return f.find("Pause") || f.find("Close the game"); }, false, 30s);
+    step("installing", [](const Frame& f) { return offers(f, "Pause"); }, false, 30s);
+    click_until("Pause", "the download paused", [](const Frame& f) { return offers(f, "Resume"); });
+    step("paused", [](const Frame& f) { return offers(f, "Resume"); });
+    click_until("Resume", "the download going on", [](const Frame& f) { return !f.find("Resume"); });
     const fs::path work = j_.user_root() / "Game" / "game";
-    wait_for(j_, "the game's window", [&](const Frame&) { return fs::exists(work / "got-window.txt"); }, 150s);
+    // After the paced download the install checks some five thousand files,
+    // which takes minutes on a busy machine.
+    wait_for(j_, "the game's window", [&](const Frame&) { return fs::exists(work / "got-window.txt"); }, 300s);
     // Back to the launcher, which the start put away (as a click on its
     // task-bar entry does; again if it was put away after the first).
     bool back = false;
@@ -226,18 +234,23 @@ class Afternoon {
     const int clicked = games::play_circles(j_, 1, 30s, [&](const Frame& f) { return games::score_of(f) > score_before; });
     if (clicked == 0) throw Stuck("the Circle game showed no circle to click");
     step("circle-game", [&](const Frame& f) { return f.page == 3 && games::score_of(f) > score_before; });
-    // A short run of the Runner alone, the Circle game switched off: an
-    // obstacle jumped, and the pass (or a knock) moves the score.
+    // A short run of the Runner alone, the Circle game switched off, until
+    // the hero cleared an obstacle.
     j_.click("Circle game");
     wait_for(j_, "the Runner", [](const Frame& f) { return f.find("Runner hero") != nullptr; });
     j_.hover("Score");
     const games::Run run = games::run_and_jump(j_, 1, 1, 30s);
     if (run.jumps == 0) throw Stuck("the Runner brought no obstacle to jump");
     if (!run.jumped) throw Stuck("the Runner's hero did not jump");
-    if (!run.score_moved) throw Stuck("the Runner's score did not move");
+    if (run.cleared == 0)
+      throw Stuck(fmt::format("the Runner's hero cleared no obstacle in {} jumps", run.jumps));
     step("runner", [](const Frame& f) { return f.page == 3 && f.find("Runner hero"); });
     // Both games on again for the next player.
     j_.click("Circle game");
+    wait_for(j_, "the Circle game on again", [](const Frame& f) {
+      const Widget* c = f.find("Circle game", "button");
+      return c && c->selected;
+    });
   }
 
   // Meet the classes with the friends list folded, where the page reaches
@@ -298,8 +311,12 @@ class Afternoon {
     j_.click("My profile");
     step("own-profile", [](const Frame& f) { return f.find("Edit profile") != nullptr; });
     own_profile_named_alike();
+    // A member's row opens its card and a second click shuts it: each click
+    // once, its effect seen before the next.
     j_.click("Emberwatch");
+    wait_for(j_, "Emberwatch's members", [](const Frame& f) { return f.find("Member Brannoc") != nullptr; });
     j_.click("Member Brannoc");
+    wait_for(j_, "Brannoc's card", [](const Frame& f) { return f.find("Profile", "button") != nullptr; });
     j_.click("Profile");
     step("brannoc-profile", [](const Frame& f) { return f.find("Block") != nullptr; });
     j_.click("Close Brusk Net");
@@ -321,11 +338,16 @@ class Afternoon {
     j_.click("Leave");
     wait_for(j_, "Hollis's party left", [](const Frame& f) { return !f.find("Leave"); });
 
-    if (j_.wait_until([](const Frame& f) { return offers(f, "Music player: open it."); }, 2s))
+    if (j_.wait_until([](const Frame& f) { return offers(f, "Music player: open it."); }, 2s)) {
       j_.click("Music player: open it.");
+      wait_for(j_, "the music player opened", [](const Frame& f) { return offers(f, "Library"); });
+    }
+    // The library and the Listen Together section fold again on a second
+    // click: each clicked once, its effect seen before the next.
     j_.click("Library");
     step("music-library", [](const Frame& f) { return offers(f, "Listen Together"); });
     j_.click("Listen Together");
+    wait_for(j_, "the Listen Together section", [](const Frame& f) { return offers(f, "Start a party"); });
     j_.click("Start a party");
     step("own-party", [](const Frame& f) { return f.find("Leave") != nullptr; });
     j_.click("Leave");
@@ -554,15 +576,15 @@ std::vector<std::string> faults_of(const Frame& f, bool page) {
 
 std::expected<std::unique_ptr<DemoWorld>, std::string> DemoWorld::start(const fs::path& folder) {
   std::unique_ptr<DemoWorld> world(new DemoWorld);
-  world->keys_ = folder / "keys";
+  world->places_ = {folder / "keys", folder / "data"};
   // The demo world's keys first: the stand-in signs with the same ones.
-  auto keys = demo_world::load_or_make_keys(world->keys_);
+  auto keys = demo_world::load_or_make_keys(world->places_.keys);
   if (!keys) return std::unexpected("the demo world's keys: " + keys.error());
-  world->data_ = folder / "data";
-  fs::create_directories(world->data_ / "user");
-  for (const char* sub : {".config", ".local/share", ".cache"}) fs::create_directories(world->data_ / "home" / sub);
-  // One name for the demo player, as scripts/run gives it.
-  world->account_.name = kPlayerName;
+  fs::create_directories(world->places_.data / "user");
+  for (const char* sub : {".config", ".local/share", ".cache"}) fs::create_directories(world->places_.data / "home" / sub);
+  // The demo account, as scripts/run gives it.
+  world->account_ = {std::string(demo_world::kDemoMail), std::string(demo_world::kDemoPassword),
+                     std::string(demo_world::kDemoName)};
   // The fake world server's port is part of the signed start plan: one of
   // this run's own, so journeys side by side do not meet.
   world->world_port_ = basics::testing::free_loopback_port();
@@ -583,30 +605,21 @@ std::expected<std::unique_ptr<DemoWorld>, std::string> DemoWorld::start(const fs
   return world;
 }
 
+// The services with scripts/run's own options (the paced download too);
+// only the fake world server's port is this run's.
 std::expected<void, std::string> DemoWorld::start_services(int http_port, int https_port) {
-  services_ = std::make_unique<stand_in::StandInProcess>(
-      stand_in_program().string(),
-      std::vector<std::string>{"--port", std::to_string(http_port), "--tls-port", std::to_string(https_port),
-                               "--demo-account", account_.mail + ":" + account_.password + ":" + account_.name,
-                               "--demo-leaderboard", "--demo-world", keys_.string(), "--demo-world-port",
-                               std::to_string(world_port_), "--keep-keys", (data_ / "service-keys.txt").string()});
+  std::vector<std::string> options = demo_world::services_options(places_, http_port, https_port);
+  options.insert(options.end(), {"--demo-world-port", std::to_string(world_port_)});
+  services_ = std::make_unique<stand_in::StandInProcess>(stand_in_program().string(), std::move(options));
   if (!services_->running() || services_->http_port <= 0 || services_->https_port <= 0)
     return std::unexpected("the demo world's services did not start");
   return {};
 }
 
-// Brusk Net's stand-in as scripts/run starts it: the demo player's world
-// kept in the data folder, and the World and LFG rooms' lines.
+// Brusk Net's stand-in with scripts/run's own options: the demo player's
+// world kept in the data folder, and the World and LFG rooms' lines.
 std::expected<void, std::string> DemoWorld::start_brusk_net() {
-  net_ = start_social_stand_in(
-      {"--cert", (keys_ / "tls/server.pem").string(), "--key", (keys_ / "tls/server.key").string(), "--demo",
-       "--player-name", std::string(kPlayerName), "--keep-state", (data_ / "social-state.txt").string(),
-       "--room-line", "world|B4N8RT|Brannoc|-|Wave 12 cleared! Anyone up for 13? {bruskitem:4412}", "--room-line",
-       std::string("world|H2LM9X|Hollis|-|Listening to the old songs: ") + kHollisParty, "--room-line",
-       "world|M5TS3K|Mirelle|-|Good evening, Brusk Net \xF0\x9F\x8C\x99", "--room-line",
-       std::string("world|") + kKestrelCode + "|Kestrel|-|New here! Add me as a friend: my friend code is " +
-           kKestrelCode,
-       "--room-line", "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run tonight"});
+  net_ = start_social_stand_in(demo_world::brusk_net_options(places_));
   if (net_->ws_port <= 0) return std::unexpected("Brusk Net's stand-in did not start listening");
   return {};
 }
@@ -635,18 +648,18 @@ std::expected<void, std::string> DemoWorld::restart_services() {
 
 Options DemoWorld::options() const {
   Options o;
-  o.user_root = data_ / "user";
-  o.env["HOME"] = (data_ / "home").string();
-  o.env["XDG_CONFIG_HOME"] = (data_ / "home/.config").string();
-  o.env["XDG_DATA_HOME"] = (data_ / "home/.local/share").string();
-  o.env["XDG_CACHE_HOME"] = (data_ / "home/.cache").string();
+  o.user_root = places_.data / "user";
+  o.env["HOME"] = (places_.data / "home").string();
+  o.env["XDG_CONFIG_HOME"] = (places_.data / "home/.config").string();
+  o.env["XDG_DATA_HOME"] = (places_.data / "home/.local/share").string();
+  o.env["XDG_CACHE_HOME"] = (places_.data / "home/.cache").string();
   o.args = {"-service", "https://localhost:" + std::to_string(services_->https_port) + "/", "-update-source",
             "http://127.0.0.1:" + std::to_string(services_->http_port) + "/updates/feed/current.json",
             "--world-login-service-id", "demo-world", "-root", demo_game_.string()};
-  o.env["SSL_CERT_FILE"] = (keys_ / "tls/ca.pem").string();
-  o.env["BRUSK_TEST_START_PLAN_SIGNERS"] = trimmed(slurp(keys_ / demo_world::kPlanSignersFile));
-  o.env["BRUSK_TEST_TRUSTED_KEY_LIST"] = (keys_ / demo_world::kTrustedKeyListFile).string();
-  o.env["BRUSK_TEST_TOKEN_KEY_LIVE_1"] = trimmed(slurp(keys_ / demo_world::kTokenKeyPublicFile));
+  o.env["SSL_CERT_FILE"] = (places_.keys / "tls/ca.pem").string();
+  o.env["BRUSK_TEST_START_PLAN_SIGNERS"] = trimmed(slurp(places_.keys / demo_world::kPlanSignersFile));
+  o.env["BRUSK_TEST_TRUSTED_KEY_LIST"] = (places_.keys / demo_world::kTrustedKeyListFile).string();
+  o.env["BRUSK_TEST_TOKEN_KEY_LIVE_1"] = trimmed(slurp(places_.keys / demo_world::kTokenKeyPublicFile));
   o.env["BRUSK_TEXT_RECORDS"] = "1";
   reach_brusk_net(o, *net_);
   return o;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/tests/journey.h"
+#include "tools/demo-world/world_options.h"
 #include "tools/stand-in/stand_in_process.h"
 
 namespace brusk::app::journey::tour {
@@ -33,7 +34,7 @@ namespace brusk::app::journey::tour {
 inline constexpr float kReadablePixels = 10.0f;
 
 // The demo player's one name: the account's, Brusk Net's and the game's.
-inline constexpr std::string_view kPlayerName = "Rook";
+inline constexpr std::string_view kPlayerName = demo_world::kDemoName;
 
 // The faults a player sees on a frame, one sentence each: an emoji drawn as
 // the mark for want of a picture, a text below a readable size, a control
@@ -43,12 +44,14 @@ inline constexpr std::string_view kPlayerName = "Rook";
 // (DemoWorld::options does) for the texts to be judged.
 std::vector<std::string> faults_of(const Frame& f, bool page);
 
-// The demo world as scripts/run starts it: the stand-in services with the
-// demo account, the demo world's feed (the fake game's signed release),
-// world sign-in over TLS and the leaderboard; Brusk Net's stand-in with the
-// demo friends, channels and room lines, over TLS with the same authority;
-// and scripts/run's demo game folder, which the launcher shows until the
-// game is installed.
+// The demo world as scripts/run starts it, with the options it takes from
+// tools/demo-world/world_options.h: the stand-in services with the demo
+// account, the demo world's feed (the fake game's signed release, its
+// download paced), world sign-in over TLS and the leaderboard; Brusk Net's
+// stand-in with the demo friends, channels and room lines, over TLS with
+// the same authority; and scripts/run's demo game folder, which the
+// launcher shows until the game is installed. Only the fake world server's
+// port is the tour's own, so tours side by side do not meet.
 class DemoWorld {
  public:
   // Starts both stand-ins; their keys are made in `folder`. The sentence
@@ -72,7 +75,8 @@ class DemoWorld {
   DemoWorld() = default;
   std::expected<void, std::string> start_services(int http_port, int https_port);
   std::expected<void, std::string> start_brusk_net();
-  fs::path keys_, demo_game_, data_;
+  demo_world::WorldPlaces places_;
+  fs::path demo_game_;
   std::uint16_t world_port_ = 0;
   DemoAccount account_;
   std::unique_ptr<stand_in::StandInProcess> services_, net_;

@@ -261,7 +261,7 @@ TEST(MachineTexts, OsReleaseAndRenderer) {
             "Debian GNU Linux 12 (bookworm) (Linux 6.1.0 x86_64)");
   EXPECT_EQ(os_text_from("NAME=Arch\nVERSION=rolling\n", "", ""), "Arch rolling");
   EXPECT_EQ(os_text_from("", "", ""), "Unavailable");
-  EXPECT_FALSE(windows_version_text().empty());
+  EXPECT_FALSE(system_version_text().empty());
   EXPECT_EQ(gpu_description(), "Unavailable");
   set_gpu_renderer("llvmpipe (LLVM 15.0.6, 256 bits)", "");
   EXPECT_EQ(gpu_description(), "llvmpipe (LLVM 15.0.6, 256 bits) (driver unknown)");

@@ -69,7 +69,7 @@ TEST_F(ReportZip, EntriesOrderAndRedactedText) {
   EXPECT_NE(report.find("\r\nReason: Game exited unexpectedly\r\nExit code: -1073741819\r\nSystem: "),
             std::string::npos);
   // The line names the system that runs (on this machine, not Windows).
-  EXPECT_NE(report.find("\r\nSystem: " + windows_version_text() + "\r\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\r\nSystem: " + system_version_text() + "\r\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("Windows"), std::string::npos) << report;
   EXPECT_NE(report.find("\r\n64-bit OS: true\r\nGPU: "), std::string::npos);
   EXPECT_TRUE(report.ends_with("and whether it repeats.\r\n"));

@@ -3,8 +3,9 @@
 // next start goes on from it, as the service keeps a player's world from one
 // day to the next: friends and friend requests, favourites, blocked players,
 // chat channels, the guild's boards (party posts, events, Hero moments, the
-// rules accepted), the own profile, and the lines the player wrote in the
-// World and LFG rooms. A Listen Together party is not kept: the service ends
+// rules accepted), the own profile, and the World and LFG rooms' lines
+// (the player's own and the seeded ones, with their times, so the order of
+// the times holds on the next start). A Listen Together party is not kept: the service ends
 // it when its last listener's link goes.
 //
 // The file is text, one record a line; every value is the protocol's own
@@ -52,7 +53,7 @@ struct KeptState {
   std::vector<protocol::ChannelInfo> channels;
   std::uint64_t next_channel = 20;
   KeptGuild guild;
-  std::vector<KeptRoomLine> world, lfg;  // the player's own lines
+  std::vector<KeptRoomLine> world, lfg;  // in the rooms' order
   bool operator==(const KeptState&) const = default;
 };
 

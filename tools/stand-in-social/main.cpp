@@ -53,7 +53,8 @@
 //   POST /social/world "{client id}|{text}", /social/lfg "{id}|-|{text}":
 //        the line is kept and answered "ok|{line id}"
 //   POST /social/hello: 200
-// --room-line seeds a room (world or lfg; EXTRA "-" for none).
+// --room-line seeds a room (world or lfg; EXTRA "-" for none), a minute
+//   old; with --keep-state a seeded line keeps the time of its first start.
 // --rooms-status answers every rooms request with CODE and TEXT instead.
 // With --pass a rooms request must carry it as its bearer too. --record
 //   appends each rooms request, head and body, to rooms.txt.
@@ -317,11 +318,12 @@ PlayerWorld& player_world() {
   return world;
 }
 
-// The player's own room lines, the part of the rooms the player changed.
-std::vector<sis::KeptRoomLine> own_lines(const std::vector<RoomRow>& rows) {
+// A room's lines as kept: the player's own and the seeded ones with their
+// times, so a seeded line is no newer on the next start than the player's
+// line written after it.
+std::vector<sis::KeptRoomLine> kept_lines(const std::vector<RoomRow>& rows) {
   std::vector<sis::KeptRoomLine> out;
-  for (const auto& r : rows)
-    if (r.sender == kDemoCode) out.push_back({r.id, r.time, r.sender, r.name, r.extra, r.text});
+  for (const auto& r : rows) out.push_back({r.id, r.time, r.sender, r.name, r.extra, r.text});
   return out;
 }
 
@@ -332,8 +334,8 @@ void save_world(PlayerWorld& w) {
   w.friends->keep(state);
   w.channels->keep(state);
   state.guild = w.guild->kept();
-  state.world = own_lines(w.world);
-  state.lfg = own_lines(w.lfg);
+  state.world = kept_lines(w.world);
+  state.lfg = kept_lines(w.lfg);
   std::string text = sis::write_kept_state(state);
   if (text == w.last_written) return;
   if (auto saved = sis::save_kept_state(g_options.state_file, state); !saved) {
@@ -543,8 +545,9 @@ void serve_rooms(Conn& c, const std::string& head) {
   answer_text(c, 200, fmt::format("ok|{}", row.id));
 }
 
-// (At the start, before any connection.)
-void seed_room_line(const std::string& spec) {
+// A --room-line: its room ("world" or "lfg") and its row; none when it
+// does not read.
+std::optional<std::pair<std::string, RoomRow>> seeded_row(const std::string& spec) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (parts.size() < 4) {
@@ -553,31 +556,60 @@ void seed_room_line(const std::string& spec) {
     parts.push_back(spec.substr(start, bar - start));
     start = bar + 1;
   }
-  if (parts.size() < 4) return;
-  PlayerWorld& w = player_world();
-  RoomRow row{w.next_room_id++, now_seconds() - 60, parts[1], parts[2], parts[3] == "-" ? "" : parts[3],
-              spec.substr(start)};
-  (parts[0] == "lfg" ? w.lfg : w.world).push_back(row);
+  if (parts.size() < 4) return std::nullopt;
+  return std::pair{parts[0] == "lfg" ? std::string("lfg") : std::string("world"),
+                   RoomRow{0, 0, parts[1], parts[2], parts[3] == "-" ? "" : parts[3], spec.substr(start)}};
 }
 
-// The kept world read at the start: the player's own room lines first (they
-// were written before the seeded ones, which are a minute old), the rest on
-// the first use (with_player).
+bool same_line(const RoomRow& a, const RoomRow& b) {
+  return a.sender == b.sender && a.name == b.name && a.extra == b.extra && a.text == b.text;
+}
+
+// The rooms at the start, before any connection: the kept lines in their
+// order with their times, the player's own and the seeded lines still
+// seeded; then the seeded lines not kept yet, a minute old. A kept line of
+// another player that is no longer seeded goes.
 void load_world() {
   PlayerWorld& w = player_world();
+  std::vector<sis::KeptRoomLine> kept_world, kept_lfg;
   if (!g_options.state_file.empty()) {
     sis::LoadedState loaded = sis::load_kept_state(g_options.state_file);
     if (loaded.problem) std::fprintf(stderr, "stand-in-social: %s\n", loaded.problem->c_str());
     w.may_save = loaded.may_save;
     if (loaded.state) {
-      for (auto* kept : {&loaded.state->world, &loaded.state->lfg})
-        for (const auto& l : *kept)
-          (kept == &loaded.state->world ? w.world : w.lfg)
-              .push_back(RoomRow{w.next_room_id++, l.time, l.sender, l.name, l.extra, l.text});
+      kept_world = loaded.state->world;
+      kept_lfg = loaded.state->lfg;
       w.loaded = std::move(loaded.state);
     }
   }
-  for (const auto& spec : g_options.room_seeds) seed_room_line(spec);
+  std::vector<std::pair<std::string, RoomRow>> fresh;
+  std::vector<bool> world_seeded(kept_world.size()), lfg_seeded(kept_lfg.size());
+  for (const auto& spec : g_options.room_seeds) {
+    auto seed = seeded_row(spec);
+    if (!seed) continue;
+    const bool lfg = seed->first == "lfg";
+    const auto& kept = lfg ? kept_lfg : kept_world;
+    auto& seeded = lfg ? lfg_seeded : world_seeded;
+    bool found = false;
+    for (std::size_t i = 0; i < kept.size() && !found; ++i)
+      if (!seeded[i] && kept[i].sender != kDemoCode &&
+          same_line(RoomRow{0, 0, kept[i].sender, kept[i].name, kept[i].extra, kept[i].text}, seed->second))
+        seeded[i] = found = true;
+    if (!found) fresh.push_back(std::move(*seed));
+  }
+  for (const bool lfg : {false, true}) {
+    const auto& kept = lfg ? kept_lfg : kept_world;
+    const auto& seeded = lfg ? lfg_seeded : world_seeded;
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      if (kept[i].sender == kDemoCode || seeded[i])
+        (lfg ? w.lfg : w.world)
+            .push_back(RoomRow{w.next_room_id++, kept[i].time, kept[i].sender, kept[i].name, kept[i].extra, kept[i].text});
+  }
+  for (auto& [room, row] : fresh) {
+    row.id = w.next_room_id++;
+    row.time = now_seconds() - 60;
+    (room == "lfg" ? w.lfg : w.world).push_back(std::move(row));
+  }
 }
 
 // What a connection without a script is greeted with.

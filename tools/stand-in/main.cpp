@@ -19,8 +19,9 @@
 // the launcher must trust): world sign-in grants are only asked over TLS.
 //
 // --feed-rate sends the feed's files at that many bytes a second;
-// --feed-seconds paces each whole file to take about N seconds whatever its
-// size (the demo world's download, slow enough to pause).
+// --feed-seconds paces each whole package of the demo world's release to
+// take about N seconds whatever its size (a download slow enough to pause);
+// the notice and its signature answer at once.
 //
 // --keep-keys keeps the account service's sign-in keys in FILE (mode 0600),
 // so "Keep me signed in" outlives the service (the demo world keeps them in
@@ -73,8 +74,8 @@ bool publish_demo_world(const std::string& key_folder, std::uint16_t world_port,
     return false;
   }
   using namespace brusk::stand_in;
-  put_feed_file("files/game.zip", std::move(*zip));
-  put_feed_file("files/launcher.exe", launcher);
+  put_feed_file("files/game.zip", std::move(*zip), FeedFileKind::Package);
+  put_feed_file("files/launcher.exe", launcher, FeedFileKind::Package);
   put_feed_file("feed/current.json", notice->notice);
   put_feed_file("feed/current.json.sig", notice->signature);
   // The demo world's news: the Welcome card with a post to open, and the

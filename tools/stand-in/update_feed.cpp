@@ -23,13 +23,14 @@ struct FeedFile {
   std::deque<Behaviour> behaviours;
   std::uint64_t hits = 0;
   std::vector<std::string> ranges;  // the Range header of each request, "" without one
+  bool package = false;  // a download the feed's seconds pace
 };
 
 struct Feed {
   std::mutex lock;
   std::map<std::string, FeedFile> files;
   std::uint64_t pace = 0;  // bytes a second for file bodies; 0 is as fast as the link goes
-  std::uint64_t seconds = 0;  // a whole file takes this long, when set (before pace)
+  std::uint64_t seconds = 0;  // a whole package takes this long, when set (before pace)
 };
 
 Feed& the_feed() {
@@ -80,7 +81,9 @@ bool serve(Feed& feed, const Request& req, Connection& conn) {
     std::lock_guard guard(feed.lock);
     pace = feed.pace;
     auto it = feed.files.find(name);
-    if (it != feed.files.end() && feed.seconds > 0)
+    // Only packages: the notice and its signature answer at once, as the
+    // update check gives up long before a paced one would end.
+    if (it != feed.files.end() && it->second.package && feed.seconds > 0)
       pace = std::max<std::uint64_t>(it->second.bytes.size() / feed.seconds, 1);
     if (it == feed.files.end()) {
       conn.send(Response{404, "text/plain", {}, "no such file"});
@@ -138,10 +141,11 @@ bool serve(Feed& feed, const Request& req, Connection& conn) {
 
 }  // namespace
 
-void put_feed_file(const std::string& name, std::string bytes) {
+void put_feed_file(const std::string& name, std::string bytes, FeedFileKind kind) {
   Feed& feed = the_feed();
   std::lock_guard guard(feed.lock);
   feed.files[name].bytes = std::move(bytes);
+  feed.files[name].package = kind == FeedFileKind::Package;
 }
 
 void set_feed_pace(std::uint64_t bytes_per_second) {

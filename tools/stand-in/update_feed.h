@@ -22,11 +22,13 @@
 namespace brusk::stand_in {
 
 void add_update_feed_routes(Server& server);
-// What the control routes do, for the stand-in's own start.
-void put_feed_file(const std::string& name, std::string bytes);
+// What the control routes do, for the stand-in's own start. A package is
+// paced by set_feed_seconds; any other file answers at once.
+enum class FeedFileKind { Other, Package };
+void put_feed_file(const std::string& name, std::string bytes, FeedFileKind kind = FeedFileKind::Other);
 void set_feed_pace(std::uint64_t bytes_per_second);
-// Every whole file takes about this long (its size divided by the seconds a
-// second; a resumed rest takes its share); 0 turns it off.
+// Every whole package takes about this long (its size divided by the
+// seconds a second; a resumed rest takes its share); 0 turns it off.
 void set_feed_seconds(std::uint64_t seconds);
 
 }  // namespace brusk::stand_in

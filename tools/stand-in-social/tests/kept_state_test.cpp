@@ -240,6 +240,55 @@ TEST_F(KeptStandIn, ARoomLineIsThereAfterARestart) {
   EXPECT_TRUE(rows.starts_with("row|1|")) << rows;
 }
 
+// A room's rows without their ids (a restart numbers them anew), in order.
+std::vector<std::string> rows_without_ids(const std::string& body) {
+  std::vector<std::string> rows;
+  std::size_t at = 0;
+  while (at < body.size()) {
+    const std::size_t end = body.find('\n', at);
+    const std::string row = body.substr(at, end - at);
+    at = end == std::string::npos ? body.size() : end + 1;
+    const std::size_t after_id = row.find('|', row.find('|') + 1);
+    rows.push_back(row.substr(after_id + 1));
+  }
+  return rows;
+}
+
+// Seeded lines keep the times of the first start: the player's line written
+// after them stays the newest, in both rooms. A line no longer seeded goes;
+// a newly seeded one comes after what was kept.
+TEST_F(KeptStandIn, SeededLinesKeepTheirTimesAfterARestart) {
+  const std::vector<std::string> seeds{"--room-line", "world|B4N8RT|Brannoc|-|Wave 12 cleared!",
+                                       "--room-line", "lfg|C9VE1P|Corvane|Wave 10+|Healer tonight"};
+  std::vector<std::string> world, lfg;
+  {
+    auto first = start(seeds);
+    ASSERT_TRUE(first->running());
+    EXPECT_TRUE(first->body_of("POST", "/social/world", "7|good afternoon").starts_with("ok|"));
+    EXPECT_TRUE(first->body_of("POST", "/social/lfg", "8|-|a run?").starts_with("ok|"));
+    world = rows_without_ids(first->body_of("GET", "/social/world?after=0"));
+    lfg = rows_without_ids(first->body_of("GET", "/social/lfg?after=0"));
+  }
+  ASSERT_EQ(world.size(), 2u);
+  ASSERT_EQ(lfg.size(), 2u);
+  // The seeded line is older than the player's.
+  const auto time_of = [](const std::string& row) { return std::stoull(row.substr(0, row.find('|'))); };
+  EXPECT_LT(time_of(world[0]), time_of(world[1])) << world[0] << "\n" << world[1];
+  EXPECT_LT(time_of(lfg[0]), time_of(lfg[1])) << lfg[0] << "\n" << lfg[1];
+  {
+    auto second = start(seeds);
+    ASSERT_TRUE(second->running());
+    EXPECT_EQ(rows_without_ids(second->body_of("GET", "/social/world?after=0")), world);
+    EXPECT_EQ(rows_without_ids(second->body_of("GET", "/social/lfg?after=0")), lfg);
+  }
+  auto third = start({"--room-line", "world|M5TS3K|Mirelle|-|Good evening"});
+  ASSERT_TRUE(third->running());
+  const auto rows = rows_without_ids(third->body_of("GET", "/social/world?after=0"));
+  ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+  EXPECT_EQ(rows[0], world[1]);
+  EXPECT_NE(rows[1].find("|M5TS3K|Mirelle|Good evening"), std::string::npos) << rows[1];
+}
+
 TEST_F(KeptStandIn, ADamagedFileIsMovedAsideAndTheStandInStartsFresh) {
   std::ofstream(file, std::ios::binary) << "not a state\n";
   auto p = start({});

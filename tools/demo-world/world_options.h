@@ -1,0 +1,39 @@
+#pragma once
+// How the demo world's two stand-ins are started. scripts/run reads these
+// through `brusk-demo-world player|services|brusk-net` and the afternoon
+// tour calls them directly, so the world a person plays and the one the
+// tour drives are started alike.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brusk::demo_world {
+
+// The demo account; its name is the player's one name everywhere (the
+// account, Brusk Net and the game's last character).
+inline constexpr std::string_view kDemoMail = "demo@example.invalid";
+inline constexpr std::string_view kDemoPassword = "demo-password-1";
+inline constexpr std::string_view kDemoName = "Rook";
+
+// About how long the game's package takes to download: long enough to see
+// it move and to pause it. The notice and everything else answer at once.
+inline constexpr int kDownloadSeconds = 30;
+
+// Where one demo world keeps its things.
+struct WorldPlaces {
+  std::filesystem::path keys;  // the signing keys and TLS authority (load_or_make_keys)
+  std::filesystem::path data;  // the run's data: the services' sign-in keys, Brusk Net's kept world
+};
+
+// brusk-stand-in's options: the ports (0 for any free one), the demo
+// account, the leaderboard, the fake game's release signed with the keys
+// and paced, and the sign-in keys kept in the data folder.
+std::vector<std::string> services_options(const WorldPlaces& places, int http_port, int https_port);
+
+// brusk-stand-in-social's options but its port: TLS with the demo world's
+// certificate for "localhost", the demo player's world kept in the data
+// folder, and the lines already written in the World and LFG rooms.
+std::vector<std::string> brusk_net_options(const WorldPlaces& places);
+
+}  // namespace brusk::demo_world
