@@ -652,6 +652,11 @@ std::optional<std::string> chat_entry(look::Area& ui, const look::LookKit& kit, 
       rules.emoji ? std::optional<look::FieldEmoji>(chat_field_emoji(*rules.emoji)) : std::nullopt;
   const auto out = look::framed_text_edit(kit, ui, draft, hint, width - notice_room, emoji ? &*emoji : nullptr);
   if (hover) shell::hover_text(out.response, *hover);
+  const bool entered = out.response.lost_focus && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                                                   ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)));
+  // The box keeps the keyboard for the next line (asked for before anything
+  // else is drawn after it: the request is for the item drawn last).
+  if (entered) ImGui::SetKeyboardFocusHere(-1);
   const std::size_t over = characters_over(basics::trim_unicode_space(draft), rules.most_characters);
   if ((over > 0) != was_over) ctx.request_repaint();  // the box's width follows on the next frame
   if (over > 0 && was_over) {
@@ -669,10 +674,7 @@ std::optional<std::string> chat_entry(look::Area& ui, const look::LookKit& kit, 
                              : std::string("A line is at most 512 bytes long (a letter takes one to four). "
                                            "Shorten it to send it."));
   }
-  const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
-                     ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
-  if (!out.response.lost_focus || !enter) return std::nullopt;
-  ImGui::SetKeyboardFocusHere(-1);  // the box keeps the keyboard for the next line
+  if (!entered) return std::nullopt;
   const std::string_view trimmed = basics::trim_unicode_space(draft);
   if (trimmed.empty() || trimmed.size() > kMessageLimit) return std::nullopt;
   std::string line(trimmed);
