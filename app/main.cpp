@@ -12,7 +12,6 @@ int main(int argc, char** argv) {
   // large the largest one freed before them.
   brusk::basics::map_large_blocks_apart();
   brusk::look::use_gl_thread();
-  brusk::look::use_utf8_text_input();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return brusk::app::run_launcher(args, brusk::app::launcher_neighbours());
 }

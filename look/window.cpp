@@ -5,10 +5,7 @@
 #include <GL/glext.h>
 #include <imgui_impl_sdl.h>
 
-#include <langinfo.h>
-
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -362,26 +359,9 @@ void process_event(const SDL_Event& e, UiContext& ctx) {
 
 int sdl_users = 0;
 
-
 }  // namespace
 
 void use_gl_thread() { ::setenv("mesa_glthread", "true", 0); }
-
-void use_utf8_text_input() {
-  const char* current = std::setlocale(LC_CTYPE, nullptr);
-  const std::string before = current ? current : "C";
-  const char* own = std::setlocale(LC_CTYPE, "");
-  const bool own_is_utf8 = own && std::string_view(nl_langinfo(CODESET)) == "UTF-8";
-  const char* all = std::getenv("LC_ALL");
-  if (own_is_utf8 || (all && *all) || !std::setlocale(LC_CTYPE, "C.UTF-8")) {
-    std::setlocale(LC_CTYPE, before.c_str());
-    return;
-  }
-  // The environment for a locale the video system takes from it, and the
-  // process's own for when the rest of that locale is missing here (the
-  // video system then keeps the one in force).
-  ::setenv("LC_CTYPE", "C.UTF-8", 1);
-}
 
 std::expected<std::unique_ptr<UiWindow>, std::string> UiWindow::open(const WindowOptions& options) {
   if (sdl_users++ == 0) {

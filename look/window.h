@@ -33,14 +33,6 @@ namespace brusk::look {
 // value the player set wins. It sets an environment variable, so it is for
 // the start of the program, before its threads.
 void use_gl_thread();
-// The X input method composes a dead key and the letter after it (´ then e
-// gives é) from a table of its locale, which it takes from the environment
-// as the video system starts. The C locale (no LANG, or a LANG this system
-// lacks) has no such table, and accents typed that way are lost: where the
-// player's locale is not a UTF-8 one and LC_ALL asks for none, the
-// character type becomes C.UTF-8's, the process's and the environment's.
-// Call it first thing, before any thread starts.
-void use_utf8_text_input();
 
 class GlDrawer;
 
