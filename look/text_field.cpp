@@ -19,6 +19,10 @@ namespace {
 
 using basics::append_utf8;
 
+// The most characters one emoji of a chat's table is made of (eight), and
+// the presentation selector after it.
+constexpr std::size_t kLongestJoinedEmoji = 9;
+
 std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
 
 void wipe(std::string& s) {
@@ -312,6 +316,20 @@ std::optional<int> shown_cursor(const ImGuiInputTextState* edit, bool editable, 
   return std::clamp(edit->Stb.cursor, 0, int(length));
 }
 
+// How many of the field's characters from `at` make one emoji the field
+// draws whole (0: none). A line ends any.
+std::size_t joined_emoji_length(const FieldCharacters& fields, const FieldEmoji& emoji,
+                                const std::vector<ImWchar>& chars, std::size_t at) {
+  if (!emoji.length) return 0;
+  std::u32string ahead;
+  for (std::size_t j = at; j < chars.size() && ahead.size() < kLongestJoinedEmoji; ++j) {
+    const char32_t c = fields.original(chars[j]);
+    if (c == '\n') break;
+    ahead.push_back(c);
+  }
+  return ahead.empty() ? 0 : std::min(emoji.length(ahead), ahead.size());
+}
+
 // The field's text drawn where the toolkit places its characters, each
 // the width the toolkit gives it, lines one font size apart; then the
 // cursor as the toolkit would draw it, in the text's colour.
@@ -351,10 +369,36 @@ void paint_field(UiContext& ctx, FieldCharacters& fields, const FieldPlace& plac
                            {glyph->U0, glyph->V0},
                            {glyph->U1, glyph->V1}});
   };
+  struct Joined {
+    std::u32string emoji;
+    Rect square;
+  };
+  std::vector<Joined> joined;
   for (std::size_t i = 0; i < chars.size(); ++i) {
     if (cursor && std::size_t(*cursor) == i) cursor_at = ImVec2{x, y};
     const ImWchar w = chars[i];
     const char32_t c = fields.original(w);
+    if (const std::size_t n = look.emoji ? joined_emoji_length(fields, *look.emoji, chars, i) : 0; n > 0) {
+      // One picture over the room the toolkit gives its characters, at
+      // most as large as the lines draw it and never narrower than a letter
+      // is high.
+      const float left = x;
+      Joined one;
+      for (std::size_t j = i; j < i + n; ++j) {
+        if (cursor && std::size_t(*cursor) == j) cursor_at = ImVec2{x, y};
+        one.emoji.push_back(fields.original(chars[j]));
+        if (look.recorded) append_utf8(words, fields.original(chars[j]));
+        x += font->GetCharAdvance(chars[j]) * scale;
+      }
+      const float side = std::clamp(x - left, font_size, font_size + 4);
+      one.square = Rect::from_center_size({origin.x + (left + x) / 2, origin.y + y + font_size / 2}, {side, side});
+      if (painter.is_visible(one.square)) joined.push_back(std::move(one));
+      base_x = left;
+      base_w = x - left;
+      has_base = true;
+      i += n - 1;
+      continue;
+    }
     if (look.recorded) append_utf8(words, c);
     if (c == '\n') {
       widest = std::max(widest, x);
@@ -398,6 +442,7 @@ void paint_field(UiContext& ctx, FieldCharacters& fields, const FieldPlace& plac
   text.size = {std::max(widest, x), y + font_size};
   painter.galley(origin, text);
   for (const Picture& p : pictures) painter.image(p.texture, p.rect, {{0, 0}, {1, 1}}, look.colour);
+  for (const Joined& j : joined) look.emoji->paint(painter, j.emoji, j.square, look.colour);
   if (!text.text.empty()) wipe(text.text);
   if (!cursor_at) return;
   const float cx = std::floor(place.start.x + cursor_at->x);
@@ -422,6 +467,32 @@ void paint_line_field(UiContext& ctx, FieldCharacters& fields, ImGuiID id, ImFon
   paint_field(ctx, fields, place, chars, font, font_size, look, shown_cursor(edit, editable, chars.size()));
 }
 
+// A field being edited works on its own copy of the text. When the caller
+// changed the text since the last frame (a sent line that came back and
+// left the box, a line put back), the copy takes the caller's text, with the
+// cursor at its end; otherwise the field would go on showing, and on the
+// next key hand back, the text as it was.
+void follow_callers_text(ImGuiID id, std::string_view shown) {
+  ImGuiContext& g = *GImGui;
+  ImGuiInputTextState& st = g.InputTextState;
+  if (g.ActiveId != id || st.ID != id || st.TextW.Size == 0) return;
+  // Both as the toolkit reads a text in, so that bytes it would read
+  // differently never count as a change.
+  ImVector<ImWchar> wanted;
+  wanted.resize(int(shown.size()) + 1);
+  const int length = ImTextStrFromUtf8(wanted.Data, wanted.Size, shown.data(), shown.data() + shown.size());
+  const int held = std::clamp(st.CurLenW, 0, st.TextW.Size);
+  if (held == length && std::equal(wanted.Data, wanted.Data + length, st.TextW.Data)) return;
+  st.TextW.swap(wanted);
+  if (wanted.Size > 0) explicit_bzero(wanted.Data, std::size_t(wanted.Size) * sizeof(ImWchar));
+  st.CurLenW = length;
+  st.CurLenA = ImTextCountUtf8BytesFromStr(st.TextW.Data, st.TextW.Data + length);
+  st.TextAIsValid = false;
+  st.Stb.cursor = st.Stb.select_start = st.Stb.select_end = st.CurLenW;
+  st.CursorFollow = true;
+  forget_undo(st);
+}
+
 struct FieldScope {
   FieldCharacters& fields;
   FieldScope(FieldCharacters& f, ImFont* font, const FontSet& fonts) : fields(f) { fields.begin_field(font, fonts); }
@@ -438,6 +509,7 @@ bool unicode_input(UiContext& ctx, const char* label, const char* hint, std::str
   const bool password = (flags & ImGuiInputTextFlags_Password) != 0;
   const bool drawn = look.drawn && !password;
   std::string shown = fields.to_field(text);
+  follow_callers_text(ImGui::GetID(label), shown);
   Relay r{&fields, callback, user_data, flags, 0};
   bool changed = false;
   {

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -120,6 +121,18 @@ class FieldCharacters {
 // fields, in place of the toolkit's own intake.
 void take_typed_text(UiContext& ctx, std::string_view utf8);
 
+// Emoji a field draws as the place it writes to draws them (a chat's lines:
+// a joined emoji as one picture of the game's), rather than each character
+// on its own.
+struct FieldEmoji {
+  // How many characters from the start of `chars` make one such emoji (0:
+  // none there).
+  std::function<std::size_t(std::u32string_view chars)> length;
+  // Paints that emoji into `square`, in the text's colour where it is
+  // drawn as text.
+  std::function<void(Painter& painter, std::u32string_view emoji, Rect square, Color32 colour)> paint;
+};
+
 // How a field's own text is drawn over the toolkit's field.
 struct FieldLook {
   Color32 colour;
@@ -127,6 +140,7 @@ struct FieldLook {
   bool drawn = true;
   // Put in the painted-text records (not a secret's).
   bool recorded = true;
+  const FieldEmoji* emoji = nullptr;
 };
 
 // The toolkit's one-line field with a hint (`ImGui::InputTextWithHint`)

@@ -362,7 +362,8 @@ int keep_field_lines_short(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width) {
+TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width,
+                                const FieldEmoji* emoji) {
   UiContext& ctx = area.ctx();
   cut_field_lines(text);
   ImDrawList* list = ImGui::GetWindowDrawList();
@@ -390,7 +391,7 @@ TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& tex
   out.changed = unicode_input(
       ctx, "##edit", hint_text.c_str(), text,
       ImGuiInputTextFlags_CallbackEdit | (area.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly),
-      &keep_field_lines_short, nullptr, FieldLook{text_colour});
+      &keep_field_lines_short, nullptr, FieldLook{text_colour, true, true, emoji});
   const ImGuiID id = ImGui::GetItemID();
   if (area.enabled()) area.ctx().note_tab_stop(id);
   Response& r = out.response;

@@ -14,6 +14,8 @@
 
 namespace brusk::look {
 
+struct FieldEmoji;
+
 Response kit_button(Area& area, const LookKit& kit, std::string_view label, const Texture& icon, float icon_size,
                     FontId font, float min_height, float padding_x, float padding_y, bool selected, bool hero,
                     bool ornate);
@@ -54,7 +56,10 @@ struct TextEditOutput {
 // the toolkit draws a field's lines whole, and a longer one (pasted, or
 // given by the service) could pass its vertex limit. The field cuts a text
 // it is handed, and a paste, to that.
-TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width);
+// `emoji`: the emoji it draws as its place does (none: each character as
+// the fonts draw it).
+TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width,
+                                const FieldEmoji* emoji = nullptr);
 
 Response slim_slider(Area& area, float& value, float minimum, float maximum, float step, float width, bool enabled);
 // The slider's value after a drag to fraction f of the track, snapped and

@@ -35,8 +35,10 @@ struct BruskNetWindow {
   // A friend request went from the Friends page: the service's answer ("Friend
   // request sent to Kestrel.") shows there, under the code box.
   bool friend_asked = false;
-  // What is typed in each room's or channel's composer.
-  net_client::TalkMap<std::string> composer;
+  // The composer edits the open place's draft through this text, which
+  // stays where it is (the toolkit knows the box by it) while the talk
+  // state's draft comes and goes: a sent line kept until it comes back.
+  std::string composer_edit;
   net_ui::PageDrafts drafts;
   ProfilePageState profile;
   net_ui::RevavororePicture revavorore;

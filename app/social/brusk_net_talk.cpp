@@ -172,22 +172,19 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
     shell::label(ui, composer.hint, FontId::proportional(12), kMuted);
     return;
   }
-  // A whisper's draft is the talk state's; a room's or channel's text is the
-  // window's own, since the talk state keeps a sent line as pending until it
-  // comes back, and a focused text box would go on showing it.
-  std::string* draft = nullptr;
-  if (talk.open_place.tag == PlaceKey::Whispers) {
-    draft = net_client::composer_text(talk);
-  } else if (const auto key = open_talk_key(talk)) {
-    draft = &w.composer[*key];
-  }
+  // The talk state's draft, taken out, edited and put back: a room's or
+  // channel's sent line stays in it, and so in the box, until it comes back.
+  std::string* draft = net_client::composer_text(talk);
   if (!draft) return;
-  if (auto line = chat_entry(ui, app.look, *draft, composer.hint, inner.width())) {
-    auto sent = send_composer_line(social, *line);
-    // A line that is not sent goes back into the draft.
-    if (sent.empty()) *draft = *line;
-    for (auto& a : sent) actions.push_back(std::move(a));
-  }
+  w.composer_edit = *draft;
+  const auto line = chat_entry(ui, app.look, w.composer_edit, composer.hint, inner.width(), std::nullopt,
+                               {.emoji = &app.emoji});
+  *draft = w.composer_edit;
+  if (!line) return;
+  auto sent = send_composer_line(social, *line);
+  // A line that is not sent goes back into the draft.
+  if (sent.empty()) *net_client::composer_text(talk) = *line;
+  for (auto& a : sent) actions.push_back(std::move(a));
 }
 
 }  // namespace brusk::app::social::net_window

@@ -114,7 +114,8 @@ void chat_composer(AppState& app, look::Area& ui, Rect area) {
         const float used = ImGui::GetCursorScreenPos().y - inner.min.y;
         chat_feed_area(box, lines, tab.code, std::max(inner.height() - used - 36, 20.0f), feed,
                        whisper_outbox_rows(s, feed, tab.code));
-        if (auto line = chat_entry(box, kit, tab.draft, "Write a message", box.available_width())) {
+        if (auto line = chat_entry(box, kit, tab.draft, "Write a message", box.available_width(), std::nullopt,
+                                   {.emoji = &app.emoji})) {
           if (s.link_connected) {
             result.line = std::move(*line);
           } else {

@@ -10,11 +10,13 @@
 
 #include <fmt/format.h>
 
+#include "brusk-basics/civil.h"
 #include "brusk-basics/text.h"
 #include "brusk-chat-guard/names.h"
 #include "brusk-chat-ui/appearance.h"
 #include "brusk-chat-ui/emoji.h"
 #include "look/fonts.h"
+#include "look/text_field.h"
 #include "look/widgets.h"
 #include "shell/ui_util.h"
 
@@ -682,14 +684,94 @@ void chat_feed_area(look::Area& ui, const std::vector<ChatLine>& lines, std::str
   if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 1) ImGui::SetScrollHereY(1.0f);
 }
 
+std::size_t characters_over(std::string_view line, std::size_t most_characters) {
+  std::size_t characters = 0, past_bytes = 0;
+  for (std::size_t at = 0; at < line.size();) {
+    basics::next_scalar(line, at);
+    ++characters;
+    if (at > kMessageLimit) ++past_bytes;
+  }
+  const std::size_t past_count = most_characters > 0 && characters > most_characters ? characters - most_characters : 0;
+  return std::max(past_bytes, past_count);
+}
+
+namespace {
+
+// A message box draws the emoji of the chat's table as the lines do: a
+// joined one as one picture, not as the characters it is made of.
+look::FieldEmoji chat_field_emoji(look::EmojiPictures& pictures) {
+  look::FieldEmoji out;
+  out.length = [](std::u32string_view chars) -> std::size_t {
+    if (chars.empty() || !chat_ui::may_start_emoji(chars[0])) return 0;
+    std::string text;
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < chars.size() && i < 8; ++i) {
+      basics::append_utf8(text, chars[i]);
+      ends.push_back(text.size());
+    }
+    for (std::size_t n = ends.size(); n >= 1; --n) {
+      if (ends[n - 1] > chat_ui::longest_emoji_text()) continue;
+      if (!chat_ui::emoji_code_for_text(std::string_view(text).substr(0, ends[n - 1]))) continue;
+      // The presentation selector after it belongs to the picture.
+      return n < chars.size() && chars[n] == U'\uFE0F' ? n + 1 : n;
+    }
+    return 0;
+  };
+  out.paint = [&pictures](look::Painter& painter, std::u32string_view emoji, Rect square, Color32 colour) {
+    std::string text;
+    for (const char32_t c : emoji) basics::append_utf8(text, c);
+    auto code = chat_ui::emoji_code_for_text(text);
+    if (!code && text.ends_with("\xEF\xB8\x8F")) code = chat_ui::emoji_code_for_text(text.substr(0, text.size() - 3));
+    if (code) paint_emoji(painter, pictures, *code, square, colour);
+  };
+  return out;
+}
+
+std::string too_long_text(std::size_t over) {
+  return over == 1 ? std::string("Too long by 1 character")
+                   : fmt::format("Too long by {} characters", basics::group_thousands(over));
+}
+
+}  // namespace
+
 std::optional<std::string> chat_entry(look::Area& ui, const look::LookKit& kit, std::string& draft,
-                                      std::string_view hint, float width, std::optional<std::string_view> hover) {
-  const auto out = look::framed_text_edit(kit, ui, draft, hint, width);
+                                      std::string_view hint, float width, std::optional<std::string_view> hover,
+                                      const EntryRules& rules) {
+  look::UiContext& ctx = ui.ctx();
+  // A line that cannot be sent says so beside the box, which makes room for
+  // it, for as long as it is too long: Enter then sends nothing.
+  const bool was_over = characters_over(basics::trim_unicode_space(draft), rules.most_characters) > 0;
+  const look::GalleyPtr widest_notice =
+      was_over ? look::layout_text(ctx, too_long_text(kMessageLimit * 4), FontId::proportional(12), palette::kAlarmRed)
+               : nullptr;
+  const float notice_room = widest_notice ? std::min(widest_notice->size.x + 8, width / 2) : 0.0f;
+  const std::optional<look::FieldEmoji> emoji =
+      rules.emoji ? std::optional<look::FieldEmoji>(chat_field_emoji(*rules.emoji)) : std::nullopt;
+  const auto out = look::framed_text_edit(kit, ui, draft, hint, width - notice_room, emoji ? &*emoji : nullptr);
   if (hover) shell::hover_text(out.response, *hover);
-  const bool enter = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
-                     ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter));
-  if (!out.response.lost_focus || !enter) return std::nullopt;
-  ImGui::SetKeyboardFocusHere(-1);  // the box keeps the keyboard for the next line
+  const bool entered = out.response.lost_focus && (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter)) ||
+                                                   ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter)));
+  // The box keeps the keyboard for the next line (asked for before anything
+  // else is drawn after it: the request is for the item drawn last).
+  if (entered) ImGui::SetKeyboardFocusHere(-1);
+  const std::size_t over = characters_over(basics::trim_unicode_space(draft), rules.most_characters);
+  if ((over > 0) != was_over) ctx.request_repaint();  // the box's width follows on the next frame
+  if (over > 0 && was_over) {
+    const std::string text = too_long_text(over);
+    const look::GalleyPtr notice = look::layout_text(ctx, text, FontId::proportional(12), palette::kAlarmRed);
+    const Rect box = out.response.rect;
+    const Rect at = Rect::from_min_size({box.max.x + 8, box.center().y - notice->size.y / 2}, notice->size);
+    look::Painter painter = ui.painter();
+    painter.galley(at.min, *notice);
+    const look::Response r = shell::sense_rect(ui, at, ImGui::GetID("too-long"), look::Sense::Hover);
+    ctx.record_widget({r.id, look::WidgetRole::Label, text, at, true, false, r.hovered, false, 0});
+    shell::hover_text(r, rules.most_characters > 0
+                             ? fmt::format("A line here is at most {} characters long. Shorten it to send it.",
+                                           rules.most_characters)
+                             : std::string("A line is at most 512 bytes long (a letter takes one to four). "
+                                           "Shorten it to send it."));
+  }
+  if (!entered) return std::nullopt;
   const std::string_view trimmed = basics::trim_unicode_space(draft);
   if (trimmed.empty() || trimmed.size() > kMessageLimit) return std::nullopt;
   std::string line(trimmed);

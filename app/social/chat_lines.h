@@ -179,12 +179,25 @@ void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::
 // Message text with emoji pictures, from the cursor.
 void layout_chat_text(look::Area& ui, std::string_view text, float font_size, look::Color32 colour,
                       const FeedLook& look);
+// What a message box holds to besides the 512 bytes of every line: the
+// place's own limit in characters (0: none), and the emoji pictures its
+// text is drawn with (the feed's own, so that an emoji looks the same in
+// the box as in the lines).
+struct EntryRules {
+  std::size_t most_characters = 0;
+  look::EmojiPictures* emoji = nullptr;
+};
 // The message box: a line to send when Enter is pressed on 1 to 512 bytes
-// (trimmed); the box is then emptied and keeps the keyboard focus.
+// (trimmed); the box is then emptied and keeps the keyboard focus. A line
+// too long to send says so beside the box, by how many characters.
 std::optional<std::string> chat_entry(look::Area& ui, const look::LookKit& kit, std::string& draft,
                                       std::string_view hint, float width,
-                                      std::optional<std::string_view> hover = std::nullopt);
+                                      std::optional<std::string_view> hover = std::nullopt,
+                                      const EntryRules& rules = {});
 inline constexpr std::size_t kMessageLimit = 512;
+// The characters a (trimmed) line has beyond what may be sent: past its
+// first 512 bytes, or past `most_characters` when that is not 0.
+std::size_t characters_over(std::string_view line, std::size_t most_characters = 0);
 
 // A docked box's header: presence dot (0 gold, 1 green, 2 grey), title, and
 // the caller's content laid out from the right edge.

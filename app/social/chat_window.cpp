@@ -20,6 +20,7 @@
 #include "app/social/poll.h"
 #include "app/social/room_lines.h"
 #include "app/social/status_line.h"
+#include "brusk-chat-guard/item_link.h"
 #include "brusk-chat-ui/emoji.h"
 #include "layout/lookup.h"
 #include "look/fonts.h"
@@ -42,6 +43,13 @@ constexpr look::FloatRgba kPopupFrame{0.5f, 0.39f, 0.19f, 1};
 constexpr std::string_view kRoomsFault =
     "Brusk Net's chat rooms did not answer as expected. The launcher tries again by itself every half minute.";
 constexpr std::string_view kSendingLast = "Sending the last line\xE2\x80\xA6";
+
+// A refusal was about the line in the box: once the player changes it, it
+// no longer applies. "Sending the last line…" is about the line before,
+// which is still on its way: it stays until that one is posted or fails.
+void forget_refusal(SocialState& s, RoomKind k) {
+  if (auto it = s.room_errors.find(k); it != s.room_errors.end() && it->second != kSendingLast) s.room_errors.erase(it);
+}
 
 float chat_var(std::string_view key, float fallback) { return layout::sheet_var("launcher-chat", key, fallback); }
 
@@ -203,7 +211,8 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
         }
         std::string& draft = s.room_drafts[k];
         const std::string before = draft;
-        if (auto sent = chat_entry(inside, kit, draft, hint, width, hover)) {
+        if (auto sent = chat_entry(inside, kit, draft, hint, width, hover,
+                                    {.most_characters = chat_guard::kRoomLineLimit, .emoji = &app.emoji})) {
           if (s.room_pending.contains(k)) {
             draft = std::move(*sent);
             s.room_errors[k] = std::string(kSendingLast);
@@ -215,9 +224,7 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
             s.room_errors.erase(k);
           }
         } else if (draft != before) {
-          // The sentence was about the line in the box: once the player
-          // changes it, it no longer applies.
-          s.room_errors.erase(k);
+          forget_refusal(s, k);
         }
         break;
       }
@@ -225,7 +232,7 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
         ChatTab& tab = s.chat_tabs.back();
         tab.folded = false;
         const std::string_view hint = s.link_connected ? "Write a message" : "Not connected: messages can't be sent";
-        if (auto sent = chat_entry(inside, kit, tab.draft, hint, width)) {
+        if (auto sent = chat_entry(inside, kit, tab.draft, hint, width, std::nullopt, {.emoji = &app.emoji})) {
           if (s.link_connected) out.whisper = Whisper{view.code, std::move(*sent)};
           else tab.draft = std::move(*sent);
         }
@@ -234,7 +241,7 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
       case ChatView::Channel: {
         std::string& draft = entry_by_key(s.channel_drafts, view.channel);
         const std::string_view hint = s.link_connected ? "Write to channel" : "Not connected";
-        if (auto sent = chat_entry(inside, kit, draft, hint, width)) {
+        if (auto sent = chat_entry(inside, kit, draft, hint, width, std::nullopt, {.emoji = &app.emoji})) {
           if (s.link_connected) send_channel_request(s, protocol::SayInChannel{view.channel, *sent}, MonoClock::now(), true);
           // The box keeps the line until the service's echo of it comes back.
           entry_by_key(s.channel_drafts, view.channel) = std::move(*sent);
@@ -389,7 +396,7 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
     if (picked.favourites_changed) save_chat_settings(s.prefs);
     if (picked.picked) {
       if (auto text = chat_ui::emoji_text_for_code(*picked.picked)) {
-        if (insert_picked_emoji(s, view, *text) && view.kind == ChatView::Room) s.room_errors.erase(view.room);
+        if (insert_picked_emoji(s, view, *text) && view.kind == ChatView::Room) forget_refusal(s, view.room);
       }
     }
   }

@@ -62,6 +62,24 @@ std::string test_name() {
   return name;
 }
 
+// setxkbmap on the display, waited for; a journey that asked for a layout
+// and did not get it fails here rather than typing on the wrong keys.
+void set_keyboard_layout(const std::string& display, const std::string& layout) {
+  const pid_t pid = spawn({"/usr/bin/setxkbmap", "-display", display, layout}, {{"PATH", "/usr/bin:/bin"}}, {});
+  if (pid <= 0) throw std::runtime_error("setxkbmap did not start");
+  const auto until = Clock::now() + 20s;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) != pid) {
+    if (Clock::now() > until) {
+      end_group(pid, 1s);
+      throw std::runtime_error("setxkbmap did not finish");
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(fmt::format("setxkbmap could not set the layout '{}'", layout));
+}
+
 }  // namespace
 
 Frame parse_frame(const std::string& text) {
@@ -187,6 +205,7 @@ Journey::Journey(Options options) {
 
   display_ = std::make_unique<TestDisplay>(options.screen_width, options.screen_height, options.window_manager,
                                            folder_ / "wm-home");
+  if (!options.keyboard_layout.empty()) set_keyboard_layout(display_->name(), options.keyboard_layout);
   x_ = XOpenDisplay(display_->name().c_str());
   if (!x_) throw std::runtime_error("the journey could not reach its display");
   int event_base = 0, error_base = 0, major = 0, minor = 0;

@@ -126,6 +126,12 @@ struct Options {
   // settings daemon leaves it: "Xft.dpi: 120" and the like), set before the
   // launcher starts; none when empty.
   std::string x_resources{};
+  // The display's keyboard layout as setxkbmap names it ("de", "fr"), set
+  // before the launcher starts, as a player's desktop has it; the X
+  // server's own (us) when empty. `key` then presses the layout's own keys
+  // ("udiaeresis", "dead_acute"), and `type` gives a character its layout
+  // lacks on its first two levels a spare key.
+  std::string keyboard_layout{};
   bool window_manager = true;
   // A user root to reuse (a second run of the same install); a fresh one
   // under the journey's folder when empty.

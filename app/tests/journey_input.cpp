@@ -207,15 +207,17 @@ void Journey::type(std::string_view text) {
     if (*c < 0x80) {
       KeySym sym = *c == '\n' ? XK_Return : *c == '\t' ? XK_Tab : KeySym(*c);
       const KeyCode code = XKeysymToKeycode(d, sym);
-      // Upper-case letters and shifted symbols sit on the key's second level.
-      bool shift = false;
-      if (code != 0) shift = XkbKeycodeToKeysym(d, code, 0, 0) != sym;
-      press_keysym(d, sym, shift);
-      continue;
+      // Upper-case letters and shifted symbols sit on the key's second level;
+      // one further up (AltGr's, as "@" on a German keyboard) goes to a
+      // spare key below.
+      if (code != 0 && (XkbKeycodeToKeysym(d, code, 0, 0) == sym || XkbKeycodeToKeysym(d, code, 0, 1) == sym)) {
+        press_keysym(d, sym, XkbKeycodeToKeysym(d, code, 0, 0) != sym);
+        continue;
+      }
     }
     // Latin-1 has keysyms of its own; every other character is its code
     // point with 0x01000000 added.
-    const KeySym sym = *c < 0x100 ? KeySym(*c) : KeySym(0x01000000 | *c);
+    const KeySym sym = *c == '\n' ? XK_Return : *c == '\t' ? XK_Tab : *c < 0x100 ? KeySym(*c) : KeySym(0x01000000 | *c);
     auto key = typed_keys_.find(sym);
     if (key == typed_keys_.end()) {
       if (spare_keys_.empty() && typed_keys_.empty()) {

@@ -286,6 +286,51 @@ TEST_F(Fields, TheFieldDrawsItsEmojiAndAccentsNotQuestionMarks) {
   EXPECT_GE(pictures, 1);
 }
 
+// The caller changed the text while the field had the keyboard (a sent line
+// that came back and left the box, a line put back): the field goes on from
+// the caller's text, not from the one it held.
+TEST_F(Fields, AFieldBeingEditedGoesOnFromTheCallersNewText) {
+  struct Case {
+    const char* callers;
+    const char* after_typing;
+  };
+  for (const Case& c : {Case{"", "!"}, Case{"put back " "\xF0\x9F\x91\x8D", "put back " "\xF0\x9F\x91\x8D" "!"}}) {
+    text = "sent line";
+    focus();
+    text = c.callers;
+    frame();
+    take_typed_text(*ctx, "!");
+    frame();
+    EXPECT_EQ(text, c.after_typing);
+    leave();
+  }
+}
+
+// A place's emoji of several characters (the man mage: mage, joiner, male
+// sign, presentation selector) is painted once, over the room of all four,
+// by the place's own painter.
+TEST_F(Fields, AJoinedEmojiIsPaintedOnceByThePlacesPainter) {
+  const std::u32string mage = U"\U0001F9D9\u200D\u2642\uFE0F";
+  std::vector<std::pair<std::u32string, Rect>> painted;
+  FieldEmoji emoji;
+  emoji.length = [&](std::u32string_view chars) { return chars.starts_with(mage) ? mage.size() : 0; };
+  emoji.paint = [&](Painter&, std::u32string_view e, Rect square, Color32) { painted.emplace_back(e, square); };
+  text = "\xF0\x9F\xA7\x99\xE2\x80\x8D\xE2\x99\x82\xEF\xB8\x8F ok";
+  for (int i = 0; i < 2; ++i) {
+    painted.clear();
+    ctx->begin_headless_frame(time += 1.0 / 60, {-1, -1}, false);
+    Area area(*ctx);
+    ImGui::SetCursorScreenPos({10, 10});
+    out = framed_text_edit(kit, area, text, "Message", 400, &emoji);
+    ctx->end_frame();
+  }
+  ASSERT_EQ(painted.size(), 1u);
+  EXPECT_EQ(painted[0].first, mage);
+  EXPECT_GE(painted[0].second.width(), 14);
+  EXPECT_LE(painted[0].second.width(), 18.01f);
+  EXPECT_GT(painted[0].second.min.x, 10);
+}
+
 TEST_F(Fields, AFieldOfSeveralLinesKeepsAndDrawsEveryCharacter) {
   std::string lines = "List: " + kThumbs + "\n" + kCafe + " e" + kAcute;
   ctx->set_record_texts(true);

@@ -8,6 +8,7 @@
 #include "app/launcher_app.h"
 #include "app/social/brusk_net_parts.h"
 #include "app/social/tests/drawn_pictures.h"
+#include "brusk-net-client/social_poll.h"
 #include "look/fonts.h"
 
 namespace brusk::app::social {
@@ -298,6 +299,45 @@ TEST_F(BruskNetFrame, AGroupRefusalShowsUntilClearedOrAnotherPageOpens) {
   (void)net_client::open_place(app.social.net, PlaceKey::group_channel(1));
   (void)net_client::open_place(app.social.net, PlaceKey::group_channel(3));
   EXPECT_FALSE(shows_refusal()) << "cleared by opening a page";
+}
+
+// A line sent in World stays in the composer, as the room's draft, until
+// it comes back from the service; then the box, which still has the
+// keyboard, is empty and takes the next line from nothing.
+TEST_F(BruskNetFrame, AWorldLineStaysInTheComposerUntilItComesBack) {
+  constexpr int kEnter = 13;
+  ImGui::SetCurrentContext(ctx->imgui());
+  ImGui::GetIO().KeyMap[ImGuiKey_Enter] = kEnter;
+  auto& talk = app.social.net.talk;
+  talk.connected = true;
+  (void)net_client::open_place(app.social.net, PlaceKey::revavorore_room(0));
+  const auto world = net_client::TalkKey::chat_room(protocol::ChannelKey::world());
+  auto keyed = [&](std::vector<int> keys, const char* text = "") {
+    ImGui::SetCurrentContext(ctx->imgui());
+    ImGuiIO& io = ImGui::GetIO();
+    for (bool& k : io.KeysDown) k = false;
+    for (int k : keys) io.KeysDown[k] = true;
+    io.AddInputCharactersUTF8(text);
+    frame();
+    for (bool& k : io.KeysDown) k = false;
+  };
+  frame();
+  const auto box = widget_rect(*ctx, "Write a line...");
+  ASSERT_TRUE(box);
+  for (bool down : {false, true, false}) frame(box->center(), down);
+  keyed({}, "hello world");
+  keyed({kEnter});
+  frame();
+  EXPECT_EQ(talk.pending[world], "hello world");
+  // Another player's line leaves it; the player's own line takes it out.
+  net_client::take_room_line(app.social.net, protocol::ChannelKey::world(), 1, {"B1", "Brannoc", "hello world", 1, false});
+  frame();
+  EXPECT_EQ(talk.pending[world], "hello world");
+  net_client::take_room_line(app.social.net, protocol::ChannelKey::world(), 2, {"ME", "Rook", "hello world", 2, true});
+  frame();
+  keyed({}, "x");
+  frame();
+  EXPECT_EQ(talk.pending[world], "x");
 }
 
 // A friend request sent from the Friends page gets its answer on the page

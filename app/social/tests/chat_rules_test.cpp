@@ -92,6 +92,38 @@ TEST(ChatLineRules, TheClipboardTextOfAView) {
   EXPECT_EQ(chat_view_text({}, true, 0), "");
 }
 
+// How far past what may be sent a line is: its characters beyond the first
+// 512 bytes (a character across the border counts whole), or beyond the
+// place's own count.
+TEST(ChatLineRules, HowFarALineIsTooLong) {
+  const std::string e_acute = "\xC3\xA9", thumbs = "\xF0\x9F\x91\x8D";
+  auto times = [](const std::string& s, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    std::string line;
+    std::size_t most_characters;
+    std::size_t over;
+  };
+  const Case cases[] = {
+      {"", 0, 0},
+      {std::string(512, 'a'), 0, 0},
+      {std::string(513, 'a'), 0, 1},
+      {std::string(2000, 'a'), 0, 1488},
+      {std::string(511, 'a') + e_acute, 0, 1},
+      {times(e_acute, 256), 0, 0},
+      {times(thumbs, 129), 0, 1},
+      {std::string(240, 'a'), 240, 0},
+      {std::string(241, 'a'), 240, 1},
+      {std::string(2000, 'a'), 240, 1760},
+      {times(thumbs, 200), 240, 72},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(characters_over(c.line, c.most_characters), c.over) << c.line.size() << " bytes, " << c.most_characters;
+}
+
 TEST(ChatLineRules, RecentChatsAndRoomLines) {
   net_client::SocialModel m;
   m.friend_list = FriendList{};

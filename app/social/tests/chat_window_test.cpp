@@ -107,6 +107,7 @@ struct Screen {
 struct Link {
   std::optional<net_client::RequestChannel::Receiver> requests;
   std::optional<RoomCommands::Receiver> commands;
+  std::optional<RoomEvents::Sender> events;
   explicit Link(SocialState& s, bool rooms = true) {
     auto [ls, lr] = net_client::RequestChannel::make();
     s.link_sender.emplace(std::move(ls));
@@ -117,6 +118,7 @@ struct Link {
       s.rooms_sender.emplace(std::move(cs));
       s.rooms_receiver.emplace(std::move(er));
       commands.emplace(std::move(cr));
+      events.emplace(std::move(es));
       s.room_views = new_social_worker_state();
     }
   }
@@ -227,6 +229,32 @@ TEST(ChatWindow, ARefusedLinesSentenceGoesWhenTheDraftChanges) {
     c.frame();
     c.frame();
     EXPECT_EQ(c.widget(refused) != nullptr, k.still_shown) << c.app.social.room_drafts.at(kWorldRoom);
+  }
+}
+
+// "Sending the last line…" is about the line on its way, not the one in the
+// box: it stays while the player edits, until that line is posted or fails.
+TEST(ChatWindow, SendingTheLastLineStaysUntilTheLineOnItsWayIsAnswered) {
+  const std::string sending = "Sending the last line\xE2\x80\xA6";
+  for (const bool posted : {true, false}) {
+    SCOPED_TRACE(posted ? "posted" : "failed");
+    ChatScreen c;
+    Link link(c.app.social);
+    c.app.social.room_views[kWorldRoom].notice = RoomNotice::clear();
+    c.settle();
+    c.type_and_enter("Write to World", "first");
+    c.type_and_enter("Sending\xE2\x80\xA6", "second");
+    c.frame({-1, -1}, false, {}, " and more");
+    c.frame({-1, -1}, false, {kBackspace});
+    c.settle();
+    EXPECT_EQ(c.app.social.room_drafts.at(kWorldRoom), "second and mor");
+    EXPECT_NE(c.widget(sending), nullptr);
+    if (posted) link.events->send(LineSentEvent{"first", 9, kWorldRoom});
+    else link.events->send(LineFailedEvent{"first", "The World room did not answer.", kWorldRoom});
+    apply_room_events(c.app.social);
+    c.settle();
+    EXPECT_EQ(c.widget(sending), nullptr);
+    EXPECT_EQ(c.app.social.room_drafts.at(kWorldRoom), "second and mor");
   }
 }
 
