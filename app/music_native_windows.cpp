@@ -37,11 +37,17 @@ music::Point place_player_window(const std::optional<music::Point>& last, const 
     const float x = std::clamp(centred, L, std::max(L, R - size.x));
     if (above >= T) return {x, above};
     // No room above: beside the main window, level with its top, where the
-    // cell has room; else just below the top bar, which it never covers.
+    // cell has room; else below it. A main window that leaves no room
+    // around it gets the player at the cell's foot on its left, where the
+    // player card stands inside the window: over the foot of the pages,
+    // never over the top bar nor over a pop-up's heading and close button.
     const float level = std::max(m.min.y, T);
     if (m.max.x + gap + size.x <= R) return {m.max.x + gap, level};
     if (m.min.x - gap - size.x >= L) return {m.min.x - gap - size.x, level};
-    return {x, std::max(top_bar_bottom.value_or(m.min.y) + gap, T)};
+    const float B = T + monitor->y;
+    if (m.max.y + gap + size.y <= B) return {x, m.max.y + gap};
+    const float left = std::clamp(m.min.x + gap, L, std::max(L, R - size.x));
+    return {left, std::max(B - size.y, std::max(top_bar_bottom.value_or(m.min.y) + gap, T))};
   }
   const float width = monitor && monitor->x > 0 ? monitor->x : size.x;
   return {std::max((width - size.x) / 2, 0.0f), gap};

@@ -95,6 +95,7 @@ void for_each_music_window_widget(const MusicWindows& windows,
 // stood; else centred above the main window, `gap` clear of it, kept inside
 // the monitor cell that holds the main window's centre. Where that cell has
 // no room above, beside the main window level with its top, else centred
+// below it; else at the cell's foot on the main window's left, never above
 // `gap` below its top bar (whose bottom edge is `top_bar_bottom`), so it
 // never covers the top bar; never above the cell's top. With no main
 // window, centred at the top of the monitor.

@@ -268,10 +268,10 @@ TEST_F(JourneyMusicWindows, ALargeLauncherKeepsItsTopBarAndAMovedPlayerStaysPut)
   j.screenshot("large-launcher");
 
   // Dragged by its card's background (the title row between the title and
-  // the close button) to the lower left, it stays there when minimised and
-  // opened again.
+  // the close button) to the middle of the launcher's lower half, it stays
+  // there when minimised and opened again.
   const int from_x = player->x + player->w / 2, from_y = player->y + 24;
-  const int to_x = 60 + (from_x - player->x), to_y = main->y + main->h - player->h - 60 + (from_y - player->y);
+  const int to_x = main->x + main->w / 2, to_y = main->y + main->h - player->h - 60 + (from_y - player->y);
   // A drag the busy window did not take hold of is tried again, as a hand
   // would.
   bool followed = false;
