@@ -471,11 +471,23 @@ void paint_line_field(UiContext& ctx, FieldCharacters& fields, ImGuiID id, ImFon
 // changed the text since the last frame (a sent line that came back and
 // left the box, a line put back), the copy takes the caller's text, with the
 // cursor at its end; otherwise the field would go on showing, and on the
-// next key hand back, the text as it was.
-void follow_callers_text(ImGuiID id, std::string_view shown) {
+// next key hand back, the text as it was. A caller that answers the typing
+// itself (a colour code put in its long form as it is typed) is not
+// followed: the field goes on with what is being typed, as the toolkit's
+// own fields do.
+void follow_callers_text(FieldCharacters& fields, ImGuiID id, std::string_view shown) {
   ImGuiContext& g = *GImGui;
   ImGuiInputTextState& st = g.InputTextState;
-  if (g.ActiveId != id || st.ID != id || st.TextW.Size == 0) return;
+  if (g.ActiveId != id || st.ID != id || st.TextW.Size == 0) {
+    if (fields.followed_field == id) fields.followed_field = 0;
+    return;
+  }
+  const std::size_t now = std::hash<std::string_view>{}(shown);
+  const bool changed = fields.followed_field == id && fields.followed_text != now && !fields.followed_typed;
+  fields.followed_field = id;
+  fields.followed_text = now;
+  fields.followed_typed = false;
+  if (!changed) return;
   // Both as the toolkit reads a text in, so that bytes it would read
   // differently never count as a change.
   ImVector<ImWchar> wanted;
@@ -509,7 +521,8 @@ bool unicode_input(UiContext& ctx, const char* label, const char* hint, std::str
   const bool password = (flags & ImGuiInputTextFlags_Password) != 0;
   const bool drawn = look.drawn && !password;
   std::string shown = fields.to_field(text);
-  follow_callers_text(ImGui::GetID(label), shown);
+  // A password's text is never followed: no trace of it is kept here.
+  if (!password) follow_callers_text(fields, ImGui::GetID(label), shown);
   Relay r{&fields, callback, user_data, flags, 0};
   bool changed = false;
   {
@@ -521,6 +534,7 @@ bool unicode_input(UiContext& ctx, const char* label, const char* hint, std::str
     if (drawn) ImGui::PopStyleColor();
   }
   if (changed) text = fields.from_field(shown);
+  if (fields.followed_field == ImGui::GetItemID()) fields.followed_typed = changed;
   if (drawn)
     paint_line_field(ctx, fields, ImGui::GetItemID(), font, font_size, shown, look,
                      (flags & ImGuiInputTextFlags_ReadOnly) == 0);

@@ -83,6 +83,12 @@ class FieldCharacters {
   void wrap_clipboard(ImGuiIO& io);
   void unwrap_clipboard(ImGuiIO& io);
   bool in_field = false;  // a field is being drawn (its paste and copy go through the stand-ins)
+  // The field being edited, a hash of the text its caller handed it last
+  // frame, and whether typing changed that text then: a caller's text that
+  // changed since, with no typing to answer, is taken into the field.
+  ImGuiID followed_field = 0;
+  std::size_t followed_text = 0;
+  bool followed_typed = false;
 
   // Around the toolkit's field in `font`: each stand-in takes the width of
   // the character it stands for (nothing for one not to be seen), written

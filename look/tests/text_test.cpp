@@ -306,6 +306,23 @@ TEST_F(Fields, AFieldBeingEditedGoesOnFromTheCallersNewText) {
   }
 }
 
+// A caller that answers the typing by rewriting the text (a colour code
+// "#4db" put in its long form "#44ddbb") does not take the field from under
+// the player: the typing goes on from what was typed.
+TEST_F(Fields, ACallersAnswerToTypingLeavesTheTypingAsItIs) {
+  text.clear();
+  focus();
+  take_typed_text(*ctx, "#4db");
+  frame();
+  ASSERT_EQ(text, "#4db");
+  text = "#44ddbb";
+  take_typed_text(*ctx, "a");
+  frame();
+  frame();
+  EXPECT_EQ(text, "#4dba");
+  leave();
+}
+
 // A place's emoji of several characters (the man mage: mage, joiner, male
 // sign, presentation selector) is painted once, over the room of all four,
 // by the place's own painter.
