@@ -269,25 +269,29 @@ TEST_F(JourneyMusicWindows, ALargeLauncherKeepsItsTopBarAndAMovedPlayerStaysPut)
 
   // Dragged by its card's background (the title row between the title and
   // the close button) to the middle of the launcher's lower half, it stays
-  // there when minimised and opened again.
-  const int from_x = player->x + player->w / 2, from_y = player->y + 24;
-  const int to_x = main->x + main->w / 2, to_y = main->y + main->h - player->h - 60 + (from_y - player->y);
-  // A drag the busy window did not take hold of is tried again, as a hand
-  // would.
-  bool followed = false;
-  for (int attempt = 0; attempt < 3 && !followed; ++attempt) {
-    followed = j.drag(from_x, from_y, to_x, to_y, 12, [&](const Frame&) {
-      const auto now = launcher_window(j, kMusicPlayerTitle);
-      return now && (now->x != player->x || now->y != player->y);
-    });
-  }
-  ASSERT_TRUE(followed) << "the player window did not follow the drag";
+  // there when minimised and opened again. A drag the busy window took hold
+  // of late, or not at all, is made again from where the window stands by
+  // then, as a hand would.
+  const int to_x = main->x + main->w / 2, to_y = main->y + main->h - player->h - 60 + 24;
   std::optional<ScreenWindow> moved;
-  ASSERT_TRUE(j.wait_until([&](const Frame&) {
-    moved = launcher_window(j, kMusicPlayerTitle);
-    return moved && std::abs(moved->x - (player->x + to_x - from_x)) <= 8 &&
-           std::abs(moved->y - (player->y + to_y - from_y)) <= 8;
-  })) << "the player window did not end where it was dragged";
+  bool placed = false;
+  for (int attempt = 0; attempt < 3 && !placed; ++attempt) {
+    const std::optional<ScreenWindow> now = launcher_window(j, kMusicPlayerTitle);
+    ASSERT_TRUE(now) << "the player window went away";
+    const int grab_x = now->w / 2, grab_y = 24;
+    j.drag(now->x + grab_x, now->y + grab_y, to_x, to_y, 12, [&](const Frame&) {
+      const auto seen = launcher_window(j, kMusicPlayerTitle);
+      return seen && (seen->x != now->x || seen->y != now->y);
+    });
+    placed = j.wait_until(
+        [&](const Frame&) {
+          moved = launcher_window(j, kMusicPlayerTitle);
+          return moved && std::abs(moved->x - (to_x - grab_x)) <= 8 && std::abs(moved->y - (to_y - grab_y)) <= 8;
+        },
+        5s);
+  }
+  ASSERT_TRUE(placed) << "the player window did not end where it was dragged: "
+                      << (moved ? std::to_string(moved->x) + "," + std::to_string(moved->y) : std::string("gone"));
   j.screenshot("player-moved");
   j.click(kWindowsMinimiseTip);
   ASSERT_TRUE(wait_until_window_gone(j, kMusicPlayerTitle)) << "the player window stayed";
