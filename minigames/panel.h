@@ -3,7 +3,8 @@
 // area after the games' update: it keeps its layout cached in the record,
 // turns the frame's input into game actions, loads the Runner's pictures and
 // draws its lane, draws the choice strip with its slides, and hands the
-// Circle game's field, plates and leaderboard to the overlay painter.
+// Circle game's field and plates to the overlay painter. The leaderboard's
+// rows (board_view) are drawn in the Brusk Net column (column_board.h).
 #include <optional>
 #include <span>
 #include <vector>
