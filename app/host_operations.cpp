@@ -32,7 +32,7 @@
 #include "look/frames.h"
 #include "look/video.h"
 #include "look/widgets.h"
-#include "minigames/panel.h"
+#include "minigames/column_board.h"
 #include "shell/ui_util.h"
 #include "start/run.h"
 
@@ -259,11 +259,18 @@ void AppState::ensure_social_workers(look::Area& ui, shell::Page page) {
     if (shared.session.sign_in_key && shared.session.icon) icon = pass::account_icon_text(*shared.session.icon);
   }
   social::sync_account_icon(social, icon);
-  // On Mini-games the column holds the games' leaderboard instead of the
-  // friends list.
+  // On Mini-games the column holds the games' leaderboard, whose foot
+  // toggles to the friends list and back.
   if (page == shell::Page::MiniGames && mini_games.games) {
     const ImVec2 at = ImGui::GetCursorScreenPos(), room = ImGui::GetContentRegionAvail();
-    minigames::column_leaderboard(ui, *mini_games.games, {at.x, at.y, at.x + room.x, at.y + room.y});
+    const minigames::ColumnBoard board =
+        minigames::column_board(ui, mini_games, {at.x, at.y, at.x + room.x, at.y + room.y});
+    if (board.friends_room) {
+      const minigames::Box& r = *board.friends_room;
+      shell::ChildRegion child("mini-games-column-friends", {{r.min_x, r.min_y}, {r.max_x, r.max_y}});
+      look::Area inside(ui.ctx());
+      social::friends_panel(*this, inside, kit);
+    }
     return;
   }
   social::friends_panel(*this, ui, kit);

@@ -448,57 +448,55 @@ std::vector<int> board_ranks(const std::vector<ScoreRow>& shown, const std::vect
   return ranks;
 }
 
-void paint_leaderboard(Painter& painter, const GamePictures& pics, const Box& b, float line_height,
-                       const LeaderboardView& view, const OverlayPointer& pointer) {
+float paint_board_well(Painter& painter, const GamePictures& pics, const Box& b) {
   const GamesPalette& pal = pics.palette;
   Painter p = painter.with_clip_rect(to_rect(b));
-  const float w = b.width(), h = b.height(), H = line_height;
-  const float title_size = std::max(std::floor(0.8f * H), 8.0f);
-  const float S = std::floor(std::max(0.55f * H, 11.0f));
-  if (pics.bronze && pics.frame) {
-    if (w >= 3 && h >= 3) {
-      const float bw = std::max(pics.bronze_w, 1.0f), bh = std::max(pics.bronze_h, 1.0f);
-      p.image(pics.bronze, to_rect(b), {{0, 0}, {w / bw, h / bh}}, Color32::rgb(255, 255, 255));
-      const float c = std::min(std::floor(std::min(w, h) / 2), 12.0f);
-      const float W2 = std::max(w - 2 * c, 1.0f), H2 = std::max(h - 2 * c, 1.0f);
-      const Box quads[8] = {{b.min_x, b.min_y + c, b.min_x + c, b.min_y + c + H2},
-                            {b.max_x - c, b.min_y + c, b.max_x, b.min_y + c + H2},
-                            {b.min_x + c, b.min_y, b.min_x + c + W2, b.min_y + c},
-                            {b.min_x + c, b.max_y - c, b.min_x + c + W2, b.max_y},
-                            {b.min_x, b.min_y, b.min_x + c, b.min_y + c},
-                            {b.max_x - c, b.min_y, b.max_x, b.min_y + c},
-                            {b.min_x, b.max_y - c, b.min_x + c, b.max_y},
-                            {b.max_x - c, b.max_y - c, b.max_x, b.max_y}};
-      look::Mesh m;
-      m.texture = pics.frame;
-      const Color32 white = Color32::rgb(255, 255, 255);
-      for (int k = 0; k < 8; ++k) {
-        const float u0 = float(k) / 8, u1 = float(k + 1) / 8;
-        const Box& q = quads[k];
-        if (k == 2 || k == 3) {  // the top and bottom tiles are turned a quarter
-          m.add_quad({{q.min_x, q.min_y}, {u0, 1}, white}, {{q.max_x, q.min_y}, {u0, 0}, white},
-                     {{q.max_x, q.max_y}, {u1, 0}, white}, {{q.min_x, q.max_y}, {u1, 1}, white});
-        } else {
-          m.add_quad({{q.min_x, q.min_y}, {u0, 0}, white}, {{q.max_x, q.min_y}, {u1, 0}, white},
-                     {{q.max_x, q.max_y}, {u1, 1}, white}, {{q.min_x, q.max_y}, {u0, 1}, white});
-        }
-      }
-      p.mesh(m);
-    }
-  } else {
+  const float w = b.width(), h = b.height();
+  if (!(pics.bronze && pics.frame)) {
     p.rect_filled(to_rect(b), 0, pal[kPanel]);
     p.rect_stroke(to_rect(b).shrink(1), 0, 2, pal[kAccent]);
+    return 2;
   }
-  const float header = std::floor(1.3f * H);
-  centred_text(p, {b.centre_x(), b.min_y + 4 + header / 2}, view.source == BoardSource::Online ? "Online leaderboard" : "Leaderboard",
-               title_size, pal[kAccent]);
-  const float top = b.min_y + 4 + header;
-  const float R = std::floor(std::max(label_size(p.ctx(), "Ag", S).height + 12, 26.0f));
-  const float fit_f = std::floor((b.max_y - 6 - top) / R);
-  const std::size_t fit = std::size_t(std::max(fit_f, 0.0f)) == 0 ? 1 : std::size_t(fit_f);
+  if (w < 3 || h < 3) return 0;
+  const float bw = std::max(pics.bronze_w, 1.0f), bh = std::max(pics.bronze_h, 1.0f);
+  p.image(pics.bronze, to_rect(b), {{0, 0}, {w / bw, h / bh}}, Color32::rgb(255, 255, 255));
+  const float c = std::min(std::floor(std::min(w, h) / 2), 12.0f);
+  const float W2 = std::max(w - 2 * c, 1.0f), H2 = std::max(h - 2 * c, 1.0f);
+  const Box quads[8] = {{b.min_x, b.min_y + c, b.min_x + c, b.min_y + c + H2},
+                        {b.max_x - c, b.min_y + c, b.max_x, b.min_y + c + H2},
+                        {b.min_x + c, b.min_y, b.min_x + c + W2, b.min_y + c},
+                        {b.min_x + c, b.max_y - c, b.min_x + c + W2, b.max_y},
+                        {b.min_x, b.min_y, b.min_x + c, b.min_y + c},
+                        {b.max_x - c, b.min_y, b.max_x, b.min_y + c},
+                        {b.min_x, b.max_y - c, b.min_x + c, b.max_y},
+                        {b.max_x - c, b.max_y - c, b.max_x, b.max_y}};
+  look::Mesh m;
+  m.texture = pics.frame;
+  const Color32 white = Color32::rgb(255, 255, 255);
+  for (int k = 0; k < 8; ++k) {
+    const float u0 = float(k) / 8, u1 = float(k + 1) / 8;
+    const Box& q = quads[k];
+    if (k == 2 || k == 3) {  // the top and bottom tiles are turned a quarter
+      m.add_quad({{q.min_x, q.min_y}, {u0, 1}, white}, {{q.max_x, q.min_y}, {u0, 0}, white},
+                 {{q.max_x, q.max_y}, {u1, 0}, white}, {{q.min_x, q.max_y}, {u1, 1}, white});
+    } else {
+      m.add_quad({{q.min_x, q.min_y}, {u0, 0}, white}, {{q.max_x, q.min_y}, {u1, 0}, white},
+                 {{q.max_x, q.max_y}, {u1, 1}, white}, {{q.min_x, q.max_y}, {u0, 1}, white});
+    }
+  }
+  p.mesh(m);
+  return c;
+}
+
+std::vector<ShownRow> paint_score_rows(Painter& painter, const GamesPalette& pal, const Box& room, float size,
+                                       float pitch, const LeaderboardView& view, const OverlayPointer& pointer) {
+  Painter p = painter.with_clip_rect(to_rect(room));
+  const float S = std::max(size, 8.0f), R = std::max(pitch, 4.0f);
+  const float fit_f = std::floor(room.height() / R);
+  const std::size_t fit = fit_f < 1 ? 1 : std::size_t(fit_f);
   const std::vector<ScoreRow> shown = rows_that_fit(view.rows, fit);
   const std::vector<int> ranks = board_ranks(shown, view.all);
-  const float Wi = std::max(w - 36, 0.0f);
+  const float Wi = std::max(room.width() - 12, 0.0f);
   auto tw = [&](std::string_view t) { return label_size(p.ctx(), t, S).width; };
   const float rank_w = std::min(tw("10.") + 4, 0.12f * Wi);
   const float level_w = std::min(tw("Bullshit") + 10, 0.27f * Wi);
@@ -506,24 +504,26 @@ void paint_leaderboard(Painter& painter, const GamePictures& pics, const Box& b,
   for (const ScoreRow& r : view.rows) widest = std::max(widest, tw(number_text(r.score)));
   const float score_w = std::min(widest + 10, 0.3f * Wi);
   const float name_w = std::max(Wi - rank_w - level_w - score_w, 0.0f);
-  const float X = b.min_x + 18, Nx = X + rank_w;
-  float y = top;
+  const float X = room.min_x + 6, Nx = X + rank_w;
+  std::vector<ShownRow> out;
+  float y = room.min_y;
   for (std::size_t i = 0; i < shown.size(); ++i, y += R) {
     const ScoreRow& row = shown[i];
-    const Rect box{{b.min_x + 12, y}, {b.min_x + 24 + Wi, y + R - 3}};
+    const Rect box{{room.min_x, y}, {room.max_x, y + R - 3}};
+    out.push_back({row, box});
     const bool hovered = pointer.position && box.contains(*pointer.position) && p.clip_rect().contains(*pointer.position);
-    const float cy = y + R / 2;
+    const float cy = y + R / 2 - 1.5f;
     p.rect_filled(box, 0, opaque(pal[kPanel]));
     p.rect_filled(box, 0, hovered ? scaled(pal[kAccent], 0.1) : row.own ? scaled(pal[kAccent], 0.055) : scaled(pal[kPanel], 0.45));
     p.rect_stroke(box.shrink(0.5f), 0, 1, scaled(pal[kAccent], hovered ? 0.8 : 0.2));
     const Color32 text = row.own ? pal[kOwnRow] : pal[kText];
     paint_text_at(p, X, cy, Anchor::Left, fmt::format("{}.", ranks[i]), font(S), pal[kAccent]);
     // The name, cut with an ellipsis to its column.
-    const float room = std::max(name_w - 4, 1.0f);
+    const float room_n = std::max(name_w - 4, 1.0f);
     std::string name = row.name;
-    if (look::layout_text(p.ctx(), name, font(S), text)->size.x > room) {
+    if (look::layout_text(p.ctx(), name, font(S), text)->size.x > room_n) {
       std::size_t n = character_count(name);
-      while (n > 0 && look::layout_text(p.ctx(), first_characters(row.name, n) + "\u2026", font(S), text)->size.x > room) --n;
+      while (n > 0 && look::layout_text(p.ctx(), first_characters(row.name, n) + "\u2026", font(S), text)->size.x > room_n) --n;
       name = first_characters(row.name, n) + "\u2026";
     }
     paint_text_at(p, Nx, cy, Anchor::Left, name, font(S), text);
@@ -538,6 +538,7 @@ void paint_leaderboard(Painter& painter, const GamePictures& pics, const Box& b,
                   font(std::max(std::min(level_w / std::max(lw, 1.0f), 1.0f) * S, 8.0f)),
                   row.level == 3 ? pal[kWarning] : text);
   }
+  return out;
 }
 
 void paint_confirm_box(Painter& p, const GamesPalette& pal, const ConfirmBox& box) {

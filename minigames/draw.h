@@ -1,8 +1,8 @@
 #pragma once
 // Painting the games area: the Circle game's field (octagonal circles,
-// slides, spins, judgments and taunts), the score pop-ups, the leaderboard
-// (drawn in the Brusk Net column), the Score and Combo plates with their combo effects, and the
-// Bullshit confirmation box. Everything is read from the state each frame.
+// slides, spins, judgments and taunts), the score pop-ups, the leaderboard's
+// rows (drawn in the Brusk Net column), the Score and Combo plates with their
+// combo effects, and the Bullshit confirmation box. Everything is read from the state each frame.
 #include <optional>
 #include <vector>
 
@@ -50,10 +50,20 @@ void draw_circle_field(look::Painter& painter, const GamesPalette& palette, cons
 // The paint of the Score and Combo plates and their effects.
 void paint_plates(look::Painter& painter, const GamePictures& pictures, const GamePageLayout& layout,
                   const CircleGame& game);
-// The leaderboard in `board`: its title and the rows that fit, texts sized
-// from `line_height`.
-void paint_leaderboard(look::Painter& painter, const GamePictures& pictures, const Box& board, float line_height,
-                       const LeaderboardView& view, const OverlayPointer& pointer);
+// The scores' well: the games' bronze tiled over `box` under their frame
+// strip (without those pictures, the panel colour with an accent border).
+// Gives the frame's width, which the rows keep clear of.
+float paint_board_well(look::Painter& painter, const GamePictures& pictures, const Box& box);
+// The leaderboard's rows that fit in `room`, one every `pitch` points with 3
+// points between them, texts at `size`: rank, name (cut to its column),
+// score and level, the player's own row marked and the hovered one lit.
+// Gives the rows shown, each with its rectangle.
+struct ShownRow {
+  ScoreRow row;
+  look::Rect rect;
+};
+std::vector<ShownRow> paint_score_rows(look::Painter& painter, const GamesPalette& palette, const Box& room, float size,
+                                       float pitch, const LeaderboardView& view, const OverlayPointer& pointer);
 void paint_confirm_box(look::Painter& painter, const GamesPalette& palette, const ConfirmBox& box);
 
 // The whole overlay, in order: field, pop-ups, plates, box.

@@ -64,12 +64,20 @@ void field_press(MiniGames& g, PointerButton button, float x, float y) {
   press_button(g.circle, bit, qx, qy);
 }
 
+// A difficulty the player chose for the Circle game: a level picked on the
+// board gives way, and the board follows the game again.
+void choose_circle_difficulty(MiniGames& g, std::uint64_t d) {
+  const std::uint64_t before = g.circle.difficulty;
+  set_difficulty(g.circle, d);
+  if (g.circle.difficulty != before) g.level_picked = false;
+}
+
 void strip_press(MiniGames& g, const HeaderItem& item, const MeasureText& measure) {
   if (item.group == 0) {
     if (g.choice == GameChoice::RunnerOnly) return;
     const auto d = std::uint64_t(item.difficulty);
     if (d < 3) {
-      set_difficulty(g.circle, d);
+      choose_circle_difficulty(g, d);
     } else if (g.circle.difficulty != 3 && g.layout) {
       if (confirm_box_layout(g.layout->field, measure).valid) {
         g.confirm_open = true;
@@ -89,7 +97,7 @@ void press(MiniGames& g, PointerButton button, float x, float y, const MeasureTe
     if (button != PointerButton::Primary) return;
     const ConfirmBox box = g.layout ? confirm_box_layout(g.layout->field, measure) : ConfirmBox{};
     if (box.valid && box.yes.contains(x, y)) {
-      set_difficulty(g.circle, 3);
+      choose_circle_difficulty(g, 3);
       g.confirm_open = false;
     } else if (!(box.valid && box.box.contains(x, y) && !box.no.contains(x, y))) {
       g.confirm_open = false;  // "No", or anywhere outside the box

@@ -157,13 +157,13 @@ void submit_score(OnlineBoard& board, double now, const ScoreReport& report) {
   board.next_report = now + 30;
 }
 
-void leaderboard_tick(OnlineBoard& board, double now, bool play_open, std::uint64_t circle_level,
-                      const ScoreReport& best) {
-  if (now - board.last_board_tick < 1) return;
+void leaderboard_tick(OnlineBoard& board, double now, bool play_open, std::uint64_t level, const ScoreReport& best) {
+  // A new level is not kept waiting: the player just asked for it.
+  const bool new_level = !board.level_asked || board.board_level != level;
+  if (!new_level && now - board.last_board_tick < 1) return;
   board.last_board_tick = now;
-  const std::uint64_t level = board.level_picked ? board.picked_level : circle_level;
   bool fetch_pending = false;
-  if (!board.level_asked || board.board_level != level) {
+  if (new_level) {
     board.level_asked = true;
     board.board_level = level;
     board.board_entries.clear();

@@ -65,8 +65,6 @@ struct OnlineBoard {
   bool allow_local = false;
   std::shared_ptr<const LeaderboardTransport> transport;
 
-  bool level_picked = false;
-  std::uint64_t picked_level = 0;
   bool level_asked = false;  // entries for board_level are held or being fetched
   std::uint64_t board_level = ~std::uint64_t(0);
   std::optional<FetchChannel::Receiver> fetch_receiver;
@@ -103,9 +101,11 @@ void fetch_top_scores_job(const LeaderboardTransport& transport, TopScoresReques
 void submit_score(OnlineBoard& board, double now, const ScoreReport& report);
 // Takes the completion of a report under way, if any.
 void poll_report(OnlineBoard& board);
-// The once-a-second tick: the level shown, the fetch, the report of a new best.
-void leaderboard_tick(OnlineBoard& board, double now, bool play_open, std::uint64_t circle_level,
-                      const ScoreReport& best);
+// The once-a-second tick: the level shown (`level`, the board's), the fetch,
+// the report of a new best. A level other than the one asked for runs the
+// tick at once, whenever the last one ran: the old rows go and the new
+// level's fetch starts.
+void leaderboard_tick(OnlineBoard& board, double now, bool play_open, std::uint64_t level, const ScoreReport& best);
 // A player id as the game writes it: 16 to 64 lower-case hexadecimal digits.
 bool is_player_id(std::string_view text);
 

@@ -72,13 +72,16 @@ std::vector<ScoreRow> place_own_row(std::vector<ScoreRow> rows, const ScoreRow& 
 LeaderboardView board_view(MiniGames& g) {
   LeaderboardView view;
   std::vector<ScoreRow> rows;
-  if (g.online && g.online->board_loaded) {
+  const std::uint64_t level = board_level(g);
+  // The service's rows only when they are of the level shown: a level just
+  // picked shows the local rows until its own arrive.
+  if (g.online && g.online->board_loaded && g.online->board_level == level) {
     view.source = BoardSource::Online;
     rows = copy_score_rows(g.online->board_entries);
   } else {
     view.source = BoardSource::Local;
     if (!g.local_rows) g.local_rows = g.settings_folder ? load_local_scores(*g.settings_folder) : std::vector<ScoreRow>{};
-    rows = local_scores_of_level(g.local_rows, g.circle.difficulty);
+    rows = local_scores_of_level(g.local_rows, level);
   }
   ScoreRow own;
   own.name = score_player_name(g);
@@ -185,22 +188,6 @@ std::optional<Box> minigame_panel(look::Area& ui, MiniGames& g, const GameFrameI
     record_play(ctx, g, page);
   }
   return result;
-}
-
-void column_leaderboard(look::Area& ui, MiniGames& g, const Box& box) {
-  look::UiContext& ctx = ui.ctx();
-  if (!g.pictures) g.pictures = load_game_pictures(ctx, g.palette);
-  const LeaderboardView view = board_view(g);
-  OverlayPointer pointer;
-  if (ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem)) pointer.position = ImGui::GetIO().MousePos;
-  // The column's texts: a 20-point title over 14-point rows.
-  constexpr float kLine = 26;
-  look::Painter painter = ui.painter();
-  paint_leaderboard(painter, *g.pictures, box, kLine, view, pointer);
-  for (const ScoreRow& row : view.rows)
-    ctx.record_widget({ImGui::GetID(fmt::format("mini-games-board-{}-{}", row.name, row.own).c_str()),
-                       look::WidgetRole::Label, fmt::format("Leaderboard: {}", row.name), to_rect(box), true, row.own,
-                       false, false, double(row.score)});
 }
 
 void record_play(look::UiContext& ctx, const MiniGames& g, const GamePageLayout& page) {

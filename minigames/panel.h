@@ -3,7 +3,8 @@
 // area after the games' update: it keeps its layout cached in the record,
 // turns the frame's input into game actions, loads the Runner's pictures and
 // draws its lane, draws the choice strip with its slides, and hands the
-// Circle game's field, plates and leaderboard to the overlay painter.
+// Circle game's field and plates to the overlay painter. The leaderboard's
+// rows (board_view) are drawn in the Brusk Net column (column_board.h).
 #include <optional>
 #include <span>
 #include <vector>
@@ -54,19 +55,15 @@ void update_panel_layout(MiniGames& games, const Box& area, const std::vector<Bo
 // while they still move.
 bool step_choice_fades(MiniGames& games, double now);
 
-// The leaderboard rows the panel shows: local (of the Circle game's level) or
-// online, with the player's own row placed and at most ten rows.
+// The leaderboard rows of the board's level (board_level): the service's
+// when they have arrived for it, else the local ones, with the player's own
+// row placed and at most ten rows.
 LeaderboardView board_view(MiniGames& games);
 std::vector<ScoreRow> place_own_row(std::vector<ScoreRow> rows, const ScoreRow& own);
 
 // The panel; gives the choice strip's bounds when the layout has one.
 std::optional<Box> minigame_panel(look::Area& ui, MiniGames& games, const GameFrameInput& input,
                                   const PanelFrameFacts& facts);
-
-// The leaderboard where the Brusk Net column holds it on the Mini-games
-// page: the rows of board_view painted into `box`, each shown row recorded
-// ("Leaderboard: NAME", the score as value).
-void column_leaderboard(look::Area& ui, MiniGames& games, const Box& box);
 
 // Records the plates ("Score", "Combo", their numbers as values) and every
 // shown target ("Circle N" or "Spin", the seconds to its hit moment as value).

@@ -18,6 +18,14 @@ MiniGames new_mini_games(std::uint64_t seed, std::uint64_t runner_clock, GameCho
   return g;
 }
 
+std::uint64_t board_level(const MiniGames& g) { return g.level_picked ? g.picked_level : g.circle.difficulty; }
+
+void pick_board_level(MiniGames& g, std::uint64_t level) {
+  if (level > 3) return;
+  g.level_picked = true;
+  g.picked_level = level;
+}
+
 std::string score_player_name(const MiniGames& g) {
   std::optional<std::string> hero;
   if (g.runner.hero_name && !g.runner.hero_name->empty()) hero = g.runner.hero_name;

@@ -58,6 +58,10 @@ struct MiniGames {
   double clock_rate = 1;
 
   std::optional<OnlineBoard> online;
+  // The level the player picked on the board; unpicked, the board follows
+  // the Circle game's difficulty.
+  bool level_picked = false;
+  std::uint64_t picked_level = 0;
   std::optional<std::filesystem::path> settings_folder;
   std::optional<std::vector<ScoreRow>> local_rows;
 
@@ -84,6 +88,13 @@ struct MiniGames {
 // A fresh record: the Circle game seeded with `seed`, the Runner's source and
 // first timers from `runner_clock` (nanoseconds since 1970).
 MiniGames new_mini_games(std::uint64_t seed, std::uint64_t runner_clock, GameChoice choice);
+
+// The level the leaderboard shows: the one picked on the board, else the
+// Circle game's difficulty.
+std::uint64_t board_level(const MiniGames& games);
+// Picks the board's level (0 to 3; a larger one is ignored). The online rows
+// of another level go at the games' next tick, which asks for this one.
+void pick_board_level(MiniGames& games, std::uint64_t level);
 
 // The player name stored with a local score and reported online.
 std::string score_player_name(const MiniGames& games);

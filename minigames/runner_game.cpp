@@ -288,7 +288,7 @@ RunnerPose update_mini_games(MiniGames& g, const RunnerView& view, double now, b
     const BestResult b = best_of_moment(g.circle, g.best);
     ScoreReport report{std::nullopt, b.score, b.level, b.hits, g.play_started ? now - *g.play_started : 0};
     if (g.runner.hero_name && !g.runner.hero_name->empty()) report.name = g.runner.hero_name;
-    leaderboard_tick(*g.online, now, g.play_open, g.circle.difficulty, report);
+    leaderboard_tick(*g.online, now, g.play_open, board_level(g), report);
   }
   pose.confirm_open = g.confirm_open;
   return pose;

@@ -62,6 +62,9 @@ struct MiniGamesTab {
   std::optional<Box> panel_report;
   bool look_preview_on = false;
   bool picker_open = false;
+  // The Brusk Net column's toggle on this page: the friends list instead of
+  // the leaderboard.
+  bool column_friends = false;
   // The input clock's time of the player's last press in the play area or
   // game key: the games run at the display's rate for a while after it.
   std::optional<double> last_play_input;

@@ -4,7 +4,10 @@
 // its fetch for the level, every Circle game difficulty with the Bullshit
 // confirmation, the Runner started with Space and an obstacle cleared on
 // each of its difficulties, the kalum picker, and at the close the local top ten in the
-// game folder. The game folder is a fake one whose settings name the
+// game folder; and the leaderboard in the Brusk Net column: a level picked
+// fetches that level, the Circle game's difficulty takes the board back, and
+// the foot's toggle reaches the friends list and returns. The game folder is
+// a fake one whose settings name the
 // stand-in's leaderboard; screenshots go to <build>/journeys/. The games run
 // on a clock twice as fast as a player's, and each game is played until the
 // journey has seen what it looks for, so no time goes by in waiting for the
@@ -230,6 +233,104 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   EXPECT_NE(scores.find("|Demo|"), std::string::npos) << scores;
   EXPECT_TRUE(scores.ends_with("Z\r\n")) << scores;
   EXPECT_GE(std::stoll(scores.substr(0, scores.find('|'))), std::min<long long>(easy_score, best)) << scores;
+}
+
+TEST_F(MiniGamesJourney, TheColumnBoardPicksALevelAndTogglesToTheFriendsList) {
+  Options o = signed_out();
+  o.args.insert(o.args.end(), {"-root", game.string()});
+  Journey j(o);
+  ASSERT_NO_FATAL_FAILURE(sign_in(j, "Mini-games"));
+  j.click("Mini-games");
+  // Easy, as the Circle game: the stand-in's Easy rows with Easy's champion.
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.page == 3 && f.find("Leaderboard: Pebblewick"); }, 15s))
+      << j.frame().labels();
+  {
+    const Frame f = j.frame();
+    for (const char* level : {"Leaderboard level: Easy", "Leaderboard level: Medium", "Leaderboard level: Hard",
+                              "Leaderboard level: Bullshit", "Leaderboard", "Friends"})
+      EXPECT_NE(f.find(level, "button"), nullptr) << level << ": " << f.labels();
+    EXPECT_TRUE(chosen(f, "Leaderboard level: Easy"));
+    EXPECT_TRUE(chosen(f, "Leaderboard"));
+    EXPECT_EQ(f.find("Search friends"), nullptr);
+    // The board's parts stand in the column, from its top down: the levels,
+    // the rows in their well, the toggle at the foot.
+    const Widget* easy = f.find("Leaderboard level: Easy");
+    const Widget* row = f.find("Leaderboard: Pebblewick");
+    const Widget* toggle = f.find("Friends", "button");
+    ASSERT_TRUE(easy && row && toggle);
+    EXPECT_GT(easy->x, f.window_w / f.zoom - 300);
+    EXPECT_LE(easy->y + easy->h, row->y);
+    EXPECT_LE(row->y + row->h, toggle->y);
+    EXPECT_EQ(f.find("Leaderboard: Pebblewick")->value, 3000);
+  }
+  j.screenshot("board-easy");
+
+  // Hard picked on the board: the stand-in is asked for Hard at once, and
+  // its rows replace Easy's while the game stays on Easy.
+  const auto fetches_before = board_log()["fetches"].size();
+  j.click("Leaderboard level: Hard");
+  ASSERT_TRUE(j.wait_until(
+      [&](const Frame&) {
+        const nlohmann::json log = board_log();
+        for (std::size_t i = fetches_before; i < log["fetches"].size(); ++i)
+          if (log["fetches"][i]["level"] == 2) return true;
+        return false;
+      },
+      5s));
+  EXPECT_EQ(board_log()["fetches"].back()["target"], "/leaderboard/loading-top?game=circles&level=2&limit=10");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Leaderboard: Grimsell") != nullptr; }, 10s))
+      << j.frame().labels();
+  {
+    const Frame f = j.frame();
+    EXPECT_EQ(f.find("Leaderboard: Grimsell")->value, 9000);
+    EXPECT_EQ(f.find("Leaderboard: Zarnet")->value, 8100);
+    EXPECT_EQ(f.find("Leaderboard: Pebblewick"), nullptr);
+    EXPECT_TRUE(chosen(f, "Leaderboard level: Hard"));
+    EXPECT_FALSE(chosen(f, "Leaderboard level: Easy"));
+    EXPECT_TRUE(chosen(f, "Circle game: Easy"));
+  }
+  j.hover("Score");  // away from the level's hover text
+  j.screenshot("board-hard");
+
+  // The toggle: the friends list with Add a friend and Open Brusk Net in
+  // the board's place, the toggle where it was.
+  const Widget toggle_before = *j.frame().find("Friends", "button");
+  j.click("Friends");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Search friends") && chosen(f, "Friends"); }, 10s))
+      << j.frame().labels();
+  {
+    const Frame f = j.frame();
+    EXPECT_NE(f.find("Add a friend"), nullptr) << f.labels();
+    EXPECT_NE(f.find("Open Brusk Net"), nullptr) << f.labels();
+    EXPECT_EQ(f.find("Leaderboard: Grimsell"), nullptr);
+    EXPECT_EQ(f.find("Leaderboard level: Hard"), nullptr);
+    const Widget* toggle = f.find("Friends", "button");
+    EXPECT_EQ(toggle->y, toggle_before.y);
+    EXPECT_LE(f.find("Open Brusk Net")->y + f.find("Open Brusk Net")->h, toggle->y);
+  }
+  j.hover("Score");
+  j.screenshot("friends-in-the-column");
+  // Open Brusk Net works from here.
+  j.click("Open Brusk Net");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Close Brusk Net") != nullptr; }, 10s))
+      << j.frame().labels();
+  j.screenshot("brusk-net-opened");
+  j.click("Close Brusk Net");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Close Brusk Net") == nullptr; }, 10s));
+
+  // And back: the board on the level picked.
+  j.click("Leaderboard");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Leaderboard: Grimsell") && chosen(f, "Leaderboard"); }, 10s))
+      << j.frame().labels();
+  EXPECT_EQ(j.frame().find("Search friends"), nullptr);
+  EXPECT_TRUE(chosen(j.frame(), "Leaderboard level: Hard"));
+
+  // The Circle game's difficulty chosen again: the board follows the game.
+  j.click("Circle game: Medium");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Leaderboard: Marrowind") != nullptr; }, 10s))
+      << j.frame().labels();
+  EXPECT_TRUE(chosen(j.frame(), "Leaderboard level: Medium"));
+  j.screenshot("board-follows-medium");
 }
 
 }  // namespace

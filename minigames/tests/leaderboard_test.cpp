@@ -147,6 +147,46 @@ TEST(LeaderboardTick, FetchesPerLevelWithRefreshAndBackOff) {
   EXPECT_EQ(r.get_count(), 4u);
 }
 
+TEST(LeaderboardTick, ANewLevelDoesNotWaitForTheSecond) {
+  Recorder r;
+  OnlineBoard b = board_for(r);
+  const ScoreReport none{};
+  leaderboard_tick(b, 10, true, 0, none);
+  settle([&] { return b.fetch_receiver && b.fetch_receiver->ready(); });
+  leaderboard_tick(b, 11, true, 0, none);
+  ASSERT_TRUE(b.board_loaded);
+  // A tenth of a second later the board's level changes: the rows go and the
+  // new level is asked for in the same call.
+  leaderboard_tick(b, 11.1, true, 2, none);
+  EXPECT_FALSE(b.board_loaded);
+  EXPECT_TRUE(b.board_entries.empty());
+  EXPECT_EQ(b.board_level, 2u);
+  settle([&] { return r.get_count() == 2; });
+  ASSERT_EQ(r.get_count(), 2u);
+  EXPECT_NE(r.gets.at(1).find("level=2"), std::string::npos);
+  // The same level again keeps the once-a-second pace: its answer is filed
+  // a second later, not at once.
+  settle([&] { return b.fetch_receiver && b.fetch_receiver->ready(); });
+  leaderboard_tick(b, 11.5, true, 2, none);
+  EXPECT_FALSE(b.board_loaded);
+  leaderboard_tick(b, 12.1, true, 2, none);
+  EXPECT_TRUE(b.board_loaded);
+  EXPECT_EQ(r.get_count(), 2u);
+}
+
+TEST(BoardLevel, PickedOrTheCircleGames) {
+  MiniGames g = new_mini_games(1, 1, GameChoice::CircleOnly);
+  EXPECT_EQ(board_level(g), 0u);
+  g.circle.difficulty = 2;
+  EXPECT_EQ(board_level(g), 2u);
+  pick_board_level(g, 3);
+  EXPECT_EQ(board_level(g), 3u);
+  pick_board_level(g, 4);  // no such level: the pick stands
+  EXPECT_EQ(board_level(g), 3u);
+  pick_board_level(g, 0);
+  EXPECT_EQ(board_level(g), 0u);
+}
+
 TEST(LeaderboardTick, ReportsOnlyWhatTheGatesLetThrough) {
   Recorder r;
   OnlineBoard b = board_for(r);

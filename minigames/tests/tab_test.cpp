@@ -1,7 +1,9 @@
 // The Mini-games page in a headless toolkit context: the game switches and
 // their rules, difficulty picks by pointer events, the hero strip from a
 // game folder and the fill-in, the kalum picker and its file, the record
-// rebuilt for another game folder, and the developer look preview.
+// rebuilt for another game folder, and the developer look preview; the
+// leaderboard in the Brusk Net column beside the page, its levels fetched
+// from a recording transport and its toggle to the friends list.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,12 +11,14 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
 
 #include "assets/embedded.h"
 #include "look/fonts.h"
+#include "minigames/column_board.h"
 #include "minigames/settings.h"
 #include "minigames/tab.h"
 #include "minigames/tests/test_files.h"
@@ -62,13 +66,34 @@ class Page : public ::testing::Test {
       if (e.kind != PanelEvent::Kind::KeyDown && e.kind != PanelEvent::Kind::KeyUp) mouse = {e.x, e.y};
     time += 1.0 / 60;
     ctx->begin_headless_frame(time, mouse, down);
-    look::Area area(*ctx);
     TabFrame f;
     f.events = events;
     f.game_folder = game_folder;
     f.look_preview_allowed = preview_allowed;
-    mini_games_tab(*tab, area, kit, f);
+    if (!with_column) {
+      look::Area area(*ctx);
+      mini_games_tab(*tab, area, kit, f);
+    } else {
+      // The page, then the column at its right, as the launcher's frame
+      // draws them.
+      region("page", {0, 0}, {840, 700}, [&](look::Area& area) { mini_games_tab(*tab, area, kit, f); });
+      region("column", {854, 32}, {246, 434}, [&](look::Area& area) {
+        const ImVec2 at = ImGui::GetCursorScreenPos(), room = ImGui::GetContentRegionAvail();
+        column = column_board(area, *tab, {at.x, at.y, at.x + room.x, at.y + room.y});
+      });
+    }
     ctx->end_frame();
+  }
+  template <class F>
+  void region(const char* id, ImVec2 at, ImVec2 size, F&& draw) {
+    ImGui::SetCursorScreenPos(at);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0, 0});
+    if (ImGui::BeginChild(id, size, false, ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar)) {
+      look::Area area(*ctx);
+      draw(area);
+    }
+    ImGui::EndChild();
+    ImGui::PopStyleVar();
   }
   const look::WidgetRecord* widget(std::string_view label) const {
     for (const auto& r : ctx->widgets())
@@ -92,6 +117,8 @@ class Page : public ::testing::Test {
   look::LookKit kit;
   std::optional<fs::path> game_folder;
   bool preview_allowed = false;
+  bool with_column = false;
+  ColumnBoard column;
   ImVec2 mouse{-1, -1};
   double time = 0;
 };
@@ -327,6 +354,164 @@ TEST_F(Page, LookPreviewOnlyForDevelopers) {
   frame();
   EXPECT_FALSE(tab->look_preview_on);
   EXPECT_FALSE(tab->preview);
+}
+
+// A leaderboard service that answers each level with its own champion
+// ("Champion2" on Hard, 1000 points a level) and records what was asked.
+struct LevelService {
+  std::mutex lock;
+  std::vector<std::string> asked;
+
+  std::shared_ptr<const LeaderboardTransport> transport() {
+    auto t = std::make_shared<LeaderboardTransport>();
+    t->post = [](const std::string&, const std::string&, const std::string&, bool) {};
+    t->get = [this](const std::string& address, bool) -> std::optional<std::string> {
+      std::lock_guard g(lock);
+      asked.push_back(address);
+      const auto at = address.find("level=");
+      if (at == std::string::npos) return std::nullopt;
+      const int level = address[at + 6] - '0';
+      return fmt::format("v1|Champion{}|{}|{}\n", level, level, 1000 * (level + 1));
+    };
+    return t;
+  }
+  std::size_t count() {
+    std::lock_guard g(lock);
+    return asked.size();
+  }
+  bool asked_for(int level) {
+    std::lock_guard g(lock);
+    for (const std::string& a : asked)
+      if (a.ends_with(fmt::format("level={}&limit=10", level))) return true;
+    return false;
+  }
+};
+
+class ColumnBoardPage : public Page {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Page::SetUp());
+    with_column = true;
+    fs::create_directories(game.path / "data");
+    std::ofstream(game.path / "data" / "settings.txt") << "leaderboard_url = http://127.0.0.1:9/lb\n";
+    game_folder = game.path;
+    tab->sources.transport = service.transport();
+  }
+  // Frames until the condition holds (the service answers on a thread of
+  // its own; the tick looks once a second of the page's clock).
+  template <class F>
+  bool frames_until(F&& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+  bool selected(std::string_view label) const {
+    const auto* w = widget(label);
+    return w && w->selected;
+  }
+
+  Folder game;
+  LevelService service;
+};
+
+TEST_F(ColumnBoardPage, APickedLevelIsFetchedAtOnceAndTheGamesDifficultyTakesTheBoardBack) {
+  // Unpicked, the board follows the Circle game: Easy.
+  ASSERT_TRUE(frames_until([&] { return widget("Leaderboard: Champion0") != nullptr; }));
+  for (const char* level : {"Easy", "Medium", "Hard", "Bullshit"})
+    ASSERT_NE(widget(fmt::format("Leaderboard level: {}", level)), nullptr) << level;
+  EXPECT_TRUE(selected("Leaderboard level: Easy"));
+  EXPECT_FALSE(tab->games->level_picked);
+  EXPECT_EQ(service.count(), 1u);
+
+  // Hard picked on the board: the Easy rows go, and Hard is asked for in the
+  // very next frame, not after the tick's second.
+  click("Leaderboard level: Hard");
+  EXPECT_TRUE(tab->games->level_picked);
+  EXPECT_EQ(board_level(*tab->games), 2u);
+  EXPECT_EQ(tab->games->circle.difficulty, 0u);  // the game itself stays on Easy
+  frame();
+  EXPECT_EQ(widget("Leaderboard: Champion0"), nullptr);
+  EXPECT_TRUE(selected("Leaderboard level: Hard"));
+  EXPECT_FALSE(selected("Leaderboard level: Easy"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!service.asked_for(2) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(service.asked_for(2));
+  ASSERT_TRUE(frames_until([&] { return widget("Leaderboard: Champion2") != nullptr; }));
+  EXPECT_EQ(widget("Leaderboard: Champion2")->value, 3000);
+  EXPECT_TRUE(selected("Leaderboard level: Hard"));
+
+  // The Circle game set to Medium: the board follows the game again.
+  click("Circle game: Medium");
+  EXPECT_EQ(tab->games->circle.difficulty, 1u);
+  EXPECT_FALSE(tab->games->level_picked);
+  ASSERT_TRUE(frames_until([&] { return widget("Leaderboard: Champion1") != nullptr; }));
+  EXPECT_TRUE(service.asked_for(1));
+  EXPECT_TRUE(selected("Leaderboard level: Medium"));
+  EXPECT_FALSE(service.asked_for(3));
+}
+
+TEST_F(ColumnBoardPage, TheToggleGivesTheFriendsListTheBoardsRoomAndComesBack) {
+  ASSERT_TRUE(frames_until([&] { return widget("Leaderboard: Champion0") != nullptr; }));
+  ASSERT_NE(widget("Friends"), nullptr);
+  EXPECT_TRUE(selected("Leaderboard"));
+  EXPECT_FALSE(selected("Friends"));
+  EXPECT_FALSE(column.friends_room);
+  const look::Rect toggle = widget("Friends")->rect;
+
+  click("Friends");
+  EXPECT_TRUE(tab->column_friends);
+  frame();
+  EXPECT_TRUE(selected("Friends"));
+  EXPECT_FALSE(selected("Leaderboard"));
+  // The board gives way: no rows, no levels; the friends list takes the room
+  // above the toggle, which stays where it was.
+  EXPECT_EQ(widget("Leaderboard: Champion0"), nullptr);
+  EXPECT_EQ(widget("Leaderboard level: Easy"), nullptr);
+  ASSERT_TRUE(column.friends_room);
+  EXPECT_FLOAT_EQ(column.friends_room->min_y, 32);
+  EXPECT_LT(column.friends_room->max_y, toggle.min.y);
+  EXPECT_GT(column.friends_room->height(), 300);
+  EXPECT_EQ(widget("Friends")->rect.min.y, toggle.min.y);
+
+  click("Leaderboard");
+  EXPECT_FALSE(tab->column_friends);
+  frame();
+  EXPECT_FALSE(column.friends_room);
+  EXPECT_NE(widget("Leaderboard: Champion0"), nullptr);
+  EXPECT_TRUE(selected("Leaderboard"));
+}
+
+TEST(ColumnBoardPlaces, TheScreensRulesInTheColumn) {
+  // The column's content on a window of the launcher's own size.
+  const BoardPlaces p = board_places({1000, 100, 1246, 534});
+  EXPECT_EQ(p.board, (Box{1000, 100, 1246, 534}));
+  EXPECT_FLOAT_EQ(p.title.min_y, 100);
+  EXPECT_FLOAT_EQ(p.title.height(), 26);
+  EXPECT_FLOAT_EQ(p.levels.min_y, 132);  // the board's gap of 6
+  EXPECT_FLOAT_EQ(p.levels.height(), 52);
+  EXPECT_FLOAT_EQ(p.levels.width(), 246);
+  EXPECT_FLOAT_EQ(p.scores.min_y, 194);  // the gap and the well's 4 above it
+  EXPECT_FLOAT_EQ(p.toggle.max_y, 534);
+  EXPECT_FLOAT_EQ(p.toggle.height(), 68);
+  EXPECT_FLOAT_EQ(p.scores.max_y, p.toggle.min_y - 6 - 8);  // the gap and the foot's 8
+  EXPECT_NEAR(p.toggle.width(), 0.9f * 246, 0.01);
+  EXPECT_NEAR(p.toggle.centre_x(), 1123, 0.01);
+  // A narrow board: the toggle keeps its least width, never wider than the board.
+  EXPECT_FLOAT_EQ(board_places({0, 0, 210, 400}).toggle.width(), 200);
+  EXPECT_FLOAT_EQ(board_places({0, 0, 150, 400}).toggle.width(), 150);
+  // A wide one: at most 360.
+  EXPECT_FLOAT_EQ(board_places({0, 0, 600, 400}).toggle.width(), 360);
+
+  const auto cells = level_cells({0, 0, 246, 52}, 4);
+  EXPECT_EQ(cells[0], (Box{0, 0, 121, 24}));
+  EXPECT_EQ(cells[1], (Box{125, 0, 246, 24}));
+  EXPECT_EQ(cells[2], (Box{0, 28, 121, 52}));
+  EXPECT_EQ(cells[3], (Box{125, 28, 246, 52}));
 }
 
 TEST(GamesPlayed, PressesInThePlayAreaAndGameKeysForSixSeconds) {

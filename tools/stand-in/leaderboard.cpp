@@ -42,9 +42,15 @@ struct Board {
     reports = nlohmann::json::array();
     fetches = nlohmann::json::array();
     if (demo) {
+      // Three names on every level and one champion of each level's own,
+      // so that a board shows which level it holds.
       static const char* kNames[] = {"Zarnet", "Ashveil", "Moorwen"};
-      for (int level = 0; level < 4; ++level)
-        for (int i = 0; i < 3; ++i) rows[std::size_t(level)].push_back({kNames[i], 900LL * (level + 1) * (3 - i), "2026-01-01"});
+      static const char* kChampions[] = {"Pebblewick", "Marrowind", "Grimsell", "Vexmoor"};
+      for (int level = 0; level < 4; ++level) {
+        auto& board = rows[std::size_t(level)];
+        board.push_back({kChampions[level], 3000LL * (level + 1), "2026-01-01"});
+        for (int i = 0; i < 3; ++i) board.push_back({kNames[i], 900LL * (level + 1) * (3 - i), "2026-01-01"});
+      }
     }
   }
 };

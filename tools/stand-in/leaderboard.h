@@ -17,7 +17,9 @@
 
 namespace brusk::stand_in {
 
-// With demo rows, each level starts with a few scores to beat.
+// With demo rows, each level starts with a few scores to beat: the same three
+// names on every level and a champion of its own (Pebblewick on Easy,
+// Marrowind on Medium, Grimsell on Hard, Vexmoor on Bullshit).
 void add_leaderboard_routes(Server& server, bool demo_rows);
 
 }  // namespace brusk::stand_in
