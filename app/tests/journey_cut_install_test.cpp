@@ -130,6 +130,21 @@ Cut cut_while_files_go_in(Journey& j, const fs::path& game, std::size_t at_least
   return {plan.size(), in};
 }
 
+// Waits until what the launcher shows stands still (a bar that slid in has
+// arrived): its records unchanged for a few reads in a row. For the
+// screenshots, which are looked at; nothing is judged by them.
+void standing_still(const Journey& j) {
+  std::uint64_t last = 0;
+  int same = 0;
+  j.wait_until(
+      [&](const Frame& f) {
+        same = f.frame == last ? same + 1 : 0;
+        last = f.frame;
+        return same >= 8;
+      },
+      5s);
+}
+
 // The launcher started again: signed in by its kept key, or signed in again.
 void signed_in_again(Journey& j, const DemoAccount& account) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4 || (f.view == 0 && f.find("Account")); }, 60s))
@@ -197,6 +212,7 @@ TEST(JourneyCutInstall, AFirstInstallKilledWhileItsFilesGoInIsUndoneAndInstallsA
   // The check at the start undid the cut install: Install is offered.
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "Install"); }, 60s))
       << j.frame().labels() << "\n" << activity_log(again.user_root);
+  standing_still(j);
   j.screenshot("install-offered-again");
   EXPECT_EQ(files_under(game), std::set<std::string>{"update.lock"});
   const std::string log = activity_log(again.user_root);
@@ -264,6 +280,7 @@ TEST(JourneyCutInstall, AnUpdateKilledWhileItsFilesGoInLeavesTheOldReleasePlayab
     put_away_music_player(j);
     ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "Update") && f.find("Later"); }, 60s))
         << j.frame().labels();
+    standing_still(j);
     j.screenshot("update-offered");
     j.click("Update");
     ASSERT_NO_THROW(cut = cut_while_files_go_in(j, game, 40, 240s));
@@ -282,6 +299,7 @@ TEST(JourneyCutInstall, AnUpdateKilledWhileItsFilesGoInLeavesTheOldReleasePlayab
   // The check at the start put the old release back; the update is offered again.
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "Update") && f.find("Later"); }, 60s))
       << j.frame().labels() << "\n" << activity_log(again.user_root);
+  standing_still(j);
   j.screenshot("old-release-back");
   std::set<std::string> expected{"update.lock"};
   for (const auto& [path, bytes] : *old_release) {
