@@ -292,7 +292,10 @@ void draw_play_corner(AppState& app, look::Area& ui) {
     drawn["play"] = r.rect.height();
     switch (plan.main) {
       case MainButton::Install:
-        if (!facts.has_offer) shell::hover_text(r, facts.no_feed ? update::kNoFeed : kNoDownloadService);
+        if (!facts.has_offer) {
+          shell::hover_text(r, app.manage ? no_offer_text(*app.manage)
+                                          : std::string(facts.no_feed ? update::kNoFeed : kNoDownloadService));
+        }
         else if (!facts.signed_in) shell::hover_text(r, kInstallSignedOut);
         if (r.clicked) actions.push_back(CornerAction::Install);
         break;

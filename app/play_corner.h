@@ -97,6 +97,10 @@ std::string byte_pair_text(std::uint64_t done, std::uint64_t total);
 // files otherwise, nothing while getting ready.
 std::string progress_detail(const update::UpdateBarView& view);
 std::string update_ready_text(std::string_view version);
+// Why Install cannot be pressed for want of an offer: no feed in this
+// build, the failed check's own reason when the feed answered, else the
+// download service that could not be reached.
+std::string no_offer_text(const update::ManageState& manage);
 std::string repair_hover_text(std::uint64_t missing);
 
 // One line of what the bar says.

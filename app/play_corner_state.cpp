@@ -65,6 +65,12 @@ CornerFacts corner_facts(AppState& app) {
 
 // ---------------------------------------------------------------- texts
 
+std::string no_offer_text(const update::ManageState& manage) {
+  if (manage.feed_address.empty()) return std::string(update::kNoFeed);
+  if (auto refused = manage.install_refusal()) return *refused;
+  return std::string(kNoDownloadService);
+}
+
 std::vector<SaysLine> says_lines(const AppState& app, BarMode mode) {
   std::vector<SaysLine> out;
   auto status_line = [&] {
@@ -119,8 +125,8 @@ std::vector<SaysLine> says_lines(const AppState& app, BarMode mode) {
     case BarMode::Status: status_line(); break;
     case BarMode::SignIn: out.push_back({std::string(kSignInToPlay), 14, palette::kParchment, {}}); break;
     case BarMode::NoService:
-      out.push_back({std::string(app.manage && app.manage->feed_address.empty() ? update::kNoFeed : kNoDownloadService),
-                     12, palette::kAlarmRed, {}});
+      out.push_back({app.manage ? no_offer_text(*app.manage) : std::string(kNoDownloadService), 12, palette::kAlarmRed,
+                     {}});
       break;
     case BarMode::Checking: out.push_back({std::string(kCheckingFiles), 14, palette::kMuted, {}}); break;
     case BarMode::KeyNotSaved: out.push_back({std::string(kKeyNotSavedNotice), 12, palette::kMuted, {}}); break;

@@ -415,7 +415,11 @@ void launcher_settings_window(bool start_under_way, AppState& app, look::Area& u
   label(ui, fmt::format("Game {} \xC2\xB7 Launcher {}", game_version, "0.2.0"), look::FontId::proportional(12),
         palette::kMuted);
   if (manage) {
-    for (const auto& line : {manage->manage_status_notice(), manage->check_report, app.settings_report}) {
+    const auto status = manage->manage_status_notice();
+    // A check that put a stale status right says its result there: once is enough.
+    const bool check_said = manage->check_report && status && manage->check_report->text == status->text;
+    const auto check_report = check_said ? std::optional<update::StatusLine>{} : manage->check_report;
+    for (const auto& line : {status, check_report, app.settings_report}) {
       if (line)
         shell::wrapped_label(ui, line->text, look::FontId::proportional(12),
                              look::Color32::rgb(line->rgb[0], line->rgb[1], line->rgb[2]));

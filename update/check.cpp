@@ -141,10 +141,10 @@ std::expected<UpdateOffer, std::string> check_for_update_at(net::NetClient& clie
   auto fetch = [&](std::string_view address) -> std::expected<std::string, std::string> {
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) {
-      return std::unexpected(std::string("the update check took too long"));
+      return std::unexpected(std::string(kCheckTooLong));
     }
     auto body = net::net_get_bytes(client, address, kNoticeLimit, left);
-    if (!body) return std::unexpected(fmt::format("the update feed could not be fetched ({})", body.error().text()));
+    if (!body) return std::unexpected(fmt::format("{} ({})", kFeedNotFetched, body.error().text()));
     return std::move(*body);
   };
   auto notice = fetch(feed_address);
@@ -158,6 +158,10 @@ std::expected<UpdateOffer, std::string> check_for_update_at(net::NetClient& clie
   auto offer = judge_notice(*notice, raised, installed, now_seconds);
   if (offer) last_issued = raised;
   return offer;
+}
+
+bool feed_not_reached(std::string_view failure) {
+  return failure == kCheckTooLong || failure.starts_with(kFeedNotFetched);
 }
 
 std::expected<UpdateOffer, std::string> check_for_update(net::NetClient& client, std::string_view feed_address,

@@ -18,6 +18,11 @@ namespace brusk::update {
 
 inline constexpr std::string_view kUpdateStateName = "update-state.json";
 inline constexpr std::string_view kEarliestIssued = "2026-11-12T00:00:00Z";
+// The check's failures that mean the feed did not answer (the rest mean it
+// answered with something refused, or this PC's folder stood in the way).
+inline constexpr std::string_view kCheckTooLong = "the update check took too long";
+inline constexpr std::string_view kFeedNotFetched = "the update feed could not be fetched";
+bool feed_not_reached(std::string_view failure);
 
 // The check against an explicit clock (seconds since 1970), for tests.
 std::expected<UpdateOffer, std::string> check_for_update_at(net::NetClient& client, std::string_view feed_address,

@@ -304,12 +304,14 @@ std::expected<bool, std::string> recover_update(const fs::path& game_folder) {
   return true;
 }
 
-void recover_if_interrupted(const fs::path& game_folder) {
-  if (!exists_no_follow(game_folder / std::string(kRecoveryFolderName))) return;
+std::expected<bool, std::string> put_right_if_interrupted(const fs::path& game_folder) {
+  if (!exists_no_follow(game_folder / std::string(kRecoveryFolderName))) return false;
   auto lock = refuse_while_updating(game_folder);
-  if (!lock) return;
-  (void)recover_update(game_folder);
+  if (!lock) return std::unexpected(lock.error());
+  return recover_update(game_folder);
 }
+
+void recover_if_interrupted(const fs::path& game_folder) { (void)put_right_if_interrupted(game_folder); }
 
 std::expected<void, std::string> write_journal(const fs::path& recovery_folder, const Journal& journal) {
   return basics::save_file_atomic(recovery_folder / std::string(kJournalName), serialize_journal(journal));

@@ -64,6 +64,10 @@ std::expected<UpdateLock, std::string> refuse_while_updating(const std::filesyst
 std::expected<bool, std::string> recover_update(const std::filesystem::path& game_folder);
 // The silent variant: only when a recovery folder is there, under the lock.
 void recover_if_interrupted(const std::filesystem::path& game_folder);
+// The same, telling what came of it: true when an interrupted update was put
+// right, false when there was nothing to put right, or the text of what
+// stood in the way (the lock held by another, a record not understood).
+std::expected<bool, std::string> put_right_if_interrupted(const std::filesystem::path& game_folder);
 std::expected<void, std::string> remove_recovery_folder(const std::filesystem::path& game_folder);
 
 // True while the marker of an incomplete recovery is in the folder.

@@ -11,6 +11,7 @@
 #include "brusk-basics/activity_log.h"
 #include "brusk-basics/game_folder.h"
 #include "brusk-basics/user_folder.h"
+#include "update/check.h"
 
 #ifndef BRUSK_UPDATE_FEED
 #define BRUSK_UPDATE_FEED "https://updates.kalum-brusk.invalid/"
@@ -84,7 +85,7 @@ void ManageState::start_update_job(UpdateJob kind) {
   } else {
     if (!offer) {
       if (kind == UpdateJob::CheckFiles) {
-        status = "The update service could not be reached, so the game files can't be fetched right now.";
+        status = std::string(kFilesServiceUnreached);
         status_is_error = true;
       }
       return;
@@ -145,8 +146,17 @@ std::optional<int> ManageState::poll_update_messages() {
       if (auto* checked = std::get_if<message::Checked>(&*m)) {
         if (auto* o = std::get_if<UpdateOffer>(&checked->outcome)) {
           offer = *o;
+          check_failure.reset();
+          // A repair asked for while the feed was away left an error status
+          // that holds PLAY back; the feed answers again, so the check's own
+          // result takes its place, as any later result would.
+          if (status && *status == kFilesServiceUnreached) {
+            status = check_outcome_text(checked->outcome, game_folder.has_value());
+            status_is_error = false;
+          }
         } else {
           offer.reset();
+          check_failure = std::get<std::string>(checked->outcome);
         }
         // A failed check only drops the offer: Play is not held back for a
         // feed that could not be reached.
@@ -353,6 +363,13 @@ std::optional<UpdateBarView> ManageState::update_progress_view() const {
 std::optional<StatusLine> ManageState::manage_status_notice() const {
   if (!status) return std::nullopt;
   return StatusLine{*status, status_is_error ? kErrorRgb : kStatusRgb};
+}
+
+std::optional<std::string> ManageState::install_refusal() const {
+  if (offer || !check_failure || feed_not_reached(*check_failure)) return std::nullopt;
+  std::string reason = *check_failure;
+  if (!reason.ends_with('.')) reason += '.';
+  return fmt::format("The game can't be installed right now: {}", reason);
 }
 
 ProgressNotice ManageState::manage_progress_notice() const {

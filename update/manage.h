@@ -35,6 +35,9 @@ std::string check_outcome_text(const std::variant<UpdateOffer, std::string>& out
 inline constexpr std::string_view kNoFeed =
     "No download feed is set in this build, so the game can't be installed from here.";
 inline constexpr std::string_view kNoFeedToCheck = "No download feed is set in this build: there is nothing to check.";
+// The status of a repair asked for while the feed could not be reached.
+inline constexpr std::string_view kFilesServiceUnreached =
+    "The update service could not be reached, so the game files can't be fetched right now.";
 
 // Whether the play corner's Pause can stop the running job.
 enum class PauseState : std::uint8_t {
@@ -128,6 +131,11 @@ class ManageState {
   std::optional<UpdateBarView> update_progress_view() const;
   std::optional<StatusLine> manage_status_notice() const;
   ProgressNotice manage_progress_notice() const;
+  // Why nothing can be installed, when the last check failed for another
+  // reason than a feed that could not be reached (a notice refused, the
+  // install folder in the way): "The game can't be installed right now: ...".
+  // None while an offer is at hand or the feed did not answer.
+  std::optional<std::string> install_refusal() const;
 
   bool job_running() const { return receiver_.has_value(); }
 
@@ -142,6 +150,8 @@ class ManageState {
   std::optional<std::filesystem::path> game_folder;
   basics::LauncherSettings settings;
   std::optional<UpdateOffer> offer;
+  // The failure text of the last update check, while it left no offer.
+  std::optional<std::string> check_failure;
   std::optional<std::string> status;
   bool status_is_error = false;
   // What the player's last Check for updates came to, for the Settings

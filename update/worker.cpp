@@ -44,10 +44,23 @@ ProgressSink sink_of(const UpdateChannel::Sender& sender) {
   };
 }
 
+// An update or install cut off while its files went in (the launcher killed,
+// the power gone) is put right before the folder is read. What stood in the
+// way, when anything did; told in the activity log either way.
+std::optional<std::string> put_right_first(const fs::path& folder, std::string_view which) {
+  auto recovered = put_right_if_interrupted(folder);
+  if (!recovered) {
+    log_activity(fmt::format("An interrupted update of the {} could not be put right: {}", which, recovered.error()));
+    return recovered.error();
+  }
+  if (*recovered) log_activity(fmt::format("An interrupted update of the {} was put right", which));
+  return std::nullopt;
+}
+
 // The quick check: listed files present with their listed sizes; nothing hashed.
 std::pair<FilesState, std::uint64_t> quick_files_check(const fs::path& folder,
                                                        std::span<const package::TrustedKey> keys) {
-  recover_if_interrupted(folder);
+  (void)put_right_first(folder, "game folder");
   auto manifest = package::read_signed_manifest(folder, keys);
   if (!manifest) return {FilesState::NoSignedList, 0};
   std::uint64_t wanting = 0;
@@ -125,11 +138,17 @@ bool launcher_from_game(const JobInput& in, const UpdateChannel::Sender& sender,
 }
 
 void run_check(const JobInput& in, const UpdateChannel::Sender& sender, const WorkerEnvironment& env) {
+  std::optional<std::string> not_put_right;
   if (in.game_folder_known) {
     auto [state, count] = quick_files_check(in.folder, in.keys);
     if (state == FilesState::SomeMissing) log_activity(fmt::format("Game files: {} missing or cut short", count));
     if (state == FilesState::NoSignedList) log_activity("Game files: no signed file list to compare with");
     sender.send(message::FilesChecked{state, count});
+  } else {
+    // No game folder yet: the folder read below is the install folder, where
+    // a first install cut off half way left its files. Rolled back, it reads
+    // as empty again and Install is offered.
+    not_put_right = put_right_first(in.folder, "install folder");
   }
   std::optional<std::string> last_issued = read_update_state(env.launcher_folder);
   auto fail = [&](const std::string& text) {
@@ -137,6 +156,15 @@ void run_check(const JobInput& in, const UpdateChannel::Sender& sender, const Wo
     sender.send(message::Checked{text});
   };
   auto installed = package::read_installed_release(in.folder, in.keys);
+  if (!installed && !in.game_folder_known) {
+    // Said as what it is for the player: the folder Install would go into.
+    if (not_put_right) {
+      return fail(fmt::format("an install cut off earlier could not be undone in the install folder ({})",
+                              *not_put_right));
+    }
+    return fail(fmt::format("the install folder already holds files that are not a complete install ({})",
+                            installed.error()));
+  }
   if (!installed) return fail(installed.error());
   net::NetClient client = job_client(in.local_feed);
   auto offer = check_for_update(client, in.feed_address, in.keys, last_issued, *installed);

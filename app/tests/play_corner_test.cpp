@@ -458,6 +458,73 @@ TEST(PlayCorner, AnOfflineCheckFromSettingsLeavesPlayEnabled) {
   EXPECT_EQ(app.manage->check_report->rgb, update::kErrorRgb);
 }
 
+// Without a game folder and an offer, the bar says why Install cannot be
+// pressed: the check's own reason when the feed answered, the download
+// service when it did not.
+TEST(PlayCorner, InstallWithoutAnOfferSaysWhyTheCheckFailed) {
+  UserRoot root;
+  TempDir t;
+  struct Case {
+    std::string failure;
+    std::string says;
+  };
+  const std::vector<Case> cases{
+      {"the update feed could not be fetched (connection refused)", std::string(kNoDownloadService)},
+      {"the update check took too long", std::string(kNoDownloadService)},
+      {"the install folder already holds files that are not a complete install (the package has no file list)",
+       "The game can't be installed right now: the install folder already holds files that are not a complete "
+       "install (the package has no file list)."},
+  };
+  for (const Case& c : cases) {
+    Jobs jobs;
+    AppState app;
+    app.manage = manager(jobs, std::nullopt, t.path / "Game");
+    app.manage->start_update_job(update::UpdateJob::Check);
+    jobs.senders.back().send(update::message::Checked{c.failure});
+    (void)app.manage->poll_update_messages();
+    const CornerPlan p = plan_corner(corner_facts(app));
+    EXPECT_EQ(p.bar, BarMode::NoService) << c.failure;
+    EXPECT_EQ(p.main, MainButton::Install) << c.failure;
+    EXPECT_FALSE(p.main_enabled) << c.failure;
+    const auto lines = says_lines(app, BarMode::NoService);
+    ASSERT_EQ(lines.size(), 1u) << c.failure;
+    EXPECT_EQ(lines[0].text, c.says);
+    EXPECT_EQ(no_offer_text(*app.manage), c.says);
+  }
+}
+
+// "Check the game files" while the feed was away greys PLAY with its error
+// status; once the feed answers, Settings' Check for updates gives PLAY back.
+TEST(PlayCorner, AnOfflineRepairHoldsPlayBackUntilACheckReachesTheFeed) {
+  UserRoot root;
+  TempDir t;
+  Jobs jobs;
+  AppState app;
+  app.pretend_signed_in = true;
+  app.manage = manager(jobs, t.path, t.path);
+  // Offline at the start: no offer.
+  app.manage->start_update_job(update::UpdateJob::Check);
+  jobs.senders.back().send(update::message::Checked{std::string("the update feed could not be fetched (offline)")});
+  (void)app.manage->poll_update_messages();
+  // Settings' "Check the game files": nothing to fetch them from.
+  app.manage->start_update_job(update::UpdateJob::CheckFiles);
+  EXPECT_EQ(jobs.started.size(), 1u);
+  EXPECT_FALSE(app.manage->play_bar_allows_start());
+  CornerFacts f = corner_facts(app);
+  EXPECT_TRUE(f.error_status);
+  EXPECT_EQ(plan_corner(f).bar, BarMode::ErrorStatus);
+
+  app.manage->check_for_updates();
+  ASSERT_EQ(jobs.started.size(), 2u);
+  jobs.senders.back().send(update::message::Checked{offer("1.2.0", false)});
+  (void)app.manage->poll_update_messages();
+  f = corner_facts(app);
+  EXPECT_FALSE(f.error_status);
+  EXPECT_TRUE(app.manage->play_bar_allows_start());
+  EXPECT_EQ(plan_corner(f).main, MainButton::Play);
+  EXPECT_EQ(says_lines(app, BarMode::Status)[0].text, "The game is up to date.");
+}
+
 TEST(PlayCorner, AFailedStartOffersPlayAgainWithASession) {
   account::SessionHandle session = account::new_account_session(account::memory_key_store());
   AppState app;

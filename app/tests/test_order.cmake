@@ -18,6 +18,10 @@ foreach(test IN LISTS app_tests)
     # goes through every page and window, then starts again: its limit is
     # about three times its usual run.
     set_tests_properties("${test}" PROPERTIES LABELS "app;journey" TIMEOUT 900 COST 10000 PROCESSORS 2)
+  elseif(test MATCHES "^JourneyCutInstall\\.")
+    # Each installs the demo game's thousands of files twice over, through
+    # the journal, flushed to disk; a busy machine takes minutes for it.
+    set_tests_properties("${test}" PROPERTIES LABELS "app;journey" TIMEOUT 900 COST 1000 PROCESSORS 2)
   elseif(test MATCHES "${journey_suite}")
     set_tests_properties("${test}" PROPERTIES LABELS "app;journey" COST 100 PROCESSORS 2)
   elseif(test MATCHES "Journey|PreviewScreens|OutsideTexts")

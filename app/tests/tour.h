@@ -68,6 +68,10 @@ class DemoWorld {
   // world it kept there. The sentence when they do not start.
   std::expected<void, std::string> restart_services();
   const DemoAccount& account() const { return account_; }
+  // Its keys and data folders, and the fake world server's port, which the
+  // signed start plan of its release names.
+  const demo_world::WorldPlaces& places() const { return places_; }
+  std::uint16_t world_port() const { return world_port_; }
   const stand_in::StandInProcess& services() const { return *services_; }
   const stand_in::StandInProcess& brusk_net() const { return *net_; }
 

@@ -261,6 +261,7 @@ std::expected<std::map<std::string, std::string>, std::string> release_files(con
     if (!content) return std::unexpected(content.error());
     files.merge(*content);
   }
+  for (const auto& [path, bytes] : options.more) files[path] = bytes;
   files["package-policy.json"] = std::string(kPolicy);
 
   std::string entries;

@@ -54,6 +54,7 @@ struct ReleaseOptions {
   std::string behaviour = "game.window=1\ngame.hang=1\ngame.fresh_start=1\n";
   std::string leaderboard_url;          // the mini-games leaderboard the game names, "" for none
   bool content = true;                  // the game's add-on content (game_content.h)
+  std::map<std::string, std::string> more;  // further files by package path, listed and signed with the rest
 };
 
 // Every file of the release by package path, with its policy, signed file

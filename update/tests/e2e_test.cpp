@@ -1,14 +1,19 @@
 // The update jobs end to end against the stand-in's update feed.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "brusk-basics/activity_log.h"
 #include "brusk-basics/hex.h"
+#include "brusk-basics/user_folder.h"
 #include "fixture.h"
 #include "tools/stand-in/stand_in_process.h"
+#include "update/apply.h"
 #include "update/check.h"
 #include "update/download.h"
 #include "update/install.h"
@@ -474,6 +479,119 @@ TEST_F(FeedTest, InstallIntoAFolderWithStrangeFilesIsRefusedWithoutTellingToDele
   ASSERT_TRUE(held);
   done = finished_of(run(job(UpdateJob::Install, offer, false)));
   EXPECT_EQ(done.text, "the game is being updated right now; wait until that has finished");
+}
+
+// Everything under the folder, folders too, by path relative to it.
+std::set<std::string> everything_under(const fs::path& folder) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) out.insert(fs::relative(e.path(), folder).string());
+  return out;
+}
+
+// The launcher killed while an install or an update put its files in (a
+// halt leaves the folder exactly as a kill at that step does). At the next
+// start no game folder is known after a first install, so the check reads
+// the install folder: it puts the cut install right before it reads, offers
+// the release again, and the install then goes through. An update is put
+// right by the check of the known game folder: the old release, whole.
+TEST_F(FeedTest, AnInstallOrUpdateCutOffWhileItsFilesWentInIsPutRightByTheNextCheck) {
+  const Release a = e2e_release_a(), b = e2e_release_b();
+  const fs::path package_a = temp_.path() / "package-a", package_b = temp_.path() / "package-b";
+  write_package(package_a, a);
+  write_package(package_b, b);
+  struct Case {
+    bool update;
+    std::string halt_at;
+    bool in_place;  // every file was in: the cut release stays
+  };
+  const std::vector<Case> cases{
+      {false, "journal", false}, {false, "replace 2", false}, {false, "committed", true},
+      {true, "journal", false},  {true, "replace 1", false},  {true, "committed", true},
+  };
+  int day = 1;
+  for (const Case& c : cases) {
+    const std::string context = fmt::format("{} cut at {}", c.update ? "an update" : "a first install", c.halt_at);
+    fs::remove_all(game_);
+    stand_in_->request("POST", "/control/update-feed/reset");
+    if (c.update) {
+      auto installed = apply_update(package_a, game_, keys_, {});
+      ASSERT_TRUE(installed) << installed.error();
+    }
+    const Release& cut_release = c.update ? b : a;
+    auto cut = replace_game_files(c.update ? package_b : package_a, game_, keys_,
+                                  [&](std::string_view step) -> std::uint8_t { return step == c.halt_at ? 2 : 0; }, {});
+    ASSERT_TRUE(std::holds_alternative<Halted>(cut)) << context;
+    ASSERT_TRUE(fs::exists(game_ / "update-recovery/journal.json")) << context;
+    publish_notice(Offered{c.update ? "1.3.0" : "1.2.0", package_zip(cut_release)},
+                   fmt::format("2026-12-{:02}T00:00:00Z", day++));
+
+    const fs::path log_file = basics::launcher_folder() / basics::kActivityLogName;
+    const std::size_t log_before = fs::exists(log_file) ? fs::file_size(log_file) : 0;
+    auto messages = run(job(UpdateJob::Check, std::nullopt, c.update));
+    ASSERT_FALSE(messages.empty()) << context;
+    if (c.update) {
+      ASSERT_EQ(messages.size(), 2u) << context;
+      EXPECT_EQ(std::get<message::FilesChecked>(messages[0]).state, FilesState::AllPresent) << context;
+    }
+    const auto* checked = std::get_if<message::Checked>(&messages.back());
+    ASSERT_NE(checked, nullptr) << context;
+    const auto* offer = std::get_if<UpdateOffer>(&checked->outcome);
+    ASSERT_NE(offer, nullptr) << context << ": " << std::get<std::string>(checked->outcome);
+    EXPECT_FALSE(fs::exists(game_ / "update-recovery")) << context;
+    if (c.in_place) {
+      EXPECT_EQ(snapshot(game_), installed_files(cut_release)) << context;
+    } else if (c.update) {
+      EXPECT_EQ(snapshot(game_), installed_files(a)) << context;
+    } else {
+      // Nothing of the cut install is left, not even the folders it made.
+      EXPECT_EQ(everything_under(game_), std::set<std::string>{"update.lock"}) << context;
+    }
+    EXPECT_EQ(offer->game_update_needed, !c.in_place) << context;
+    // The activity log tells of it, before the check's own line.
+    const std::string whole = read_file(log_file);
+    const std::string log = whole.size() >= log_before ? whole.substr(log_before) : whole;
+    const auto put_right =
+        log.find(fmt::format("An interrupted update of the {} was put right", c.update ? "game folder" : "install folder"));
+    EXPECT_LT(put_right, log.find("Update check: game")) << context << "\n" << log;
+    if (!offer->game_update_needed) continue;
+    auto done = finished_of(run(job(UpdateJob::Install, *offer, c.update)));
+    EXPECT_FALSE(done.failed) << context << ": " << done.text;
+    EXPECT_EQ(snapshot(game_), installed_files(cut_release)) << context;
+  }
+}
+
+// A check that fails says why; only a feed that did not answer counts as
+// one that could not be reached.
+TEST_F(FeedTest, AFailedCheckOfTheInstallFolderSaysWhy) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> prepare;
+    std::string text;  // the start of the failure text
+    bool not_reached;
+  };
+  const std::vector<Case> cases{
+      {"files of the player's own", [](const fs::path& g) { write_file(g / "notes.txt", "mine"); },
+       "the install folder already holds files that are not a complete install (", false},
+      {"a recovery record not understood",
+       [](const fs::path& g) { write_file(g / "update-recovery/journal.json", "{\"schemaVersion\": "); },
+       "an install cut off earlier could not be undone in the install folder (the update recovery record is not "
+       "understood)",
+       false},
+      {"no feed", [](const fs::path&) {}, "the update feed could not be fetched (", true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(game_);
+    fs::create_directories(game_);
+    stand_in_->request("POST", "/control/update-feed/reset");
+    if (!c.not_reached) publish_notice(Offered{"1.2.0", package_zip(e2e_release_a())});
+    c.prepare(game_);
+    auto messages = run(job(UpdateJob::Check, std::nullopt, false));
+    ASSERT_EQ(messages.size(), 1u) << c.name;
+    const auto* failed = std::get_if<std::string>(&std::get<message::Checked>(messages[0]).outcome);
+    ASSERT_NE(failed, nullptr) << c.name;
+    EXPECT_TRUE(failed->starts_with(c.text)) << c.name << ": " << *failed;
+    EXPECT_EQ(feed_not_reached(*failed), c.not_reached) << c.name << ": " << *failed;
+  }
 }
 
 // The launcher hands over to a newer program: the feed's, or the one that a

@@ -352,5 +352,99 @@ TEST(Manage, CheckForUpdatesSaysWhatItFound) {
   }
 }
 
+
+// A repair asked for while the feed was away leaves an error status that
+// holds PLAY back. A later check that reaches the feed puts its own result
+// in that place; one that does not leaves it; any other status stays, as
+// the check says nothing about it.
+TEST(Manage, AStaleUnreachedStatusGivesWayToACheckThatReachesTheFeed) {
+  std::function<void(UpdateChannel::Sender&)> answer;
+  ManageHooks hooks;
+  hooks.start_thread = [&](JobInput, UpdateChannel::Sender sender) { answer(sender); };
+  hooks.runs_from_launcher_folder = [] { return false; };
+  hooks.game_start_idle = [] { return true; };
+  hooks.save_settings = [](const basics::LauncherSettings&) -> std::expected<void, std::string> { return {}; };
+  hooks.now = [] { return std::chrono::steady_clock::time_point{}; };
+  UpdateOffer up_to_date;
+  up_to_date.current.game.version = "1.4.0";
+  UpdateOffer newer = up_to_date;
+  newer.game_update_needed = true;
+  struct Case {
+    std::string name;
+    std::optional<std::string> status_before;  // none: the offline repair's
+    std::variant<UpdateOffer, std::string> outcome;
+    StatusLine status_after;
+    bool play;
+  };
+  const StatusLine unreached{std::string(kFilesServiceUnreached), kErrorRgb};
+  const StatusLine failed_update{"the download did not finish: cut", kErrorRgb};
+  const std::vector<Case> cases{
+      {"still offline", std::nullopt, std::string("the update feed could not be fetched (connection refused)"), unreached,
+       false},
+      {"notice refused", std::nullopt, std::string("the update file is dated in the future"), unreached, false},
+      {"up to date", std::nullopt, up_to_date, {"The game is up to date.", kStatusRgb}, true},
+      // PLAY waits for the update prompt's answer, not for the old status.
+      {"update ready", std::nullopt, newer, {"Version 1.4.0 of the game is ready to download.", kStatusRgb}, false},
+      {"another failure", failed_update.text, up_to_date, failed_update, false},
+  };
+  for (const Case& c : cases) {
+    ManageState m("https://x.test/updates/feed/current.json", {}, "/games/Game", std::filesystem::path("/games/Game"),
+                  {}, hooks);
+    if (c.status_before) {
+      m.status = c.status_before;
+      m.status_is_error = true;
+    } else {
+      m.start_update_job(UpdateJob::CheckFiles);
+    }
+    ASSERT_FALSE(m.play_bar_allows_start()) << c.name;
+    answer = [&](UpdateChannel::Sender& sender) { sender.send(message::Checked{c.outcome}); };
+    m.check_for_updates();
+    m.poll_update_messages();
+    EXPECT_FALSE(m.job_running()) << c.name;
+    EXPECT_EQ(m.manage_status_notice(), c.status_after) << c.name;
+    EXPECT_EQ(m.play_bar_allows_start(), c.play) << c.name;
+  }
+}
+
+// With no game folder and no offer, the play corner tells why Install
+// cannot be pressed: the check's own reason when the feed answered.
+TEST(Manage, AFailedCheckSaysItsReasonUnlessTheFeedWasNotReached) {
+  std::function<void(UpdateChannel::Sender&)> answer;
+  ManageHooks hooks;
+  hooks.start_thread = [&](JobInput, UpdateChannel::Sender sender) { answer(sender); };
+  hooks.runs_from_launcher_folder = [] { return false; };
+  hooks.game_start_idle = [] { return true; };
+  hooks.save_settings = [](const basics::LauncherSettings&) -> std::expected<void, std::string> { return {}; };
+  hooks.now = [] { return std::chrono::steady_clock::time_point{}; };
+  struct Case {
+    std::variant<UpdateOffer, std::string> outcome;
+    std::optional<std::string> refusal;
+  };
+  const std::vector<Case> cases{
+      {std::string("the update feed could not be fetched (connection refused)"), std::nullopt},
+      {std::string("the update check took too long"), std::nullopt},
+      {std::string("the update file is dated in the future"),
+       "The game can't be installed right now: the update file is dated in the future."},
+      {std::string("the install folder already holds files that are not a complete install (the package has no file "
+                   "list)"),
+       "The game can't be installed right now: the install folder already holds files that are not a complete "
+       "install (the package has no file list)."},
+      {UpdateOffer{}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ManageState m("https://x.test/updates/feed/current.json", {}, "/games/Game", std::nullopt, {}, hooks);
+    EXPECT_EQ(m.install_refusal(), std::nullopt);  // no check has ended yet
+    answer = [&](UpdateChannel::Sender& sender) { sender.send(message::Checked{c.outcome}); };
+    m.start_update_job(UpdateJob::Check);
+    m.poll_update_messages();
+    EXPECT_EQ(m.install_refusal(), c.refusal);
+    // A later check that offers the release takes the reason away.
+    answer = [&](UpdateChannel::Sender& sender) { sender.send(message::Checked{UpdateOffer{}}); };
+    m.start_update_job(UpdateJob::Check);
+    m.poll_update_messages();
+    EXPECT_EQ(m.install_refusal(), std::nullopt);
+  }
+}
+
 }  // namespace
 }  // namespace brusk::update
