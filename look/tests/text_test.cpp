@@ -285,20 +285,41 @@ TEST_F(Fields, AGivenTextStaysWholeThroughAnEdit) {
 
 TEST_F(Fields, TheFieldDrawsItsEmojiAndAccentsNotQuestionMarks) {
   ctx->set_record_texts(true);
-  text = "ok " + kThumbs + " e" + kAcute;
+  const std::string u_umlaut = "\xC3\xBC";  // U+00FC
+  text = "ok " + kThumbs + " e" + kAcute + " " + kCafe + " gr" + u_umlaut + "n";
   frame();
   bool found = false;
   for (const TextRecord& t : ctx->texts()) found |= t.text == text;
   EXPECT_TRUE(found);
   // The emoji is a picture of its own (a draw with another texture than
-  // the glyphs'), and no "?" of the font is among the glyphs.
+  // the glyphs'); every accent is drawn by its own glyph (found at its
+  // place in the font atlas), and no "?" of the font is among the glyphs.
   const ImDrawData* data = ImGui::GetDrawData();
   ASSERT_NE(data, nullptr);
   const ImTextureID atlas = ctx->imgui()->IO.Fonts->TexID;
   int pictures = 0;
-  for (int l = 0; l < data->CmdListsCount; ++l)
-    for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) pictures += cmd.TextureId != atlas ? 1 : 0;
+  std::vector<ImVec2> corners;  // every glyph's top-left corner in the atlas (and more)
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList& list = *data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      if (cmd.TextureId != atlas) {
+        ++pictures;
+        continue;
+      }
+      for (unsigned int i = 0; i < cmd.ElemCount; ++i)
+        corners.push_back(list.VtxBuffer[list.IdxBuffer[int(cmd.IdxOffset + i)]].uv);
+    }
+  }
   EXPECT_GE(pictures, 1);
+  const ImFont* font = ctx->fonts().pick(FontId::proportional(14)).first;
+  ASSERT_NE(font, nullptr);
+  const auto drawn = [&](const ImFontGlyph* g) {
+    return g && std::any_of(corners.begin(), corners.end(), [&](ImVec2 uv) { return uv.x == g->U0 && uv.y == g->V0; });
+  };
+  for (const char32_t c : {U'\u0301', U'\u00E9', U'\u00FC'})
+    EXPECT_TRUE(drawn(font->FindGlyphNoFallback(ImWchar(c)))) << "U+" << std::hex << std::uint32_t(c) << " not drawn";
+  ASSERT_NE(font->FallbackGlyph, nullptr);
+  EXPECT_FALSE(drawn(font->FallbackGlyph)) << "a character drawn as the font's \"?\"";
 }
 
 // The caller changed the text while the field had the keyboard (a sent line
