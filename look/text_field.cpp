@@ -472,9 +472,11 @@ void paint_line_field(UiContext& ctx, FieldCharacters& fields, ImGuiID id, ImFon
 // left the box, a line put back), the copy takes the caller's text, with the
 // cursor at its end; otherwise the field would go on showing, and on the
 // next key hand back, the text as it was. A caller that answers the typing
-// itself (a colour code put in its long form as it is typed) is not
-// followed: the field goes on with what is being typed, as the toolkit's
-// own fields do.
+// itself with a text no shorter than what was typed (a colour code put in
+// its long form as it is typed) is not followed: the field goes on with
+// what is being typed, as the toolkit's own fields do. One that kept less
+// than was typed (a name cut to its most characters, a change refused) is:
+// a field never shows more than its caller keeps.
 void follow_callers_text(FieldCharacters& fields, ImGuiID id, std::string_view shown) {
   ImGuiContext& g = *GImGui;
   ImGuiInputTextState& st = g.InputTextState;
@@ -483,11 +485,12 @@ void follow_callers_text(FieldCharacters& fields, ImGuiID id, std::string_view s
     return;
   }
   const std::size_t now = std::hash<std::string_view>{}(shown);
-  const bool changed = fields.followed_field == id && fields.followed_text != now && !fields.followed_typed;
+  const bool changed = fields.followed_field == id && fields.followed_text != now;
+  const bool typed = fields.followed_field == id && fields.followed_typed;
   fields.followed_field = id;
   fields.followed_text = now;
   fields.followed_typed = false;
-  if (!changed) return;
+  if (!changed && !typed) return;
   // Both as the toolkit reads a text in, so that bytes it would read
   // differently never count as a change.
   ImVector<ImWchar> wanted;
@@ -495,6 +498,9 @@ void follow_callers_text(FieldCharacters& fields, ImGuiID id, std::string_view s
   const int length = ImTextStrFromUtf8(wanted.Data, wanted.Size, shown.data(), shown.data() + shown.size());
   const int held = std::clamp(st.CurLenW, 0, st.TextW.Size);
   if (held == length && std::equal(wanted.Data, wanted.Data + length, st.TextW.Data)) return;
+  // After typing, the caller's text is its answer to it (which may be the
+  // text it had before, a change refused).
+  if (typed && length >= held) return;
   st.TextW.swap(wanted);
   if (wanted.Size > 0) explicit_bzero(wanted.Data, std::size_t(wanted.Size) * sizeof(ImWchar));
   st.CurLenW = length;

@@ -85,7 +85,8 @@ class FieldCharacters {
   bool in_field = false;  // a field is being drawn (its paste and copy go through the stand-ins)
   // The field being edited, a hash of the text its caller handed it last
   // frame, and whether typing changed that text then: a caller's text that
-  // changed since, with no typing to answer, is taken into the field.
+  // changed since is taken into the field when there was no typing to
+  // answer, or when the caller kept less than was typed.
   ImGuiID followed_field = 0;
   std::size_t followed_text = 0;
   bool followed_typed = false;

@@ -362,10 +362,44 @@ int keep_field_lines_short(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
+namespace {
+
+// The byte where the first `most` characters of `s` end (its size when it
+// has no more).
+std::size_t end_of_characters(const char* s, std::size_t n, std::size_t most) {
+  const char* at = s;
+  const char* end = s + n;
+  for (std::size_t count = 0; at < end && count < most; ++count) at += character_bytes(at, end);
+  return static_cast<std::size_t>(at - s);
+}
+
+// What a framed field holds to besides its lines' length.
+struct FieldRules {
+  std::size_t most_characters = 0;  // 0: no count of its own
+};
+
+// The field's callback: its lines kept short, and what is typed or pasted
+// past its count cut off at the end, so that the field never shows more
+// than it keeps (the toolkit's buffer holds one stand-in for each character
+// it cannot keep, so a character counts once either way).
+int keep_field_within(ImGuiInputTextCallbackData* data) {
+  keep_field_lines_short(data);
+  const auto* rules = static_cast<const FieldRules*>(data->UserData);
+  if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit || !rules || rules->most_characters == 0) return 0;
+  const std::size_t length = static_cast<std::size_t>(data->BufTextLen);
+  const std::size_t keep = end_of_characters(data->Buf, length, rules->most_characters);
+  if (keep < length) data->DeleteChars(static_cast<int>(keep), static_cast<int>(length - keep));
+  return 0;
+}
+
+}  // namespace
+
 TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width,
-                                const FieldEmoji* emoji) {
+                                const FieldEmoji* emoji, std::size_t most_characters) {
   UiContext& ctx = area.ctx();
   cut_field_lines(text);
+  if (most_characters > 0) text.resize(end_of_characters(text.data(), text.size(), most_characters));
+  FieldRules rules{most_characters};
   ImDrawList* list = ImGui::GetWindowDrawList();
   // The frame goes under the text but depends on this frame's focus: draw
   // the edit on a second channel and the frame behind it afterwards.
@@ -391,7 +425,7 @@ TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& tex
   out.changed = unicode_input(
       ctx, "##edit", hint_text.c_str(), text,
       ImGuiInputTextFlags_CallbackEdit | (area.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly),
-      &keep_field_lines_short, nullptr, FieldLook{text_colour, true, true, emoji});
+      &keep_field_within, &rules, FieldLook{text_colour, true, true, emoji});
   const ImGuiID id = ImGui::GetItemID();
   if (area.enabled()) area.ctx().note_tab_stop(id);
   Response& r = out.response;

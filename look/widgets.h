@@ -57,9 +57,11 @@ struct TextEditOutput {
 // given by the service) could pass its vertex limit. The field cuts a text
 // it is handed, and a paste, to that.
 // `emoji`: the emoji it draws as its place does (none: each character as
-// the fonts draw it).
+// the fonts draw it). `most_characters` (0: no such count): the most
+// characters the field holds; it cuts a text it is handed, and what is
+// typed or pasted, to that, so that it never shows more than it keeps.
 TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width,
-                                const FieldEmoji* emoji = nullptr);
+                                const FieldEmoji* emoji = nullptr, std::size_t most_characters = 0);
 
 Response slim_slider(Area& area, float& value, float minimum, float maximum, float step, float width, bool enabled);
 // The slider's value after a drag to fraction f of the track, snapped and

@@ -329,23 +329,8 @@ std::vector<ChannelRequest> chat_channels_body(look::Area& ui, SocialState& s, c
   ImGui::Separator();
   ImGui::Dummy({0, 3});
   channel_editor_header(ui, s, kit);
-  {
-    // The name field holds at most 32 characters.
-    const auto edit = look::framed_text_edit(kit, ui, s.channel_editor_name, "Channel name", 260);
-    if (edit.changed && char_count(s.channel_editor_name) > kChannelNameLimit) {
-      std::size_t i = 0, n = 0;
-      while (i < s.channel_editor_name.size() && n < kChannelNameLimit) {
-        const auto* b = reinterpret_cast<const std::uint8_t*>(s.channel_editor_name.data());
-        int32_t k = static_cast<int32_t>(i);
-        UChar32 c;
-        U8_NEXT(b, k, static_cast<int32_t>(s.channel_editor_name.size()), c);
-        (void)c;
-        i = static_cast<std::size_t>(k);
-        ++n;
-      }
-      s.channel_editor_name.resize(i);
-    }
-  }
+  // The name field holds at most 32 characters, and shows no more.
+  look::framed_text_edit(kit, ui, s.channel_editor_name, "Channel name", 260, nullptr, kChannelNameLimit);
   channel_picture_choice(ui, s, kit, emoji);
   for (const auto& f : friends) {
     const bool ticked = std::find(s.channel_editor_invitees.begin(), s.channel_editor_invitees.end(), f.code) !=

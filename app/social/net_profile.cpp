@@ -307,11 +307,7 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
 
   section("Motto", "Up to 80 letters. No links or personal details.");
   ImGui::SameLine();
-  const std::string before = draft.look.motto;
-  look::framed_text_edit(kit, ui, draft.look.motto, "Your motto", std::min(ui.available_width(), 420.0f));
-  std::size_t letters = 0;
-  for (std::size_t pos = 0; pos < draft.look.motto.size(); ++letters) protocol::next_scalar(draft.look.motto, pos);
-  if (letters > 80) draft.look.motto = before;
+  look::framed_text_edit(kit, ui, draft.look.motto, "Your motto", std::min(ui.available_width(), 420.0f), nullptr, 80);
 
   static constexpr std::string_view kShowTip = "Which blocks show and in what order. Click to show or hide; arrows move.";
   section("Showcases", kShowTip);

@@ -160,6 +160,66 @@ const Widget* Frame::find(std::string_view label, std::string_view role) const {
   return nullptr;
 }
 
+bool Box::holds(const Widget& c) const {
+  constexpr float spare = 0.5f;
+  return c.seen_x >= x - spare && c.seen_y >= y - spare && c.seen_x + c.seen_w <= x + w + spare &&
+         c.seen_y + c.seen_h <= y + h + spare;
+}
+
+Region brusk_net_window() { return {"the Brusk Net window", "Brusk Net", "Resize Brusk Net"}; }
+
+namespace {
+
+// Where the region's records start (its title strip's place in the list)
+// and the box it covers; none while it is not drawn.
+std::optional<std::pair<std::size_t, Box>> region_in(const Frame& f, const Region& r) {
+  // The last corner, and the last title strip recorded before it: a page
+  // behind showing a control of the same name is recorded before both.
+  std::optional<std::size_t> corner, first;
+  for (std::size_t i = 0; i < f.widgets.size(); ++i)
+    if (f.widgets[i].label == r.corner) corner = i;
+  if (!corner) return std::nullopt;
+  for (std::size_t i = 0; i < *corner; ++i)
+    if (f.widgets[i].label == r.first) first = i;
+  if (!first) return std::nullopt;
+  const Widget& a = f.widgets[*first];
+  const Widget& b = f.widgets[*corner];
+  return std::pair{*first, Box{a.x, a.y, b.x + b.w - a.x, b.y + b.h - a.y}};
+}
+
+}  // namespace
+
+std::optional<Box> Frame::box_of(const Region& where) const {
+  const auto r = region_in(*this, where);
+  if (!r) return std::nullopt;
+  return r->second;
+}
+
+const Widget* Frame::find_in(const Region& where, std::string_view label, std::string_view role) const {
+  const auto r = region_in(*this, where);
+  if (!r) return nullptr;
+  for (std::size_t i = r->first; i < widgets.size(); ++i) {
+    const Widget& w = widgets[i];
+    if (w.label == label && (role.empty() || w.role == role) && r->second.holds(w)) return &w;
+  }
+  return nullptr;
+}
+
+std::function<bool(const Frame&)> showing(std::string_view label) {
+  return [label = std::string(label)](const Frame& f) { return f.find(label) != nullptr; };
+}
+
+std::function<bool(const Frame&)> showing(const Region& where, std::string_view label) {
+  return [where, label = std::string(label)](const Frame& f) { return f.find_in(where, label) != nullptr; };
+}
+
+std::function<bool(const Frame&)> chosen(const Region& where, std::string_view label) {
+  return [where, label = std::string(label)](const Frame& f) {
+    const Widget* w = f.find_in(where, label);
+    return w && w->selected;
+  };
+}
+
 const PictureSeen* Frame::picture(std::string_view name) const {
   for (const auto& p : pictures)
     if (p.name == name) return &p;
@@ -327,6 +387,79 @@ Widget Journey::need(std::string_view label, std::chrono::milliseconds limit, bo
                                          frame().labels()));
   }
   return *found;
+}
+
+Widget Journey::need_in(const Region& where, std::string_view label, std::chrono::milliseconds limit,
+                        bool enabled) const {
+  std::optional<Widget> found;
+  const bool ok = wait_until(
+      [&](const Frame& f) {
+        const Widget* w = f.find_in(where, label);
+        if (w && (!enabled || w->enabled)) found = *w;
+        return found.has_value();
+      },
+      limit);
+  if (!ok) {
+    const Frame f = frame();
+    throw std::runtime_error(fmt::format("no {}'{}' in {}{}; it shows: {}", enabled ? "usable " : "", label, where.name,
+                                         f.box_of(where) ? "" : " (not open)", f.labels()));
+  }
+  return *found;
+}
+
+void Journey::wait_for(std::string_view step, const std::function<bool(const Frame&)>& shown,
+                       std::chrono::milliseconds limit) const {
+  if (!wait_until(shown, limit))
+    throw std::runtime_error(fmt::format("step '{}': not shown in {} s; it shows: {}", step,
+                                         std::chrono::duration_cast<std::chrono::seconds>(limit).count(),
+                                         frame().labels()));
+}
+
+void Journey::click_until(std::string_view step, std::string_view label,
+                          const std::function<bool(const Frame&)>& effect, std::chrono::milliseconds limit) {
+  click_until(step, nullptr, label, effect, limit);
+}
+
+void Journey::click_until(std::string_view step, const Region& where, std::string_view label,
+                          const std::function<bool(const Frame&)>& effect, std::chrono::milliseconds limit) {
+  click_until(step, &where, label, effect, limit);
+}
+
+void Journey::click_until(std::string_view step, const Region* where, std::string_view label,
+                          const std::function<bool(const Frame&)>& effect, std::chrono::milliseconds limit) {
+  // Long enough for a busy launcher to show what a click did, short enough
+  // to click again well within the step's time.
+  constexpr auto kAgain = 4s;
+  const std::string place = where ? fmt::format("'{}' in {}", label, where->name) : fmt::format("'{}'", label);
+  if (effect(frame()))
+    throw std::runtime_error(fmt::format("step '{}': what the click on {} is to bring shows before it; it shows: {}",
+                                         step, place, frame().labels()));
+  const auto until = Clock::now() + limit;
+  const auto left = [&] {
+    return std::max(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()), 1ms);
+  };
+  int clicks = 0;
+  while (clicks == 0 || Clock::now() < until) {
+    // Clicked again only while it is there to click: a click that took may
+    // have taken the control away before its effect shows.
+    const Frame f = frame();
+    const Widget* w = where ? f.find_in(*where, label) : f.find(label);
+    if (clicks == 0 || (w && w->enabled)) {
+      try {
+        // Again only on a control that lights under the pointer: one that
+        // does not may lie under what the first click opened.
+        if (press(where, label, 0ms, left(), clicks > 0)) ++clicks;
+      } catch (const std::exception& e) {
+        throw std::runtime_error(fmt::format("step '{}': {}", step, e.what()));
+      }
+    }
+    if (wait_until(effect, std::min<std::chrono::milliseconds>(kAgain, left()))) return;
+  }
+  throw std::runtime_error(fmt::format("step '{}': clicked {} {} time{}, and what it is to bring did not show in {} s; "
+                                       "it shows: {}",
+                                       step, place, clicks, clicks == 1 ? "" : "s",
+                                       std::chrono::duration_cast<std::chrono::seconds>(limit).count(),
+                                       frame().labels()));
 }
 
 fs::path Journey::screenshot(std::string_view name) {

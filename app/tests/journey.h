@@ -68,6 +68,27 @@ struct PictureSeen {
   float x = 0, y = 0, w = 0, h = 0;
 };
 
+// A rectangle in points, in the launcher window's own frame (as a widget's).
+struct Box {
+  float x = 0, y = 0, w = 0, h = 0;
+  // Whether the part of `w` that can be seen lies inside (half a point spared).
+  bool holds(const Widget& w) const;
+};
+
+// A window the launcher draws over its pages with controls of its own (the
+// Brusk Net window), told apart from the page behind it, which may show the
+// same labels (Home's "World" tab behind Brusk Net's "World" room): its
+// controls are those recorded from its title strip `first` on (it is drawn
+// after the page) whose seen part lies inside it, from `first`'s top-left
+// corner to `corner`'s bottom-right one.
+struct Region {
+  std::string name;    // as failures name it: "the Brusk Net window"
+  std::string first;   // the control its records start with (its title strip)
+  std::string corner;  // the control at its bottom-right corner (its resize grip)
+};
+// The Brusk Net window.
+Region brusk_net_window();
+
 // One frame's records.
 struct Frame {
   std::uint64_t frame = 0;
@@ -84,6 +105,10 @@ struct Frame {
 
   // The first widget with exactly this label (and role, when given).
   const Widget* find(std::string_view label, std::string_view role = {}) const;
+  // Where the region stands in this frame; none while it is not drawn.
+  std::optional<Box> box_of(const Region& where) const;
+  // The first widget of the region with exactly this label (and role).
+  const Widget* find_in(const Region& where, std::string_view label, std::string_view role = {}) const;
   // The first picture painted from the texture of this name.
   const PictureSeen* picture(std::string_view name) const;
   // Labels of the widgets, for failure messages.
@@ -93,6 +118,13 @@ struct Frame {
   // A widget's centre on the screen, pixels.
   std::pair<int, int> centre_of(const Widget& w) const;
 };
+
+// "`label` is shown" (among the controls of `where`), as a click's effect
+// or a wait's end.
+std::function<bool(const Frame&)> showing(std::string_view label);
+std::function<bool(const Frame&)> showing(const Region& where, std::string_view label);
+// "`label` of `where` is shown chosen" (a row of a list marked as the open one).
+std::function<bool(const Frame&)> chosen(const Region& where, std::string_view label);
 
 // The launcher's records file (BRUSK_WIDGET_RECORDS) read back.
 Frame parse_frame(const std::string& text);
@@ -160,12 +192,33 @@ class Journey {
   // labels on screen at the deadline.
   Widget need(std::string_view label, std::chrono::milliseconds limit = 20s, bool enabled = true) const;
   bool shows(std::string_view label) const { return frame().find(label) != nullptr; }
+  // Waits until `shown` holds; fails naming `step` and the labels on screen
+  // at the deadline.
+  void wait_for(std::string_view step, const std::function<bool(const Frame&)>& shown,
+                std::chrono::milliseconds limit = 20s) const;
+  // The same among the controls of `where` alone.
+  Widget need_in(const Region& where, std::string_view label, std::chrono::milliseconds limit = 20s,
+                 bool enabled = true) const;
 
   // ---- real input through the X server
   void move_to(int x, int y);
   void hover(std::string_view label);
   // Moves onto the widget's centre and clicks the primary button.
   void click(std::string_view label, std::chrono::milliseconds limit = 20s);
+  // The same on a control of `where`, never on one behind it.
+  void click_in(const Region& where, std::string_view label, std::chrono::milliseconds limit = 20s);
+  // A click and what it does: clicks the control, then waits until
+  // `effect` holds, clicking it once more (where it is by then) each few
+  // seconds that pass without it, as a person clicks again on a control
+  // that did not answer; so only for a click that a second one does not
+  // undo (opening a page, not a toggle). `effect` must be what the click
+  // brings: one that holds already before it fails at once. Fails naming
+  // `step` and the labels on screen when the control is not there or the
+  // effect does not follow within `limit`.
+  void click_until(std::string_view step, std::string_view label, const std::function<bool(const Frame&)>& effect,
+                   std::chrono::milliseconds limit = 20s);
+  void click_until(std::string_view step, const Region& where, std::string_view label,
+                   const std::function<bool(const Frame&)>& effect, std::chrono::milliseconds limit = 20s);
   void click_at(int x, int y, int button = 1);
   // As `click`, with the button held down for `hold` first, as a person's
   // click is (several frames, where `click` is about one).
@@ -215,6 +268,13 @@ class Journey {
 
  private:
   void sync_and_settle();
+  // Onto the control (of `where`, when given), seen lit, then pressed and
+  // held for `hold`; with `only_lit`, a control that did not light is not
+  // pressed (false).
+  bool press(const Region* where, std::string_view label, std::chrono::milliseconds hold,
+             std::chrono::milliseconds limit, bool only_lit = false);
+  void click_until(std::string_view step, const Region* where, std::string_view label,
+                   const std::function<bool(const Frame&)>& effect, std::chrono::milliseconds limit);
   fs::path folder_, home_, user_root_, records_, log_, shots_;
   std::unique_ptr<TestDisplay> display_;
   void* x_ = nullptr;  // the X connection input is sent through

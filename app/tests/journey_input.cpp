@@ -48,25 +48,37 @@ void Journey::click(std::string_view label, std::chrono::milliseconds limit) {
   click_held(label, 0ms, limit);
 }
 
+void Journey::click_in(const Region& where, std::string_view label, std::chrono::milliseconds limit) {
+  press(&where, label, 0ms, limit);
+}
+
 void Journey::click_held(std::string_view label, std::chrono::milliseconds hold, std::chrono::milliseconds limit) {
+  press(nullptr, label, hold, limit);
+}
+
+bool Journey::press(const Region* where, std::string_view label, std::chrono::milliseconds hold,
+                    std::chrono::milliseconds limit, bool only_lit) {
   // As a person does: onto the control, see it lit, then press. A control
   // that moved meanwhile (a row still settling) is followed to where it is.
   int x = 0, y = 0;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const Widget w = need(label, limit);
+  bool lit = false;
+  for (int attempt = 0; attempt < 5 && !lit; ++attempt) {
+    const Widget w = where ? need_in(*where, label, limit) : need(label, limit);
     std::tie(x, y) = frame().centre_of(w);
     move_to(x, y);
-    const bool lit = wait_until(
+    lit = wait_until(
         [&](const Frame& f) {
-          const Widget* now = f.find(label);
+          const Widget* now = where ? f.find_in(*where, label) : f.find(label);
           return now && now->hovered;
         },
         1500ms);
-    if (lit) break;
   }
+  // A control that never lit may stand under another now (a window its
+  // first click opened).
+  if (!lit && only_lit) return false;
   if (hold <= 0ms) {
     click_at(x, y);
-    return;
+    return true;
   }
   move_to(x, y);
   XTestFakeButtonEvent(x_of(x_), 1, True, CurrentTime);
@@ -75,6 +87,7 @@ void Journey::click_held(std::string_view label, std::chrono::milliseconds hold,
   XTestFakeButtonEvent(x_of(x_), 1, False, CurrentTime);
   sync_and_settle();
   std::this_thread::sleep_for(60ms);
+  return true;
 }
 
 void Journey::click_at(int x, int y, int button) {

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "look/fonts.h"
@@ -180,8 +183,16 @@ class Fields : public ::testing::Test {
     ctx->begin_headless_frame(time += 1.0 / 60, mouse, down);
     Area area(*ctx);
     ImGui::SetCursorScreenPos({10, 10});
-    out = framed_text_edit(kit, area, text, "Message", 400);
+    const std::string before = text;
+    out = framed_text_edit(kit, area, text, "Message", 400, nullptr, most_characters);
+    if (answer && out.changed) answer(before, text);
     ctx->end_frame();
+  }
+  // The text the field painted in the last frame (texts recorded), or none.
+  std::optional<std::string> drawn() const {
+    for (const TextRecord& t : ctx->texts())
+      if (out.response.rect.contains(t.rect.center())) return t.text;
+    return std::nullopt;
   }
   void focus() {
     for (bool down : {false, true, false}) frame({}, false, {395, 20}, down);
@@ -200,6 +211,10 @@ class Fields : public ::testing::Test {
   std::string text;
   TextEditOutput out;
   double time = 0;
+  // The field's own count of characters, and how its caller answers a
+  // change (the text before it, the text the field handed back).
+  std::size_t most_characters = 0;
+  std::function<void(const std::string& before, std::string& text)> answer;
 };
 
 TEST_F(Fields, TypedEmojiAndAccentsAreKeptByteForByte) {
@@ -270,20 +285,41 @@ TEST_F(Fields, AGivenTextStaysWholeThroughAnEdit) {
 
 TEST_F(Fields, TheFieldDrawsItsEmojiAndAccentsNotQuestionMarks) {
   ctx->set_record_texts(true);
-  text = "ok " + kThumbs + " e" + kAcute;
+  const std::string u_umlaut = "\xC3\xBC";  // U+00FC
+  text = "ok " + kThumbs + " e" + kAcute + " " + kCafe + " gr" + u_umlaut + "n";
   frame();
   bool found = false;
   for (const TextRecord& t : ctx->texts()) found |= t.text == text;
   EXPECT_TRUE(found);
   // The emoji is a picture of its own (a draw with another texture than
-  // the glyphs'), and no "?" of the font is among the glyphs.
+  // the glyphs'); every accent is drawn by its own glyph (found at its
+  // place in the font atlas), and no "?" of the font is among the glyphs.
   const ImDrawData* data = ImGui::GetDrawData();
   ASSERT_NE(data, nullptr);
   const ImTextureID atlas = ctx->imgui()->IO.Fonts->TexID;
   int pictures = 0;
-  for (int l = 0; l < data->CmdListsCount; ++l)
-    for (const ImDrawCmd& cmd : data->CmdLists[l]->CmdBuffer) pictures += cmd.TextureId != atlas ? 1 : 0;
+  std::vector<ImVec2> corners;  // every glyph's top-left corner in the atlas (and more)
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList& list = *data->CmdLists[l];
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      if (cmd.TextureId != atlas) {
+        ++pictures;
+        continue;
+      }
+      for (unsigned int i = 0; i < cmd.ElemCount; ++i)
+        corners.push_back(list.VtxBuffer[list.IdxBuffer[int(cmd.IdxOffset + i)]].uv);
+    }
+  }
   EXPECT_GE(pictures, 1);
+  const ImFont* font = ctx->fonts().pick(FontId::proportional(14)).first;
+  ASSERT_NE(font, nullptr);
+  const auto drawn = [&](const ImFontGlyph* g) {
+    return g && std::any_of(corners.begin(), corners.end(), [&](ImVec2 uv) { return uv.x == g->U0 && uv.y == g->V0; });
+  };
+  for (const char32_t c : {U'\u0301', U'\u00E9', U'\u00FC'})
+    EXPECT_TRUE(drawn(font->FindGlyphNoFallback(ImWchar(c)))) << "U+" << std::hex << std::uint32_t(c) << " not drawn";
+  ASSERT_NE(font->FallbackGlyph, nullptr);
+  EXPECT_FALSE(drawn(font->FallbackGlyph)) << "a character drawn as the font's \"?\"";
 }
 
 // The caller changed the text while the field had the keyboard (a sent line
@@ -321,6 +357,108 @@ TEST_F(Fields, ACallersAnswerToTypingLeavesTheTypingAsItIs) {
   frame();
   EXPECT_EQ(text, "#4dba");
   leave();
+}
+
+// A field never shows more than its caller keeps, whether the field cuts
+// what is typed or pasted to its own count or the caller cuts, refuses or
+// filters it; and a caller that answers the typing with a text no shorter
+// (a colour code "#4db" put in its long form "#44ddbb") does not take the
+// field from under the typing. Each case types its text a character a
+// frame (or pastes it), then "!".
+TEST_F(Fields, AFieldShowsNoMoreThanItsCallerKeepsAndTypingGoesOnFromWhatItShows) {
+  using Answer = std::function<void(const std::string&, std::string&)>;
+  const auto count = [](const std::string& t) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; at < t.size(); at += character_bytes(t.data() + at, t.data() + t.size())) ++n;
+    return n;
+  };
+  const Answer cut_to_8 = [&](const std::string&, std::string& t) {
+    while (count(t) > 8) t.pop_back();
+  };
+  const Answer refuse_past_8 = [&](const std::string& before, std::string& t) {
+    if (count(t) > 8) t = before;
+  };
+  const Answer digits_only = [](const std::string&, std::string& t) {
+    std::erase_if(t, [](char c) { return c < '0' || c > '9'; });
+  };
+  const Answer long_colour = [](const std::string&, std::string& t) {
+    if (t == "#4db") t = "#44ddbb";
+  };
+  std::string thumbs6;
+  for (int i = 0; i < 6; ++i) thumbs6 += kThumbs;
+  const std::string forty(40, 'n'), thirty_two(32, 'n');
+  struct Case {
+    const char* what;
+    std::size_t most_characters;
+    Answer answer;
+    std::string typed;
+    bool pasted;
+    std::string kept;    // what the caller keeps of it
+    std::string shown;   // what the field shows then
+    std::string after;   // what the caller keeps, and the field shows, after "!"
+    bool never_more;     // not even in the frame the text came in
+  };
+  const Case cases[] = {
+      {"the field's own count, typed", 32, {}, forty, false, thirty_two, thirty_two, thirty_two, true},
+      {"the field's own count, pasted", 32, {}, forty, true, thirty_two, thirty_two, thirty_two, true},
+      {"the field's own count in characters", 4, {}, "ab" + thumbs6, true, "ab" + kThumbs + kThumbs,
+       "ab" + kThumbs + kThumbs, "ab" + kThumbs + kThumbs, true},
+      {"a caller that cuts, typed", 0, cut_to_8, "abcdefghijk", false, "abcdefgh", "abcdefgh", "abcdefgh", false},
+      {"a caller that cuts, pasted", 0, cut_to_8, "abcdefghijk", true, "abcdefgh", "abcdefgh", "abcdefgh", false},
+      {"a caller that refuses a change past its count", 0, refuse_past_8, "abcdefghijk", false, "abcdefgh",
+       "abcdefgh", "abcdefgh", false},
+      {"a caller that refuses a paste past its count", 0, refuse_past_8, "abcdefghijk", true, "", "", "!", false},
+      {"a caller that keeps digits", 0, digits_only, "12a3", false, "123", "123", "123", false},
+      {"a colour code put in its long form", 0, long_colour, "#4db", false, "#44ddbb", "#4db", "#4db!", true},
+  };
+  ctx->set_record_texts(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    most_characters = c.most_characters;
+    answer = c.answer;
+    text.clear();
+    focus();
+    // What the field shows, every frame, against what its caller keeps.
+    std::size_t most_shown_over = 0;
+    const auto watch = [&] {
+      const std::size_t shown = count(drawn().value_or(""));
+      if (shown > count(text)) most_shown_over = std::max(most_shown_over, shown - count(text));
+    };
+    if (c.pasted) {
+      ImGui::SetCurrentContext(ctx->imgui());
+      ImGui::SetClipboardText(c.typed.c_str());
+      frame({ImGuiKey_V}, true);
+      watch();
+      frame();
+      watch();
+    } else {
+      const char* end = c.typed.data() + c.typed.size();
+      for (const char* at = c.typed.data(); at < end;) {
+        const std::size_t n = character_bytes(at, end);
+        take_typed_text(*ctx, std::string_view(at, n));
+        at += n;
+        frame();
+        watch();
+      }
+    }
+    frame();
+    watch();
+    EXPECT_EQ(text, c.kept);
+    EXPECT_EQ(drawn().value_or(""), c.shown);
+    take_typed_text(*ctx, "!");
+    frame();
+    watch();
+    frame();
+    watch();
+    EXPECT_EQ(text, c.after);
+    EXPECT_EQ(drawn().value_or(""), c.after);
+    if (c.never_more) {
+      EXPECT_EQ(most_shown_over, 0u) << "characters shown past what the caller keeps";
+    }
+    leave();
+  }
+  most_characters = 0;
+  answer = {};
 }
 
 // A place's emoji of several characters (the man mage: mage, joiner, male

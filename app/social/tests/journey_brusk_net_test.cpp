@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <thread>
+#include <variant>
 
 #include "app/tests/journey.h"
 #include "app/tests/program_run.h"
@@ -59,10 +61,15 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   ASSERT_NO_FATAL_FAILURE(sign_in(j, "Open Brusk Net", 60s));
   ASSERT_NO_FATAL_FAILURE(put_away_music_player(j));
 
-  // The window opens on Home's Friends page.
-  j.click("Open Brusk Net");
-  j.need("Close Brusk Net");
-  j.need("Emberwatch", 30s);
+  // The window opens on Home's Friends page. Each click waits for what it
+  // brings, among the window's own controls (Home behind it shows some of
+  // the same labels).
+  const Region net = brusk_net_window();
+  const auto gone = [&](std::string_view label) {
+    return [&net, label = std::string(label)](const Frame& f) { return f.box_of(net) && !f.find_in(net, label); };
+  };
+  j.click_until("open Brusk Net", "Open Brusk Net", showing(net, "Close Brusk Net"));
+  j.wait_for("Emberwatch on the rail", showing(net, "Emberwatch"), 30s);
   const auto shot = [&](std::string_view name) {
     j.wait_until([](const Frame&) { return false; }, 400ms);
     const fs::path p = j.screenshot(name);
@@ -70,7 +77,7 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
     return p;
   };
   shot("friends");
-  j.click("Whispers");
+  j.click_until("the whispers", net, "Whispers", chosen(net, "Whispers"));
   shot("whispers");
 
   // A guild, its looking-for-group channel and a post's Join: the stand-in
@@ -78,14 +85,13 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   // the greeting, so its plate asks for nothing; the board asks for its
   // posts) and one JoinParty; then the card offers Leave.
   const std::size_t mark = recorded_frames(record).size();
-  j.click("Emberwatch");
-  j.need("party-board");
+  j.click_until("Emberwatch's channels", net, "Emberwatch", showing(net, "party-board"));
   shot("guild-general");
-  j.click("party-board");
-  j.need("Join post 12");
+  j.click_until("the party board", net, "party-board", showing(net, "Join post 12"));
   shot("board");
-  j.click("Join post 12");
-  j.need("Leave post 12", 20s);
+  // Joined once: not clicked again while the service answers.
+  j.click_in(net, "Join post 12");
+  j.wait_for("the post joined", showing(net, "Leave post 12"));
   {
     const auto all = recorded_frames(record);
     const std::vector<std::string> sent(all.begin() + static_cast<std::ptrdiff_t>(std::min(mark, all.size())), all.end());
@@ -94,49 +100,43 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
     EXPECT_EQ(sent, expected) << joined(all);
   }
   shot("board-joined");
-  j.click("Post a party");
-  j.need("Cancel");
+  j.click_until("the post editor", net, "Post a party", showing(net, "Cancel"));
   shot("post-editor");
-  j.click("Cancel");
+  j.click_until("the post editor closed", net, "Cancel", gone("Cancel"));
 
   // Rules, then a line in the general channel.
-  j.click("rules");
-  j.need("Accept the rules");
+  j.click_until("the rules", net, "rules", showing(net, "Accept the rules"));
   shot("rules");
-  j.click("Accept the rules");
-  j.wait_until([](const Frame& f) { return f.find("Accept the rules") == nullptr; });
+  j.click_in(net, "Accept the rules");
+  j.wait_for("the rules accepted", gone("Accept the rules"));
   EXPECT_TRUE(was_sent(record, hex_of(protocol::group_request(protocol::AcceptGroupRules{41})))) << joined(recorded_frames(record));
-  j.click("general");
+  j.click_until("the general channel", net, "general", chosen(net, "general"));
   j.type_into("Write a line...", "hello guild");
   j.key("Return");
   const std::string line = hex_of(protocol::group_request(protocol::SayInGroup{41, 1, "hello guild", 0, false}));
   EXPECT_TRUE(j.wait_until([&](const Frame&) { return was_sent(record, line); })) << joined(recorded_frames(record));
   shot("general-line");
-  j.click("events");
-  j.need("New event");
+  j.click_until("the events", net, "events", showing(net, "New event"));
   shot("events");
-  j.click("New event");
-  j.need("Cancel");
+  j.click_until("the event editor", net, "New event", showing(net, "Cancel"));
   shot("event-editor");
-  j.click("Cancel");
-  j.click("heroes");
-  j.need("Applaud moment 300");
+  j.click_until("the event editor closed", net, "Cancel", gone("Cancel"));
+  j.click_until("the hero moments", net, "heroes", showing(net, "Applaud moment 300"));
   shot("hero-moments");
-  j.click("Guild Vault");
+  j.click_until("the guild vault", net, "Guild Vault", chosen(net, "Guild Vault"));
   shot("vault");
 
-  // A member's card, then their profile.
-  j.click("Member Brannoc");
-  j.need("Profile");
+  // A member's card (a second click would fold it), then their profile.
+  j.click_in(net, "Member Brannoc");
+  j.wait_for("Brannoc's card", showing(net, "Profile"));
   shot("player-card");
-  j.click("Profile");
-  j.need("Block", 20s);
+  j.click_until("Brannoc's profile", net, "Profile", showing(net, "Block"));
   shot("other-profile");
   // The window dragged down to its smallest size, where the profile's
   // text is raised the most above the page's scale; then back.
   // The drag goes on once the grip has followed its first step.
   const auto drag_grip = [&](int x, int y) {
-    const auto [gx, gy] = j.frame().centre_of(j.need("Resize Brusk Net"));
+    const auto [gx, gy] = j.frame().centre_of(j.need_in(net, "Resize Brusk Net"));
     const auto moved = [&](const Frame& f) {
       const Widget* grip = f.find("Resize Brusk Net");
       if (!grip) return false;
@@ -147,41 +147,39 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
     return std::pair{gx, gy};
   };
   const auto [grip_x, grip_y] = drag_grip(0, 0);
-  j.need("Block");
+  j.need_in(net, "Block");
   shot("other-profile-smallest");
   drag_grip(grip_x, grip_y);
 
-  // The bell and its notices.
-  j.click("Notices");
-  j.need("Accept notice 1", 10s);
+  // The bell and its notices (the bell opens and folds them).
+  j.click_in(net, "Notices");
+  j.wait_for("the notices", showing("Accept notice 1"), 10s);
   shot("notices");
-  j.click("Notices");
+  j.click_in(net, "Notices");
+  j.wait_for("the notices folded", [](const Frame& f) { return f.find("Accept notice 1") == nullptr; });
 
-  // Revavorore's World room.
-  j.click("Revavorore");
-  j.need("World");
-  j.click("World");
+  // Revavorore's World room, which it opens on.
+  j.click_until("Revavorore's World room", net, "Revavorore", chosen(net, "World"));
   shot("world");
 
   // The own profile and its editor: a showcase moved, then Save.
-  j.click("Brusk Net Home");
-  j.click("My profile");
-  j.need("Edit profile", 20s);
+  j.click_until("Brusk Net's home", net, "Brusk Net Home", showing(net, "My profile"));
+  j.click_until("the own profile", net, "My profile", showing(net, "Edit profile"));
   shot("own-profile");
   drag_grip(0, 0);
-  j.need("Edit profile");
+  j.need_in(net, "Edit profile");
   shot("own-profile-smallest");
   drag_grip(grip_x, grip_y);
-  j.click("Edit profile");
-  j.need("Save", 20s);
+  j.click_until("the profile editor", net, "Edit profile", showing(net, "Your motto"));
   shot("editor");
   j.type_into("Your motto", " Always.");
-  j.click("Move Hero of the Brusk down");
+  // Moved once (its effect is in the draft Save sends, checked there).
+  j.click_in(net, "Move Hero of the Brusk down");
   // Save stands at the editor's foot: scroll the editor down to it.
   // (the talk column lies between the place column and the member list)
-  const Widget column_row = j.need("My profile");
-  const Widget member = j.need("Member Brannoc");
-  const Widget close = j.need("Close Brusk Net");
+  const Widget column_row = j.need_in(net, "My profile");
+  const Widget member = j.need_in(net, "Member Brannoc");
+  const Widget close = j.need_in(net, "Close Brusk Net");
   {
     const auto [lx, ly] = j.frame().centre_of(column_row);
     const auto [rx, ry] = j.frame().centre_of(member);
@@ -202,21 +200,34 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
     j.wait_until([&](const Frame& f) { return save_reached(f) || save_top(f) != before; }, 5s);
   }
   shot("editor-foot");
-  j.click("Save");
+  j.click_in(net, "Save");
   // Save sends the changed look (a profile request, inner kind 2) with the
-  // new motto.
+  // new motto, and Hero of the Brusk moved after Trophies and medals.
   const std::string motto = basics::hex_lower(std::string_view("Hold the gate. Always."));
+  std::optional<protocol::SaveProfile> saved;
   EXPECT_TRUE(j.wait_until([&](const Frame&) {
-    for (const auto& l : recorded_frames(record))
-      if (l.starts_with("0f02") && l.find(motto) != std::string::npos) return true;
+    for (const auto& l : recorded_frames(record)) {
+      if (!l.starts_with("0f02") || l.find(motto) == std::string::npos) continue;
+      const auto bytes = basics::hex_decode(l);
+      if (!bytes) continue;
+      const auto m = protocol::read_client_message(*bytes);
+      const auto* p = m ? std::get_if<protocol::ProfileRequestMessage>(&*m) : nullptr;
+      if (const auto* look = p ? std::get_if<protocol::SaveProfile>(&p->request) : nullptr) saved = *look;
+      return true;
+    }
     return false;
   })) << joined(recorded_frames(record));
-  j.wait_until([](const Frame& f) { return f.find("Edit profile") != nullptr; });
+  ASSERT_TRUE(saved.has_value()) << joined(recorded_frames(record));
+  const auto& order = saved->bytes;
+  const auto hero = std::find(order.begin(), order.end(), 0), trophies = std::find(order.begin(), order.end(), 1);
+  EXPECT_TRUE(hero != order.end() && trophies != order.end() && trophies < hero)
+      << basics::hex_lower(std::string(order.begin(), order.end()));
+  j.wait_for("the profile saved", showing(net, "Edit profile"));
   shot("profile-saved");
 
   // Close: the window is gone.
-  j.click("Close Brusk Net");
-  EXPECT_TRUE(j.wait_until([](const Frame& f) { return f.find("Close Brusk Net") == nullptr; }));
+  j.click_until("Brusk Net closed", net, "Close Brusk Net",
+                [](const Frame& f) { return f.find("Close Brusk Net") == nullptr; });
 }
 
 // A guild line Brusk Net never echoes (the link stalled after the greeting)
@@ -231,14 +242,15 @@ TEST_F(JourneyBruskNet, AGuildLineNeverEchoedShowsAsNotDelivered) {
   Journey j(signed_out_with(*social));
   ASSERT_NO_FATAL_FAILURE(sign_in(j, "Open Brusk Net", 60s));
   ASSERT_NO_FATAL_FAILURE(put_away_music_player(j));
-  j.click("Open Brusk Net");
-  j.need("Emberwatch", 30s);
-  j.click("Emberwatch");
-  j.click("rules");
-  j.need("Accept the rules");
-  j.click("Accept the rules");
-  j.wait_until([](const Frame& f) { return f.find("Accept the rules") == nullptr; });
-  j.click("general");
+  const Region net = brusk_net_window();
+  j.click_until("open Brusk Net", "Open Brusk Net", showing(net, "Close Brusk Net"));
+  j.wait_for("Emberwatch on the rail", showing(net, "Emberwatch"), 30s);
+  j.click_until("Emberwatch's channels", net, "Emberwatch", showing(net, "rules"));
+  j.click_until("the rules", net, "rules", showing(net, "Accept the rules"));
+  j.click_in(net, "Accept the rules");
+  j.wait_for("the rules accepted",
+             [&](const Frame& f) { return f.box_of(net) && !f.find_in(net, "Accept the rules"); });
+  j.click_until("the general channel", net, "general", chosen(net, "general"));
   j.type_into("Write a line...", "gate at nine");
   j.key("Return");
   const auto sent_at = std::chrono::steady_clock::now();

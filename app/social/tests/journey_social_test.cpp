@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -97,7 +99,9 @@ TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
                                          "lfg|C9VE1P|Corvane|Wave 10+|Healer looking for a run"});
   ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start listening";
 
-  Journey j(signed_out_with(*net));
+  Options o = signed_out_with(*net);
+  o.env["BRUSK_TEXT_RECORDS"] = "1";
+  Journey j(o);
   ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   // The friends panel fills and the World room shows its lines.
@@ -164,6 +168,44 @@ TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
   j.click("+ Channels");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Create and invite") != nullptr; })) << j.frame().labels();
   shot(j, "chat-channels");
+  // A channel's name holds 32 characters and its field shows no more: 40
+  // typed, then 40 pasted (twelve of them emoji), show the 32 kept, and the
+  // channel is asked for with the name shown.
+  const auto name_shown = [](const Frame& f) -> std::optional<std::string> {
+    const Widget* w = f.find("Channel name", "text");
+    if (!w) return std::nullopt;
+    for (const auto& t : f.texts) {
+      const float cx = t.x + t.w / 2, cy = t.y + t.h / 2;
+      if (cx >= w->x && cx <= w->x + w->w && cy >= w->y && cy <= w->y + w->h) return t.text;
+    }
+    return std::string();
+  };
+  const std::string typed = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";
+  j.type_into("Channel name", typed);
+  j.wait_for("the typed name shown as the 32 characters kept",
+             [&](const Frame& f) { return name_shown(f) == typed.substr(0, 32); });
+  shot(j, "channel-name-typed");
+  std::string pasted = std::string(28, 'r'), kept;
+  for (int i = 0; i < 12; ++i) pasted += "\xF0\x9F\x94\xA5";  // U+1F525
+  kept = pasted.substr(0, 28 + 4 * 4);
+  j.set_clipboard(pasted);
+  j.key("ctrl+a");
+  j.key("ctrl+v");
+  j.wait_for("the pasted name shown as the 32 characters kept", [&](const Frame& f) { return name_shown(f) == kept; });
+  shot(j, "channel-name-pasted");
+  j.click("Create and invite");
+  const auto created = [&] {
+    for (const auto& line : recorded_frames(record)) {
+      const auto bytes = basics::hex_decode(line);
+      if (!bytes) continue;
+      const auto m = protocol::read_client_message(*bytes);
+      const auto* c = m ? std::get_if<protocol::ChannelRequestMessage>(&*m) : nullptr;
+      if (const auto* made = c ? std::get_if<protocol::CreateChannel>(&c->request) : nullptr) return made->name;
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return !created().empty(); })) << "no channel asked for";
+  EXPECT_EQ(created(), kept);
   j.key("Escape");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Create and invite") == nullptr; }));
 
@@ -260,9 +302,11 @@ TEST_F(JourneySocial, ListenTogetherParty) {
   const std::string solo = music_line(j, "choice");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Online") != nullptr; }, 30s)) << j.frame().labels();
 
-  // A party from the library's Listen Together section.
+  // A party from the library's Listen Together section (the Library button
+  // opens and folds the library: clicked once).
   j.click("Library");
-  j.click("Listen Together");
+  j.wait_for("the music library", showing("Listen Together"));
+  j.click_until("the Listen Together section", "Listen Together", showing("Start a party"));
   j.click("Start a party");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Leave") && f.find("Rook (host) (you)"); }))
       << j.frame().labels();
@@ -449,11 +493,11 @@ TEST_F(JourneySocial, AWordOfTwentyThousandCharactersInARowAndAWhisper) {
 
   // Brusk Net's whispers list, then the conversation there.
   ASSERT_TRUE(put_away_music_player(j)) << j.frame().labels();
-  j.click("Open Brusk Net");
-  j.need("Close Brusk Net");
-  j.click("Whispers");
+  const Region window = brusk_net_window();
+  j.click_until("open Brusk Net", "Open Brusk Net", showing(window, "Close Brusk Net"));
   const std::string preview = "Brannoc: " + word;
-  Widget row = j.need(preview);
+  j.click_until("the whispers", window, "Whispers", showing(window, preview));
+  Widget row = j.need_in(window, preview);
   // The row is as wide as its whole line; the part its list lets be seen
   // holds the word.
   EXPECT_TRUE(j.wait_until([&](const Frame& f) {
@@ -637,11 +681,11 @@ TEST_F(JourneySocial, ARoomRowTooLargeToReadIsLeftOutAndTheRoomGoesOn) {
       << j.frame().labels();
   shot(j, "row-left-out");
   // The Brusk Net window's World page says so too.
-  j.click("Open Brusk Net");
-  j.need("Revavorore", 30s);
-  j.click("Revavorore");
-  j.need("World");
-  j.click("World");
+  const Region window = brusk_net_window();
+  j.click_until("open Brusk Net", "Open Brusk Net", showing(window, "Close Brusk Net"));
+  j.wait_for("Revavorore on the rail", showing(window, "Revavorore"), 30s);
+  // Revavorore opens on its World room.
+  j.click_until("Revavorore's World room", window, "Revavorore", chosen(window, "World"));
   ASSERT_TRUE(j.wait_until([&](const Frame& f) {
     return std::count_if(f.widgets.begin(), f.widgets.end(), [](const Widget& w) {
              return w.label == "A line too long to show was left out.";

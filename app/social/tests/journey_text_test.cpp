@@ -112,6 +112,8 @@ TEST_F(JourneyText, EmojiAndAccentsTypedPastedAndPickedReachTheServicesWhole) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Search emoji") != nullptr; })) << j.frame().labels();
   j.type_into("Search emoji", "thumbs up");
   j.click(":thumbsup: thumbs up");
+  j.wait_for("the picked emoji in the box",
+             [&](const Frame& f) { return painted(f, kMoon + kThumbs + " " + kThumbs); });
   j.screenshot("emoji-picked");
   j.key("Escape");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Search emoji") == nullptr; }));
@@ -214,16 +216,19 @@ TEST_F(JourneyText, LongNamesKeepTheirButtonsInPlaceAndALongLinkWraps) {
   }, 30s)) << j.frame().labels().size();
   j.screenshot("column-long-name-and-link");
 
-  // The Brusk Net window's Friends page.
-  j.click("Open Brusk Net");
-  const Widget close = j.need("Close Brusk Net");
-  j.click("Friends");
-  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.find("Whisper " + name) && f.find("Decline"); }))
-      << j.frame().labels().size();
+  // The Brusk Net window, which opens on its Friends page; what is looked
+  // for there is looked for among its own controls, not Home's behind it.
+  const Region window = brusk_net_window();
+  j.click_until("open Brusk Net", "Open Brusk Net", showing(window, "Close Brusk Net"));
+  const Widget close = j.need_in(window, "Close Brusk Net");
+  j.wait_for("Brusk Net's Friends page", chosen(window, "Friends"));
+  j.wait_for("the long names' rows on Brusk Net's Friends page", [&](const Frame& f) {
+    return f.find_in(window, "Whisper " + name) && f.find_in(window, "Decline");
+  });
   {
     const Frame f = j.frame();
     const float right = close.x + close.w;
-    const Widget* whisper = f.find("Whisper " + name);
+    const Widget* whisper = f.find_in(window, "Whisper " + name);
     EXPECT_LE(whisper->x + whisper->w, right) << whisper->x;
     EXPECT_LE(name_end_in(f, start, whisper->y - 2, whisper->y + whisper->h + 2), whisper->x);
     for (const auto& w : f.widgets) {
@@ -238,11 +243,10 @@ TEST_F(JourneyText, LongNamesKeepTheirButtonsInPlaceAndALongLinkWraps) {
   j.screenshot("brusk-net-friends-long-name");
 
   // Brusk Net's World page: the link over several lines inside the window.
-  j.click("Revavorore");
-  j.need("World");
-  j.click("World");
+  // Revavorore opens on its World room.
+  j.click_until("Revavorore's World room", window, "Revavorore", chosen(window, "World"));
   ASSERT_TRUE(j.wait_until([&](const Frame& f) {
-    const Widget* field = f.find("Write a line...");
+    const Widget* field = f.find_in(window, "Write a line...");
     return field && lines_inside(f, link_start, field->x, close.x + close.w) >= 2;
   }, 20s)) << j.frame().labels().size();
   j.screenshot("brusk-net-world-long-link");
