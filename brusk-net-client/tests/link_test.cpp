@@ -15,6 +15,7 @@
 #include "brusk-net-client/social_address.h"
 #include "brusk-net-client/social_link.h"
 #include "brusk-net-client/social_poll.h"
+#include "brusk-net-client/talk_queries.h"
 #include "brusk-net-client/talk_state.h"
 #include "brusk-net-client/tests/stand_in.h"
 #include "brusk-pass/text.h"
@@ -548,6 +549,140 @@ TEST(LinkThread, AMessageOverTheCapIsToldAsSuchHoweverThePeerEndsTheLink) {
                   std::string::npos)
             << log;
       }
+}
+
+// The whisper lines the interface was handed so far.
+std::size_t whispers_seen(const Harness& h) {
+  return static_cast<std::size_t>(std::count_if(h.seen.begin(), h.seen.end(), [](const LinkEvent& e) {
+    const auto* m = std::get_if<LinkMessage>(&e);
+    return m && std::holds_alternative<WhisperLine>(m->message);
+  }));
+}
+
+const std::vector<std::pair<std::string, std::string>> kLinkEndings = {{"ends TLS", "end"},
+                                                                        {"drops the socket", "hangup"}};
+
+// Brusk Net greets every link with a whisper history of 250 lines from one
+// friend, more than a conversation keeps. Five times the link ends right
+// after the greeting and comes back. Over TLS and plain, whichever way the
+// service ends it, the conversation holds the last 200 lines once, and its
+// count never exceeds what it shows: 200 at sign-in, and no more after.
+TEST(LinkThread, AWhisperHistoryLongerThanAConversationIsShownOnceOverSixLinks) {
+  const TestAuthority authority;
+  ASSERT_TRUE(authority.made());
+  for (const bool secure : {false, true})
+    for (const auto& [how, ending] : kLinkEndings) {
+      SCOPED_TRACE(fmt::format("{}, the service {}", secure ? "over TLS" : "plain", how));
+      TempFolder dir;
+      std::vector<std::string> args;
+      for (int i = 0; i < 250; ++i) args.insert(args.end(), {"--whisper-line", fmt::format("F1|Fen|line {}", i)});
+      const auto ends = write_script(dir.path(), "ends", {"expect 0001", "greet", "expect 0a00", ending});
+      for (int link = 0; link < 5; ++link) args.insert(args.end(), {"--script", ends});
+      args.insert(args.end(), {"--script", write_script(dir.path(), "stays", {"expect 0001", "greet"})});
+      if (secure) for (const auto& a : authority.serving()) args.push_back(a);
+      StandIn server(args);
+      Harness h(server.port(), quick(), milliseconds(45'000), secure ? authority.trusting() : nullptr);
+      std::size_t most_lines = 0;
+      std::uint64_t most_counted = 0;
+      ASSERT_TRUE(h.pump([&] {
+        const auto& model = h.state.model;
+        if (auto c = model.conversations.find("F1"); c != model.conversations.end())
+          most_lines = std::max(most_lines, c->second.size());
+        if (auto u = model.unread.find("F1"); u != model.unread.end()) most_counted = std::max(most_counted, u->second);
+        return h.connections() == 6 && whispers_seen(h) == 6 * 250u;
+      }, milliseconds(15000))) << h.connections() << " links, " << whispers_seen(h) << " whispers";
+      h.stop();
+      const auto& lines = h.state.model.conversations.at("F1");
+      ASSERT_EQ(lines.size(), 200u);
+      for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].text, fmt::format("line {}", 50 + i));
+      EXPECT_EQ(h.state.model.unread.at("F1"), 200u);
+      EXPECT_EQ(most_lines, 200u);
+      EXPECT_EQ(most_counted, 200u);
+    }
+}
+
+// A friend's "ok" twice in one second and the player's own "hi" twice (both
+// echoed) are two lines each, counted as two. The next link's greeting
+// repeats all four and adds none; what the friend writes after it does.
+TEST(LinkThread, TwoEqualWhispersInOneSecondAreTwoLinesOverEveryLink) {
+  const TestAuthority authority;
+  ASSERT_TRUE(authority.made());
+  const std::uint64_t now = static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const std::string ok = "send " + hex(WhisperLine{"F1", "Fen", "ok", now, false});
+  const std::string hi = "send " + hex(WhisperLine{"F1", "Fen", "hi", now, true});
+  for (const bool secure : {false, true})
+    for (const auto& [how, ending] : kLinkEndings) {
+      SCOPED_TRACE(fmt::format("{}, the service {}", secure ? "over TLS" : "plain", how));
+      TempFolder dir;
+      const auto first = write_script(dir.path(), "first", {"expect 0001", "greet", ok, ok, hi, hi, "expect 0a00", ending});
+      const auto second = write_script(
+          dir.path(), "second",
+          {"expect 0001", "greet", ok, ok, hi, hi, "send " + hex(WhisperLine{"F1", "Fen", "ok", now + 1, false})});
+      std::vector<std::string> args{"--script", first, "--script", second};
+      if (secure) for (const auto& a : authority.serving()) args.push_back(a);
+      StandIn server(args);
+      Harness h(server.port(), quick(), milliseconds(45'000), secure ? authority.trusting() : nullptr);
+      ASSERT_TRUE(h.pump([&] { return h.connections() == 2 && whispers_seen(h) == 9u; }));
+      h.stop();
+      std::vector<std::pair<std::string, bool>> rows;
+      for (const auto& l : h.state.model.conversations.at("F1")) rows.emplace_back(l.text, l.mine);
+      EXPECT_EQ(rows, (std::vector<std::pair<std::string, bool>>{
+                          {"ok", false}, {"ok", false}, {"hi", true}, {"hi", true}, {"ok", false}}));
+      EXPECT_EQ(h.state.model.unread.at("F1"), 3u);
+    }
+}
+
+// The player's line in the demo guild's "general" channel, as the window
+// sends it: remembered as the channel's composer text until it comes back.
+void say_in_guild(Harness& h, const std::string& text) {
+  const auto request = request_from_action(say_in_group_channel(h.state.talk.pending, GroupKey{41, GroupKind::Guild}, 1, text));
+  ASSERT_TRUE(request.has_value());
+  h.requests->send(*request);
+}
+
+// The id of the line with this text in that channel, once it shows and its
+// composer text is gone; none before.
+std::optional<std::uint64_t> shown_guild_line(const Harness& h, const std::string& text) {
+  const auto key = TalkKey::group_channel(1, 41, GroupKind::Guild);
+  const auto store = h.state.talk.lines.find(key);
+  if (store == h.state.talk.lines.end() || h.state.talk.pending.contains(key)) return std::nullopt;
+  for (std::size_t i = 0; i < store->second.lines.size() && i < store->second.line_ids.size(); ++i)
+    if (store->second.lines[i].text == text) return store->second.line_ids[i];
+  return std::nullopt;
+}
+
+// The launcher takes a guild line in only once by its id. Brusk Net numbers
+// them for the player, so the player's line said after the link came back,
+// and after Brusk Net itself started again from its kept world, shows like
+// the first one, and each frees its composer.
+TEST(LinkThread, GuildLinesSaidAfterAReconnectOrARestartShow) {
+  TempFolder dir;
+  const std::string kept = (dir.path() / "social-state.txt").string();
+  const auto once = write_script(dir.path(), "once", {"greet", "serve 1", "end"});
+  const auto stays = write_script(dir.path(), "stays", {"greet", "serve"});
+  std::vector<std::uint64_t> ids;
+  auto say_and_see = [&](Harness& h, const std::string& text) {
+    ASSERT_TRUE(h.pump([&] { return h.state.talk.connected && !h.state.talk.places.empty(); }));
+    say_in_guild(h, text);
+    ASSERT_TRUE(h.pump([&] { return shown_guild_line(h, text).has_value(); })) << text;
+    ids.push_back(*shown_guild_line(h, text));
+  };
+  {
+    StandIn server({"--demo", "--keep-state", kept, "--script", once, "--script", stays});
+    Harness h(server.port(), quick());
+    ASSERT_NO_FATAL_FAILURE(say_and_see(h, "before the link drops"));
+    ASSERT_TRUE(h.pump([&] { return h.connections() == 2; }));
+    ASSERT_NO_FATAL_FAILURE(say_and_see(h, "after it came back"));
+  }
+  {
+    StandIn server({"--demo", "--keep-state", kept});
+    Harness h(server.port(), quick());
+    ASSERT_NO_FATAL_FAILURE(say_and_see(h, "after Brusk Net started again"));
+  }
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_LT(ids[0], ids[1]);
+  EXPECT_LT(ids[1], ids[2]);
 }
 
 // A link that held a minute starts the waits again at 2 s.

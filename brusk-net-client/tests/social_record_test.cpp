@@ -2,6 +2,11 @@
 // channel news (the Brusk Net window's copy), profile replies and room lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
+#include <fmt/format.h>
+
 #include "brusk-net-client/social_model.h"
 #include "brusk-net-client/social_poll.h"
 #include "brusk-net-client/talk_state.h"
@@ -64,14 +69,15 @@ TEST(SocialRecord, WhispersKeep200LinesAndCountWhatIsNotInView) {
   for (int i = 0; i < 201; ++i) apply(m, whisper("A1", std::to_string(i)));
   ASSERT_EQ(m.conversations.at("A1").size(), 200u);
   EXPECT_EQ(m.conversations.at("A1").front().text, "1");
-  EXPECT_EQ(m.unread.at("A1"), 201u);
+  // The line trimmed away unread is not counted: the count is what shows.
+  EXPECT_EQ(m.unread.at("A1"), 200u);
 
   apply(m, whisper("A1", "mine", true));
   const ChatLine& own = m.conversations.at("A1").back();
   EXPECT_EQ(own.sender, "ME");
   EXPECT_EQ(own.sender_display, "nick");
   EXPECT_TRUE(own.mine);
-  EXPECT_EQ(m.unread.at("A1"), 201u);
+  EXPECT_EQ(m.unread.at("A1"), 199u);  // one of Ann's lines made room for it
 
   SocialModel n;
   apply(n, whisper("A1", "x"), PlaceKey::whispers("A1"));
@@ -112,6 +118,138 @@ TEST(SocialRecord, TheWhisperHistoryOfEachLinkIsKeptOnceAndCountedOnce) {
   apply(m, WhisperLine{"H1", "Hollis", "On my way", 1100, false});
   EXPECT_EQ(m.conversations.at("H1").size(), 5u);
   EXPECT_EQ(m.unread.at("H1"), 1u);
+}
+
+WhisperLine from(std::string text, std::uint64_t time, bool mine = false) {
+  return WhisperLine{"F1", "Fen", std::move(text), time, mine};
+}
+
+// The service's whisper history with one friend: more lines than a
+// conversation keeps, in time order. Each case dates them its own way.
+std::vector<WhisperLine> long_history(std::uint64_t (*time_of)(int), int lines = 250) {
+  std::vector<WhisperLine> out;
+  // Some texts come back: equal lines of one second are lines of their own.
+  for (int i = 0; i < lines; ++i) out.push_back(from(fmt::format("line {}", i % 230), time_of(i), i % 7 == 0));
+  return out;
+}
+
+void greet(SocialModel& m, const std::vector<WhisperLine>& history) {
+  apply(m, Welcome{"ME", "nick"});
+  for (const auto& line : history) apply(m, line);
+}
+
+// The lines a conversation holds, as (text, time, mine).
+std::vector<std::tuple<std::string, std::uint64_t, bool>> rows(const SocialModel& m, const std::string& code = "F1") {
+  std::vector<std::tuple<std::string, std::uint64_t, bool>> out;
+  if (m.conversations.contains(code))
+    for (const auto& l : m.conversations.at(code)) out.emplace_back(l.text, l.line_value, l.mine);
+  return out;
+}
+
+// A history longer than a conversation keeps, greeted at sign-in and at
+// every reconnect: the first link shows its last 200 lines and counts the
+// friend's among them; no later link adds or counts one, whether the lines
+// are a second apart, all of one second, or a few to a second.
+TEST(SocialRecord, AHistoryLongerThanAConversationIsShownOnceWhateverItsTimes) {
+  struct Case {
+    const char* name;
+    std::uint64_t (*time_of)(int);
+  };
+  const Case cases[] = {
+      {"a second apart", [](int i) { return std::uint64_t(5000 + i); }},
+      {"one second", [](int) { return std::uint64_t(5000); }},
+      {"three to a second", [](int i) { return std::uint64_t(5000 + i / 3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto history = long_history(c.time_of);
+    SocialModel m;
+    greet(m, history);
+    const auto first = rows(m);
+    ASSERT_EQ(first.size(), kConversationLines);
+    EXPECT_EQ(std::get<0>(first.back()), std::string(history.back().text));
+    const auto theirs = static_cast<std::uint64_t>(
+        std::count_if(first.begin(), first.end(), [](const auto& r) { return !std::get<2>(r); }));
+    EXPECT_EQ(m.unread.at("F1"), theirs);
+    for (int link = 0; link < 5; ++link) {
+      greet(m, history);
+      EXPECT_EQ(rows(m), first) << "link " << link + 2;
+      EXPECT_EQ(m.unread.at("F1"), theirs) << "link " << link + 2;
+    }
+    // Read, and greeted again: nothing new to count.
+    m.unread.erase("F1");
+    greet(m, history);
+    EXPECT_FALSE(m.unread.contains("F1"));
+    // What came while the link was down follows the history, and counts.
+    auto longer = history;
+    longer.push_back(from("while you were away", 9000));
+    longer.push_back(from("while you were away", 9000));
+    greet(m, longer);
+    EXPECT_EQ(rows(m).size(), kConversationLines);
+    EXPECT_EQ(std::get<0>(rows(m).back()), "while you were away");
+    EXPECT_EQ(std::get<0>(rows(m)[kConversationLines - 2]), "while you were away");
+    EXPECT_EQ(m.unread.at("F1"), 2u);
+    greet(m, longer);
+    EXPECT_EQ(m.unread.at("F1"), 2u);
+  }
+}
+
+// Lines that come live are each shown and counted, however alike: a
+// friend's "ok" twice in one second, the player's own "hi" twice. The next
+// link's greeting repeats them, two for two, and adds none; a third "ok" of
+// that second in it (written while the link was down) is the one new line.
+TEST(SocialRecord, LiveWhispersAreNeverMergedAndTheirHistoryIsMatchedOneForOne) {
+  SocialModel m;
+  apply(m, Welcome{"ME", "nick"});
+  const std::vector<WhisperLine> said = {from("ok", 700), from("ok", 700), from("hi", 700, true), from("hi", 700, true)};
+  for (const auto& line : said) apply(m, line);
+  using Row = std::tuple<std::string, std::uint64_t, bool>;
+  const std::vector<Row> expected = {{"ok", 700, false}, {"ok", 700, false}, {"hi", 700, true}, {"hi", 700, true}};
+  EXPECT_EQ(rows(m), expected);
+  EXPECT_EQ(m.unread.at("F1"), 2u);
+
+  greet(m, said);
+  EXPECT_EQ(rows(m), expected);
+  EXPECT_EQ(m.unread.at("F1"), 2u);
+
+  auto with_third = said;
+  with_third.insert(with_third.begin() + 2, from("ok", 700));
+  greet(m, with_third);
+  auto three = expected;
+  three.emplace_back("ok", 700, false);
+  EXPECT_EQ(rows(m), three);
+  EXPECT_EQ(m.unread.at("F1"), 3u);
+  greet(m, with_third);
+  EXPECT_EQ(rows(m), three);
+
+  // On a link that stays, the same words again are new lines.
+  apply(m, from("ok", 700));
+  apply(m, from("ok", 701));
+  EXPECT_EQ(rows(m).size(), 7u);
+  EXPECT_EQ(m.unread.at("F1"), 5u);
+
+  // Without a greeting at all (no Welcome yet), every line is live.
+  SocialModel fresh;
+  for (int i = 0; i < 3; ++i) apply(fresh, from("ok", 700));
+  EXPECT_EQ(rows(fresh).size(), 3u);
+}
+
+// A conversation the player cleared stays clear when the next link repeats
+// its history; a new line opens it again with that line alone.
+TEST(SocialRecord, AClearedConversationIsNotFilledAgainByTheHistory) {
+  const std::vector<WhisperLine> history = {from("one", 100), from("two", 101)};
+  SocialModel m;
+  greet(m, history);
+  m.conversations.erase("F1");
+  m.unread.erase("F1");
+  greet(m, history);
+  EXPECT_FALSE(m.conversations.contains("F1"));
+  EXPECT_FALSE(m.unread.contains("F1"));
+  auto more = history;
+  more.push_back(from("three", 102));
+  greet(m, more);
+  EXPECT_EQ(rows(m), (std::vector<std::tuple<std::string, std::uint64_t, bool>>{{"three", 102, false}}));
+  EXPECT_EQ(m.unread.at("F1"), 1u);
 }
 
 TEST(SocialRecord, ServiceWordsAndFavourites) {

@@ -92,6 +92,7 @@ std::string write_kept_state(const KeptState& s) {
   out += "guild-events " + hex_of(Talk{GroupEvents{kGuildId, g.events}}) + "\n";
   out += "guild-moments " + hex_of(Talk{GroupEntries{kGuildId, g.moments}}) + "\n";
   out += fmt::format("guild-next {}\n", g.next_id);
+  out += fmt::format("next-line {}\n", s.next_line);
   OwnProfileReply profile;
   profile.first_text = g.portrait;
   profile.second_text = g.banner;
@@ -152,9 +153,9 @@ std::expected<KeptState, std::string> read_kept_state(std::string_view text) {
           if (l) s.channels = l->channels;
           return l != nullptr;
         });
-      } else if (key == "next-channel" || key == "guild-next") {
+      } else if (key == "next-channel" || key == "guild-next" || key == "next-line") {
         if (auto n = number_of(v)) {
-          (key == "next-channel" ? s.next_channel : s.guild.next_id) = *n;
+          (key == "next-channel" ? s.next_channel : key == "guild-next" ? s.guild.next_id : s.next_line) = *n;
           ok = true;
         }
       } else if (key == "guild-rules") {

@@ -3,7 +3,8 @@
 // next start goes on from it, as the service keeps a player's world from one
 // day to the next: friends and friend requests, favourites, blocked players,
 // chat channels, the guild's boards (party posts, events, Hero moments, the
-// rules accepted), the own profile, and the World and LFG rooms' lines
+// rules accepted), the own profile, the next guild or channel line's id, and
+// the World and LFG rooms' lines
 // (the player's own and the seeded ones, with their times, so the order of
 // the times holds on the next start). A Listen Together party is not kept: the service ends
 // it when its last listener's link goes.
@@ -54,6 +55,9 @@ struct KeptState {
   std::uint64_t next_channel = 20;
   KeptGuild guild;
   std::vector<KeptRoomLine> world, lfg;  // in the rooms' order
+  // The id of the next guild or channel line: each line's id is new to the
+  // player, whatever connection or start it is said on.
+  std::uint64_t next_line = 100;
   bool operator==(const KeptState&) const = default;
 };
 

@@ -22,10 +22,12 @@
 // --script: the steps of a connection after the upgrade; the k-th
 //   connection runs the k-th script (the last one repeats). Steps, one a line:
 //   send HEX | send-text TEXT | send-size N | send-part N K | expect HEX |
-//   sleep MS | greet | close | end | hangup | stall | serve. Without a script
-//   a connection greets and serves. "greet" sends the greeting a connection
-//   without a script gets; "end" ends TLS with its close notification, then
-//   closes the socket, where "hangup" just drops it.
+//   sleep MS | greet | close | end | hangup | stall | serve [N]. Without a
+//   script a connection greets and serves. "greet" sends the greeting a
+//   connection without a script gets; "end" ends TLS with its close
+//   notification, then closes the socket, where "hangup" just drops it.
+//   "serve N" serves until it has answered N guild or channel lines, then
+//   goes on with the next step.
 //   After its last step a connection records what the client sends (pings
 //   as "ping") until the client leaves.
 // --demo: a connection without a script greets the demo player and hands
@@ -38,7 +40,9 @@
 //   the new lists, as the service does (friends.h). The friends, channels,
 //   guild boards and profile are the player's, not the connection's: what
 //   one connection changed (a request accepted, a favourite) the next one is
-//   greeted with.
+//   greeted with. Guild and channel lines are numbered once for the player,
+//   never again on a later connection or (with --keep-state) a later start:
+//   the launcher drops a line whose id it has seen.
 // --friend, --friend-request: one more online friend, or one more request,
 //   in the player's lists (after the demo's own).
 // --player-name: the demo player's name (Rook without it), as the account
@@ -308,6 +312,7 @@ struct PlayerWorld {
   std::optional<sis::DemoGuild> guild;
   std::vector<RoomRow> world, lfg;
   std::uint64_t next_room_id = 1;
+  std::uint64_t next_line = 100;  // guild and channel lines
   std::optional<sis::KeptState> loaded;  // read at the start, restored on first use
   bool may_save = true;
   std::string last_written;
@@ -336,6 +341,7 @@ void save_world(PlayerWorld& w) {
   state.guild = w.guild->kept();
   state.world = kept_lines(w.world);
   state.lfg = kept_lines(w.lfg);
+  state.next_line = w.next_line;
   std::string text = sis::write_kept_state(state);
   if (text == w.last_written) return;
   if (auto saved = sis::save_kept_state(g_options.state_file, state); !saved) {
@@ -386,15 +392,27 @@ auto with_player(Use&& use) {
   }
 }
 
-// The demo service: answers what the launcher sends.
-void serve(Conn& c) {
+// The id of a new guild or channel line.
+std::uint64_t take_line_id() {
+  PlayerWorld& w = player_world();
+  std::lock_guard hold(w.lock);
+  ensure_player(w);
+  const std::uint64_t id = w.next_line++;
+  save_world(w);
+  return id;
+}
+
+// The demo service: answers what the launcher sends, until the client
+// leaves (false) or, with `lines`, until it has answered that many guild or
+// channel lines (true).
+bool serve(Conn& c, std::size_t lines = 0) {
   const std::string code(kDemoCode), name(g_options.name);
-  std::uint64_t next_line = 100;
+  std::size_t answered = 0;
   sis::PartyService party(name);
   if (g_options.demo) {
     const auto greeting = with_player([](Player& p) { return p.guild.greeting(); });
     for (const auto& m : greeting)
-      if (!c.send_frame(0x2, write_server_message(m))) return;
+      if (!c.send_frame(0x2, write_server_message(m))) return false;
   }
   // Answers that come a moment later, as a person's would.
   std::vector<std::pair<std::chrono::steady_clock::time_point, ServerMessage>> later;
@@ -404,19 +422,19 @@ void serve(Conn& c) {
     if (!c.readable(100)) {
       const auto now = std::chrono::steady_clock::now();
       for (const auto& m : party.tick(now))
-        if (!c.send_frame(0x2, write_server_message(m))) return;
+        if (!c.send_frame(0x2, write_server_message(m))) return false;
       while (!later.empty() && later.front().first <= now) {
-        if (!c.send_frame(0x2, write_server_message(later.front().second))) return;
+        if (!c.send_frame(0x2, write_server_message(later.front().second))) return false;
         later.erase(later.begin());
       }
       continue;
     }
     auto frame = c.read_frame();
-    if (!frame) return;
+    if (!frame) return false;
     auto [opcode, payload] = *frame;
     if (opcode == 0x8) {
       c.send_frame(0x8, {});
-      return;
+      return false;
     }
     if (opcode == 0x9) {
       c.send_frame(0xA, payload);
@@ -427,7 +445,7 @@ void serve(Conn& c) {
     if (!m) continue;
     if (auto* t = std::get_if<TogetherRequestMessage>(&*m)) {
       for (const auto& r : party.on_request(t->request, std::chrono::steady_clock::now()))
-        if (!c.send_frame(0x2, write_server_message(r))) return;
+        if (!c.send_frame(0x2, write_server_message(r))) return false;
       continue;
     }
     std::vector<ServerMessage> replies;
@@ -444,7 +462,8 @@ void serve(Conn& c) {
         replies.push_back(Channel{history});
       } else if (auto* say = std::get_if<SayInChannel>(&ch->request)) {
         replies.push_back(
-            Channel{ChannelLineAdded{ChannelLine{say->channel, next_line++, now_seconds(), code, name, say->text}}});
+            Channel{ChannelLineAdded{ChannelLine{say->channel, take_line_id(), now_seconds(), code, name, say->text}}});
+        ++answered;
       }
     } else if (auto* w = std::get_if<Whisper>(&*m)) {
       const auto [known, online] = with_player([&](Player& p) {
@@ -466,19 +485,21 @@ void serve(Conn& c) {
         GroupLine line;
         line.group_id = say->group;
         line.channel_id = say->channel;
-        line.line_id = next_line++;
+        line.line_id = take_line_id();
         line.time = now_seconds();
         line.sender = code;
         line.sender_name = name;
         line.text = say->text;
         replies.push_back(Talk{LineAdded{line}});
+        ++answered;
       }
     }
     if (g_options.demo)
       for (auto& reply : with_player([&](Player& p) { return p.guild.answer(*m, now_seconds()); }))
         replies.push_back(std::move(reply));
     for (const auto& reply : replies)
-      if (!c.send_frame(0x2, write_server_message(reply))) return;
+      if (!c.send_frame(0x2, write_server_message(reply))) return false;
+    if (lines > 0 && answered >= lines) return true;
   }
 }
 
@@ -577,6 +598,7 @@ void load_world() {
     if (loaded.problem) std::fprintf(stderr, "stand-in-social: %s\n", loaded.problem->c_str());
     w.may_save = loaded.may_save;
     if (loaded.state) {
+      w.next_line = loaded.state->next_line;
       kept_world = loaded.state->world;
       kept_lfg = loaded.state->lfg;
       w.loaded = std::move(loaded.state);
@@ -690,8 +712,11 @@ void run_script(Conn& c, const std::vector<std::string>& steps) {
       std::this_thread::sleep_for(std::chrono::seconds(60));
       return;
     } else if (word == "serve") {
-      serve(c);
-      return;
+      if (arg.empty()) {
+        serve(c);
+        return;
+      }
+      if (!serve(c, std::stoul(arg))) return;
     }
   }
   // After the script: keep reading (and recording) until the client leaves.

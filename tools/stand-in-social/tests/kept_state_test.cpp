@@ -50,6 +50,7 @@ KeptState odd_state() {
   event.title = "Gate run";
   s.guild.events = {event};
   s.guild.next_id = 1002;
+  s.next_line = 731;
   s.guild.motto = "Hold | the gate.";
   s.guild.blocks = {ProfileBlock{2}, ProfileBlock{0}};
   s.guild.audiences.fill(Choice<3>{2});
@@ -85,6 +86,7 @@ TEST(KeptState, RefusesWhatItDidNotWriteAndNamesTheLine) {
       {header + "next-channel 12a\n", "line 2 does not read"},
       {header + "next-channel 99999999999999999999999\n", "line 2 does not read"},
       {header + "guild-rules 2\n", "line 2 does not read"},
+      {header + "next-line -1\n", "line 2 does not read"},
       {header + "room world 1 2 aa bb\n", "line 2 does not read"},
       {header + "room chat 1 2 - - - -\n", "line 2 does not read"},
       {header + "something 00\n", "line 2 does not read"},
