@@ -37,34 +37,82 @@ Color32 colour_of(std::string_view code, Color32 fallback) {
   return Color32::rgb(byte(c.r), byte(c.g), byte(c.b));
 }
 
+// The share of its row's first line a sender's name too long for the line
+// is cut to.
+constexpr float kNameShare = 0.6f;
+
+// A row as it is shaped once: its clock, its sender's name (on the row's
+// first line, cut with "…" where the line is too short for it, so that the
+// message always starts there) and the rest, ": " and the message; and
+// their places at the last width the row was drawn at.
+struct CachedRow {
+  look::GalleyPtr clock;  // none without one
+  std::string sender;
+  float font_size = 0;
+  Color32 sender_colour;
+  ShapedText rest;
+  float width = -1;
+  EmojiLabel name;
+  float name_x = 0;
+  PlacedText placed;  // the rest's
+
+  void place(const look::UiContext& ctx, float w) {
+    if (w == width) return;
+    width = w;
+    name_x = clock ? clock->size.x : 0;
+    const float colon = rest.atoms.empty() ? 0 : rest.atoms.front().width;
+    // A name too long for the line gives up part of it, so that the message
+    // starts on the first line too.
+    const float line = std::max(w - name_x - colon, 0.0f);
+    name = emoji_label_within(ctx, sender, font_size, sender_colour, line);
+    if (name.size().x >= line) name = emoji_label_within(ctx, sender, font_size, sender_colour, line * kNameShare);
+    placed = place_text(rest, w, name_x + name.size().x);
+  }
+  void paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec2 origin) const {
+    const float line_h = rest.line_height;
+    if (clock) painter.galley({origin.x, origin.y + (line_h - clock->size.y) / 2}, *clock);
+    name.paint(painter, emoji, {origin.x + name_x, origin.y + (line_h - name.size().y) / 2});
+    paint_text(painter, emoji, rest, placed, origin);
+  }
+};
+
+ShapedCache<CachedRow>& row_cache() {
+  static ShapedCache<CachedRow> cache;
+  return cache;
+}
+
 // The row of a line whose sender and text are already cut for showing.
-ShapedText shape_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line, std::string_view sender,
-                     std::string_view text, std::int64_t offset, float font_size) {
+CachedRow shape_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line, std::string_view sender,
+                    std::string_view text, std::int64_t offset, float font_size) {
   const ChatPrefs& p = look.prefs;
-  Shaper shaper(ctx, font_size);
+  CachedRow row;
+  row.font_size = font_size;
   if (p.reading.timestamps && line.line_value != 0)
-    shaper.text(fmt::format("[{}] ", clock_text(line.line_value, offset)), FontId::proportional(font_size - 1),
-                palette::kMuted);
-  const Color32 sender_colour = line.mine ? colour_of(p.look.name_color, kOwnGreen) : palette::kGold;
+    row.clock = look::layout_text(ctx, fmt::format("[{}] ", clock_text(line.line_value, offset)),
+                                  FontId::proportional(font_size - 1), palette::kMuted);
+  row.sender_colour = line.mine ? colour_of(p.look.name_color, kOwnGreen) : palette::kGold;
+  row.sender = line.mine ? std::string("You") : std::string(sender);
   const Color32 message_colour = line.mine ? colour_of(p.look.message_color, palette::kParchment) : palette::kParchment;
-  shaper.text(fmt::format("{}: ", line.mine ? std::string_view("You") : sender), FontId::proportional(font_size),
-              sender_colour);
+  Shaper shaper(ctx, font_size);
+  shaper.text(": ", FontId::proportional(font_size), row.sender_colour);
   const std::string message = (line.mine || !p.reading.hide_swears) ? std::string(text) : masked_message(text);
   const auto link = find_party_link(message);
   if (!link) {
     shaper.message(message, font_size, message_colour);
-    return shaper.finish({});
+    row.rest = shaper.finish({});
+    return row;
   }
   const std::string_view m = message;
   shaper.message(m.substr(0, link->start), font_size, message_colour);
   const std::string link_text(m.substr(link->start, link->end - link->start));
   shaper.text(link_text, FontId::proportional(font_size), palette::kGold, true);
   shaper.message(m.substr(link->end), font_size, message_colour);
-  return shaper.finish(link_text);
+  row.rest = shaper.finish(link_text);
+  return row;
 }
 
-std::shared_ptr<CachedText> cached_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line,
-                                       std::int64_t offset, float font_size) {
+std::shared_ptr<CachedRow> cached_row(const look::UiContext& ctx, const FeedLook& look, const ChatLine& line,
+                                      std::int64_t offset, float font_size) {
   const ChatPrefs& p = look.prefs;
   // Cut before anything else: the shaping, the masking and the cache key.
   const look::ShownText sender(line.sender_display), text(line.text);
@@ -76,7 +124,7 @@ std::shared_ptr<CachedText> cached_row(const look::UiContext& ctx, const FeedLoo
   key += sender.view();
   key += '|';
   key += text.view();
-  TextCache& cache = text_cache();
+  auto& cache = row_cache();
   if (auto found = cache.find(ctx, key)) return found;
   return cache.keep(std::move(key), shape_row(ctx, look, line, sender, text, offset, font_size));
 }
@@ -88,19 +136,20 @@ void chat_line(look::Area& ui, const FeedLook& look, const ChatLine& line, std::
   look::UiContext& ctx = ui.ctx();
   const float width = std::max(ui.available_width(), kNarrowestRow);
   const auto row = cached_row(ctx, look, line, offset, font_size);
-  const PlacedText& placed = row->placed_at(width);
+  row->place(ctx, width);
+  const PlacedText& placed = row->placed;
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   // The row only takes its place: the pointer belongs to its party link.
   ImGui::Dummy(placed.size);
   if (!ImGui::IsItemVisible()) return;
   look::Painter painter = ui.painter();
-  paint_text(painter, look.emoji, row->shaped, placed, origin);
+  row->paint(painter, look.emoji, origin);
   if (placed.link) {
     const Rect link = Rect::from_min_size({origin.x + placed.link->min.x, origin.y + placed.link->min.y},
                                           placed.link->size());
     const look::Response click = shell::sense_rect(ui, link, ImGui::GetCurrentWindow()->GetID(static_cast<int>(index) + 1'000'000),
                                                    look::Sense::Click);
-    const std::string& link_text = row->shaped.link_text;
+    const std::string& link_text = row->rest.link_text;
     ctx.record_widget({click.id, look::WidgetRole::Button, link_text, link, true, false, click.hovered, click.clicked, 0});
     shell::hover_text(click, kLinkHover);
     if (click.clicked && look.clicked_link) *look.clicked_link = link_text;

@@ -9,6 +9,7 @@
 #include "app/social/chat_text_rules.h"
 #include "brusk-chat-ui/emoji.h"
 #include "look/fonts.h"
+#include "look/one_line.h"
 
 namespace brusk::app::social {
 
@@ -74,24 +75,6 @@ const PlacedText& CachedText::placed_at(float w) {
     width = w;
   }
   return placed;
-}
-
-std::shared_ptr<CachedText> TextCache::find(const look::UiContext& ctx, const std::string& key) {
-  if (ctx_ != &ctx || fonts_ != ctx.fonts_generation()) {
-    texts_.clear();
-    ctx_ = &ctx;
-    fonts_ = ctx.fonts_generation();
-  }
-  auto it = texts_.find(key);
-  return it == texts_.end() ? nullptr : it->second;
-}
-
-std::shared_ptr<CachedText> TextCache::keep(std::string key, ShapedText shaped) {
-  if (texts_.size() > 4096) texts_.clear();
-  auto text = std::make_shared<CachedText>();
-  text->shaped = std::move(shaped);
-  texts_.emplace(std::move(key), text);
-  return text;
 }
 
 TextCache& text_cache() {
@@ -171,13 +154,13 @@ void add_link(PlacedText& out, const Rect& r) {
 
 }  // namespace
 
-PlacedText place_text(const ShapedText& text, float width) {
+PlacedText place_text(const ShapedText& text, float width, float first_x) {
   width = std::max(width, 1.0f);
   const float line_h = text.line_height;
   PlacedText out;
   out.at.reserve(text.atoms.size());
   out.room.reserve(text.atoms.size());
-  float x = 0, y = 0;
+  float x = std::max(first_x, 0.0f), y = 0;
   for (std::size_t i = 0; i < text.atoms.size(); ++i) {
     const auto& atom = text.atoms[i];
     const bool breaks = atom.width > width && !atom.starts.empty();
@@ -242,12 +225,28 @@ PlacedText place_line(const ShapedText& text, float width, float ellipsis_width)
       continue;
     }
     // The atom the width ends in: a word is cut there (its ellipsis
-    // included); an emoji gives its place to the ellipsis.
+    // included); an emoji gives its place to the ellipsis, and so do the
+    // emoji before it until the ellipsis fits, or the word before it is cut
+    // (and ends in its own).
     if (atom.galley) {
       out.at.push_back(at);
       out.room.push_back(width - x);
       x = width;
-    } else {
+      break;
+    }
+    bool word_cut = false;
+    while (x + ellipsis_width > width && !out.at.empty()) {
+      const auto& before = text.atoms[out.at.size() - 1];
+      if (before.galley) {
+        out.room.back() = std::min(out.room.back(), before.width - 0.01f);
+        word_cut = true;
+        break;
+      }
+      x = out.at.back().x;
+      out.at.pop_back();
+      out.room.pop_back();
+    }
+    if (!word_cut) {
       out.ellipsis = ImVec2{x, 0};
       x = std::min(x + ellipsis_width, std::max(width, x));
     }
@@ -307,7 +306,9 @@ std::shared_ptr<CachedText> cached_label(const look::UiContext& ctx, std::string
   if (!found) {
     Shaper shaper(ctx, font_size);
     shaper.message(text, font_size, colour);
-    found = cache.keep(std::move(key), shaper.finish({}, true));
+    CachedText text;
+    text.shaped = shaper.finish({}, true);
+    found = cache.keep(std::move(key), std::move(text));
   }
   return found;
 }
@@ -327,7 +328,8 @@ EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view whole, float
 EmojiLabel emoji_label_within(const look::UiContext& ctx, std::string_view whole, float font_size, Color32 colour,
                               float width) {
   const look::ShownText shown(whole);
-  auto found = cached_label(ctx, shown.view(), font_size, colour);
+  std::string storage;
+  auto found = cached_label(ctx, look::one_line_text(shown.view(), storage), font_size, colour);
   EmojiLabel out;
   // One that fits is the label on one line, placed once.
   const PlacedText& whole_line = found->placed_at(std::numeric_limits<float>::infinity());
@@ -355,6 +357,9 @@ void EmojiLabel::paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec
 look::DrawnLabel emoji_button_label(const look::UiContext& ctx, look::EmojiPictures& emoji, std::string_view label,
                                     float font_size, float width) {
   label = label.substr(0, label.find("##"));
+  // A button's label stands on one line, as a name does.
+  const std::string one_line = look::one_line_text(label);
+  label = one_line;
   const auto shaped = [&ctx, font_size, width](std::string_view text, Color32 colour) {
     return std::isinf(width) ? emoji_label(ctx, text, font_size, colour)
                              : emoji_label_within(ctx, text, font_size, colour, std::max(width, 0.0f));
@@ -368,6 +373,68 @@ look::DrawnLabel emoji_button_label(const look::UiContext& ctx, look::EmojiPictu
     shaped(text, colour).paint(painter, emoji, {at.x, at.y - rise});
   };
   return out;
+}
+
+look::Response name_label(look::Area& ui, look::EmojiPictures& emoji, std::string_view name, float font_size,
+                          Color32 colour, float width) {
+  const EmojiLabel label = emoji_label_within(ui.ctx(), name, font_size, colour, std::max(width, 0.0f));
+  const look::Response r = ui.allocate(label.size(), look::Sense::Hover, ImGui::GetID("##name"));
+  if (r.visible) {
+    look::Painter painter = ui.painter();
+    label.paint(painter, emoji, r.rect.min);
+  }
+  return r;
+}
+
+look::DrawnLabel name_drawn_label(const look::UiContext& ctx, look::EmojiPictures& emoji, std::string_view name,
+                                  float font_size, float width) {
+  width = std::max(width, 0.0f);
+  look::DrawnLabel out;
+  out.size = emoji_label_within(ctx, name, font_size, palette::kGold, width).size();
+  out.paint = [&ctx, &emoji, text = std::string(look::ShownText(name).view()), font_size, width](
+                  look::Painter& painter, ImVec2 at, Color32 colour) {
+    emoji_label_within(ctx, text, font_size, colour, width).paint(painter, emoji, at);
+  };
+  return out;
+}
+
+std::string hover_name(std::string_view name, std::size_t most) {
+  const look::ShownText shown(name, most);
+  return look::one_line_text(shown.view());
+}
+
+PiecesLabel pieces_within(const look::UiContext& ctx, const std::vector<LinePiece>& pieces, float font_size,
+                          Color32 colour, float width) {
+  width = std::max(width, 0.0f);
+  std::vector<float> natural;
+  natural.reserve(pieces.size());
+  for (const auto& p : pieces)
+    natural.push_back(emoji_label_within(ctx, p.text, font_size, colour, std::numeric_limits<float>::infinity()).size().x);
+  PiecesLabel out;
+  float x = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    float after = 0;
+    for (std::size_t j = i + 1; j < natural.size(); ++j) after += natural[j];
+    const float left = std::max(width - x, 0.0f);
+    // The last piece takes what is left; another keeps to its share only
+    // where the pieces after it need the room.
+    float room = i + 1 == pieces.size() ? left : std::min(left, std::max(pieces[i].share * width, left - after));
+    // What is left for a text is worked out by subtraction: one that fits
+    // all but a rounding stays whole.
+    if (natural[i] <= room + 0.01f) room = std::numeric_limits<float>::infinity();
+    EmojiLabel label = emoji_label_within(ctx, pieces[i].text, font_size, colour, room);
+    out.x.push_back(x);
+    x += label.size().x;
+    out.size.y = std::max(out.size.y, label.size().y);
+    out.labels.push_back(std::move(label));
+  }
+  out.size.x = x;
+  return out;
+}
+
+void PiecesLabel::paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec2 origin) const {
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    labels[i].paint(painter, emoji, {origin.x + x[i], origin.y + (size.y - labels[i].size().y) / 2});
 }
 
 }  // namespace brusk::app::social

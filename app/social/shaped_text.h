@@ -65,7 +65,9 @@ struct PlacedText {
   // Where "…" stands after the atoms shown, when an emoji was cut away.
   std::optional<ImVec2> ellipsis;
 };
-PlacedText place_text(const ShapedText& text, float width);
+// The first line may start `first_x` in (after what stands before the text
+// on its line).
+PlacedText place_text(const ShapedText& text, float width, float first_x = 0);
 // One line no wider than `width`: the atoms that fit, the one the width
 // ends in cut with an ellipsis (an emoji is left out for it), none after.
 PlacedText place_line(const ShapedText& text, float width, float ellipsis_width);
@@ -106,18 +108,34 @@ struct CachedText {
   const PlacedText& placed_at(float w);
 };
 
-// Shaped texts of the last frames, per toolkit context and font atlas. A
-// new width places the cached words again and lays out no text.
-class TextCache {
+// Texts shaped in the last frames, per toolkit context and font atlas, by
+// a key that says all they were made of. A new width places the cached
+// words again and lays out no text.
+template <class T>
+class ShapedCache {
  public:
-  std::shared_ptr<CachedText> find(const look::UiContext& ctx, const std::string& key);
-  std::shared_ptr<CachedText> keep(std::string key, ShapedText shaped);
+  std::shared_ptr<T> find(const look::UiContext& ctx, const std::string& key) {
+    if (ctx_ != &ctx || fonts_ != ctx.fonts_generation()) {
+      texts_.clear();
+      ctx_ = &ctx;
+      fonts_ = ctx.fonts_generation();
+    }
+    auto it = texts_.find(key);
+    return it == texts_.end() ? nullptr : it->second;
+  }
+  std::shared_ptr<T> keep(std::string key, T value) {
+    if (texts_.size() > 4096) texts_.clear();
+    auto text = std::make_shared<T>(std::move(value));
+    texts_.emplace(std::move(key), text);
+    return text;
+  }
 
  private:
   const look::UiContext* ctx_ = nullptr;
   std::uint64_t fonts_ = 0;
-  std::unordered_map<std::string, std::shared_ptr<CachedText>> texts_;
+  std::unordered_map<std::string, std::shared_ptr<T>> texts_;
 };
+using TextCache = ShapedCache<CachedText>;
 TextCache& text_cache();
 
 // ---- labels
@@ -137,9 +155,38 @@ struct EmojiLabel {
 EmojiLabel emoji_label(const look::UiContext& ctx, std::string_view text, float font_size, look::Color32 colour,
                        float wrap_width = std::numeric_limits<float>::infinity());
 // The label on one line no wider than `width`, cut with an ellipsis where
-// it is wider (a name in a box).
+// it is wider: how every place shows a player's name (or another text from
+// outside that stands on one line), its line breaks drawn as spaces.
 EmojiLabel emoji_label_within(const look::UiContext& ctx, std::string_view text, float font_size,
                               look::Color32 colour, float width);
+// The same at the cursor, taking its room (the pointer sensed for a hover
+// text); the caller records what it stands for.
+look::Response name_label(look::Area& ui, look::EmojiPictures& emoji, std::string_view name, float font_size,
+                          look::Color32 colour, float width);
+// A name as a drawn label in the colour its painter is given, for a place
+// that paints it itself (a chip, a button).
+look::DrawnLabel name_drawn_label(const look::UiContext& ctx, look::EmojiPictures& emoji, std::string_view name,
+                                  float font_size, float width);
+// A name in a hover text: one line, at most `most` characters.
+inline constexpr std::size_t kHoverNameLimit = 32;
+std::string hover_name(std::string_view name, std::size_t most = kHoverNameLimit);
+
+// Texts side by side on one line no wider than `width` ("name: writer:
+// text"). Where they do not all fit, each is cut with "…" to its `share`
+// of the width (0 to 1) so long as the texts after it need the room, and
+// the last takes what is left.
+struct LinePiece {
+  std::string_view text;
+  float share = 1;
+};
+struct PiecesLabel {
+  std::vector<EmojiLabel> labels;
+  std::vector<float> x;  // where each stands
+  ImVec2 size{0, 0};
+  void paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec2 origin) const;
+};
+PiecesLabel pieces_within(const look::UiContext& ctx, const std::vector<LinePiece>& pieces, float font_size,
+                          look::Color32 colour, float width);
 
 // The label of a look-kit button with its emoji as pictures, for names
 // players give (channels, friends). The button keeps the words as its name
