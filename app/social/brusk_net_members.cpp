@@ -62,7 +62,9 @@ void draw_members(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painte
           if (const auto* t = account_picture(app, row.picture); t && *t) {
             rp.image(*t, sq, Rect{{0, 0}, {1, 1}}, offline ? Color32::rgb(140, 140, 140) : Color32::rgb(255, 255, 255));
           } else {
-            anchored(rp, sq.center(), 0.5f, 0.5f, net_client::name_initials(row.display_name), FontId::proportional(n.small_size), kMuted);
+            // Initials from a name of emoji are pictures too.
+            anchored_name(rp, app.emoji, sq.center(), 0.5f, 0.5f, net_client::name_initials(row.display_name),
+                          n.small_size, kMuted, n.portrait);
           }
           rp.rect_stroke(sq.expand(1, 1), n.portrait / 2 + 1, 2, net_ui::colour_of(row.class_colour));
           rp.circle_filled({sq.max.x - 3, sq.max.y - 3}, 4, net_ui::colour_of(row.dot));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include <fmt/format.h>
@@ -64,8 +65,8 @@ struct CachedRow {
     // A name too long for the line gives up part of it, so that the message
     // starts on the first line too.
     const float line = std::max(w - name_x - colon, 0.0f);
-    name = emoji_label_within(ctx, sender, font_size, sender_colour, line);
-    if (name.size().x >= line) name = emoji_label_within(ctx, sender, font_size, sender_colour, line * kNameShare);
+    name = emoji_label_within(ctx, sender, font_size, sender_colour, std::numeric_limits<float>::infinity());
+    if (name.size().x > line) name = emoji_label_within(ctx, sender, font_size, sender_colour, line * kNameShare);
     placed = place_text(rest, w, name_x + name.size().x);
   }
   void paint(look::Painter& painter, look::EmojiPictures& emoji, ImVec2 origin) const {
