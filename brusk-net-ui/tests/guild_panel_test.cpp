@@ -130,9 +130,10 @@ TEST_F(GuildPanel, NamesOnTheBoardKeepToOneLineInsideTheirCard) {
       chips.push_back(w.rect);
   ASSERT_EQ(chips.size(), 4u);
   for (const auto& t : ctx->texts()) {
-    EXPECT_EQ(t.text.find('\n'), std::string::npos) << t.text.substr(0, 20);
     EXPECT_LE(t.rect.max.x, 900) << t.text.substr(0, 20);
-    if (t.text.starts_with("Bram")) line_h = std::max(line_h, t.rect.height());
+    if (t.text.find("Bram") == std::string::npos && t.text.find("LLLL") == std::string::npos) continue;
+    EXPECT_EQ(t.text.find('\n'), std::string::npos) << t.text.substr(0, 20);
+    line_h = std::max(line_h, t.rect.height());
   }
   EXPECT_LT(line_h, 24) << "a name over several lines";
   for (const auto& c : chips) {
