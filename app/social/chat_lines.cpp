@@ -43,9 +43,9 @@ Color32 colour_of(std::string_view code, Color32 fallback) {
 constexpr float kNameShare = 0.6f;
 
 // A row as it is shaped once: its clock, its sender's name (on the row's
-// first line, cut with "…" where the line is too short for it, so that the
-// message always starts there) and the rest, ": " and the message; and
-// their places at the last width the row was drawn at.
+// first line, cut with "…" to part of it where the line is too short for
+// it, so that the message starts on that line too) and the rest, ": " and
+// the message; and their places at the last width the row was drawn at.
 struct CachedRow {
   look::GalleyPtr clock;  // none without one
   std::string sender;
