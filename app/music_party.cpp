@@ -12,6 +12,7 @@
 #include "brusk-protocol/together.h"
 #include "look/fonts.h"
 #include "look/frames.h"
+#include "look/one_line.h"
 #include "look/widgets.h"
 #include "shell/ui_util.h"
 
@@ -43,10 +44,37 @@ bool usable_song_id(const MusicPlayer& p, const std::string& id) {
   return music::track_by_id(p.tracks, id).has_value();
 }
 
+// A player's name in the party's lines: on one line, and no longer than a
+// name reads in a sentence.
+constexpr std::size_t kPartyNameLimit = 64;
+std::string party_name(std::string_view name) {
+  const look::ShownText shown(name, kPartyNameLimit);
+  return look::one_line_text(shown.view());
+}
+
 std::string listener_name(const music::TogetherParty& party, std::uint32_t number, std::string_view fallback) {
   for (const auto& l : party.listeners)
-    if (l.number == number) return l.name;
+    if (l.number == number) return party_name(l.name);
   return std::string(fallback);
+}
+
+// A name and what follows it on one line no wider than `width`: the name
+// gives way (cut with "…") so the words after it keep their place. The
+// whole line is recorded as `record`.
+look::Response name_then(look::Area& ui, std::string_view name, std::string_view after, FontId font, Color32 colour,
+                         float width, const std::string& record) {
+  look::UiContext& ctx = ui.ctx();
+  const auto rest = look::layout_text_within(ctx, after, font, colour, std::max(width, 1.0f));
+  const auto cut = look::layout_text_within(ctx, party_name(name), font, colour, std::max(width - rest->size.x, 0.0f));
+  const ImVec2 size{cut->size.x + rest->size.x, std::max(cut->size.y, rest->size.y)};
+  auto r = ui.allocate(size, look::Sense::Hover, ImGui::GetID(record.c_str()));
+  if (r.visible) {
+    look::Painter painter = ui.painter();
+    painter.galley(r.rect.min, *cut);
+    painter.galley({r.rect.min.x + cut->size.x, r.rect.min.y}, *rest);
+  }
+  ctx.record_widget({r.id, look::WidgetRole::Label, record, r.rect, true, false, r.hovered, false, 0});
+  return r;
 }
 
 // A line of the party window that a driving program can read: who is in,
@@ -83,10 +111,9 @@ void listen_together_section(look::Area& ui, const look::LookKit& kit, MusicPlay
   }
   if (p.opening) {
     const music::TogetherOpening o = *p.opening;
-    shell::label(ui,
-                 fmt::format("{} is listening ({} of 5){}.", o.listener_name, o.people,
-                             o.listening_to.empty() ? "" : ": " + o.listening_to),
-                 kBody, palette::kParchment);
+    const std::string after =
+        fmt::format(" is listening ({} of 5){}.", o.people, o.listening_to.empty() ? "" : ": " + o.listening_to);
+    name_then(ui, o.listener_name, after, kBody, palette::kParchment, ui.available_width(), o.listener_name + after);
     if (look::text_button(ui, kit, "Join").clicked) p.outbox.push_back(protocol::JoinFriendParty{o.party});
     ImGui::SameLine();
     if (look::text_button(ui, kit, "Cancel##opening").clicked) p.opening.reset();
@@ -112,17 +139,32 @@ void listen_together_window(look::Area& ui, const look::LookKit& kit, MusicPlaye
     if (tip_button(ui, kit, "Leave", "Leave the party. Your own music comes back where it was.").clicked)
       p.outbox.push_back(protocol::LeaveTogetherParty{});
   }
-  // Listeners.
-  for (const auto& l : party.listeners) {
-    std::string name = l.name;
-    if (l.number == party.host) name += " (host)";
-    if (l.number == party.you) name += " (you)";
-    said(ui, name, kBody, l.number == party.you ? kOwnGreen : palette::kParchment);
-    ImGui::SameLine();
-    shell::label(ui, "\u00b7", kSmall, palette::kMuted);
-    ImGui::SameLine();
+  // Listeners, one after the other while they fit on the line.
+  {
+    bool first = true;
+    const auto next = [&](float width) {
+      if (first) {
+        first = false;
+        return;
+      }
+      ImGui::SameLine();
+      if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
+    };
+    for (const auto& l : party.listeners) {
+      std::string after;
+      if (l.number == party.host) after += " (host)";
+      if (l.number == party.you) after += " (you)";
+      const Color32 colour = l.number == party.you ? kOwnGreen : palette::kParchment;
+      const float whole = look::layout_text(ctx, party_name(l.name) + after + " \u00b7", kBody, colour)->size.x;
+      next(whole);
+      name_then(ui, l.name, after, kBody, colour, right - ImGui::GetCursorScreenPos().x, l.name + after);
+      ImGui::SameLine();
+      shell::label(ui, "\u00b7", kSmall, palette::kMuted);
+    }
+    const std::string count = fmt::format("{} of 5", party.listeners.size());
+    next(look::layout_text(ctx, count, kSmall, palette::kMuted)->size.x);
+    said(ui, count, kSmall, palette::kMuted);
   }
-  said(ui, fmt::format("{} of 5", party.listeners.size()), kSmall, palette::kMuted);
   // Now playing.
   if (party.current) {
     const auto& s = *party.current;
@@ -227,8 +269,8 @@ void listen_together_window(look::Area& ui, const look::LookKit& kit, MusicPlaye
     for (const auto* s : visible) {
       ImGui::PushID(static_cast<int>(n++));
       const std::string who = s->from == party.you ? "You" : listener_name(party, s->from, "Someone");
-      shell::label(ui, fmt::format("{} suggested \u201c{}\u201d ({} songs)", who, s->playlist, s->songs.size()), kBody,
-                   palette::kParchment);
+      shell::label_within(ui, fmt::format("{} suggested \u201c{}\u201d ({} songs)", who, s->playlist, s->songs.size()),
+                          kBody, palette::kParchment, std::max(ui.available_width(), 1.0f));
       static const char* kStates[] = {"queued by the host", "plays next", "playing now", "the host passed on it"};
       if (s->state <= 3) {
         shell::label(ui, kStates[s->state], kSmall, palette::kMuted);

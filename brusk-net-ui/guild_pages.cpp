@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "brusk-protocol/text.h"
+#include "look/one_line.h"
+#include "look/ui.h"
 
 namespace brusk::net_ui {
 namespace {
@@ -322,6 +324,15 @@ std::int64_t event_time(const protocol::GroupEvent& event) { return static_cast<
 std::string EventView::header() const { return weekly ? fmt::format("{} · {}", when, "Every week") : when; }
 std::string EventView::byline() const { return fmt::format("{} · by {}", counts, creator); }
 
+namespace {
+
+std::string listed_name(std::string_view name) {
+  const look::ShownText shown(name, kListedNameLimit);
+  return look::one_line_text(shown.view());
+}
+
+}  // namespace
+
 std::vector<EventView> event_views(const std::vector<protocol::GroupEvent>& events, std::uint64_t group,
                                    bool may_cancel, std::int64_t now, std::int64_t offset) {
   std::vector<EventView> out;
@@ -329,12 +340,14 @@ std::vector<EventView> event_views(const std::vector<protocol::GroupEvent>& even
     EventView v;
     v.title = e.title;
     v.note = e.note;
-    v.creator = e.third_text;
+    // Names inside a sentence or a list: each on one line and no longer
+    // than a name reads in a list.
+    v.creator = listed_name(e.third_text);
     v.when = when_text(event_time(e), now, offset);
     v.counts = fmt::format("{} in · {} maybe", e.in_count, e.maybe_count);
     for (std::size_t i = 0; i < e.names.size(); ++i) {
       if (i) v.names += ", ";
-      v.names += e.names[i];
+      v.names += listed_name(e.names[i]);
     }
     v.event_id = e.event_id;
     v.weekly = e.weekly;

@@ -214,6 +214,10 @@ struct AnswerButton {
   ActionButton button;
 };
 
+// A player's name inside an event's sentence or list is at most this many
+// characters, on one line.
+inline constexpr std::size_t kListedNameLimit = 64;
+
 struct EventView {
   std::string title;
   std::string note;

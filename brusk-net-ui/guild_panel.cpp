@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "look/one_line.h"
 #include "look/widgets.h"
 #include "shell/ui_util.h"
 
@@ -172,16 +173,77 @@ EditorOutcome post_editor(look::Area& ui, const look::LookKit& kit, PageDrafts& 
   return out;
 }
 
-// A player's name on one line, giving way to `rest` points of the row.
-void name_before(look::Area& ui, std::string_view name, float size, Rgb8 c, float rest) {
-  shell::label_within(ui, name, FontId::proportional(size), colour_of(c), std::max(ui.available_width() - rest, 0.0f));
+// A player's name as the window draws names.
+look::DrawnLabel name_of(const GuildPanelInputs& in, look::UiContext& ctx, std::string_view name, float size,
+                         float width) {
+  width = std::max(width, 0.0f);
+  if (in.name_label) return in.name_label(name, size, width);
+  auto g = look::layout_text_within(ctx, look::one_line_text(name), FontId::proportional(size), colour_of(kParchment),
+                                    width);
+  look::DrawnLabel out;
+  out.size = g->size;
+  out.paint = [g](look::Painter& painter, ImVec2 at, look::Color32 colour) { painter.galley(at, *g, colour); };
+  return out;
 }
 
-void post_card(look::Area& ui, const PostView& v, const look::LookKit& kit, std::vector<SocialAction>& actions) {
+// A player's name at the cursor on one line, ending `rest` points before
+// `right` (the card's content edge) so the row's other parts keep their
+// place.
+look::Response name_before(look::Area& ui, const GuildPanelInputs& in, std::string_view name, float size, Rgb8 c,
+                           float rest, float right) {
+  const look::DrawnLabel label = name_of(in, ui.ctx(), name, size, right - ImGui::GetCursorScreenPos().x - rest);
+  const look::Response r = ui.allocate(label.size, look::Sense::Hover, ImGui::GetID("##name"));
+  if (r.visible) {
+    look::Painter painter = ui.painter();
+    label.paint(painter, r.rect.min, colour_of(c));
+  }
+  return r;
+}
+
+// A slot's chip: its class, then who holds it (the name cut so that the
+// chip keeps inside the card), then whether they asked.
+void slot_chip(look::Area& ui, const GuildPanelInputs& in, const SlotView& s, bool first, float right) {
+  look::UiContext& ctx = ui.ctx();
+  const FontId font = FontId::proportional(12);
+  const look::Color32 colour = colour_of(s.colour);
+  const auto prefix = look::layout_text(ctx, s.class_name + ": ", font, colour);
+  const auto suffix = s.name.empty() ? look::layout_text(ctx, "Open", font, colour)
+                                     : look::layout_text(ctx, s.asked ? " (asked)" : "", font, colour);
+  const float pad_x = 6, pad_y = 3;
+  const float least = prefix->size.x + suffix->size.x + 2 * pad_x;
+  // The chips flow on: one goes on a new line where its name would have
+  // to give way on this one, and is cut only on a line of its own.
+  if (!first) {
+    ImGui::SameLine();
+    const float whole = s.name.empty() ? 0 : name_of(in, ctx, s.name, 12, 1e9f).size.x;
+    if (ImGui::GetCursorScreenPos().x + least + whole > right) ImGui::NewLine();
+  }
+  const look::DrawnLabel name = s.name.empty() ? look::DrawnLabel{{0, 0}, {}}
+                                               : name_of(in, ctx, s.name, 12,
+                                                         right - ImGui::GetCursorScreenPos().x - least);
+  const float h = std::max({prefix->size.y, suffix->size.y, name.size.y});
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const look::Response r =
+      ui.allocate({least + name.size.x, h + 2 * pad_y}, look::Sense::Hover, ImGui::GetID("chip"));
+  look::Painter painter = ui.painter();
+  painter.rect_stroke(r.rect, 3, 1.5f, colour);
+  float x = at.x + pad_x;
+  const float cy = r.rect.center().y;
+  painter.galley({x, cy - prefix->size.y / 2}, *prefix);
+  x += prefix->size.x;
+  if (name.paint) name.paint(painter, {x, cy - name.size.y / 2}, colour);
+  x += name.size.x;
+  painter.galley({x, cy - suffix->size.y / 2}, *suffix);
+  ctx.record_widget({r.id, look::WidgetRole::Label, s.chip(), r.rect, true, false, r.hovered, false, 0});
+}
+
+void post_card(look::Area& ui, const PostView& v, const GuildPanelInputs& in, float right,
+               std::vector<SocialAction>& actions) {
+  const look::LookKit& kit = in.kit;
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float w = look::layout_text(ui.ctx(), v.time_left, FontId::proportional(12), {})->size.x;
-  name_before(ui, v.poster_name, 14, kGold,
-              look::layout_text(ui.ctx(), v.land, FontId::proportional(14), {})->size.x + w + 2 * spacing);
+  name_before(ui, in, v.poster_name, 14, kGold,
+              look::layout_text(ui.ctx(), v.land, FontId::proportional(14), {})->size.x + w + 2 * spacing, right);
   ImGui::SameLine();
   body(ui, v.land);
   ImGui::SameLine();
@@ -189,25 +251,18 @@ void post_card(look::Area& ui, const PostView& v, const look::LookKit& kit, std:
   note(ui, v.time_left);
   if (!v.note.empty()) body(ui, v.note);
   for (std::size_t i = 0; i < v.slots.size(); ++i) {
-    if (i) ImGui::SameLine();
-    const SlotView& s = v.slots[i];
-    const std::string chip = s.chip();
-    const auto g = look::layout_text(ui.ctx(), chip, FontId::proportional(12), colour_of(s.colour));
-    if (i && ImGui::GetCursorPosX() + g->size.x + 12 > ImGui::GetContentRegionMax().x) ImGui::NewLine();
     ImGui::PushID(static_cast<int>(i));
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const look::Response r = ui.allocate({g->size.x + 12, g->size.y + 6}, look::Sense::Hover, ImGui::GetID("chip"));
-    ui.painter().rect_stroke(r.rect, 3, 1.5f, colour_of(s.colour));
-    ui.painter().galley({at.x + 6, at.y + 3}, *g);
+    slot_chip(ui, in, v.slots[i], i == 0, right);
     ImGui::PopID();
   }
   for (const auto& b : v.buttons) button_with_tip(ui, kit, b, actions, fmt::format("{} post {}", b.label, v.post_id));
   for (std::size_t i = 0; i < v.requests.size(); ++i) {
     const auto& r = v.requests[i];
     ImGui::PushID(static_cast<int>(i));
-    name_before(ui, r.name, 14, kParchment,
+    name_before(ui, in, r.name, 14, kParchment,
                 look::text_button_width(ui.ctx(), r.let_in.label) + look::text_button_width(ui.ctx(), r.turn_down.label) +
-                    2 * spacing);
+                    2 * spacing,
+                right);
     ImGui::SameLine();
     button_with_tip(ui, kit, r.let_in, actions, fmt::format("Let in {}", r.name));
     ImGui::SameLine();
@@ -248,7 +303,7 @@ void board_page(look::Area& ui, const GuildPanelInputs& in, PageDrafts& drafts, 
   }
   for (const auto& v : views) {
     Card card(fmt::format("post-{}", v.post_id));
-    post_card(ui, v, in.kit, actions);
+    post_card(ui, v, in, card.inner_right(), actions);
   }
 }
 
@@ -351,9 +406,10 @@ void moments_page(look::Area& ui, const GuildPanelInputs& in, std::vector<Social
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const MomentRow& r = rows[i];
     Card card(fmt::format("moment-{}", (*entries)[i].entry_id));
-    name_before(ui, r.hero_name, 15, r.colour,
+    name_before(ui, in, r.hero_name, 15, r.colour,
                 look::layout_text(ui.ctx(), r.first_line, FontId::proportional(12), {})->size.x +
-                    ImGui::GetStyle().ItemSpacing.x);
+                    ImGui::GetStyle().ItemSpacing.x,
+                card.inner_right());
     ImGui::SameLine();
     note(ui, r.first_line);
     text(ui, r.moment_text, 16, kParchment);

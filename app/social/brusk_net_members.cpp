@@ -62,15 +62,23 @@ void draw_members(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painte
           if (const auto* t = account_picture(app, row.picture); t && *t) {
             rp.image(*t, sq, Rect{{0, 0}, {1, 1}}, offline ? Color32::rgb(140, 140, 140) : Color32::rgb(255, 255, 255));
           } else {
-            anchored(rp, sq.center(), 0.5f, 0.5f, net_client::name_initials(row.display_name), FontId::proportional(n.small_size), kMuted);
+            // Initials from a name of emoji are pictures too.
+            anchored_name(rp, app.emoji, sq.center(), 0.5f, 0.5f, net_client::name_initials(row.display_name),
+                          n.small_size, kMuted, n.portrait);
           }
           rp.rect_stroke(sq.expand(1, 1), n.portrait / 2 + 1, 2, net_ui::colour_of(row.class_colour));
           rp.circle_filled({sq.max.x - 3, sq.max.y - 3}, 4, net_ui::colour_of(row.dot));
           const float tx = res.rect.min.x + 4 + n.portrait + 8;
           const float room = res.rect.max.x - 4 - tx;
-          anchored_name(rp, app.emoji, {tx, res.rect.center().y - 7}, 0, 0.5f,
-                        row.is_self ? row.display_name + " (you)" : row.display_name, n.name_size,
-                        offline ? kMuted : net_ui::colour_of(row.class_colour), room);
+          // The name gives way to " (you)" on the player's own row.
+          const Color32 name_colour = offline ? kMuted : net_ui::colour_of(row.class_colour);
+          const look::GalleyPtr you =
+              row.is_self ? look::layout_text(ui.ctx(), " (you)", FontId::proportional(n.name_size), name_colour) : nullptr;
+          const EmojiLabel name = emoji_label_within(ui.ctx(), row.display_name, n.name_size, name_colour,
+                                                     std::max(room - (you ? you->size.x : 0.0f), 0.0f));
+          const float name_y = res.rect.center().y - 7;
+          name.paint(rp, app.emoji, {tx, name_y - name.size().y / 2});
+          if (you) rp.galley({tx + name.size().x, name_y - you->size.y / 2}, *you);
           anchored(rp, {tx, res.rect.center().y + 8}, 0, 0.5f, row.where, FontId::proportional(n.small_size), kMuted,
                    room);
           if (res.clicked && !row.is_self) clicked = row.key;
@@ -100,7 +108,7 @@ void draw_card(AppState& app, BruskNetWindow& w, look::UiContext& ctx, const net
   look::Painter p = ui.painter();
   paint(p, look::inset_panel_shape(app.look, box, kPopFill, kPopFrame, 8));
   const auto row = net_client::member_row_for_name(social.net.talk, social.net.model, key);
-  shell::label_within(ui, row.name, FontId::proportional(15), kGold, std::max(ui.available_width(), 1.0f));
+  name_label(ui, app.emoji, row.name, 15, kGold, ui.available_width());
   shell::label(ui, net_client::presence_text({row.presence, row.presence_detail}), FontId::proportional(12), kMuted);
   const bool is_friend = net_client::find_friend(social.net.model, key) != nullptr;
   if (is_friend && look::text_button(ui, app.look, "Whisper").clicked) {

@@ -56,8 +56,7 @@ void friends_page(AppState& app, BruskNetWindow& w, look::Area& ui, std::vector<
       const float rest = look::layout_text(ui.ctx(), kWants, FontId::proportional(14), kParchment)->size.x +
                          look::text_button_width(ui.ctx(), "Accept") + look::text_button_width(ui.ctx(), "Decline") +
                          2 * spacing;
-      shell::label_within(ui, req.second, FontId::proportional(14), kParchment,
-                          std::max(ui.available_width() - rest, 0.0f));
+      name_label(ui, app.emoji, req.second, 14, kParchment, ui.available_width() - rest);
       ImGui::SameLine(0, 0);
       shell::label(ui, kWants, FontId::proportional(14), kParchment);
       ImGui::SameLine();
@@ -84,7 +83,7 @@ void friends_page(AppState& app, BruskNetWindow& w, look::Area& ui, std::vector<
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float rest = look::layout_text(ui.ctx(), presence, FontId::proportional(12), kMuted)->size.x +
                        look::text_button_width(ui.ctx(), "Whisper") + 2 * spacing;
-    shell::label_within(ui, f->name, FontId::proportional(14), kParchment, std::max(ui.available_width() - rest, 0.0f));
+    name_label(ui, app.emoji, f->name, 14, kParchment, ui.available_width() - rest);
     ImGui::SameLine();
     shell::label(ui, presence, FontId::proportional(12), kMuted);
     ImGui::SameLine();
@@ -111,11 +110,13 @@ void whispers_page(AppState& app, look::Area& ui, std::vector<SocialAction>& act
   }
   for (const auto& row : rows) {
     ImGui::PushID(row.code.c_str());
-    const std::string text = fmt::format("{}: {}", net_client::friend_name_or_code(social.net.model, row.code), row.last->text);
+    const std::string name = net_client::friend_name_or_code(social.net.model, row.code);
+    const std::string text = fmt::format("{}: {}", name, row.last->text);
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    const EmojiLabel label = emoji_label(ui.ctx(), text, 14, kParchment);
-    const auto res = ui.allocate({std::max(ui.available_width(), label.size().x), label.size().y + 4}, look::Sense::Click,
-                                 ImGui::GetID("w"));
+    // One line: the name gives way to the words, which take what is left.
+    const float width = std::max(ui.available_width(), 1.0f);
+    const PiecesLabel label = pieces_within(ui.ctx(), {{name, 0.4f}, {": "}, {row.last->text}}, 14, kParchment, width);
+    const auto res = ui.allocate({width, label.size.y + 4}, look::Sense::Click, ImGui::GetID("w"));
     ui.ctx().record_widget({res.id, look::WidgetRole::Button, text, res.rect, true, false, res.hovered, res.clicked, 0});
     look::Painter painter = ui.painter();
     label.paint(painter, app.emoji, {at.x, at.y + 2});

@@ -44,7 +44,7 @@ void draw_rail(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter& 
         if (const auto* t = account_picture(app, social.last_icon_sent.value_or("")); t && *t) {
           clipped.image(*t, pic, Rect{{0, 0}, {1, 1}}, Color32::rgb(255, 255, 255));
         } else {
-          anchored(clipped, plate.center(), 0.5f, 0.5f, e.initials, FontId::proportional(14), kGold);
+          anchored_name(clipped, app.emoji, plate.center(), 0.5f, 0.5f, e.initials, 14, kGold, pic.width());
         }
         break;
       case net_ui::RailEntry::Picture::Revavorore:
@@ -61,7 +61,7 @@ void draw_rail(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter& 
           } else {
             clipped.rect_filled(pic, 3, fill);
           }
-          anchored(clipped, plate.center(), 0.5f, 0.5f, e.initials, FontId::proportional(15), kParchment);
+          anchored_name(clipped, app.emoji, plate.center(), 0.5f, 0.5f, e.initials, 15, kParchment, pic.width());
         }
         if (e.main) anchored(clipped, {plate.min.x + 6, plate.min.y + 6}, 0.5f, 0.5f, "\xE2\x98\x85", FontId::proportional(12), kGold);
         break;

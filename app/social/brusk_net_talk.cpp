@@ -157,6 +157,9 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
           const auto now = static_cast<std::uint64_t>(std::max<std::int64_t>(
               std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count(), 0));
           net_ui::GuildPanelInputs in{app.look, talk, social.net.pages, social.net.model.own_code, now, net_ui::local_offset(now)};
+          in.name_label = [&ctx = ui.ctx(), &emoji = app.emoji](std::string_view name, float size, float width) {
+            return name_drawn_label(ctx, emoji, name, size, width);
+          };
           net_ui::guild_panel(ui, *net_ui::guild_page_of(header.page), in, w.drafts, actions);
           break;
         }

@@ -66,10 +66,11 @@ look::Response name_button(look::Area& ui, const look::LookKit& kit, const look:
   return look::kit_button(ui, kit, label, name, icon, 16, FontId::proportional(12), 26, 8, 7, selected, false, true);
 }
 
-// `label` is shown as it is (a player's name may hold "##"); `id` tells
+// `label` is shown as it is (a player's name may hold "##"), on one line
+// and cut with "…" at the area's edge, its emoji as pictures; `id` tells
 // boxes with the same label apart.
-bool check_box(look::Area& ui, std::string_view label, std::string_view id, bool value, std::string_view hover,
-               bool& changed) {
+bool check_box(look::Area& ui, look::EmojiPictures& emoji, std::string_view label, std::string_view id, bool value,
+               std::string_view hover, bool& changed) {
   bool v = value;
   const look::ShownText cut(label);
   const std::string_view shown = cut.view();
@@ -82,10 +83,10 @@ bool check_box(look::Area& ui, std::string_view label, std::string_view id, bool
   // The toolkit would end a label at its first "##": the words are drawn
   // beside the box here, and a click on them ticks it as the box's own would.
   ImGui::SameLine(0, ImGui::GetStyle().ItemInnerSpacing.x);
-  ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(237 / 255.f, 224 / 255.f, 194 / 255.f, 1));
-  const std::string drawn = look::toolkit_text(shown);
-  ImGui::TextUnformatted(drawn.data(), drawn.data() + drawn.size());
-  ImGui::PopStyleColor();
+  ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, ImGui::GetCursorScreenPos().y + ImGui::GetStyle().FramePadding.y});
+  ImGui::PushID(id.data(), id.data() + id.size());
+  name_label(ui, emoji, shown, ImGui::GetFontSize(), palette::kParchment, ui.available_width());
+  ImGui::PopID();
   if (ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
     v = !v;
     changed = true;
@@ -249,7 +250,7 @@ std::vector<ChannelRequest> channel_row(look::Area& ui, SocialState& s, const Ch
   }
   ImGui::SameLine();
   bool changed = false;
-  const bool shown = check_box(ui, "Show button", "show" + suffix, c.show_button, {}, changed);
+  const bool shown = check_box(ui, emoji, "Show button", "show" + suffix, c.show_button, {}, changed);
   if (changed) out.push_back(ShowChannelButton{c.key, shown});
   if (c.owner) {
     ImGui::SameLine();
@@ -320,8 +321,7 @@ std::vector<ChannelRequest> chat_channels_body(look::Area& ui, SocialState& s, c
     if (it != s.channel_list.end()) {
       for (const auto& code : it->members) {
         auto f = std::find_if(friends.begin(), friends.end(), [&](const FriendEntry& e) { return e.code == code; });
-        shell::label_within(ui, f != friends.end() ? f->name : code, FontId::proportional(12), palette::kMuted,
-                            std::max(ui.available_width(), 1.0f));
+        name_label(ui, emoji, f != friends.end() ? f->name : code, 12, palette::kMuted, ui.available_width());
       }
     }
   }
@@ -336,7 +336,7 @@ std::vector<ChannelRequest> chat_channels_body(look::Area& ui, SocialState& s, c
     const bool ticked = std::find(s.channel_editor_invitees.begin(), s.channel_editor_invitees.end(), f.code) !=
                         s.channel_editor_invitees.end();
     bool changed = false;
-    const bool now = check_box(ui, f.name, "invite-" + f.code, ticked, "Invite this contact", changed);
+    const bool now = check_box(ui, emoji, f.name, "invite-" + f.code, ticked, "Invite this contact", changed);
     if (changed) tick_invitee(s.channel_editor_invitees, f.code, now);
   }
   const bool valid = channel_editor_valid(s.channel_editor_name, s.channel_editor_picture);
@@ -366,9 +366,14 @@ std::optional<std::string> recent_chat_rows(look::Area& ui, const std::vector<Re
       if (r.hovered) painter.rect_filled(r.rect, 0, look::Color32::rgb(36, 26, 14));
       auto it = unread.find(e.code);
       const bool fresh = it != unread.end() && it->second > 0;
-      const EmojiLabel label = emoji_label(ui.ctx(), e.preview, 14, fresh ? palette::kGold : palette::kParchment);
+      // One line: the name and the writer each give way to the words, which
+      // take what is left, cut with "…".
+      const float left = at.x + 6, right = at.x + w - 6;
+      const PiecesLabel label =
+          pieces_within(ui.ctx(), {{e.name, 0.4f}, {": "}, {e.writer, 0.25f}, {": "}, {e.text}}, 14,
+                        fresh ? palette::kGold : palette::kParchment, std::max(right - left, 0.0f));
       look::Painter clipped = painter.with_clip_rect(Rect{{at.x + 4, at.y}, {at.x + w - 4, at.y + 36}});
-      label.paint(clipped, emoji, {at.x + 6, at.y + (36 - label.size().y) / 2});
+      label.paint(clipped, emoji, {left, at.y + (36 - label.size.y) / 2});
     }
     shell::hover_text(r, "Open this chat.");
     if (r.clicked && !chosen) chosen = e.code;

@@ -203,7 +203,7 @@ void paint_friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, c
   shell::hover_text(star_r, favourite ? "Favorite: click to take them off your favorites."
                                       : "Click to make them a favorite: favorites show first.");
   if (!star_r.hovered && row.hovered)
-    shell::hover_text(row, fmt::format("{}: {}. Click to chat, right-click for more.", f.name,
+    shell::hover_text(ctx, row, fmt::format("{}: {}. Click to chat, right-click for more.", hover_name(f.name),
                                        word.empty() ? std::string("offline") : protocol::unicode_lower(word)));
 }
 

@@ -66,8 +66,8 @@ struct Outbox {
 std::optional<OutgoingLine> outgoing_line_of(const protocol::ClientMessage& message);
 
 // A line handed to the link. The same words to the same place as a line
-// not delivered are that line sent again (a channel's box keeps its line, so
-// Enter there sends it once more).
+// not delivered are that line sent again (typed once more rather than sent
+// from its row), not a second line.
 void outbox_sent(Outbox& outbox, OutgoingLine line, OutboxClock::time_point now);
 // A line sent again (by its id): waiting once more from `now`; false when
 // the outbox no longer has it.

@@ -89,6 +89,39 @@ void confirm_own_group_line(SocialState& s, const TalkEvent& event) {
     outbox_confirm_group(s.outbox, added->line.group_id, added->line.channel_id, added->line.text);
 }
 
+// The ids of the lines still waiting for their echo.
+std::vector<std::uint64_t> waiting_lines(const Outbox& outbox) {
+  std::vector<std::uint64_t> out;
+  for (const auto& line : outbox.lines)
+    if (!line.undelivered) out.push_back(line.id);
+  return out;
+}
+
+// A line just marked not delivered is sent again from its row alone: the
+// box that still holds its words lets them go, so that Enter there does not
+// send the same line a second time beside the row's Send again. Words the
+// player has changed since stay.
+void boxes_let_go_of(SocialState& s, const std::vector<std::uint64_t>& were_waiting) {
+  for (const auto& line : s.outbox.lines) {
+    if (!line.undelivered || std::find(were_waiting.begin(), were_waiting.end(), line.id) == were_waiting.end())
+      continue;
+    auto& pending = s.net.talk.pending;
+    if (line.group) {
+      std::erase_if(pending, [&](const auto& entry) {
+        const net_client::TalkKey& key = entry.first;
+        return key.is_group_channel() && key.group_id == line.group->group && key.channel_id == line.group->channel &&
+               entry.second == line.text;
+      });
+    } else if (line.channel) {
+      if (const std::string* draft = find_by_key(s.channel_drafts, *line.channel); draft && *draft == line.text)
+        erase_by_key(s.channel_drafts, *line.channel);
+      if (const auto it = pending.find(net_client::TalkKey::chat_room(*line.channel));
+          it != pending.end() && it->second == line.text)
+        pending.erase(it);
+    }
+  }
+}
+
 ChatLine window_line(const ChannelLine& line, const std::string& own_code) {
   // Plain equality here: with no own code yet, an empty sender counts as own.
   return ChatLine{line.sender, line.sender_name, line.text, line.time, line.sender == own_code};
@@ -194,7 +227,9 @@ void apply_link_event(SocialState& s, const net_client::LinkEvent& event, MonoCl
     return;
   }
   if (const auto* down = std::get_if<net_client::LinkDisconnected>(&event)) {
+    const auto were_waiting = waiting_lines(s.outbox);
     outbox_link_ended(s.outbox);
+    boxes_let_go_of(s, were_waiting);
     s.link_connected = false;
     s.net.talk.connected = false;
     s.net.talk.reason = down->reason;
@@ -233,7 +268,9 @@ void poll_social(SocialState& s, MonoClock::time_point now) {
   std::vector<net_client::LinkEvent> taken;
   while (auto event = s.link_receiver->try_receive()) taken.push_back(std::move(*event));
   for (const auto& event : taken) apply_link_event(s, event, now);
+  const auto were_waiting = waiting_lines(s.outbox);
   outbox_expire(s.outbox, now);
+  boxes_let_go_of(s, were_waiting);
 }
 
 }  // namespace brusk::app::social

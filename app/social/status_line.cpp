@@ -82,7 +82,8 @@ std::vector<RecentChatEntry> recent_chat_entries(const net_client::SocialModel& 
     const ChatLine& last = lines.back();
     const std::string name = net_client::friend_name_or_code(model, code);
     const std::string_view writer = last.mine ? std::string_view("You") : std::string_view(last.sender_display);
-    out.push_back({code, last.line_value, fmt::format("{}: {}: {}", name, writer, last.text)});
+    out.push_back({code, last.line_value, fmt::format("{}: {}: {}", name, writer, last.text), name, std::string(writer),
+                   last.text});
   }
   return out;
 }

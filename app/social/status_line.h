@@ -32,6 +32,8 @@ struct RecentChatEntry {
   std::string code;
   std::uint64_t time = 0;  // of the conversation's last line
   std::string preview;     // "{name}: {writer}: {text}"
+  // The preview's parts, each drawn cut to its share of the row.
+  std::string name, writer, text;
   bool operator==(const RecentChatEntry&) const = default;
 };
 // One entry per conversation with lines, in friend-code order.

@@ -108,6 +108,47 @@ TEST_F(GuildPanel, BoardJoinAndPost) {
   EXPECT_FALSE(drafts.post);
 }
 
+// Names of 20,000 characters and names holding line feeds on the board:
+// each chip, the poster's name and the join requests stand on one line
+// inside the card, their buttons in place.
+TEST_F(GuildPanel, NamesOnTheBoardKeepToOneLineInsideTheirCard) {
+  const std::string long_name(20'000, 'L');
+  std::string fed;
+  for (int i = 0; i < 30; ++i) fed += "Bram\n";
+  auto& post = pages.party_posts[7][0];
+  post.poster = "ME1";
+  post.poster_name = fed;
+  post.anyone_may_join = false;
+  post.slots = {{1, "OTHER", long_name, false}, {3, "ASKER", fed, true}, {0, "", "", false}, {4, "ME1", long_name, false}};
+  ctx->set_record_texts(true);
+  for (int i = 0; i < 3; ++i) frame(GuildPage::LookingForGroup, {-1, -1}, false);
+  float line_h = 0;
+  std::vector<look::Rect> chips;
+  for (const auto& w : ctx->widgets())
+    if (w.role == look::WidgetRole::Label && w.label.find(": ") != std::string::npos &&
+        (w.label.find("LLLL") != std::string::npos || w.label.find("Bram") != std::string::npos || w.label.ends_with(": Open")))
+      chips.push_back(w.rect);
+  ASSERT_EQ(chips.size(), 4u);
+  for (const auto& t : ctx->texts()) {
+    EXPECT_LE(t.rect.max.x, 900) << t.text.substr(0, 20);
+    if (t.text.find("Bram") == std::string::npos && t.text.find("LLLL") == std::string::npos) continue;
+    EXPECT_EQ(t.text.find('\n'), std::string::npos) << t.text.substr(0, 20);
+    line_h = std::max(line_h, t.rect.height());
+  }
+  EXPECT_LT(line_h, 24) << "a name over several lines";
+  for (const auto& c : chips) {
+    EXPECT_GE(c.min.x, 0);
+    EXPECT_LE(c.max.x, 900 - 8) << "a chip runs past its card";
+    EXPECT_LT(c.height(), 30) << "a chip of several lines";
+  }
+  // The own post's requests: the name before its two buttons.
+  const auto let_in = find("Let in " + fed);
+  const auto turn_down = find("Turn down " + fed);
+  ASSERT_TRUE(let_in && turn_down);
+  EXPECT_LE(turn_down->max.x, 900);
+  EXPECT_GT(turn_down->min.x, let_in->max.x - 0.5f);
+}
+
 TEST_F(GuildPanel, EventsAnswerAndEditorError) {
   ASSERT_TRUE(click(GuildPage::Events, "Not going event 9"));
   ASSERT_EQ(actions.size(), 1u);

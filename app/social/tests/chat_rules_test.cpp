@@ -133,8 +133,8 @@ TEST(ChatLineRules, RecentChatsAndRoomLines) {
   m.conversations["E0"] = {};
   const auto entries = recent_chat_entries(m);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0], (RecentChatEntry{"A1", 9, "Ann: You: bye"}));
-  EXPECT_EQ(entries[1], (RecentChatEntry{"Z9", 7, "Z9: Zed: psst"}));
+  EXPECT_EQ(entries[0], (RecentChatEntry{"A1", 9, "Ann: You: bye", "Ann", "You", "bye"}));
+  EXPECT_EQ(entries[1], (RecentChatEntry{"Z9", 7, "Z9: Zed: psst", "Z9", "Zed", "psst"}));
 
   const RoomLine lfg{1, 2, "ME", "Rook", "Wave 10+", "x"};
   EXPECT_EQ(room_line_to_chat_line(lfg, "ME"), (ChatLine{"ME", "Rook (Wave 10+)", "x", 2, true}));

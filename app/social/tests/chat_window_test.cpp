@@ -190,7 +190,10 @@ TEST(ChatWindow, TheWorldRoomTakesALineAndRefusesASecondWhileSending) {
   c.settle();
   EXPECT_NE(c.widget("You: gate at nine"), nullptr);
   EXPECT_NE(c.widget("Not delivered"), nullptr);
-  EXPECT_EQ(*find_by_key(c.app.social.channel_drafts, ChannelKey::private_channel(7)), "gate at nine");
+  // Its words stay with the row, sent again from there: the box lets them
+  // go, so that Enter in it cannot send the line a second time.
+  const std::string* draft = find_by_key(c.app.social.channel_drafts, ChannelKey::private_channel(7));
+  EXPECT_TRUE(!draft || draft->empty()) << *draft;
 }
 
 // A refused line's sentence is about the line in the box: it goes when the
