@@ -43,8 +43,8 @@ music::Point place_player_window(const std::optional<music::Point>& last, const 
     if (m.min.x - gap - size.x >= L) return {m.min.x - gap - size.x, level};
     const float B = T + monitor->y;
     if (m.max.y + gap + size.y <= B) return {x, m.max.y + gap};
-    // No room around it (a laptop's screen): over the main window, where the
-    // player covers none of its controls, nor the top bar.
+    // No room around it: over the main window, where the player covers none
+    // of its controls, nor the top bar.
     const float top = std::max(under.top_bar_bottom.value_or(m.min.y) + gap, T);
     const auto free_at = [&](float px, float py) {
       const Rect r = Rect::from_min_size({px, py}, size);
@@ -53,6 +53,12 @@ music::Point place_player_window(const std::optional<music::Point>& last, const 
         return k.min.x < r.max.x && r.min.x < k.max.x && k.min.y < r.max.y && r.min.y < k.max.y;
       });
     };
+    // The cell's foot on the main window's left, over the foot of the pages,
+    // clear of a pop-up's heading and close button (pop-ups stand in the
+    // middle of the pages), where it covers no control.
+    const float left = std::clamp(m.min.x + gap, L, std::max(L, R - size.x));
+    const float foot = std::max(B - size.y, top);
+    if (free_at(left, foot)) return {left, foot};
     if (under.quiet) {
       // The quiet part's top right corner: a Welcome picture's words and
       // portrait stand at its foot and on its left.
@@ -67,9 +73,8 @@ music::Point place_player_window(const std::optional<music::Point>& last, const 
     for (float py = top; py + size.y <= std::min(m.max.y, B); py += step)
       for (float px = std::max(m.min.x, L); px <= right; px += step)
         if (free_at(px, py)) return {px, py};
-    // None: at the cell's foot on its left, over the foot of the pages.
-    const float left = std::clamp(m.min.x + gap, L, std::max(L, R - size.x));
-    return {left, std::max(B - size.y, top)};
+    // None: at the foot all the same.
+    return {left, foot};
   }
   const float width = monitor && monitor->x > 0 ? monitor->x : size.x;
   return {std::max((width - size.x) / 2, 0.0f), gap};
@@ -144,12 +149,41 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
     return true;
   }
   const float zoom = window.zoom() > 0 ? window.zoom() : 1.0f;
+  const ImVec2 size{p.player_width * zoom, p.player_height * zoom};
+  const auto overlaps = [](const Rect& a, const Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+  };
   if (!p.player_placed_pos) {
     const std::optional<Rect> main = window.screen_rect();
     UnderThePlayer under;
     if (main) under = under_the_player(window, *main, page, quiet, zoom);
-    p.player_placed_pos = place_player_window(p.player_last_pos, main, window.monitor_size(),
-                                              {p.player_width * zoom, p.player_height * zoom}, 8 * zoom, under);
+    const bool placed_before = p.player_last_pos.has_value();
+    p.player_placed_pos = place_player_window(p.player_last_pos, main, window.monitor_size(), size, 8 * zoom, under);
+    w.player_steps_aside = !placed_before && main &&
+                           overlaps(Rect::from_min_size({p.player_placed_pos->first, p.player_placed_pos->second}, size),
+                                    *main);
+    w.player_steps_left = 4;
+  } else if (w.player && w.player_steps_aside && !w.player_mover->following()) {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w.player->sdl_window(), &x, &y);
+    const std::optional<Rect> main = window.screen_rect();
+    if (std::abs(float(x) - p.player_placed_pos->first) > 2 || std::abs(float(y) - p.player_placed_pos->second) > 2 ||
+        !main || w.player_steps_left <= 0) {
+      w.player_steps_aside = false;  // the player moved it, or it stepped aside enough
+    } else {
+      const UnderThePlayer under = under_the_player(window, *main, page, quiet, zoom);
+      const Rect at = Rect::from_min_size({float(x), float(y)}, size);
+      if (std::any_of(under.controls.begin(), under.controls.end(), [&](const Rect& k) { return overlaps(k, at); })) {
+        const music::Point to = place_player_window(std::nullopt, main, window.monitor_size(), size, 8 * zoom, under);
+        if (std::abs(to.first - x) > 2 || std::abs(to.second - y) > 2) {
+          --w.player_steps_left;
+          p.player_placed_pos = to;
+          p.player_last_pos = to;
+          SDL_SetWindowPosition(w.player->sdl_window(), int(std::lround(to.first)), int(std::lround(to.second)));
+          w.player->ctx().request_repaint();
+        }
+      }
+    }
   }
   // Decoded once; a picture that does not decode is tried again next frame.
   if (!w.player_icon) w.player_icon = look::program_icon();
@@ -211,6 +245,7 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
   });
   w.player->clear_close_request();
   if (start_move && !w.player_mover->following()) {
+    w.player_steps_aside = false;  // where the player puts it, it stays
     w.player_mover->begin_move();
     w.player->ctx().request_repaint();
   }

@@ -61,6 +61,11 @@ struct MusicWindows {
   std::unique_ptr<look::UiWindow> player, library, party;
   std::unique_ptr<shell::SdlWindowControl> player_mover;  // drags the borderless player
   float player_height_shown = 0;                          // the player window's height, points
+  // The player window was placed over the main window (no room around it)
+  // and the player has not moved it: it steps off a control that comes to
+  // lie under it (a chat that connects, a pop-up), a few times at most.
+  bool player_steps_aside = false;
+  int player_steps_left = 0;
   std::optional<look::RgbaPicture> player_icon;           // the window icon, decoded once
   // The platform gave no further window: the music is drawn inside the
   // main window for the rest of the run. Why, when it refused.
@@ -110,11 +115,13 @@ struct UnderThePlayer {
 // the monitor cell that holds the main window's centre. Where that cell has
 // no room above, beside the main window level with its top, else centred
 // below it. With no room around the main window it goes over it, below its
-// top bar and over none of its controls: in the top right corner of the
-// quiet part, else the first place, row by row from the top, that leaves
-// every control uncovered; only where there is none, at the cell's foot on
-// the main window's left. Never above `gap` below the top bar, never above
-// the cell's top. With no main window, centred at the top of the monitor.
+// top bar and over none of its controls: at the cell's foot on the main
+// window's left (where pop-ups' headings are not); else in the top right
+// corner of the quiet part (a laptop's screen, where the foot holds the
+// chat's controls); else the first place, row by row from the top, that
+// leaves every control uncovered; only where there is none, at the foot all
+// the same. Never above `gap` below the top bar, never above the cell's
+// top. With no main window, centred at the top of the monitor.
 music::Point place_player_window(const std::optional<music::Point>& last, const std::optional<look::Rect>& main_on_screen,
                                  const std::optional<ImVec2>& monitor, ImVec2 size, float gap,
                                  const UnderThePlayer& under = {});

@@ -307,11 +307,12 @@ TEST_F(JourneyMusicWindows, ALargeLauncherKeepsItsTopBarAndAMovedPlayerStaysPut)
 // A laptop's screen (1366 x 768) leaves no room around the launcher: the
 // player window opens over a part of Home that holds no control, never over
 // a button, a slider or a text box (the chat's Emoji button and World box
-// first of all), at the first start and at the next.
+// first of all; placed before they were drawn, it steps off them), at the
+// first start and at the next.
 void expect_player_over_no_control(Journey& j) {
   const std::optional<ScreenWindow> main = launcher_main_window(j);
   ASSERT_TRUE(main);
-  const std::optional<ScreenWindow> player = wait_for_window(j, kMusicPlayerTitle);
+  std::optional<ScreenWindow> player = wait_for_window(j, kMusicPlayerTitle);
   ASSERT_TRUE(player) << "no player window";
   // No room above, beside or below the launcher on this screen.
   ASSERT_LT(main->y, player->h + 8);
@@ -323,6 +324,23 @@ void expect_player_over_no_control(Journey& j) {
       [](const Frame& f) { return f.page == 0 && f.find("Emoji") && f.find("Write to World") && f.find("Online"); },
       30s))
       << j.frame().labels();
+  // Placed before the chat had connected, the player steps off its controls
+  // once they are drawn: where it stands still for a second.
+  std::optional<ScreenWindow> seen = player;
+  auto still_since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(j.wait_until(
+      [&](const Frame&) {
+        const std::optional<ScreenWindow> now = launcher_window(j, kMusicPlayerTitle);
+        if (!now) return false;
+        if (now->x != seen->x || now->y != seen->y) {
+          seen = now;
+          still_since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - still_since > 1s;
+      },
+      20s))
+      << "the player window did not stand still";
+  player = seen;
   j.screenshot("laptop-home");
   // Home's own controls, read with the player minimised into its button
   // (its own controls, over the launcher's window, then leave the records).
