@@ -328,10 +328,10 @@ void AppState::music_button(look::Area& ui) {
   if (music) draw_music_button(ui, look, *music, music_art);
 }
 
-void AppState::music_popout_window(look::Area& ui, look::Rect page) {
+void AppState::music_popout_window(look::Area& ui, look::Rect page, std::optional<look::Rect> quiet) {
   // The music windows stand beside the launcher's and stay while a pop-up
   // covers it (drawn inside it, they go behind the pop-up).
-  if (music) draw_music_windows(ui, look, *music, music_art, page, music_windows, window, view == kViewNone);
+  if (music) draw_music_windows(ui, look, *music, music_art, page, music_windows, window, view == kViewNone, quiet);
   // A pop-up (Settings, Report a bug, ...) covers the launcher: the chat's
   // Chat channels window steps aside until it closes.
   if (view != kViewNone) return;

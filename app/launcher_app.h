@@ -203,7 +203,7 @@ class AppState final : public shell::ShellHost {
   void toggle_settings() override;
   void request_music_player() override;
   void music_button(look::Area& ui) override;
-  void music_popout_window(look::Area& ui, look::Rect page) override;
+  void music_popout_window(look::Area& ui, look::Rect page, std::optional<look::Rect> quiet) override;
   void open_bug_report() override;
   bool has_account_session() override;
   bool is_linking_heroes() override;

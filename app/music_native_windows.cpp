@@ -24,7 +24,7 @@ using music::MusicPlayer;
 
 music::Point place_player_window(const std::optional<music::Point>& last, const std::optional<Rect>& main_on_screen,
                                  const std::optional<ImVec2>& monitor, ImVec2 size, float gap,
-                                 std::optional<float> top_bar_bottom) {
+                                 const UnderThePlayer& under) {
   if (last) return *last;
   if (main_on_screen) {
     const Rect& m = *main_on_screen;
@@ -37,17 +37,44 @@ music::Point place_player_window(const std::optional<music::Point>& last, const 
     const float x = std::clamp(centred, L, std::max(L, R - size.x));
     if (above >= T) return {x, above};
     // No room above: beside the main window, level with its top, where the
-    // cell has room; else below it. A main window that leaves no room
-    // around it gets the player at the cell's foot on its left, where the
-    // player card stands inside the window: over the foot of the pages,
-    // never over the top bar nor over a pop-up's heading and close button.
+    // cell has room; else below it.
     const float level = std::max(m.min.y, T);
     if (m.max.x + gap + size.x <= R) return {m.max.x + gap, level};
     if (m.min.x - gap - size.x >= L) return {m.min.x - gap - size.x, level};
     const float B = T + monitor->y;
     if (m.max.y + gap + size.y <= B) return {x, m.max.y + gap};
+    // No room around it: over the main window, where the player covers none
+    // of its controls, nor the top bar.
+    const float top = std::max(under.top_bar_bottom.value_or(m.min.y) + gap, T);
+    const auto free_at = [&](float px, float py) {
+      const Rect r = Rect::from_min_size({px, py}, size);
+      if (r.min.x < L || r.max.x > R || r.min.y < top || r.max.y > B) return false;
+      return std::none_of(under.controls.begin(), under.controls.end(), [&](const Rect& k) {
+        return k.min.x < r.max.x && r.min.x < k.max.x && k.min.y < r.max.y && r.min.y < k.max.y;
+      });
+    };
+    // The cell's foot on the main window's left, over the foot of the pages,
+    // clear of a pop-up's heading and close button (pop-ups stand in the
+    // middle of the pages), where it covers no control.
     const float left = std::clamp(m.min.x + gap, L, std::max(L, R - size.x));
-    return {left, std::max(B - size.y, std::max(top_bar_bottom.value_or(m.min.y) + gap, T))};
+    const float foot = std::max(B - size.y, top);
+    if (free_at(left, foot)) return {left, foot};
+    if (under.quiet) {
+      // The quiet part's top right corner: a Welcome picture's words and
+      // portrait stand at its foot and on its left.
+      const Rect& q = *under.quiet;
+      const float qx = q.max.x - gap - size.x, qy = q.min.y + gap;
+      if (qx >= q.min.x && qy + size.y <= q.max.y && free_at(qx, qy)) return {qx, qy};
+    }
+    // The first place, row by row from the top bar down, that leaves every
+    // control uncovered.
+    const float step = std::max(gap, 1.0f);
+    const float right = std::min(m.max.x, R) - size.x;
+    for (float py = top; py + size.y <= std::min(m.max.y, B); py += step)
+      for (float px = std::max(m.min.x, L); px <= right; px += step)
+        if (free_at(px, py)) return {px, py};
+    // None: at the foot all the same.
+    return {left, foot};
   }
   const float width = monitor && monitor->x > 0 ? monitor->x : size.x;
   return {std::max((width - size.x) / 2, 0.0f), gap};
@@ -91,8 +118,27 @@ look::ChildWindowOptions card_options(const MusicCard& card, AppWindow& window) 
 
 // Gives false when the platform gave no window (the caller draws the
 // music inside the main window from then on).
+// The main window's inside as the player window's placing needs it, on the
+// screen: its controls of this frame so far and of the frame before (a
+// control drawn after the music windows, or in a frame the first one cut
+// short, counts too).
+UnderThePlayer under_the_player(AppWindow& window, Rect main, Rect page, std::optional<Rect> quiet, float zoom) {
+  const auto on_screen = [&](const Rect& r) {
+    return Rect{{main.min.x + r.min.x * zoom, main.min.y + r.min.y * zoom},
+                {main.min.x + r.max.x * zoom, main.min.y + r.max.y * zoom}};
+  };
+  UnderThePlayer u;
+  u.top_bar_bottom = main.min.y + page.min.y * zoom;
+  if (quiet) u.quiet = on_screen(*quiet);
+  look::UiContext& ctx = window.ctx();
+  for (const auto* list : {&ctx.widgets(), &ctx.previous_widgets()})
+    for (const look::WidgetRecord& r : *list)
+      if (r.role != look::WidgetRole::Label) u.controls.push_back(on_screen(r.rect));
+  return u;
+}
+
 bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
-                   Rect page) {
+                   Rect page, std::optional<Rect> quiet) {
   if (!p.player_open) {
     // Opened again, it goes where it last stood (player_last_pos), not
     // where it was first placed.
@@ -103,12 +149,41 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
     return true;
   }
   const float zoom = window.zoom() > 0 ? window.zoom() : 1.0f;
+  const ImVec2 size{p.player_width * zoom, p.player_height * zoom};
+  const auto overlaps = [](const Rect& a, const Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+  };
   if (!p.player_placed_pos) {
     const std::optional<Rect> main = window.screen_rect();
-    std::optional<float> bar_bottom;
-    if (main) bar_bottom = main->min.y + page.min.y * zoom;
-    p.player_placed_pos = place_player_window(p.player_last_pos, main, window.monitor_size(),
-                                              {p.player_width * zoom, p.player_height * zoom}, 8 * zoom, bar_bottom);
+    UnderThePlayer under;
+    if (main) under = under_the_player(window, *main, page, quiet, zoom);
+    const bool placed_before = p.player_last_pos.has_value();
+    p.player_placed_pos = place_player_window(p.player_last_pos, main, window.monitor_size(), size, 8 * zoom, under);
+    w.player_steps_aside = !placed_before && main &&
+                           overlaps(Rect::from_min_size({p.player_placed_pos->first, p.player_placed_pos->second}, size),
+                                    *main);
+    w.player_steps_left = 4;
+  } else if (w.player && w.player_steps_aside && !w.player_mover->following()) {
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w.player->sdl_window(), &x, &y);
+    const std::optional<Rect> main = window.screen_rect();
+    if (std::abs(float(x) - p.player_placed_pos->first) > 2 || std::abs(float(y) - p.player_placed_pos->second) > 2 ||
+        !main || w.player_steps_left <= 0) {
+      w.player_steps_aside = false;  // the player moved it, or it stepped aside enough
+    } else {
+      const UnderThePlayer under = under_the_player(window, *main, page, quiet, zoom);
+      const Rect at = Rect::from_min_size({float(x), float(y)}, size);
+      if (std::any_of(under.controls.begin(), under.controls.end(), [&](const Rect& k) { return overlaps(k, at); })) {
+        const music::Point to = place_player_window(std::nullopt, main, window.monitor_size(), size, 8 * zoom, under);
+        if (std::abs(to.first - x) > 2 || std::abs(to.second - y) > 2) {
+          --w.player_steps_left;
+          p.player_placed_pos = to;
+          p.player_last_pos = to;
+          SDL_SetWindowPosition(w.player->sdl_window(), int(std::lround(to.first)), int(std::lround(to.second)));
+          w.player->ctx().request_repaint();
+        }
+      }
+    }
   }
   // Decoded once; a picture that does not decode is tried again next frame.
   if (!w.player_icon) w.player_icon = look::program_icon();
@@ -170,6 +245,7 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
   });
   w.player->clear_close_request();
   if (start_move && !w.player_mover->following()) {
+    w.player_steps_aside = false;  // where the player puts it, it stays
     w.player_mover->begin_move();
     w.player->ctx().request_repaint();
   }
@@ -262,8 +338,8 @@ bool native_library(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Mus
 }  // namespace
 
 bool native_music(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
-                  Rect page) {
-  return native_player(kit, p, art, w, window, page) && native_party(kit, p, art, w, window) &&
+                  Rect page, std::optional<Rect> quiet) {
+  return native_player(kit, p, art, w, window, page, quiet) && native_party(kit, p, art, w, window) &&
          native_library(kit, p, art, w, window);
 }
 

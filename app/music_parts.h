@@ -38,8 +38,9 @@ void in_window_music(look::Area& ui, const look::LookKit& kit, music::MusicPlaye
                      bool in_front, MusicWindows& w);
 // The player, the party and the library, each in a native window of its
 // own; false when the platform gave no window (music_native_windows.cpp).
-// `page` (points in the main window) begins below the top bar.
+// `page` (points in the main window) begins below the top bar; `quiet`
+// (points too) is a part of it that holds no control.
 bool native_music(const look::LookKit& kit, music::MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
-                  look::Rect page);
+                  look::Rect page, std::optional<look::Rect> quiet);
 
 }  // namespace brusk::app

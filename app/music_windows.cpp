@@ -31,12 +31,12 @@ void close_music_windows(MusicWindows& w) {
 }
 
 void draw_music_windows(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect page,
-                        MusicWindows& w, AppWindow* window, bool in_front) {
+                        MusicWindows& w, AppWindow* window, bool in_front, std::optional<Rect> quiet) {
   load_music_icons(ui.ctx(), art);
   w.described = true;
   w.drawn_now.clear();
   if (!w.one_window && window) {
-    if (native_music(kit, p, art, w, *window, page)) return;
+    if (native_music(kit, p, art, w, *window, page, quiet)) return;
     // No further window: the music is drawn inside the main window from
     // now on.
     w.one_window = true;

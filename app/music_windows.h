@@ -61,6 +61,11 @@ struct MusicWindows {
   std::unique_ptr<look::UiWindow> player, library, party;
   std::unique_ptr<shell::SdlWindowControl> player_mover;  // drags the borderless player
   float player_height_shown = 0;                          // the player window's height, points
+  // The player window was placed over the main window (no room around it)
+  // and the player has not moved it: it steps off a control that comes to
+  // lie under it (a chat that connects, a pop-up), a few times at most.
+  bool player_steps_aside = false;
+  int player_steps_left = 0;
   std::optional<look::RgbaPicture> player_icon;           // the window icon, decoded once
   // The platform gave no further window: the music is drawn inside the
   // main window for the rest of the run. Why, when it refused.
@@ -84,24 +89,42 @@ void draw_music_button(look::Area& ui, const look::LookKit& kit, music::MusicPla
 // `page` is the room below the top bar, where the cards go when they are
 // drawn inside the main window (`in_front` of the pages, or behind a
 // pop-up that covers them).
+// `quiet` is a part of the page that holds no control (Home's Welcome
+// picture), where the player window may stand when the screen leaves no
+// room around the main window.
 void draw_music_windows(look::Area& ui, const look::LookKit& kit, music::MusicPlayer& player, MusicArt& art,
-                        look::Rect page, MusicWindows& windows, AppWindow* window, bool in_front);
+                        look::Rect page, MusicWindows& windows, AppWindow* window, bool in_front,
+                        std::optional<look::Rect> quiet = std::nullopt);
 void close_music_windows(MusicWindows& windows);
 // Each control the music windows drew in this frame.
 void for_each_music_window_widget(const MusicWindows& windows,
                                   const std::function<void(const look::WidgetRecord&)>& take);
 
+// What the main window holds, on the screen (pixels), for a player window
+// that finds no room around it: the bottom edge of its top bar, a part of
+// its page that holds no control (Home's Welcome picture), and its controls
+// (buttons, text boxes, sliders).
+struct UnderThePlayer {
+  std::optional<float> top_bar_bottom;
+  std::optional<look::Rect> quiet;
+  std::vector<look::Rect> controls;
+};
+
 // Where the player window opens, on the screen (pixels): where it last
 // stood; else centred above the main window, `gap` clear of it, kept inside
 // the monitor cell that holds the main window's centre. Where that cell has
 // no room above, beside the main window level with its top, else centred
-// below it; else at the cell's foot on the main window's left, never above
-// `gap` below its top bar (whose bottom edge is `top_bar_bottom`), so it
-// never covers the top bar; never above the cell's top. With no main
-// window, centred at the top of the monitor.
+// below it. With no room around the main window it goes over it, below its
+// top bar and over none of its controls: at the cell's foot on the main
+// window's left (where pop-ups' headings are not); else in the top right
+// corner of the quiet part (a laptop's screen, where the foot holds the
+// chat's controls); else the first place, row by row from the top, that
+// leaves every control uncovered; only where there is none, at the foot all
+// the same. Never above `gap` below the top bar, never above the cell's
+// top. With no main window, centred at the top of the monitor.
 music::Point place_player_window(const std::optional<music::Point>& last, const std::optional<look::Rect>& main_on_screen,
                                  const std::optional<ImVec2>& monitor, ImVec2 size, float gap,
-                                 std::optional<float> top_bar_bottom = std::nullopt);
+                                 const UnderThePlayer& under = {});
 // The player card inside the main window: at the foot of the pages on the
 // left, or where it was dragged to, kept inside the pages.
 look::Rect in_window_player_rect(look::Rect page, ImVec2 size, const std::optional<music::Point>& dragged_to);

@@ -151,6 +151,7 @@ bool home_page(ShellState& state, look::Area& ui, Rect card, const news::NewsIte
     words = rect_of(layout::element_rect(*laid, "words"));
   }
   look::paint_picture_panel(kit, painter, pic, picture, focus_x, focus_y, welcome_clip, nullptr, 0);
+  if (big) state.welcome_picture = pic;
 
   // The knock lifts the words and portrait out of the picture as it lifts
   // the sign-in card: the same amount off the same clip.

@@ -130,7 +130,10 @@ class ShellHost {
   // 29, 30, 31: the music player.
   virtual void request_music_player() = 0;
   virtual void music_button(look::Area& ui) = 0;
-  virtual void music_popout_window(look::Area& ui, look::Rect page) = 0;
+  // `quiet`: a part of the page that holds no control (Home's Welcome
+  // picture), where a music window may stand when the screen has no room
+  // around the launcher's.
+  virtual void music_popout_window(look::Area& ui, look::Rect page, std::optional<look::Rect> quiet) = 0;
   // 32, 33
   virtual void open_bug_report() = 0;
   virtual bool has_account_session() = 0;

@@ -181,6 +181,7 @@ void shell_pages(ShellState& state, look::Area& ui, Rect page_rect, ShellHost& h
 
   // The page.
   bool show_cards = false;
+  state.welcome_picture.reset();
   switch (state.page) {
     case Page::Home:
       check_news_file(state, ctx);
@@ -229,7 +230,7 @@ void shell_pages(ShellState& state, look::Area& ui, Rect page_rect, ShellHost& h
   draw_brusk_net_column(state, ui, f.column, host);
   paint_card_glow(state, ui, f, tile_style, home_now);
   draw_bottom_strip(state, ui, page_rect, f.bar, f.bottom, f.bottom_inside, reach.openness, host);
-  host.music_popout_window(ui, f.main);
+  host.music_popout_window(ui, f.main, state.welcome_picture);
   if (host.is_linking_heroes()) developer_play_panel(state, ui, f.main, host);
 }
 

@@ -93,6 +93,9 @@ struct ShellState {
   // follow-up run Home was cued for but could not show.
   bool home_portrait_stepped = false;
   std::optional<std::uint64_t> portrait_run_missed;
+  // Where this frame drew the Welcome card's picture, which holds no
+  // control (a music window with no room beside the launcher goes there).
+  std::optional<look::Rect> welcome_picture;
 
   // The sign-in card's title plaque, made once.
   OncePicture sign_in_plaque;

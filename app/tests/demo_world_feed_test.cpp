@@ -10,11 +10,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "brusk-basics/testing/free_port.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "net/connect.h"
 #include "net/fetch.h"
+#include "net/http.h"
 #include "package/keys.h"
 #include "tools/demo-world/demo_world.h"
 #include "tools/demo-world/world_options.h"
@@ -31,6 +33,46 @@ using namespace std::chrono_literals;
 std::string slurp(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What came of a download watched for a while: the answer's status and
+// length, and how many body bytes had come by half the time and by its end.
+struct Receipt {
+  std::string error;  // the request's failure, empty when it was answered
+  int status = 0;
+  std::uint64_t length = 0;
+  std::uint64_t by_half = 0, by_end = 0;
+};
+
+// Reads the body of `address` for `watch`, then hangs up.
+Receipt receive_for(net::NetClient& client, const std::string& address, std::chrono::seconds watch) {
+  Receipt r;
+  const auto start = std::chrono::steady_clock::now();
+  auto answer = net::net_send(client, address, {}, std::nullopt, start + watch);
+  if (!answer) {
+    r.error = answer.error().text();
+    return r;
+  }
+  r.status = answer->status;
+  const auto framing = net::body_framing(answer->headers);
+  if (!framing || framing->kind != net::BodyFraming::Kind::Length) {
+    r.error = "the answer gives no length";
+    return r;
+  }
+  r.length = framing->length;
+  net::BodyReader body(*framing, *answer->reader);
+  std::vector<char> buffer(65536);
+  const auto half = start + watch / 2;
+  answer->stream->set_deadline(start + watch);
+  // Ends at the deadline, at the body's end or at any failure; the bytes
+  // that had come by the half are those read before it.
+  for (;;) {
+    const auto n = body.read(buffer);
+    if (!n || *n == 0) break;
+    r.by_end += *n;
+    if (std::chrono::steady_clock::now() < half) r.by_half = r.by_end;
+  }
+  return r;
 }
 
 TEST(DemoWorldFeed, TheNoticeAnswersAtOnceAndOnlyThePackageIsPaced) {
@@ -67,9 +109,18 @@ TEST(DemoWorldFeed, TheNoticeAnswersAtOnceAndOnlyThePackageIsPaced) {
     ASSERT_TRUE(offer) << offer.error();
     EXPECT_EQ(offer->current.game.version, "1.4.0");
     EXPECT_TRUE(offer->game_update_needed);
-    // The package takes about half a minute: it is not whole in five seconds.
-    const auto package = net::net_get_bytes(client, way.updates + "files/game.zip", std::size_t(1) << 30, 5s);
-    EXPECT_FALSE(package) << "the package came whole, " << package->size() << " bytes";
+    // The package the notice names, over this way: it is sent from the
+    // start and takes about half a minute, so five seconds bring part of it.
+    const std::string& url = offer->current.game.full.url;
+    const std::size_t path_at = url.find("/updates/");
+    ASSERT_NE(path_at, std::string::npos) << url;
+    const Receipt got = receive_for(client, way.updates + url.substr(path_at + 9), 5s);
+    ASSERT_TRUE(got.error.empty()) << got.error;
+    EXPECT_EQ(got.status, 200);
+    EXPECT_EQ(got.length, offer->current.game.full.size);
+    EXPECT_GT(got.by_half, 0u) << "no byte of the package came in the first half";
+    EXPECT_GT(got.by_end, got.by_half) << "the package stopped coming after " << got.by_half << " bytes";
+    EXPECT_LT(got.by_end, got.length) << "the package came whole within five seconds";
   }
 }
 

@@ -304,5 +304,92 @@ TEST_F(JourneyMusicWindows, ALargeLauncherKeepsItsTopBarAndAMovedPlayerStaysPut)
   j.screenshot("player-opened-where-moved");
 }
 
+// A laptop's screen (1366 x 768) leaves no room around the launcher: the
+// player window opens over a part of Home that holds no control, never over
+// a button, a slider or a text box (the chat's Emoji button and World box
+// first of all; placed before they were drawn, it steps off them), at the
+// first start and at the next.
+void expect_player_over_no_control(Journey& j) {
+  const std::optional<ScreenWindow> main = launcher_main_window(j);
+  ASSERT_TRUE(main);
+  std::optional<ScreenWindow> player = wait_for_window(j, kMusicPlayerTitle);
+  ASSERT_TRUE(player) << "no player window";
+  // No room above, beside or below the launcher on this screen.
+  ASSERT_LT(main->y, player->h + 8);
+  ASSERT_LT(1366 - (main->x + main->w), player->w + 8);
+  ASSERT_LT(main->x, player->w + 8);
+  ASSERT_LT(768 - (main->y + main->h), player->h + 8);
+  // Home with its chat connected: the World box and the Emoji button shown.
+  ASSERT_TRUE(j.wait_until(
+      [](const Frame& f) { return f.page == 0 && f.find("Emoji") && f.find("Write to World") && f.find("Online"); },
+      30s))
+      << j.frame().labels();
+  // Placed before the chat had connected, the player steps off its controls
+  // once they are drawn: where it stands still for a second.
+  std::optional<ScreenWindow> seen = player;
+  auto still_since = std::chrono::steady_clock::now();
+  ASSERT_TRUE(j.wait_until(
+      [&](const Frame&) {
+        const std::optional<ScreenWindow> now = launcher_window(j, kMusicPlayerTitle);
+        if (!now) return false;
+        if (now->x != seen->x || now->y != seen->y) {
+          seen = now;
+          still_since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - still_since > 1s;
+      },
+      20s))
+      << "the player window did not stand still";
+  player = seen;
+  j.screenshot("laptop-home");
+  // Home's own controls, read with the player minimised into its button
+  // (its own controls, over the launcher's window, then leave the records).
+  j.click(kWindowsMinimiseTip);
+  ASSERT_TRUE(wait_until_window_gone(j, kMusicPlayerTitle)) << "the player window stayed";
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find(kWindowsOpenTip) && f.find("Emoji"); }))
+      << j.frame().labels();
+  const Frame f = j.frame();
+  std::size_t controls = 0;
+  for (const Widget& w : f.widgets) {
+    if (w.role == "label") continue;
+    ++controls;
+    const ScreenRect r = on_screen(f, w);
+    EXPECT_FALSE(r.overlaps(*player)) << "'" << w.label << "' (" << w.role << ") at " << r.x0 << "," << r.y0 << " to "
+                                      << r.x1 << "," << r.y1 << " under the player at " << player->x << ","
+                                      << player->y;
+  }
+  EXPECT_GT(controls, 20u) << f.labels();
+  // Nor over the top bar.
+  const Widget* home = f.find("Home", "button");
+  ASSERT_NE(home, nullptr) << f.labels();
+  EXPECT_GT(player->y, on_screen(f, *home).y1);
+  // It opens again where it stood.
+  const std::optional<ScreenWindow> again = open_music_player(j);
+  ASSERT_TRUE(again) << "the player window did not come back";
+  EXPECT_EQ(again->x, player->x);
+  EXPECT_EQ(again->y, player->y);
+}
+
+TEST_F(JourneyMusicWindows, OnALaptopScreenThePlayerCoversNoControlOfHome) {
+  const auto net = start_social_stand_in({"--demo"});
+  ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start listening";
+  Options o = signed_out_with(*net);
+  o.screen_width = 1366;
+  o.screen_height = 768;
+  fs::path root;
+  {
+    Journey j(o);
+    ASSERT_NO_FATAL_FAILURE(sign_in(j));
+    ASSERT_NO_FATAL_FAILURE(expect_player_over_no_control(j));
+    root = j.user_root();
+  }
+  // The next start of the same launcher: the same again.
+  o.user_root = root;
+  o.shots_folder = "next-start";
+  Journey j(o);
+  ASSERT_NO_FATAL_FAILURE(sign_in(j));
+  ASSERT_NO_FATAL_FAILURE(expect_player_over_no_control(j));
+}
+
 }  // namespace
 }  // namespace brusk::app::journey

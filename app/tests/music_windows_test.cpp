@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/music_windows.h"
 #include "look/window.h"
@@ -27,28 +29,56 @@ struct Placement {
   std::optional<Rect> main;
   std::optional<ImVec2> monitor;
   music::Point expected;
-  std::optional<float> top_bar_bottom = std::nullopt;
+  UnderThePlayer under = {};
 };
+
+// The main window's inside: its top bar's bottom edge, its quiet part and
+// its controls.
+UnderThePlayer under(float top_bar_bottom, std::optional<Rect> quiet = std::nullopt, std::vector<Rect> controls = {}) {
+  UnderThePlayer u;
+  u.top_bar_bottom = top_bar_bottom;
+  u.quiet = quiet;
+  u.controls = std::move(controls);
+  return u;
+}
 
 TEST(MusicWindows, ThePlayerWindowOpensAboveBesideOrBelowTheTopBarNeverOverIt) {
   const ImVec2 size{482, 150};
+  // A laptop's screen, 1366 x 768, that the launcher fills: its top bar
+  // ends at 98, Home's Welcome picture stands below it.
+  const Rect laptop = Rect::from_min_size({43, 4}, {1280, 760});
+  const Rect welcome{{65, 120}, {1005, 370}};
   const Placement cases[] = {
       {"room above: centred, 8 clear of the top", std::nullopt, Rect::from_min_size({320, 200}, {1280, 760}),
        ImVec2{1920, 1080}, {320 + 640 - 241, 200 - 150 - 8}},
       {"near the top, no room beside: centred below it", std::nullopt,
-       Rect::from_min_size({320, 60}, {1280, 760}), ImVec2{1920, 1080}, {719, 828}, 156.0f},
-      {"no room around it: at the cell's foot on its left, over its own foot", std::nullopt,
-       Rect::from_min_size({160, 120}, {1280, 760}), ImVec2{1600, 1000}, {168, 850}, 200.0f},
-      {"filling the monitor: at the cell's foot on its left", std::nullopt, Rect::from_min_size({0, 0}, {1920, 1050}),
-       ImVec2{1920, 1080}, {8, 930}, 96.0f},
+       Rect::from_min_size({320, 60}, {1280, 760}), ImVec2{1920, 1080}, {719, 828}, under(156.0f)},
+      {"no room around it, every place over a control: at the cell's foot on its left", std::nullopt,
+       Rect::from_min_size({160, 120}, {1280, 760}), ImVec2{1600, 1000}, {168, 850},
+       under(200.0f, std::nullopt, {Rect::from_min_size({160, 200}, {1280, 680})})},
+      {"filling the monitor, every place over a control: at the cell's foot on its left", std::nullopt,
+       Rect::from_min_size({0, 0}, {1920, 1050}), ImVec2{1920, 1080}, {8, 930},
+       under(96.0f, std::nullopt, {Rect{{0, 100}, {1920, 1050}}})},
       {"a cell too low for it: never over the top bar", std::nullopt, Rect::from_min_size({0, 0}, {1920, 200}),
-       ImVec2{1920, 200}, {8, 104}, 96.0f},
+       ImVec2{1920, 200}, {8, 104}, under(96.0f)},
+      {"no room around it, the foot clear of every control: at the cell's foot on its left", std::nullopt,
+       Rect::from_min_size({160, 105}, {1280, 760}), ImVec2{1600, 1000}, {168, 850},
+       under(190.0f, Rect{{185, 238}, {1123, 490}}, {Rect{{515, 820}, {580, 846}}})},
+      {"a laptop's screen, the chat's controls at the foot: the Welcome picture's top right corner", std::nullopt, laptop, ImVec2{1366, 768},
+       {1005 - 8 - 482, 128}, under(98.0f, welcome, {Rect{{439, 700}, {475, 730}}, Rect{{505, 700}, {1040, 730}}})},
+      {"controls at the foot and in the picture's corner: the first place clear of every control, from the top", std::nullopt,
+       Rect::from_min_size({0, 0}, {1366, 768}), ImVec2{1366, 768}, {0, 152},
+       under(96.0f, Rect{{20, 110}, {900, 360}},
+             {Rect{{0, 104}, {600, 150}}, Rect{{700, 110}, {900, 200}}, Rect{{0, 700}, {1366, 730}}})},
+      {"a picture too small for it: the first place clear of every control", std::nullopt,
+       Rect::from_min_size({0, 0}, {1366, 768}), ImVec2{1366, 768}, {504, 104},
+       under(96.0f, Rect{{10, 110}, {300, 200}}, {Rect{{0, 100}, {500, 768}}})},
       {"near the top with room on the right: beside it, level with its top", std::nullopt,
-       Rect::from_min_size({100, 60}, {1000, 640}), ImVec2{1920, 1080}, {1108, 60}, 156.0f},
+       Rect::from_min_size({100, 60}, {1000, 640}), ImVec2{1920, 1080}, {1108, 60}, under(156.0f)},
       {"near the top with room on the left only: beside it there", std::nullopt,
-       Rect::from_min_size({900, 60}, {1000, 640}), ImVec2{1920, 1080}, {410, 60}, 156.0f},
+       Rect::from_min_size({900, 60}, {1000, 640}), ImVec2{1920, 1080}, {410, 60}, under(156.0f)},
       {"above the cell's top: level with the cell's top beside it", std::nullopt,
-       Rect::from_min_size({100, 1060}, {1000, 640}), ImVec2{1920, 1080}, {1108, 1080}, 1156.0f},
+       Rect::from_min_size({100, 1060}, {1000, 640}), ImVec2{1920, 1080}, {1108, 1080}, under(1156.0f)},
       {"on the second monitor, near its left edge: kept inside that cell", std::nullopt,
        Rect::from_min_size({1900, 300}, {300, 500}), ImVec2{1920, 1080}, {1920, 142}},
       {"wider than the cell allows: its left edge", std::nullopt, Rect::from_min_size({0, 300}, {300, 500}),
@@ -59,9 +89,11 @@ TEST(MusicWindows, ThePlayerWindowOpensAboveBesideOrBelowTheTopBarNeverOverIt) {
       {"nothing known: the top left", std::nullopt, std::nullopt, std::nullopt, {0, 8}},
       {"where it stood before wins", music::Point{33, 44}, Rect::from_min_size({320, 200}, {1280, 760}),
        ImVec2{1920, 1080}, {33, 44}},
+      {"where it stood before wins on a laptop's screen too", music::Point{60, 600}, laptop, ImVec2{1366, 768},
+       {60, 600}, under(98.0f, welcome)},
   };
   for (const Placement& c : cases) {
-    const music::Point at = place_player_window(c.last, c.main, c.monitor, size, 8, c.top_bar_bottom);
+    const music::Point at = place_player_window(c.last, c.main, c.monitor, size, 8, c.under);
     EXPECT_FLOAT_EQ(at.first, c.expected.first) << c.what;
     EXPECT_FLOAT_EQ(at.second, c.expected.second) << c.what;
   }

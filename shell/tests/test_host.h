@@ -149,7 +149,7 @@ class TestHost final : public ShellHost {
     count("music_button");
     look::text_button(ui, *kit, "Music");
   }
-  void music_popout_window(look::Area&, look::Rect) override { count("music_popout_window"); }
+  void music_popout_window(look::Area&, look::Rect, std::optional<look::Rect>) override { count("music_popout_window"); }
   void open_bug_report() override { count("open_bug_report"); }
   bool has_account_session() override { return session; }
   bool is_linking_heroes() override { return linking; }
