@@ -56,7 +56,7 @@ void remember_shown(ShownWhispers& shown, const WhisperMark& mark) {
 // The same nine sentences as the service's refusal reasons.
 std::string_view social_error_text(std::uint8_t code) { return refusal_text(code); }
 
-void apply_social_message(SocialModel& model, const ServerMessage& message, const PlaceKey& open_place,
+bool apply_social_message(SocialModel& model, const ServerMessage& message, const PlaceKey& open_place,
                           const std::vector<std::string>& open_tab_codes) {
   if (const auto* m = std::get_if<Welcome>(&message)) {
     model.own_code = m->friend_code;
@@ -82,7 +82,7 @@ void apply_social_message(SocialModel& model, const ServerMessage& message, cons
     line.mine = m->mine;
     ShownWhispers& shown = model.shown[m->code];
     const WhisperMark mark = mark_of(*m);
-    if (repeats_history(shown, model.links, mark)) return;
+    if (repeats_history(shown, model.links, mark)) return false;
     remember_shown(shown, mark);
     auto& lines = model.conversations[m->code];
     lines.push_back(std::move(line));
@@ -95,9 +95,9 @@ void apply_social_message(SocialModel& model, const ServerMessage& message, cons
       if (theirs == 0) model.unread.erase(u);
       else u->second = theirs;
     }
-    if (m->mine) return;
-    if (open_place.tag == PlaceKey::Whispers && open_place.text == m->code) return;
-    if (std::find(open_tab_codes.begin(), open_tab_codes.end(), m->code) != open_tab_codes.end()) return;
+    if (m->mine) return true;
+    if (open_place.tag == PlaceKey::Whispers && open_place.text == m->code) return true;
+    if (std::find(open_tab_codes.begin(), open_tab_codes.end(), m->code) != open_tab_codes.end()) return true;
     std::uint64_t& unread = model.unread[m->code];
     unread = std::min(unread + 1, theirs);
   } else if (const auto* m = std::get_if<Refusal>(&message)) {
@@ -113,6 +113,7 @@ void apply_social_message(SocialModel& model, const ServerMessage& message, cons
   } else if (const auto* m = std::get_if<Favourites>(&message)) {
     model.favourites = std::set<std::string>(m->codes.begin(), m->codes.end());
   }
+  return true;
 }
 
 const FriendEntry* find_friend(const SocialModel& model, std::string_view code) {

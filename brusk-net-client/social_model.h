@@ -101,7 +101,9 @@ std::string_view social_error_text(std::uint8_t code);
 // matches nothing is added and counted. Every other line arrived live and is
 // always added and counted, however like an earlier one it is. An unread
 // count never exceeds the friend's lines the conversation holds.
-void apply_social_message(SocialModel& model, const ServerMessage& message, const PlaceKey& open_place,
+// Returns false only for a whisper dropped as history already shown, so an
+// echo is told from an earlier line with the same words.
+bool apply_social_message(SocialModel& model, const ServerMessage& message, const PlaceKey& open_place,
                           const std::vector<std::string>& open_tab_codes);
 
 // The friend with exactly this code, or null.

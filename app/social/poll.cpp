@@ -60,9 +60,9 @@ std::vector<std::string> unfolded_tab_codes(const SocialState& s) {
   return out;
 }
 
-void reduce(SocialState& s, const ServerMessage& m) {
+bool reduce(SocialState& s, const ServerMessage& m) {
   const net_client::PlaceKey open = s.net.talk.open_place;
-  net_client::apply_social_message(s.net.model, m, open, unfolded_tab_codes(s));
+  return net_client::apply_social_message(s.net.model, m, open, unfolded_tab_codes(s));
 }
 
 bool listed_to_show(const std::vector<ChannelInfo>& list, const ChannelKey& key) {
@@ -253,9 +253,11 @@ void apply_link_event(SocialState& s, const net_client::LinkEvent& event, MonoCl
     reduce(s, m);
     net_client::apply_profile_news(s.net.talk, profile->news);
   } else {
-    if (const auto* whisper = std::get_if<WhisperLine>(&m); whisper && whisper->mine)
+    // A greeting's history may hold an earlier line with the same words: only
+    // an own whisper the record takes as new is the echo of a waiting line.
+    const bool added = reduce(s, m);
+    if (const auto* whisper = std::get_if<WhisperLine>(&m); whisper && whisper->mine && added)
       outbox_confirm_whisper(s.outbox, whisper->code, whisper->text);
-    reduce(s, m);
   }
 }
 

@@ -240,6 +240,40 @@ TEST(SocialPoll, EchoesConfirmSentLinesAndADropOrTheDeadlineLeavesTheRestNotDeli
   EXPECT_EQ(b2[1]->text, "just before");
 }
 
+// A new link's greeting repeats the whisper history: an own line the player
+// was shown before, with the same words as one still waiting, is no echo of
+// it. The waiting line stays not delivered until its own echo comes.
+TEST(SocialPoll, AGreetingsEarlierLineWithTheSameWordsConfirmsNoWaitingWhisper) {
+  Linked l;
+  const auto t0 = MonoClock::now();
+  l.link_events->send(LinkConnected{});
+  l.link_events->send(LinkMessage{Welcome{"ME", "Rook"}});
+  poll_social(l.s, t0);
+  ASSERT_TRUE(send_line_to_link(l.s, protocol::Whisper{"A1", "hi"}, t0));
+  l.link_events->send(LinkMessage{WhisperLine{"A1", "Ann", "hi", 9, true}});
+  poll_social(l.s, t0 + 1s);
+  EXPECT_TRUE(outbox_whispers(l.s.outbox, "A1").empty());
+
+  ASSERT_TRUE(send_line_to_link(l.s, protocol::Whisper{"A1", "hi"}, t0 + 2s));
+  l.link_events->send(LinkDisconnected{"Brusk Net dropped the link."});
+  poll_social(l.s, t0 + 2s);
+  l.link_events->send(LinkConnected{});
+  l.link_events->send(LinkMessage{Welcome{"ME", "Rook"}});
+  l.link_events->send(LinkMessage{WhisperLine{"A1", "Ann", "hi", 9, true}});  // the history
+  poll_social(l.s, t0 + 5s);
+  auto waiting = outbox_whispers(l.s.outbox, "A1");
+  ASSERT_EQ(waiting.size(), 1u);
+  EXPECT_TRUE(waiting[0]->undelivered);
+  EXPECT_EQ(l.s.net.model.conversations.at("A1").size(), 1u);
+
+  // Sent again, its echo arrives live and confirms it.
+  ASSERT_TRUE(outbox_resent(l.s.outbox, waiting[0]->id, t0 + 6s));
+  l.link_events->send(LinkMessage{WhisperLine{"A1", "Ann", "hi", 30, true}});
+  poll_social(l.s, t0 + 7s);
+  EXPECT_TRUE(outbox_whispers(l.s.outbox, "A1").empty());
+  EXPECT_EQ(l.s.net.model.conversations.at("A1").size(), 2u);
+}
+
 ChannelInfo channel(ChannelKey key, bool show = true, bool invited = false) {
   return ChannelInfo{key, "c", "x", show, false, invited, {}};
 }
