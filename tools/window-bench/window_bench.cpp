@@ -338,7 +338,7 @@ struct HomeFigures {
   double bare_frame_ms = 0;  // the demo frame drawn at Home's pace, the same seconds
   double bare_process_ms = 0;
   double rss = 0, bare_rss = 0;
-  double growth = 0;         // MB from the first sample to the last
+  double growth = 0;         // MB from the level at the first ten seconds to that at the last ten
   double growth_per_ten_minutes = 0;
   double idle_seconds = 0;
   int memory_from = 20;  // seconds after the start of the first memory sample
@@ -374,7 +374,8 @@ Figure whole_process_left_alone(const HomeFigures& h) {
 // Frames and memory of a launcher left alone beside a bare window left alone
 // and a bare window drawing its demo at Home's pace: settled for ten
 // seconds, measured over the next ten, memory from `memory_from` seconds
-// (at least 20) and every five seconds for the idle time after 20 s.
+// (at least 20) and every second and a half or so for the idle time after
+// 20 s.
 HomeFigures home_left_alone(pid_t launcher, const fs::path& lstats, pid_t bare, Child& paced, const fs::path& pstats,
                             int idle_seconds, int memory_from, const std::function<bool()>& launcher_running) {
   std::this_thread::sleep_for(std::chrono::seconds(10));
@@ -393,13 +394,24 @@ HomeFigures home_left_alone(pid_t launcher, const fs::path& lstats, pid_t bare, 
   std::vector<std::pair<double, double>> points{{0.0, resident_mb(launcher)}};
   const auto end = start + std::chrono::seconds(std::max(0, idle_seconds - 20));
   while (Clock::now() < end) {
-    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::seconds(5), end - Clock::now()));
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::seconds(1), end - Clock::now()));
     if (!launcher_running()) fail("the launcher ended during the idle time");
     points.emplace_back(seconds(Clock::now() - start), resident_mb(launcher));
   }
-  h.rss = points.back().second;
+  // A resident figure moves by a few MB from one second to the next (the
+  // allocator hands pages back, the driver remakes a window's image), so
+  // one sample at each end made the growth a matter of chance: each end is
+  // the median of its first or last ten samples (one every second and a
+  // half or so).
+  const auto level = [&](bool last) {
+    const std::size_t k = std::max<std::size_t>(1, std::min<std::size_t>(10, points.size() / 3));
+    std::vector<double> ys;
+    for (std::size_t i = 0; i < k; ++i) ys.push_back(points[last ? points.size() - 1 - i : i].second);
+    return median(ys);
+  };
+  h.rss = level(true);
   h.bare_rss = resident_mb(bare);
-  h.growth = points.back().second - points.front().second;
+  h.growth = level(true) - level(false);
   h.growth_per_ten_minutes = slope(points) * kTenMinutes;
   h.idle_seconds = points.back().first;
   return h;
