@@ -144,6 +144,14 @@ void apply_line_added(SocialState& state, const GroupLine& line) {
                     talk.rail.kind == static_cast<std::uint8_t>(place->kind) &&
                     talk.open_place.tag == PlaceKey::GroupChannel && talk.open_place.channel_id == line.channel_id;
 
+  const bool mine = stored.mine;
+  // The player's own line came back: the composer lets go of it, even when
+  // the channel's history, asked for again after a reconnect, brought the
+  // same line first.
+  if (mine) {
+    auto p = talk.pending.find(key);
+    if (p != talk.pending.end() && p->second == line.text) talk.pending.erase(p);
+  }
   auto existing = talk.lines.find(key);
   if (line.line_id != 0 && existing != talk.lines.end() && holds(existing->second.seen_ids, line.line_id)) return;
   LineStore& store = talk.lines[key];
@@ -152,11 +160,7 @@ void apply_line_added(SocialState& state, const GroupLine& line) {
     if (store.seen_ids.size() > kKeptLines) store.seen_ids.erase(store.seen_ids.begin());
   }
 
-  const bool mine = stored.mine;
-  if (mine) {
-    auto p = talk.pending.find(key);
-    if (p != talk.pending.end() && p->second == line.text) talk.pending.erase(p);
-  } else if (!open) {
+  if (!mine && !open) {
     ++talk.unread[key];
     if (local_mention) ++talk.mentions[key];
   }

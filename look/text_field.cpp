@@ -485,7 +485,9 @@ void follow_callers_text(FieldCharacters& fields, ImGuiID id, std::string_view s
     return;
   }
   const std::size_t now = std::hash<std::string_view>{}(shown);
-  const bool changed = fields.followed_field == id && fields.followed_text != now;
+  // In its first frame with the keyboard the field holds the text it was
+  // given a frame before: a change since then is the caller's too.
+  const bool changed = fields.followed_field != id || fields.followed_text != now;
   const bool typed = fields.followed_field == id && fields.followed_typed;
   fields.followed_field = id;
   fields.followed_text = now;

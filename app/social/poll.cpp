@@ -185,15 +185,17 @@ void apply_channel_news_to_window(SocialState& s, const ChannelNews& news, MonoC
     }
   } else if (const auto* added = std::get_if<ChannelLineAdded>(&news)) {
     const ChannelLine& line = added->line;
-    auto& seen = entry_by_key(s.channel_seen_ids, line.channel);
-    if (std::find(seen.begin(), seen.end(), line.line_id) != seen.end()) return;
-    if (seen.size() >= kWindowChannelLines) seen.erase(seen.begin());
-    seen.push_back(line.line_id);
     ChatLine chat = window_line(line, own);
+    // The player's own line came back: the box lets go of it, even when a
+    // history asked for meanwhile brought the same line first.
     if (chat.mine) {
       if (const std::string* draft = find_by_key(s.channel_drafts, line.channel); draft && *draft == line.text)
         erase_by_key(s.channel_drafts, line.channel);
     }
+    auto& seen = entry_by_key(s.channel_seen_ids, line.channel);
+    if (std::find(seen.begin(), seen.end(), line.line_id) != seen.end()) return;
+    if (seen.size() >= kWindowChannelLines) seen.erase(seen.begin());
+    seen.push_back(line.line_id);
     auto& lines = entry_by_key(s.channel_lines, line.channel);
     lines.push_back(std::move(chat));
     if (lines.size() > kWindowChannelLines)

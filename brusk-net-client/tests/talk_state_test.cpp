@@ -234,6 +234,23 @@ TEST_F(Talk, LinesCountsRepeatsAndIdZero) {
   EXPECT_EQ(s.talk.lines.size(), 1u);
 }
 
+// After a reconnect the open channel's history is asked for again; a line
+// the player said meanwhile can come in that history before its own echo.
+// The echo still frees the composer, and the line is kept once.
+TEST_F(Talk, AnOwnLineTheHistoryBroughtFirstStillFreesTheComposer) {
+  guild7();
+  s.talk.pending[general()] = "after the reconnect";
+  ChannelLines history;
+  history.group_id = 7;
+  history.channel_id = 2;
+  history.lines = {gline(7, 2, 4, "X", "before"), gline(7, 2, 5, "ME", "after the reconnect")};
+  apply(history);
+  EXPECT_TRUE(s.talk.pending.contains(general())) << "a history line is not the echo";
+  apply(LineAdded{gline(7, 2, 5, "ME", "after the reconnect")});
+  EXPECT_FALSE(s.talk.pending.contains(general()));
+  EXPECT_EQ(s.talk.lines.at(general()).lines.size(), 2u);
+}
+
 TEST_F(Talk, StoresKeepTheNewest200) {
   guild7();
   for (std::uint64_t id = 1; id <= 230; ++id) apply(LineAdded{gline(7, 2, id, "X", std::to_string(id))});

@@ -342,6 +342,25 @@ TEST_F(Fields, AFieldBeingEditedGoesOnFromTheCallersNewText) {
   }
 }
 
+// The caller changed the text in the very frame after the field took the
+// keyboard (Enter sent a line, the box took the keyboard back, and the line
+// came back at once): the field follows from its first frame with the
+// keyboard, rather than handing back the text it was given.
+TEST_F(Fields, ATextChangedJustAsTheFieldTookTheKeyboardIsFollowed) {
+  text = "sent line";
+  frame({}, false, {395, 20}, false);
+  frame({}, false, {395, 20}, true);
+  ASSERT_TRUE(out.response.has_focus);
+  text.clear();
+  frame({}, false, {395, 20}, false);
+  frame();
+  EXPECT_EQ(text, "");
+  take_typed_text(*ctx, "!");
+  frame();
+  EXPECT_EQ(text, "!");
+  leave();
+}
+
 // A caller that answers the typing by rewriting the text (a colour code
 // "#4db" put in its long form "#44ddbb") does not take the field from under
 // the player: the typing goes on from what was typed.

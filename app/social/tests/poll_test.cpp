@@ -305,6 +305,14 @@ TEST(SocialPoll, TheChatWindowKeepsItsOwnChannelCopy) {
   apply_channel_news_to_window(s, ChannelLineAdded{cline(p7, 27, "ME", "hello")}, now);
   EXPECT_EQ(find_by_key(s.channel_drafts, p7), nullptr);
   EXPECT_TRUE(find_by_key(s.channel_lines, p7)->back().mine);
+  // A history that brought the line before its echo: the echo still frees
+  // the box, and the line shows once.
+  entry_by_key(s.channel_drafts, p7) = "again";
+  apply_channel_news_to_window(s, ChannelHistory{p7, {cline(p7, 27, "ME", "hello"), cline(p7, 28, "ME", "again")}}, now);
+  EXPECT_NE(find_by_key(s.channel_drafts, p7), nullptr);
+  apply_channel_news_to_window(s, ChannelLineAdded{cline(p7, 28, "ME", "again")}, now);
+  EXPECT_EQ(find_by_key(s.channel_drafts, p7), nullptr);
+  EXPECT_EQ(find_by_key(s.channel_lines, p7)->size(), 2u);
 
   // With no own code, an empty sender counts as the player's own here.
   SocialState t;
