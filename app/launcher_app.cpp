@@ -87,7 +87,7 @@ void LauncherAppImpl::update(AppWindow& window) {
   // 12. The Mini-games request and the page everyone else reads.
   frame::shown_page(a, *shell);
   // 13. The pop-up the View names.
-  draw_popup_by_view(a, window);
+  note_popup(a.music_windows, draw_popup_by_view(a, window));
   // 14. The Play request.
   frame::play_request(a, ctx);
   // 15. The screenshot and the self-update mark.

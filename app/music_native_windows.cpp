@@ -122,7 +122,8 @@ look::ChildWindowOptions card_options(const MusicCard& card, AppWindow& window) 
 // screen: its controls of this frame so far and of the frame before (a
 // control drawn after the music windows, or in a frame the first one cut
 // short, counts too).
-UnderThePlayer under_the_player(AppWindow& window, Rect main, Rect page, std::optional<Rect> quiet, float zoom) {
+UnderThePlayer under_the_player(AppWindow& window, Rect main, Rect page, std::optional<Rect> quiet,
+                                std::optional<Rect> popup, float zoom) {
   const auto on_screen = [&](const Rect& r) {
     return Rect{{main.min.x + r.min.x * zoom, main.min.y + r.min.y * zoom},
                 {main.min.x + r.max.x * zoom, main.min.y + r.max.y * zoom}};
@@ -134,6 +135,8 @@ UnderThePlayer under_the_player(AppWindow& window, Rect main, Rect page, std::op
   for (const auto* list : {&ctx.widgets(), &ctx.previous_widgets()})
     for (const look::WidgetRecord& r : *list)
       if (r.role != look::WidgetRole::Label) u.controls.push_back(on_screen(r.rect));
+  // A pop-up is read whole, its words as much as its buttons.
+  if (popup) u.controls.push_back(on_screen(*popup));
   return u;
 }
 
@@ -156,7 +159,7 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
   if (!p.player_placed_pos) {
     const std::optional<Rect> main = window.screen_rect();
     UnderThePlayer under;
-    if (main) under = under_the_player(window, *main, page, quiet, zoom);
+    if (main) under = under_the_player(window, *main, page, quiet, w.popup_over, zoom);
     const bool placed_before = p.player_last_pos.has_value();
     p.player_placed_pos = place_player_window(p.player_last_pos, main, window.monitor_size(), size, 8 * zoom, under);
     w.player_steps_aside = !placed_before && main &&
@@ -168,10 +171,10 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
     SDL_GetWindowPosition(w.player->sdl_window(), &x, &y);
     const std::optional<Rect> main = window.screen_rect();
     if (std::abs(float(x) - p.player_placed_pos->first) > 2 || std::abs(float(y) - p.player_placed_pos->second) > 2 ||
-        !main || w.player_steps_left <= 0) {
-      w.player_steps_aside = false;  // the player moved it, or it stepped aside enough
-    } else {
-      const UnderThePlayer under = under_the_player(window, *main, page, quiet, zoom);
+        !main) {
+      w.player_steps_aside = false;  // the player moved it
+    } else if (w.player_steps_left > 0) {
+      const UnderThePlayer under = under_the_player(window, *main, page, quiet, w.popup_over, zoom);
       const Rect at = Rect::from_min_size({float(x), float(y)}, size);
       if (std::any_of(under.controls.begin(), under.controls.end(), [&](const Rect& k) { return overlaps(k, at); })) {
         const music::Point to = place_player_window(std::nullopt, main, window.monitor_size(), size, 8 * zoom, under);
@@ -214,8 +217,14 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
     w.player->ctx().request_repaint();
   }
   if (focus) bring_forward(*w.player);
-  // A move under way follows the pointer until the button is let go.
-  if (w.player_mover->follow_pointer()) w.player->ctx().request_repaint_after(std::chrono::milliseconds(16));
+  // A move under way follows the pointer until the button is let go; where
+  // it ends is where the window opens next, drawn again there or not.
+  if (w.player_mover->following()) {
+    if (w.player_mover->follow_pointer()) w.player->ctx().request_repaint_after(std::chrono::milliseconds(16));
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w.player->sdl_window(), &x, &y);
+    p.player_last_pos = music::Point{float(x), float(y)};
+  }
   bool close = false, start_move = false;
   float needed = p.player_height;
   // The see-through step, tried every frame until it is done.

@@ -30,6 +30,11 @@ void close_music_windows(MusicWindows& w) {
   w.party.reset();
 }
 
+void note_popup(MusicWindows& w, std::optional<Rect> popup) {
+  if (popup && !w.popup_over) w.player_steps_left = std::max(w.player_steps_left, 1);
+  w.popup_over = popup;
+}
+
 void draw_music_windows(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect page,
                         MusicWindows& w, AppWindow* window, bool in_front, std::optional<Rect> quiet) {
   load_music_icons(ui.ctx(), art);

@@ -66,6 +66,9 @@ struct MusicWindows {
   // lie under it (a chat that connects, a pop-up), a few times at most.
   bool player_steps_aside = false;
   int player_steps_left = 0;
+  // The pop-up the main window showed in its last frame (Settings, Report
+  // a bug), in its points: the player window neither opens nor stays over it.
+  std::optional<look::Rect> popup_over;
   std::optional<look::RgbaPicture> player_icon;           // the window icon, decoded once
   // The platform gave no further window: the music is drawn inside the
   // main window for the rest of the run. Why, when it refused.
@@ -96,6 +99,9 @@ void draw_music_windows(look::Area& ui, const look::LookKit& kit, music::MusicPl
                         look::Rect page, MusicWindows& windows, AppWindow* window, bool in_front,
                         std::optional<look::Rect> quiet = std::nullopt);
 void close_music_windows(MusicWindows& windows);
+// The pop-up the main window drew this frame, if any. One that opens gives
+// a player window placed over the main window one more step aside.
+void note_popup(MusicWindows& windows, std::optional<look::Rect> popup);
 // Each control the music windows drew in this frame.
 void for_each_music_window_widget(const MusicWindows& windows,
                                   const std::function<void(const look::WidgetRecord&)>& take);

@@ -207,7 +207,7 @@ bool popup_may_show(std::uint8_t& view, const PopupGate& g) {
   }
 }
 
-void draw_popup_by_view(AppState& app, AppWindow& window) {
+std::optional<look::Rect> draw_popup_by_view(AppState& app, AppWindow& window) {
   PopupGate gate;
   if (app.manage) {
     gate.manager_knows_game_folder = app.manage->game_folder.has_value();
@@ -215,9 +215,9 @@ void draw_popup_by_view(AppState& app, AppWindow& window) {
   }
   gate.account_present = app.sign_in.account != nullptr;
   gate.signed_in = app.signed_in();
-  if (!popup_may_show(app.view, gate)) return;
+  if (!popup_may_show(app.view, gate)) return std::nullopt;
   const auto title = popup_title(app.view);
-  if (!title) return;
+  if (!title) return std::nullopt;
   const char* width_key = app.view == kViewSettings ? "settings-w"
                           : app.view == kViewReportBug ? "report-w"
                           : app.view == kViewInstallLocation ? "install-w"
@@ -269,7 +269,8 @@ void draw_popup_by_view(AppState& app, AppWindow& window) {
   });
   list->ChannelsSetCurrent(0);
   const ImVec2 pos = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
-  look::Painter painter(window.ctx(), list, look::Rect{pos, {pos.x + size.x, pos.y + size.y}});
+  const look::Rect shown{pos, {pos.x + size.x, pos.y + size.y}};
+  look::Painter painter(window.ctx(), list, shown);
   for (const auto& shape : look::inset_panel_shape(kit, look::Rect{pos, {pos.x + size.x, pos.y + size.y}},
                                                    look::FloatRgba{0.04f, 0.03f, 0.02f, 1.0f},
                                                    look::FloatRgba{0.5f, 0.39f, 0.19f, 1.0f}, 8)) {
@@ -286,6 +287,7 @@ void draw_popup_by_view(AppState& app, AppWindow& window) {
     close_entry(app.install_folder_entry);
     app.settings_report.reset();
   }
+  return shown;
 }
 
 void launcher_settings_window(bool start_under_way, AppState& app, look::Area& ui) {

@@ -2,6 +2,7 @@
 // The pop-up that the View names, in its shared frame, and the pop-ups'
 // bodies.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,7 +39,8 @@ bool popup_may_show(std::uint8_t& view, const PopupGate& gate);
 std::vector<std::pair<std::string, look::Texture>> load_title_icons(look::UiContext& ctx);
 
 // Draws the pop-up named by `app.view`, if any.
-void draw_popup_by_view(AppState& app, AppWindow& window);
+// Gives where the pop-up stood in the window, when one was drawn.
+std::optional<look::Rect> draw_popup_by_view(AppState& app, AppWindow& window);
 
 // The bodies.
 void launcher_settings_window(bool start_under_way, AppState& app, look::Area& ui);

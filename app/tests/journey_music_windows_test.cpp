@@ -83,6 +83,14 @@ class JourneyMusicWindows : public SignInJourneys {
   }
 };
 
+// Settings' own close: the x recorded just before its first control
+// (Brusk Net has buttons named x too).
+const Widget* settings_close(const Frame& f) {
+  for (std::size_t i = 1; i < f.widgets.size(); ++i)
+    if (f.widgets[i].label == "Use another game folder" && f.widgets[i - 1].label == "x") return &f.widgets[i - 1];
+  return nullptr;
+}
+
 TEST_F(JourneyMusicWindows, PlayerLibraryAndPartyAreWindowsOfTheirOwn) {
   const auto net = start_social_stand_in({"--demo"});
   ASSERT_GT(net->ws_port, 0) << "Brusk Net's stand-in did not start listening";
@@ -125,12 +133,8 @@ TEST_F(JourneyMusicWindows, PlayerLibraryAndPartyAreWindowsOfTheirOwn) {
   j.click("Play");
   j.need("Pause");
   {
-    // Settings' own close, the x recorded just before its first control
-    // (Brusk Net has buttons named x too).
     const Frame f = j.frame();
-    const Widget* close = nullptr;
-    for (std::size_t i = 1; i < f.widgets.size() && !close; ++i)
-      if (f.widgets[i].label == "Use another game folder" && f.widgets[i - 1].label == "x") close = &f.widgets[i - 1];
+    const Widget* close = settings_close(f);
     ASSERT_NE(close, nullptr) << f.labels();
     const auto [cx, cy] = f.centre_of(*close);
     j.click_at(cx, cy);
@@ -326,22 +330,69 @@ void expect_player_over_no_control(Journey& j) {
       << j.frame().labels();
   // Placed before the chat had connected, the player steps off its controls
   // once they are drawn: where it stands still for a second.
-  std::optional<ScreenWindow> seen = player;
-  auto still_since = std::chrono::steady_clock::now();
-  ASSERT_TRUE(j.wait_until(
-      [&](const Frame&) {
-        const std::optional<ScreenWindow> now = launcher_window(j, kMusicPlayerTitle);
-        if (!now) return false;
-        if (now->x != seen->x || now->y != seen->y) {
-          seen = now;
-          still_since = std::chrono::steady_clock::now();
-        }
-        return std::chrono::steady_clock::now() - still_since > 1s;
-      },
-      20s))
-      << "the player window did not stand still";
-  player = seen;
+  const auto settled = [&j](std::optional<ScreenWindow> seen) {
+    auto still_since = std::chrono::steady_clock::now();
+    const bool still = j.wait_until(
+        [&](const Frame&) {
+          const std::optional<ScreenWindow> now = launcher_window(j, kMusicPlayerTitle);
+          if (!now) return false;
+          if (now->x != seen->x || now->y != seen->y) {
+            seen = now;
+            still_since = std::chrono::steady_clock::now();
+          }
+          return std::chrono::steady_clock::now() - still_since > 1s;
+        },
+        20s);
+    return still ? seen : std::nullopt;
+  };
+  player = settled(player);
+  ASSERT_TRUE(player) << "the player window did not stand still";
   j.screenshot("laptop-home");
+  // A pop-up opened later (Settings here, a game's crash report after PLAY)
+  // is not left under the player: it steps off the pop-up's controls, its
+  // close first of all, and off Home's.
+  j.click_until("Account menu", "Account", [](const Frame& f) { return f.find("Settings") != nullptr; });
+  j.click_until("Settings", "Settings", [](const Frame& f) { return f.view == 1; });
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Use another game folder") != nullptr; }, 10s));
+  player = settled(player);
+  ASSERT_TRUE(player) << "the player window did not stand still with Settings open";
+  j.screenshot("settings-over-laptop-home");
+  // Read with the player minimised into its button: its own controls leave
+  // the records.
+  j.click(kWindowsMinimiseTip);
+  ASSERT_TRUE(wait_until_window_gone(j, kMusicPlayerTitle)) << "the player window stayed";
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find(kWindowsOpenTip) && f.find("Use another game folder"); }))
+      << j.frame().labels();
+  {
+    const Frame f = j.frame();
+    for (const Widget& w : f.widgets) {
+      if (w.role == "label") continue;
+      const ScreenRect r = on_screen(f, w);
+      EXPECT_FALSE(r.overlaps(*player)) << "'" << w.label << "' (" << w.role << ") at " << r.x0 << "," << r.y0
+                                        << " under the player at " << player->x << "," << player->y
+                                        << " with Settings open";
+    }
+    const Widget* close = settings_close(f);
+    ASSERT_NE(close, nullptr) << f.labels();
+    EXPECT_FALSE(on_screen(f, *close).overlaps(*player)) << "Settings' close under the player";
+  }
+  {
+    const std::optional<ScreenWindow> back = open_music_player(j);
+    ASSERT_TRUE(back) << "the player window did not come back";
+    EXPECT_EQ(back->x, player->x);
+    EXPECT_EQ(back->y, player->y);
+    const Frame f = j.frame();
+    const Widget* close = settings_close(f);
+    ASSERT_NE(close, nullptr) << f.labels();
+    const auto [cx, cy] = f.centre_of(*close);
+    j.click_at(cx, cy);
+  }
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0; }, 10s)) << "Settings stayed open";
+  // Where it went, it stays once Settings has closed.
+  const std::optional<ScreenWindow> after = settled(player);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->x, player->x);
+  EXPECT_EQ(after->y, player->y);
   // Home's own controls, read with the player minimised into its button
   // (its own controls, over the launcher's window, then leave the records).
   j.click(kWindowsMinimiseTip);

@@ -138,6 +138,8 @@ class OpenerWindow final : public AppWindow {
   void unminimise() override {}
   void focus() override {}
   Rect content_rect() const override { return Rect{{0, 0}, {1100, 700}}; }
+  std::optional<Rect> screen_rect() const override { return screen; }
+  std::optional<ImVec2> monitor_size() const override { return monitor; }
   float native_pixels_per_point() const override { return 1; }
   float zoom() const override { return 1; }
   void set_zoom(float) override {}
@@ -153,6 +155,8 @@ class OpenerWindow final : public AppWindow {
 
   std::unique_ptr<look::UiWindow> ui;
   std::string error;
+  std::optional<Rect> screen;     // where the window stands on the screen, when told
+  std::optional<ImVec2> monitor;  // the monitor's size, when told
 
  private:
   bool gives_;
@@ -274,6 +278,48 @@ TEST_F(MusicWindowsDrawn, EachIsAWindowOfItsOwnAndThePartyTakesTheLibrarysPlace)
   EXPECT_FALSE(windows.player);
   EXPECT_FALSE(player.player_placed_pos);
   EXPECT_TRUE(player.player_last_pos);
+}
+
+// A screen the launcher fills: the player window goes over the launcher's
+// pages; a pop-up the launcher opens later under it, words and all, sends
+// it off the pop-up, and it stays where it went once the pop-up closes.
+TEST_F(MusicWindowsDrawn, APopUpOpenedUnderThePlayerWindowSendsItAside) {
+  ASSERT_NO_FATAL_FAILURE(open(true));
+  window->screen = Rect{{0, 0}, {1100, 700}};
+  window->monitor = ImVec2{1100, 700};
+  frame();
+  ASSERT_TRUE(windows.player) << windows.refusal;
+  const auto where = [&] {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(windows.player->sdl_window(), &x, &y);
+    SDL_GetWindowSize(windows.player->sdl_window(), &w, &h);
+    return Rect::from_min_size({float(x), float(y)}, {float(w), float(h)});
+  };
+  const Rect placed = where();
+  ASSERT_TRUE(placed.min.y > page.min.y && placed.max.y <= 700) << placed.min.x << "," << placed.min.y;
+  // Frames with nothing under it leave it be.
+  frame();
+  EXPECT_EQ(where().min.x, placed.min.x);
+  EXPECT_EQ(where().min.y, placed.min.y);
+
+  // A pop-up with no control where the player stands.
+  const Rect popup{{placed.min.x - 20, placed.min.y - 60}, {placed.max.x + 40, placed.max.y + 10}};
+  note_popup(windows, popup);
+  frame();
+  frame();
+  const Rect aside = where();
+  const auto overlaps = [](const Rect& a, const Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+  };
+  EXPECT_FALSE(overlaps(aside, popup)) << "the player window stays over the pop-up at " << aside.min.x << ","
+                                       << aside.min.y;
+  EXPECT_GT(aside.min.y, page.min.y);
+
+  note_popup(windows, std::nullopt);
+  frame();
+  frame();
+  EXPECT_EQ(where().min.x, aside.min.x);
+  EXPECT_EQ(where().min.y, aside.min.y);
 }
 
 // In a Listen Together party the player card goes through the party: the
