@@ -283,7 +283,10 @@ TEST_F(JourneyMusicWindows, ALargeLauncherKeepsItsTopBarAndAMovedPlayerStaysPut)
     const std::optional<ScreenWindow> now = launcher_window(j, kMusicPlayerTitle);
     ASSERT_TRUE(now) << "the player window went away";
     const int grab_x = now->w / 2, grab_y = 24;
-    j.drag(now->x + grab_x, now->y + grab_y, to_x, to_y, 12, [&](const Frame&) {
+    // Small steps: a launcher that sees the press only with the first move
+    // takes it where that move ended, which must still be the title row
+    // (a long first step lands on the song's slider below it).
+    j.drag(now->x + grab_x, now->y + grab_y, to_x, to_y, 60, [&](const Frame&) {
       const auto seen = launcher_window(j, kMusicPlayerTitle);
       return seen && (seen->x != now->x || seen->y != now->y);
     });
@@ -301,8 +304,15 @@ TEST_F(JourneyMusicWindows, ALargeLauncherKeepsItsTopBarAndAMovedPlayerStaysPut)
   ASSERT_TRUE(wait_until_window_gone(j, kMusicPlayerTitle)) << "the player window stayed";
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find(kWindowsOpenTip) != nullptr; }));
   j.click_held(kWindowsOpenTip, 150ms);
-  const std::optional<ScreenWindow> again = wait_for_window(j, kMusicPlayerTitle);
+  std::optional<ScreenWindow> again = wait_for_window(j, kMusicPlayerTitle);
   ASSERT_TRUE(again) << "the player window did not come back: " << j.frame().labels();
+  // Where it was moved to, once the window manager has placed the new window.
+  j.wait_until(
+      [&](const Frame&) {
+        if (const auto now = launcher_window(j, kMusicPlayerTitle)) again = now;
+        return again->x == moved->x && again->y == moved->y;
+      },
+      5s);
   EXPECT_EQ(again->x, moved->x);
   EXPECT_EQ(again->y, moved->y);
   j.screenshot("player-opened-where-moved");
