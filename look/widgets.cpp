@@ -376,22 +376,57 @@ std::size_t end_of_characters(const char* s, std::size_t n, std::size_t most) {
 // What a framed field holds to besides its lines' length.
 struct FieldRules {
   std::size_t most_characters = 0;  // 0: no count of its own
+  // The field's text before this frame's edit, as the field holds it.
+  std::string_view before;
 };
 
-// The field's callback: its lines kept short, and what is typed or pasted
-// past its count cut off at the end, so that the field never shows more
-// than it keeps (the toolkit's buffer holds one stand-in for each character
-// it cannot keep, so a character counts once either way).
+bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::size_t count_characters(std::string_view s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !continues_character(c); }));
+}
+
+// The field's callback: its lines kept short, and what a full field is
+// given refused where it is given. The edit is the stretch between what
+// the text kept at its start and at its end (the end taken first and never
+// left of the cursor, which an edit leaves behind what it put in); of what
+// came in there only as many first characters stay as there is room for,
+// and what was there before stays whole. The toolkit's buffer holds one
+// stand-in for each character it cannot keep, so a character counts once
+// either way.
 int keep_field_within(ImGuiInputTextCallbackData* data) {
   keep_field_lines_short(data);
   const auto* rules = static_cast<const FieldRules*>(data->UserData);
   if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit || !rules || rules->most_characters == 0) return 0;
   const std::size_t length = static_cast<std::size_t>(data->BufTextLen);
-  const std::size_t keep = end_of_characters(data->Buf, length, rules->most_characters);
-  if (keep < length) data->DeleteChars(static_cast<int>(keep), static_cast<int>(length - keep));
+  if (end_of_characters(data->Buf, length, rules->most_characters) == length) return 0;
+  const std::string_view now(data->Buf, length);
+  const std::string_view before = rules->before;
+  const std::size_t cursor = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(data->CursorPos, 0)), 0, length);
+  const std::size_t shorter = std::min(before.size(), now.size());
+  std::size_t tail = 0;
+  while (tail < shorter && tail < length - cursor && now[length - 1 - tail] == before[before.size() - 1 - tail]) ++tail;
+  while (tail > 0 && continues_character(now[length - tail])) --tail;
+  std::size_t head = 0;
+  while (head < shorter - tail && now[head] == before[head]) ++head;
+  while (head > 0 && ((head < length && continues_character(now[head])) ||
+                      (head < before.size() && continues_character(before[head]))))
+    --head;
+  const std::size_t kept_before = count_characters(before.substr(0, head)) +
+                                  count_characters(before.substr(before.size() - tail));
+  if (kept_before > rules->most_characters) {
+    // Not an edit of the text it had (it was given more than its count):
+    // the end goes.
+    const std::size_t keep = end_of_characters(data->Buf, length, rules->most_characters);
+    data->DeleteChars(static_cast<int>(keep), static_cast<int>(length - keep));
+    return 0;
+  }
+  const std::size_t put_in = length - tail - head;
+  const std::size_t room = rules->most_characters - kept_before;
+  const std::size_t keep = end_of_characters(data->Buf + head, put_in, room);
+  if (keep < put_in) data->DeleteChars(static_cast<int>(head + keep), static_cast<int>(put_in - keep));
   return 0;
 }
-
 }  // namespace
 
 TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width,
@@ -399,7 +434,9 @@ TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& tex
   UiContext& ctx = area.ctx();
   cut_field_lines(text);
   if (most_characters > 0) text.resize(end_of_characters(text.data(), text.size(), most_characters));
-  FieldRules rules{most_characters};
+  // As the field holds it: the same stand-ins as the field's own copy.
+  const std::string before = most_characters > 0 ? ctx.field_characters().to_field(text) : std::string();
+  FieldRules rules{most_characters, before};
   ImDrawList* list = ImGui::GetWindowDrawList();
   // The frame goes under the text but depends on this frame's focus: draw
   // the edit on a second channel and the frame behind it afterwards.

@@ -58,8 +58,10 @@ struct TextEditOutput {
 // it is handed, and a paste, to that.
 // `emoji`: the emoji it draws as its place does (none: each character as
 // the fonts draw it). `most_characters` (0: no such count): the most
-// characters the field holds; it cuts a text it is handed, and what is
-// typed or pasted, to that, so that it never shows more than it keeps.
+// characters the field holds; it cuts a text it is handed to that, and a
+// full field refuses what is typed wherever the cursor stands, while a
+// paste keeps as many of its first characters as there is room for. What
+// the field held before never changes.
 TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& text, std::string_view hint, float width,
                                 const FieldEmoji* emoji = nullptr, std::size_t most_characters = 0);
 

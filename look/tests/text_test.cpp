@@ -1,6 +1,7 @@
 // Text as players write it: laid out composed, with the characters that are
 // not to be seen left out and accents over their letters; cut to a width
 // with an ellipsis; and kept whole by the text fields, emoji and all.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
@@ -8,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "look/fonts.h"
 #include "look/kit.h"
@@ -478,6 +480,79 @@ TEST_F(Fields, AFieldShowsNoMoreThanItsCallerKeepsAndTypingGoesOnFromWhatItShows
   }
   most_characters = 0;
   answer = {};
+}
+
+// A full field refuses what is typed wherever its cursor stands, and a
+// paste keeps as many of its first characters as fit, at the cursor; what
+// was there never changes, and the cursor stays where the insertion put
+// it (a Backspace then takes the character before it).
+TEST_F(Fields, AFullFieldKeepsWhatItHeldWhereverSomethingIsTypedOrPasted) {
+  const auto characters = [](const std::string& t) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < t.size();) {
+      const std::size_t n = character_bytes(t.data() + at, t.data() + t.size());
+      out.push_back(t.substr(at, n));
+      at += n;
+    }
+    return out;
+  };
+  const auto joined = [](const std::vector<std::string>& cs) {
+    std::string t;
+    for (const std::string& c : cs) t += c;
+    return t;
+  };
+  struct Kind {
+    const char* what;
+    std::string held;    // eight characters
+    std::string given;   // two characters
+  };
+  const Kind kinds[] = {
+      {"plain letters", "abcdefgh", "XY"},
+      {"accents", "\xC3\xA0\xC3\xA9\xC3\xAE\xC3\xB5\xC3\xBC\xC3\xA7\xC3\xB1\xC3\xB8", "\xC3\xA9\xC3\xBC"},
+      {"emoji", kThumbs + kMoon + kThumbs + kMoon + kThumbs + kMoon + kThumbs + kMoon, kMoon + kThumbs},
+  };
+  most_characters = 8;
+  for (const Kind& kind : kinds) {
+    const std::vector<std::string> held = characters(kind.held);
+    const std::vector<std::string> given = characters(kind.given);
+    ASSERT_EQ(held.size(), 8u);
+    ASSERT_EQ(given.size(), 2u);
+    for (const bool full : {true, false}) {
+      // Not full: one character of room, so the first given character
+      // goes in and the second is refused.
+      const std::vector<std::string> start(held.begin(), held.begin() + (full ? 8 : 7));
+      for (const std::size_t cursor : {std::size_t(0), std::size_t(4), start.size()}) {
+        for (const bool pasted : {false, true}) {
+          SCOPED_TRACE(fmt::format("{}, {}, cursor at {}, {}", kind.what, full ? "full" : "one short", cursor,
+                                   pasted ? "pasted" : "typed"));
+          text = joined(start);
+          focus();
+          key(ImGuiKey_Home);
+          for (std::size_t i = 0; i < cursor; ++i) key(ImGuiKey_RightArrow);
+          if (pasted) {
+            ImGui::SetCurrentContext(ctx->imgui());
+            ImGui::SetClipboardText(kind.given.c_str());
+            key(ImGuiKey_V, true);
+          } else {
+            for (const std::string& c : given) {
+              take_typed_text(*ctx, c);
+              frame();
+            }
+          }
+          frame();
+          std::vector<std::string> want = start;
+          if (!full) want.insert(want.begin() + std::ptrdiff_t(cursor), given[0]);
+          EXPECT_EQ(text, joined(want));
+          const std::size_t at = cursor + (full ? 0 : 1);
+          if (at > 0) want.erase(want.begin() + std::ptrdiff_t(at - 1));
+          key(ImGuiKey_Backspace);
+          EXPECT_EQ(text, joined(want)) << "the cursor is not where the insertion left it";
+          leave();
+        }
+      }
+    }
+  }
+  most_characters = 0;
 }
 
 // A place's emoji of several characters (the man mage: mage, joiner, male
