@@ -193,6 +193,20 @@ TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
   j.key("ctrl+v");
   j.wait_for("the pasted name shown as the 32 characters kept", [&](const Frame& f) { return name_shown(f) == kept; });
   shot(j, "channel-name-pasted");
+  // Full, the field takes nothing more wherever its cursor stands: a letter
+  // typed and the paste again at its start, and letters typed in its
+  // middle, leave every character of it. The Backspace after them shows
+  // they were all taken in, and that the cursor stayed where it was.
+  j.key("Home");
+  j.type("\xC3\xA9");  // U+00E9
+  j.key("ctrl+v");
+  for (int i = 0; i < 5; ++i) j.key("Right");
+  j.type("Z\xC3\xBC");  // U+00FC
+  j.key("BackSpace");
+  kept.erase(4, 1);
+  j.wait_for("the full name unchanged by what was typed and pasted inside it, less the letter taken back",
+             [&](const Frame& f) { return name_shown(f) == kept; });
+  shot(j, "channel-name-full");
   j.click("Create and invite");
   const auto created = [&] {
     for (const auto& line : recorded_frames(record)) {
