@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -46,6 +47,70 @@ std::expected<std::uint64_t, std::string> free_space_bytes(const fs::path& folde
   auto bytes = platform::free_space_bytes(folder);
   if (!bytes) return std::unexpected(fmt::format("could not read the free space of '{}'", folder.string()));
   return *bytes;
+}
+
+DriveFacts process_drive_facts() {
+  DriveFacts facts;
+  facts.free_space = [](const fs::path& folder) { return platform::free_space_bytes(folder); };
+  facts.drive_of = [](const fs::path& folder) -> std::expected<std::uint64_t, std::error_code> {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return std::unexpected(std::error_code(errno, std::system_category()));
+    return static_cast<std::uint64_t>(st.st_dev);
+  };
+  facts.try_write = [](const fs::path& folder) -> std::expected<void, std::error_code> {
+    std::string name = (folder / ".kbt-write-test-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return std::unexpected(std::error_code(errno, std::system_category()));
+    ::close(fd);
+    ::unlink(name.c_str());
+    return {};
+  };
+  return facts;
+}
+
+fs::path nearest_existing(const fs::path& folder) {
+  fs::path p = folder;
+  struct stat st {};
+  while (::lstat(p.c_str(), &st) != 0 && p.has_parent_path() && p.parent_path() != p) p = p.parent_path();
+  return p;
+}
+
+std::string game_folder_no_room_text(const fs::path& game_folder, std::uint64_t need, std::uint64_t free) {
+  const std::uint64_t short_by = need - free;
+  const std::uint64_t mb = short_by / 1048576 + (short_by % 1048576 != 0 ? 1 : 0);
+  return fmt::format(
+      "Not enough free space: the update needs about {} MB more on the drive of the game folder '{}'. Free some space "
+      "there, then try again.",
+      mb, game_folder.string());
+}
+
+std::string game_folder_not_writable_text(const fs::path& game_folder, std::string_view error) {
+  return fmt::format(
+      "The game folder '{}' can't be written to ({}). Allow your account to write there, or pick another folder, "
+      "then try again.",
+      game_folder.string(), error);
+}
+
+std::expected<void, std::string> check_game_folder_writable(const fs::path& game_folder, const DriveFacts& drives) {
+  const fs::path folder = nearest_existing(game_folder);
+  if (auto written = drives.try_write(folder); !written) {
+    return std::unexpected(game_folder_not_writable_text(game_folder, basics::os_error_text(written.error().value())));
+  }
+  return {};
+}
+
+std::expected<void, std::string> check_game_folder_room(const fs::path& game_folder, const fs::path& update_folder,
+                                                        std::uint64_t package_size, const DriveFacts& drives) {
+  const fs::path folder = nearest_existing(game_folder);
+  auto game_drive = drives.drive_of(folder);
+  auto update_drive = drives.drive_of(update_folder);
+  // One drive: the download's own rule counts the game's copy.
+  if (!game_drive || !update_drive || *game_drive == *update_drive) return {};
+  auto free = drives.free_space(folder);
+  if (!free) return std::unexpected(fmt::format("could not read the free space of '{}'", game_folder.string()));
+  const std::uint64_t need = sat_add(package_size, kSpaceMargin);
+  if (*free < need) return std::unexpected(game_folder_no_room_text(game_folder, need, *free));
+  return {};
 }
 
 std::expected<void, std::string> check_update_space(const fs::path& folder, std::uint64_t bytes) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "net/connect.h"
 #include "update/notice.h"
@@ -42,6 +43,34 @@ std::expected<void, std::string> prepare_unpack_folder(const std::filesystem::pa
 
 std::expected<std::uint64_t, std::string> free_space_bytes(const std::filesystem::path& folder);
 std::expected<void, std::string> check_update_space(const std::filesystem::path& folder, std::uint64_t bytes);
+
+// What the game folder's checks learn of the drives; tests give their own.
+struct DriveFacts {
+  std::function<std::expected<std::uint64_t, std::error_code>(const std::filesystem::path&)> free_space;
+  // The drive a folder lies on (its device number).
+  std::function<std::expected<std::uint64_t, std::error_code>(const std::filesystem::path&)> drive_of;
+  // Makes a file in the folder and removes it again.
+  std::function<std::expected<void, std::error_code>(const std::filesystem::path&)> try_write;
+};
+DriveFacts process_drive_facts();
+
+// The folder itself when it exists, else its nearest parent that does (the
+// one an install makes the rest in). A file in the way is returned as it is.
+std::filesystem::path nearest_existing(const std::filesystem::path& folder);
+
+// Before anything is fetched: the game folder (or the folder it will be made
+// in) takes new files.
+std::expected<void, std::string> check_game_folder_writable(const std::filesystem::path& game_folder,
+                                                            const DriveFacts& drives);
+// Before anything is fetched: a game folder on a drive of its own (not the
+// update folder's, whose free-space rule already counts the game's copy)
+// has room for a package of this size as installed files, besides the
+// margin.
+std::expected<void, std::string> check_game_folder_room(const std::filesystem::path& game_folder,
+                                                        const std::filesystem::path& update_folder,
+                                                        std::uint64_t package_size, const DriveFacts& drives);
+std::string game_folder_no_room_text(const std::filesystem::path& game_folder, std::uint64_t need, std::uint64_t free);
+std::string game_folder_not_writable_text(const std::filesystem::path& game_folder, std::string_view error);
 
 // The space a download of `size` bytes needs with `held` bytes already in
 // its part file and `copies` as the caller's rule; saturating.

@@ -72,7 +72,8 @@ std::expected<JobLock, std::string> take_update_lock(const fs::path& game_folder
 
 std::expected<UpdateSummary, std::string> install_game(net::NetClient& client, const UpdateOffer& offer,
                                                        const fs::path& game, std::span<const package::TrustedKey> keys,
-                                                       StopSwitch& stop, const ProgressSink& progress) {
+                                                       StopSwitch& stop, const ProgressSink& progress,
+                                                       const DriveFacts& drives) {
   const std::atomic<bool>& cancel = stop.flag();
   const std::string stopped = "stopped";
   if (cancel.load()) return std::unexpected(stopped);
@@ -93,10 +94,14 @@ std::expected<UpdateSummary, std::string> install_game(net::NetClient& client, c
   std::error_code ec;
   fs::create_directories(updates, ec);
   if (ec) return std::unexpected(fmt::format("could not make the update folder ({})", basics::os_error_text(ec.value())));
+  // A game folder that can't take the files is told before the download,
+  // not after it.
+  if (auto r = check_game_folder_writable(game, drives); !r) return std::unexpected(r.error());
 
   std::optional<Changes> delta = current.schema_version == 1 ? delta_for_version(current, read_installed_version(game))
                                                              : delta_for_publication(current, *installed);
   if (delta) {
+    if (auto r = check_game_folder_room(game, updates, delta->size, drives); !r) return std::unexpected(r.error());
     DeltaOutcome outcome = install_delta(client, offer, *delta, game, updates, keys, stop, progress);
     if (auto* summary = std::get_if<UpdateSummary>(&outcome)) {
       fs::remove_all(updates, ec);
@@ -106,6 +111,9 @@ std::expected<UpdateSummary, std::string> install_game(net::NetClient& client, c
   }
 
   if (cancel.load()) return std::unexpected(stopped);
+  if (auto r = check_game_folder_room(game, updates, current.game.full.size, drives); !r) {
+    return std::unexpected(r.error());
+  }
   const std::string name = fmt::format("game-{}.zip", current.game.full.sha256);
   auto download = fetch_release_file(client, record_of(current.game.full), updates, name, 3, cancel, downloading(progress));
   if (!download) return std::unexpected(download.error());

@@ -12,6 +12,7 @@
 #include "net/connect.h"
 #include "package/keys.h"
 #include "platform/file_lock.h"
+#include "update/download.h"
 #include "update/stop.h"
 #include "update/types.h"
 
@@ -29,7 +30,8 @@ std::filesystem::path update_folder_for(const std::filesystem::path& game_folder
 std::expected<UpdateSummary, std::string> install_game(net::NetClient& client, const UpdateOffer& offer,
                                                        const std::filesystem::path& game_folder,
                                                        std::span<const package::TrustedKey> keys,
-                                                       StopSwitch& stop, const ProgressSink& progress);
+                                                       StopSwitch& stop, const ProgressSink& progress,
+                                                       const DriveFacts& drives = process_drive_facts());
 
 // The changes path: done, failed with a text, or use the full package.
 struct UseFullPackage {};

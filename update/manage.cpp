@@ -144,6 +144,16 @@ std::optional<int> ManageState::poll_update_messages() {
     bool ended = false;
     while (auto m = receiver_->try_receive()) {
       if (auto* checked = std::get_if<message::Checked>(&*m)) {
+        if (checked->install_found && !game_folder) {
+          // What the check found in the folder holds for it as the game folder.
+          const FilesState found_state = files_state;
+          const std::uint64_t found_missing = files_missing;
+          basics::log_activity("Install folder already holds the game: using it");
+          set_game_folder(install_folder);
+          files_state = found_state;
+          files_missing = found_missing;
+          game_files_changed = true;
+        }
         if (auto* o = std::get_if<UpdateOffer>(&checked->outcome)) {
           offer = *o;
           check_failure.reset();
@@ -293,13 +303,21 @@ std::pair<bool, std::uint64_t> ManageState::files_need_repair() const {
   return {due, files_missing};
 }
 
+bool ManageState::folder_being_checked() const {
+  return game_folder && job_running() && job == UpdateJob::Check && files_state == FilesState::Unknown;
+}
+
 bool ManageState::check_started_recently() const {
   if (!game_folder || !check_started_at) return false;
+  if (folder_being_checked()) return true;
   return hooks_.now() - *check_started_at < std::chrono::seconds(3);
 }
 
 bool ManageState::play_bar_allows_start() const {
   if (!game_folder) return false;
+  // An update cut off earlier may be being put right: the game start would
+  // only find the folder locked.
+  if (folder_being_checked()) return false;
   if (status && status_is_error) return false;
   if (!offer) return true;
   if (offer->launcher_too_old) return false;

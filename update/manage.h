@@ -126,6 +126,11 @@ class ManageState {
   void check_for_updates();
 
   std::pair<bool, std::uint64_t> files_need_repair() const;
+  // True while the running check has not yet reported the game folder's
+  // files: it puts an interrupted update right first, which can take a
+  // while, and the game cannot start on the folder until it is done.
+  bool folder_being_checked() const;
+  // Within 3 s of the check's start, or while it is still on the folder.
   bool check_started_recently() const;
   bool play_bar_allows_start() const;
   std::optional<UpdateBarView> update_progress_view() const;

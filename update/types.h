@@ -58,6 +58,10 @@ struct UpdateSummary {
 namespace message {
 struct Checked {
   std::variant<UpdateOffer, std::string> outcome;  // the offer, or the failure text
+  // No game folder was known, and the install folder holds a complete
+  // install (one whose end was cut off before the window heard of it): the
+  // window takes it as its game folder.
+  bool install_found = false;
 };
 struct FilesChecked {
   FilesState state = FilesState::Unknown;

@@ -137,13 +137,37 @@ bool launcher_from_game(const JobInput& in, const UpdateChannel::Sender& sender,
   return false;
 }
 
+// Once the installed release is the offered one, what an earlier install or
+// update left beside the game folder (its package and the unpacked copy)
+// is of no more use. Left alone while another job holds the folder.
+void remove_spent_update_folder(const fs::path& game) {
+  const fs::path updates = update_folder_for(game);
+  struct stat st {};
+  if (::lstat(updates.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  auto lock = take_update_lock(game);
+  if (!lock) return;
+  std::error_code ec;
+  fs::remove_all(updates, ec);
+  if (ec) {
+    log_activity(fmt::format("The spent update files beside the game folder could not be removed ({})",
+                             basics::os_error_text(ec.value())));
+    return;
+  }
+  log_activity("The spent update files beside the game folder were removed");
+}
+
 void run_check(const JobInput& in, const UpdateChannel::Sender& sender, const WorkerEnvironment& env) {
   std::optional<std::string> not_put_right;
-  if (in.game_folder_known) {
+  std::optional<FilesState> files;
+  auto check_files = [&] {
     auto [state, count] = quick_files_check(in.folder, in.keys);
     if (state == FilesState::SomeMissing) log_activity(fmt::format("Game files: {} missing or cut short", count));
     if (state == FilesState::NoSignedList) log_activity("Game files: no signed file list to compare with");
+    files = state;
     sender.send(message::FilesChecked{state, count});
+  };
+  if (in.game_folder_known) {
+    check_files();
   } else {
     // No game folder yet: the folder read below is the install folder, where
     // a first install cut off half way left its files. Rolled back, it reads
@@ -151,11 +175,18 @@ void run_check(const JobInput& in, const UpdateChannel::Sender& sender, const Wo
     not_put_right = put_right_first(in.folder, "install folder");
   }
   std::optional<std::string> last_issued = read_update_state(env.launcher_folder);
+  auto installed = package::read_installed_release(in.folder, in.keys);
+  // A first install cut off after its files were all in: the folder holds
+  // the whole game, and the window is told to take it.
+  const bool install_found = !in.game_folder_known && installed && installed->has_value();
+  if (install_found) {
+    log_activity("The install folder holds the whole game");
+    check_files();
+  }
   auto fail = [&](const std::string& text) {
     log_activity(fmt::format("Update check did not work: {}", text));
-    sender.send(message::Checked{text});
+    sender.send(message::Checked{text, install_found});
   };
-  auto installed = package::read_installed_release(in.folder, in.keys);
   if (!installed && !in.game_folder_known) {
     // Said as what it is for the player: the folder Install would go into.
     if (not_put_right) {
@@ -172,7 +203,11 @@ void run_check(const JobInput& in, const UpdateChannel::Sender& sender, const Wo
   write_update_state(env.launcher_folder, last_issued);
   log_activity(fmt::format("Update check: game {} available, update {}", offer->current.game.version,
                            offer->game_update_needed ? "offered" : "not needed"));
-  sender.send(message::Checked{std::move(*offer)});
+  // Files found wanting keep the package: the repair may use it again.
+  if (installed->has_value() && !offer->game_update_needed && files == FilesState::AllPresent) {
+    remove_spent_update_folder(in.folder);
+  }
+  sender.send(message::Checked{std::move(*offer), install_found});
 }
 
 void run_install(const JobInput& in, const UpdateChannel::Sender& sender, const WorkerEnvironment& env) {

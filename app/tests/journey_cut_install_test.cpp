@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -173,6 +174,32 @@ void play_and_close(Journey& j, const fs::path& game) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "PLAY"); }, 30s)) << j.frame().labels();
 }
 
+// Release 1.5.0 of the fake game in the feed: the demo world's release with
+// some thousands of small files more, so that its files take a while to go
+// in and to be checked after. Its files, by path.
+std::map<std::string, std::string> publish_bigger_release(const tour::DemoWorld& w) {
+  auto keys = demo_world::load_or_make_keys(w.places().keys);
+  if (!keys) throw std::runtime_error(keys.error());
+  const demo_world::Programs programs{FAKE_GAME, FAKE_SERVER, FAKE_LOADING};
+  demo_world::ReleaseOptions options;
+  options.world_port = w.world_port();
+  options.leaderboard_url = fmt::format("http://127.0.0.1:{}/leaderboard", w.services().http_port);
+  options.version = options.release = "1.5.0";
+  for (int i = 0; i < 3000; ++i) options.more[fmt::format("game/extra/part-{:04}.bin", i)] = fmt::format("{:0>2048}", i);
+  auto release = demo_world::release_files(*keys, programs, options);
+  if (!release) throw std::runtime_error(release.error());
+  auto zip = demo_world::zip_of(*release);
+  if (!zip) throw std::runtime_error(zip.error());
+  const std::string base = fmt::format("http://127.0.0.1:{}/updates/", w.services().http_port);
+  auto notice = demo_world::signed_notice(*keys, "1.5.0", base + "files/game-1.5.0.zip", *zip,
+                                          base + "files/launcher.exe", "the launcher is not replaced in the demo world");
+  if (!notice) throw std::runtime_error(notice.error());
+  w.services().request("POST", "/control/update-feed/file?name=files/game-1.5.0.zip", *zip);
+  w.services().request("POST", "/control/update-feed/file?name=feed/current.json", notice->notice);
+  w.services().request("POST", "/control/update-feed/file?name=feed/current.json.sig", notice->signature);
+  return *release;
+}
+
 int feed_hits(const tour::DemoWorld& world, std::string_view name) {
   const auto answer = nlohmann::json::parse(
       world.services().body_of("GET", fmt::format("/control/update-feed/hits?name={}", name)));
@@ -296,9 +323,18 @@ TEST(JourneyCutInstall, AnUpdateKilledWhileItsFilesGoInLeavesTheOldReleasePlayab
   again.shots_folder = "next-start";
   Journey j(again);
   ASSERT_NO_FATAL_FAILURE(signed_in_again(j, w.account()));
-  // The check at the start put the old release back; the update is offered again.
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "Update") && f.find("Later"); }, 60s))
+  // The check at the start put the old release back; the update is offered
+  // again. PLAY was never offered meanwhile: the game could not have started
+  // on the folder while it was being put right.
+  bool play_early = false;
+  ASSERT_TRUE(j.wait_until(
+      [&](const Frame& f) {
+        if (offers(f, "PLAY")) play_early = true;
+        return offers(f, "Update") && f.find("Later");
+      },
+      60s))
       << j.frame().labels() << "\n" << activity_log(again.user_root);
+  EXPECT_FALSE(play_early);
   standing_still(j);
   j.screenshot("old-release-back");
   std::set<std::string> expected{"update.lock"};
@@ -318,6 +354,80 @@ TEST(JourneyCutInstall, AnUpdateKilledWhileItsFilesGoInLeavesTheOldReleasePlayab
   ASSERT_NO_FATAL_FAILURE(play_and_close(j, game));
   j.screenshot("old-release-played");
   EXPECT_EQ(slurp(game / "release.txt"), "1.4.0\n");
+}
+
+// Killed once every file of a first install was in: the recovery folder is
+// gone, the install still checks the files and has not yet removed its
+// package beside the game folder, and the window has not yet heard of the
+// game folder. The next start takes the folder as the game's, shows PLAY
+// (never Install), removes the spent package, and the game starts.
+TEST(JourneyCutInstall, AFirstInstallKilledOnceEveryFileIsInOffersPlayAtTheNextStart) {
+  basics::testing::TempDir folder("brusk-journey-cut-after-install");
+  auto world = tour::DemoWorld::start(folder.path);
+  ASSERT_TRUE(world) << world.error();
+  std::map<std::string, std::string> release;
+  ASSERT_NO_THROW(release = publish_bigger_release(**world));
+  const Options options = (*world)->options();
+  const fs::path game = options.user_root / "Game";
+  const fs::path updates = options.user_root / "Game.update";
+  {
+    Journey j(options);
+    ASSERT_NO_FATAL_FAILURE(sign_in(j, (*world)->account()));
+    put_away_music_player(j);
+    ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "Install"); }, 60s)) << j.frame().labels();
+    j.click("Install");
+    ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 5 || offers(f, "Pause"); })) << j.frame().labels();
+    if (j.frame().view == 5) j.click("Install here");
+    // Held by what is on disk: the journal seen, then the recovery folder
+    // gone (every file in, the clean-up done).
+    bool journal_seen = false;
+    const auto until = std::chrono::steady_clock::now() + 300s;
+    for (;;) {
+      ASSERT_TRUE(j.running()) << "the launcher ended before its files went in:\n" << j.output();
+      if (fs::exists(game / "update-recovery/journal.json")) journal_seen = true;
+      if (journal_seen && !fs::exists(game / "update-recovery")) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "no cut in time; it shows " << j.frame().labels();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ::kill(-j.pid(), SIGSTOP);
+    const auto stop_until = std::chrono::steady_clock::now() + 10s;
+    while (process_state(j.pid()) != 'T') {
+      ASSERT_LT(std::chrono::steady_clock::now(), stop_until) << "the launcher did not stop";
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The install had not ended: its package was still beside the folder.
+    EXPECT_TRUE(fs::exists(updates));
+    EXPECT_EQ(slurp(game / "release.txt"), "1.5.0\n");
+    j.screenshot("every-file-in");
+    ::kill(-j.pid(), SIGKILL);
+    ASSERT_TRUE(j.wait_exit(20s)) << "the killed launcher did not end";
+  }
+
+  Options again = options;
+  again.shots_folder = "next-start";
+  Journey j(again);
+  ASSERT_NO_FATAL_FAILURE(signed_in_again(j, (*world)->account()));
+  bool install_offered = false;
+  ASSERT_TRUE(j.wait_until(
+      [&](const Frame& f) {
+        if (offers(f, "Install")) install_offered = true;
+        return offers(f, "PLAY");
+      },
+      60s))
+      << j.frame().labels() << "\n" << activity_log(again.user_root);
+  EXPECT_FALSE(install_offered);
+  standing_still(j);
+  j.screenshot("play-offered");
+  EXPECT_FALSE(fs::exists(updates));
+  EXPECT_FALSE(fs::exists(game / "update-recovery"));
+  const std::string log = activity_log(again.user_root);
+  EXPECT_NE(log.find("Install folder already holds the game: using it"), std::string::npos) << log;
+  EXPECT_NE(log.find("The spent update files beside the game folder were removed"), std::string::npos) << log;
+
+  j.click("PLAY");
+  ASSERT_NO_FATAL_FAILURE(play_and_close(j, game));
+  j.screenshot("played");
+  for (const auto& [path, bytes] : release) EXPECT_EQ(slurp(game / path), bytes) << path;
 }
 
 }  // namespace cut_install

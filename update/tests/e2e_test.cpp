@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -558,6 +559,219 @@ TEST_F(FeedTest, AnInstallOrUpdateCutOffWhileItsFilesWentInIsPutRightByTheNextCh
     EXPECT_FALSE(done.failed) << context << ": " << done.text;
     EXPECT_EQ(snapshot(game_), installed_files(cut_release)) << context;
   }
+}
+
+// Jobs started by a manager are held at their start until the test lets them
+// go, so what the window shows meanwhile can be looked at; every job is let
+// go and joined by the end of the scope.
+class HeldJobs {
+ public:
+  HeldJobs() : gate_(go_.get_future().share()) {}
+  ~HeldJobs() {
+    release();
+    for (std::thread& t : threads_) t.join();
+  }
+  void release() {
+    if (!released_) go_.set_value();
+    released_ = true;
+  }
+  ManageHooks hooks(const WorkerEnvironment& env) {
+    ManageHooks h = process_manage_hooks();
+    h.start_thread = [this, &env](JobInput input, UpdateChannel::Sender sender) {
+      threads_.emplace_back([gate = gate_, &env, input = std::move(input), sender = std::move(sender)] {
+        gate.wait();
+        update_worker(input, sender, env);
+      });
+    };
+    h.runs_from_launcher_folder = [] { return false; };
+    h.save_settings = [](const basics::LauncherSettings&) -> std::expected<void, std::string> { return {}; };
+    h.now = [this] { return now; };
+    return h;
+  }
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+
+ private:
+  std::promise<void> go_;
+  std::shared_future<void> gate_;
+  bool released_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// The launcher cut off at points of an install or update (a halt leaves the
+// folder exactly as a kill there does), with the package and its unpacked
+// copy beside the game folder as the install keeps them until its end; then
+// the next start. Its check is held long past its first seconds: Play is
+// not offered while the folder may still be being put right. Once every
+// file was in, the next start has the game (a first install's folder is
+// taken as the game folder), offers Play and removes the spent package; a
+// cut before that gets the old state back and keeps the package to use again.
+TEST_F(FeedTest, TheNextStartAfterACutOffersPlayOnlyOnASoundFolderAndKeepsOnlyAUsefulPackage) {
+  const Release a = e2e_release_a(), b = e2e_release_b();
+  const fs::path package_a = temp_.path() / "package-a", package_b = temp_.path() / "package-b";
+  write_package(package_a, a);
+  write_package(package_b, b);
+  const fs::path updates = update_folder_for(game_);
+  struct Case {
+    bool update;
+    std::string halt_at;  // empty: cut after the apply ended, before the package was removed
+    bool in_place;        // every file was in
+  };
+  const std::vector<Case> cases{
+      {false, "replace 2", false}, {false, "committed", true}, {false, "cleaned", true}, {false, "", true},
+      {true, "replace 1", false},  {true, "committed", true},  {true, "cleaned", true},  {true, "", true},
+  };
+  int day = 1;
+  for (const Case& c : cases) {
+    const std::string context =
+        fmt::format("{} cut at {}", c.update ? "an update" : "a first install", c.halt_at.empty() ? "the end" : c.halt_at);
+    fs::remove_all(game_);
+    fs::remove_all(updates);
+    stand_in_->request("POST", "/control/update-feed/reset");
+    if (c.update) {
+      auto installed = apply_update(package_a, game_, keys_, {});
+      ASSERT_TRUE(installed) << installed.error();
+    }
+    const Release& cut_release = c.update ? b : a;
+    const fs::path& cut_package = c.update ? package_b : package_a;
+    if (c.halt_at.empty()) {
+      auto whole = apply_update(cut_package, game_, keys_, {});
+      ASSERT_TRUE(whole) << context << ": " << whole.error();
+    } else {
+      auto cut = replace_game_files(cut_package, game_, keys_,
+                                    [&](std::string_view step) -> std::uint8_t { return step == c.halt_at ? 2 : 0; }, {});
+      ASSERT_TRUE(std::holds_alternative<Halted>(cut)) << context;
+    }
+    const std::string zip = package_zip(cut_release);
+    const fs::path kept_zip = updates / fmt::format("game-{}.zip", sha256_hex(zip));
+    write_file(kept_zip, zip);
+    write_package(updates / "unpacked/KalumBruskThandrelsClient", cut_release);
+    publish_notice(Offered{c.update ? "1.3.0" : "1.2.0", zip}, fmt::format("2026-12-{:02}T00:00:00Z", day++));
+
+    HeldJobs jobs;
+    ManageState manage(url("feed/current.json"), keys_, game_, c.update ? std::optional(game_) : std::nullopt, {},
+                       jobs.hooks(env_));
+    manage.start_update_job(UpdateJob::Check);
+    ASSERT_TRUE(manage.job_running()) << context;
+    jobs.now += 10s;
+    EXPECT_FALSE(manage.poll_update_messages()) << context;
+    EXPECT_FALSE(manage.play_bar_allows_start()) << context;
+    EXPECT_EQ(manage.check_started_recently(), c.update) << context;
+    jobs.release();
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (manage.job_running() && std::chrono::steady_clock::now() < until) {
+      EXPECT_FALSE(manage.poll_update_messages()) << context;
+      std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_FALSE(manage.job_running()) << context;
+    ASSERT_TRUE(manage.offer) << context << ": " << manage.check_failure.value_or("");
+    EXPECT_FALSE(fs::exists(game_ / "update-recovery")) << context;
+    EXPECT_FALSE(manage.status) << context << ": " << *manage.status;
+    if (c.in_place) {
+      EXPECT_EQ(snapshot(game_), installed_files(cut_release)) << context;
+      EXPECT_EQ(manage.game_folder, std::optional(game_)) << context;
+      EXPECT_EQ(manage.files_state, FilesState::AllPresent) << context;
+      EXPECT_FALSE(manage.offer->game_update_needed) << context;
+      EXPECT_TRUE(manage.play_bar_allows_start()) << context;
+      EXPECT_FALSE(manage.check_started_recently()) << context;
+      EXPECT_FALSE(fs::exists(updates)) << context;
+    } else {
+      EXPECT_EQ(manage.game_folder.has_value(), c.update) << context;
+      if (c.update) {
+        EXPECT_EQ(snapshot(game_), installed_files(a)) << context;
+      } else {
+        EXPECT_EQ(everything_under(game_), std::set<std::string>{"update.lock"}) << context;
+      }
+      EXPECT_TRUE(manage.offer->game_update_needed) << context;
+      EXPECT_FALSE(manage.play_bar_allows_start()) << context;  // the update comes first
+      EXPECT_EQ(read_file(kept_zip), zip) << context;
+    }
+  }
+}
+
+// A game folder that cannot take the files is refused before anything is
+// fetched, with a sentence that names the folder and what to do. The room
+// of a game folder counts only when it lies on a drive of its own; on the
+// update folder's drive the download's own rule has counted it already.
+TEST_F(FeedTest, AGameFolderWithoutRoomOrWritingIsRefusedBeforeTheDownload) {
+  const std::string zip = package_zip(e2e_release_a());
+  publish_notice(Offered{"1.2.0", zip});
+  const UpdateOffer offer = check_offer();
+  const std::uint64_t need = zip.size() + kSpaceMargin;
+  const fs::path updates = update_folder_for(game_);
+  auto own_drive = [&](const fs::path& p) -> std::expected<std::uint64_t, std::error_code> {
+    return p == updates ? 2 : 1;
+  };
+  auto free_of = [](std::uint64_t bytes) {
+    return [bytes](const fs::path&) -> std::expected<std::uint64_t, std::error_code> { return bytes; };
+  };
+  struct Case {
+    std::string name;
+    std::function<void(DriveFacts&)> change;
+    std::string refusal;  // empty: installed
+  };
+  const std::vector<Case> cases{
+      {"a drive of its own, a byte short",
+       [&](DriveFacts& d) {
+         d.drive_of = own_drive;
+         d.free_space = free_of(need - 1);
+       },
+       fmt::format("Not enough free space: the update needs about 1 MB more on the drive of the game folder '{}'. "
+                   "Free some space there, then try again.",
+                   game_.string())},
+      {"a drive of its own with room enough",
+       [&](DriveFacts& d) {
+         d.drive_of = own_drive;
+         d.free_space = free_of(need);
+       },
+       ""},
+      {"the update folder's drive", [&](DriveFacts& d) { d.free_space = free_of(0); }, ""},
+      {"a read-only folder",
+       [](DriveFacts& d) {
+         d.try_write = [](const fs::path&) -> std::expected<void, std::error_code> {
+           return std::unexpected(std::make_error_code(std::errc::read_only_file_system));
+         };
+       },
+       fmt::format("The game folder '{}' can't be written to (Read-only file system (os error 30)). Allow your "
+                   "account to write there, or pick another folder, then try again.",
+                   game_.string())},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(game_);
+    fs::remove_all(updates);
+    DriveFacts drives = process_drive_facts();
+    c.change(drives);
+    const int fetched = hits("files/game.zip")["count"].get<int>();
+    StopSwitch stop;
+    net::NetClient client;
+    client.allow_local_http = true;
+    auto done = install_game(client, offer, game_, keys_, stop, {}, drives);
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(done) << c.name << ": " << done.error();
+      EXPECT_EQ(snapshot(game_), installed_files(e2e_release_a())) << c.name;
+    } else {
+      ASSERT_FALSE(done) << c.name;
+      EXPECT_EQ(done.error(), c.refusal) << c.name;
+      EXPECT_EQ(hits("files/game.zip")["count"].get<int>(), fetched) << c.name;
+      EXPECT_FALSE(fs::exists(game_)) << c.name;
+    }
+  }
+}
+
+// The real probe: a folder where nothing can be made is refused by name, a
+// missing game folder is probed in the folder it will be made in, and the
+// probe leaves nothing behind.
+TEST(GameFolderChecks, TheWriteProbeRefusesByNameAndLeavesNothing) {
+  const DriveFacts drives = process_drive_facts();
+  auto refused = check_game_folder_writable("/proc/brusk-game", drives);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("The game folder '/proc/brusk-game' can't be written to (")) << refused.error();
+  TempFolder temp;
+  EXPECT_EQ(nearest_existing(temp.path() / "a/b/Game"), temp.path());
+  EXPECT_TRUE(check_game_folder_writable(temp.path() / "a/b/Game", drives));
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  fs::create_directories(temp.path() / "Game.update");
+  EXPECT_TRUE(check_game_folder_room(temp.path() / "Game", temp.path() / "Game.update", UINT64_MAX / 2, drives))
+      << "one drive: only the download's rule counts";
 }
 
 // A check that fails says why; only a feed that did not answer counts as
