@@ -601,12 +601,17 @@ TEST(FriendsPanel, RequestRowNamesStayOnOneLineAndInitialsOfEmojiArePictures) {
 
     // The request row: every text left of Accept on its line, one line.
     const look::Rect band{{row->rect.min.x, accept->rect.min.y - 2}, {accept->rect.min.x, accept->rect.max.y + 2}};
+    // What stands on the row's line (the headings above and below it
+    // reach into the band).
+    const auto on_line = [&](const look::Rect& r) {
+      return r.intersects(band) && r.center().y > accept->rect.min.y && r.center().y < accept->rect.max.y;
+    };
     std::vector<const look::TextRecord*> texts;
     for (const auto& t : f.ctx->texts())
-      if (t.rect.intersects(band)) texts.push_back(&t);
+      if (on_line(t.rect)) texts.push_back(&t);
     std::vector<look::Rect> pictures;
     for (const auto& p : f.ctx->pictures())
-      if (p.rect.intersects(band)) pictures.push_back(p.rect);
+      if (on_line(p.rect)) pictures.push_back(p.rect);
     ASSERT_FALSE(texts.empty() && pictures.empty()) << "the request's name is not drawn";
     std::string drawn;
     for (const auto* t : texts) {
@@ -622,7 +627,9 @@ TEST(FriendsPanel, RequestRowNamesStayOnOneLineAndInitialsOfEmojiArePictures) {
       EXPECT_NEAR(p.center().y, accept->rect.center().y, 3);
     }
     EXPECT_EQ(drawn.ends_with(ellipsis), c.cut) << drawn;
-    if (!c.cut && c.initials == "HO") EXPECT_EQ(drawn, c.name);
+    if (!c.cut && c.initials == "HO") {
+      EXPECT_EQ(drawn, c.name);
+    }
 
     // The friend row's square: left of the name, which starts 48 points in.
     const look::Rect square{row->rect.min, {row->rect.min.x + 50, row->rect.max.y}};

@@ -307,7 +307,7 @@ TEST_F(ProfilePage, ACutFactEndsInAnEllipsisAndItsHoverShowsItWhole) {
     const net_ui::ProfileModel model = net_ui::profile_model(net_ui::profile_from_reply(own_reply.card), &vis);
     ASSERT_EQ(model.facts.size(), 5u);
     ASSERT_EQ(model.facts[4].text, "\xE2\x80\x9C" + c.motto + "\xE2\x80\x9D");
-    const ProfilePageLayout l = lay_out_profile_page(*ctx, model, page, "");
+    const ProfilePageLayout l = lay_out_profile_page(*ctx, model, page, net_ui::profile_error_text(sources.error));
     ASSERT_EQ(l.header.facts.size(), model.facts.size());
     const float edge = page.max.x - 12 * l.scale.page;
     for (std::size_t i = 0; i < model.facts.size(); ++i) {
