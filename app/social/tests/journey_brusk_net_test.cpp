@@ -312,7 +312,8 @@ TEST_F(JourneyBruskNet, ACutMottoEndsInAnEllipsisAndItsHoverShowsItWhole) {
   }
   const Region net = brusk_net_window();
   j.click_until("open Brusk Net", "Open Brusk Net", showing(net, "Close Brusk Net"));
-  j.click_until("Brusk Net's home", net, "Brusk Net Home", showing(net, "My profile"));
+  // It opens on Home's Friends page.
+  j.wait_for("Brusk Net's home", showing(net, "My profile"));
   j.click_until("the own profile", net, "My profile", showing(net, "Edit profile"));
 
   // The demo player's motto, as the facts row shows it and as a whole.

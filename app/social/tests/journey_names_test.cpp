@@ -57,7 +57,9 @@ const std::vector<NameCase>& name_cases() {
       // Line feeds and tabs in a short name, which the rooms cannot carry.
       {"LineFeedsAndTabs", "Wren\nsecond line\tafter tab\nthird\tline end", "Wren",
        [](std::string_view t) {
-         for (std::string_view word : {"Wren", "second", "line", "after", "tab", "third", "end"})
+         // Its own words (the demo has a friend named Wren, and "line"
+         // and "end" start other words of the window).
+         for (std::string_view word : {"Wren ", "second", "line\t", "after", "tab ", "third"})
            if (t.starts_with(word)) return true;
          return false;
        },
