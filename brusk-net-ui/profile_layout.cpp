@@ -1,10 +1,15 @@
 #include "brusk-net-ui/profile_layout.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
 #include <algorithm>
+#include <memory>
 
 #include <fmt/format.h>
 
 #include "brusk-net-ui/guild_panel.h"
+#include "look/one_line.h"
 #include "shell/ui_util.h"
 
 namespace brusk::net_ui {
@@ -18,10 +23,27 @@ constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
 constexpr std::string_view kEye = "\xF0\x9F\x91\x81";
 
 // A slot of one line takes the text's line breaks as spaces.
-std::string one_line(std::string_view text) {
-  std::string out(text);
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-  return out;
+std::string one_line(std::string_view text) { return look::one_line_text(text); }
+
+// Where a text may be cut: between the characters a reader sees, so that an
+// emoji of several code points (a flag, a family) or a letter with its
+// accent is never drawn in part. Every character start when the text
+// cannot be read so.
+std::vector<std::size_t> character_cuts(std::string_view text) {
+  std::vector<std::size_t> cuts;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_SUCCESS(status) && it) it->setText(ut, status);
+  if (U_SUCCESS(status) && it) {
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next())
+      if (b > 0 && static_cast<std::size_t>(b) < text.size()) cuts.push_back(static_cast<std::size_t>(b));
+  } else {
+    for (std::size_t i = 1; i < text.size(); ++i)
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  }
+  utext_close(ut);
+  return cuts;
 }
 
 float height_of(const PlacedText t) { return t.galley ? t.galley->size.y : 0; }
@@ -78,9 +100,7 @@ GalleyPtr line_within(const look::UiContext& ctx, std::string_view text, FontId 
   if (whole->size.x <= room) return whole;
   // The longest start of the text that fits with the ellipsis after it,
   // cut between characters.
-  std::vector<std::size_t> cuts;
-  for (std::size_t i = 1; i < line.size(); ++i)
-    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  const std::vector<std::size_t> cuts = character_cuts(line);
   const auto with_ellipsis = [&](std::size_t bytes) {
     std::string cut = line.substr(0, bytes);
     while (!cut.empty() && cut.back() == ' ') cut.pop_back();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include <fmt/format.h>
@@ -14,9 +15,11 @@
 #include "app/launcher_app.h"
 #include "app/social/chat_boxes.h"
 #include "app/social/chat_lines.h"
+#include "app/social/chat_text_rules.h"
 #include "app/social/poll.h"
 #include "app/social/status_line.h"
 #include "assets/embedded.h"
+#include "brusk-chat-ui/emoji.h"
 #include "brusk-net-client/presence.h"
 #include "brusk-protocol/text.h"
 #include "layout/lookup.h"
@@ -106,6 +109,45 @@ void friend_menu(look::Area& ui, const look::LookKit& kit, SocialState& s, const
   }
 }
 
+// The first two letters or digits of a name (in any script), upper-cased.
+std::string letter_initials(std::string_view name) {
+  std::string out;
+  const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
+  const auto n = static_cast<int32_t>(name.size());
+  int32_t i = 0;
+  int taken = 0;
+  while (i < n && taken < 2) {
+    const int32_t at = i;
+    UChar32 c;
+    U8_NEXT(s, i, n, c);
+    if (c >= 0 && (u_isalpha(c) || u_isdigit(c))) {
+      out.append(name.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)));
+      ++taken;
+    }
+  }
+  return protocol::unicode_upper(out);
+}
+
+// The initials in the picture's square: letters at 12 points; a name's
+// emoji as pictures, made smaller where two would not fit.
+void paint_initials(look::Painter& p, look::EmojiPictures& emoji, Rect square, std::string_view name, Color32 colour) {
+  const std::string initials = friend_initials(name);
+  if (initials.empty()) return;
+  if (!letter_initials(name).empty()) {
+    look::paint_text_centered(p, square.center().x, square.center().y, initials, FontId::proportional(12), colour);
+    return;
+  }
+  const float room = square.width() - 2;
+  float size = 12;
+  EmojiLabel label = emoji_label_within(p.ctx(), initials, size, colour, std::numeric_limits<float>::infinity());
+  if (label.size().x > room) {
+    // Each emoji is its text size plus 4 square.
+    size = std::max(room * (size + 4) / label.size().x - 4, 4.0f);
+    label = emoji_label_within(p.ctx(), initials, size, colour, room);
+  }
+  label.paint(p, emoji, {square.center().x - label.size().x / 2, square.center().y - label.size().y / 2});
+}
+
 void paint_friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, const FriendEntry& f, std::uint8_t group,
                       Rect plate, Rect star_box, const look::Response& row, const look::Response& star_r, bool favourite,
                       float hover);
@@ -182,8 +224,7 @@ void paint_friend_row(AppState& app, look::Area& ui, const look::LookKit& kit, c
     p.image(picture, pic_rect, {{0, 0}, {1, 1}}, group == 2 ? Color32::rgb(150, 150, 150) : Color32::rgb(255, 255, 255));
   } else {
     p.rect_stroke(pic_rect, 2, 1, kGrey);
-    const std::string initials = friend_initials(f.name);
-    if (!initials.empty()) look::paint_text_centered(p, pic_rect.center().x, cy, initials, FontId::proportional(12), name_colour(group));
+    paint_initials(p, app.emoji, pic_rect, f.name, name_colour(group));
   }
   const auto unread = model.unread.find(f.code);
   const bool counted = unread != model.unread.end() && unread->second > 0;
@@ -375,21 +416,18 @@ std::string presence_word(const net_client::SocialModel& model, const FriendEntr
 }
 
 std::string friend_initials(std::string_view name) {
-  std::string out;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(name.data());
-  const auto n = static_cast<int32_t>(name.size());
-  int32_t i = 0;
+  std::string out = letter_initials(name);
+  if (!out.empty()) return out;
+  // A name without letters or digits shows its first emoji instead.
   int taken = 0;
-  while (i < n && taken < 2) {
-    const int32_t at = i;
-    UChar32 c;
-    U8_NEXT(s, i, n, c);
-    if (c >= 0 && (u_isalpha(c) || u_isdigit(c))) {
-      out.append(name.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)));
-      ++taken;
+  for (const auto& piece : split_emoji(name)) {
+    if (!piece.emoji) continue;
+    if (const auto text = chat_ui::emoji_text_for_code(piece.text)) {
+      out += *text;
+      if (++taken == 2) break;
     }
   }
-  return protocol::unicode_upper(out);
+  return out;
 }
 
 std::optional<pass::AccountIcon> friend_icon(const net_client::SocialModel& model, const FriendEntry& f) {

@@ -35,7 +35,9 @@ bool submit_friend_code(SocialState& social, FriendsPanelState& panel);
 void toggle_favourite(SocialState& social, const std::string& code, bool favourite);
 // The short presence word ("Launcher", "Wave 12", "Away", ...), empty for none.
 std::string presence_word(const net_client::SocialModel& model, const protocol::FriendEntry& entry);
-// The first two letters or digits of the name, upper-cased.
+// The first two letters or digits of the name, upper-cased; for a name with
+// none, its first two emoji (their characters), which the row draws as
+// pictures.
 std::string friend_initials(std::string_view name);
 // The picture a friend shows: the class while in the game with a class that
 // has a picture, else the look's icon; none without one.

@@ -13,6 +13,7 @@
 #include "brusk-protocol/text.h"
 #include "brusk-ui-catalogs/collection.h"
 #include "look/frames.h"
+#include "look/one_line.h"
 #include "look/widgets.h"
 #include "shell/ui_util.h"
 
@@ -151,7 +152,8 @@ ProfileHeaderLayout lay_out_header(const look::UiContext& ctx, const net_ui::Pro
   }
 
   // The facts row: each fact cut at the page's right edge, and those after
-  // it get no room.
+  // it get no room. A cut fact ends in "…" and its hover text is the whole
+  // fact, so a motto too long for the row can still be read.
   const float ft = std::max(y0 + 184 * s + shift, under_name + 6 * e13);
   const float row_h = 26 * e13;
   const float mid = ft + row_h / 2;
@@ -160,8 +162,17 @@ ProfileHeaderLayout lay_out_header(const look::UiContext& ctx, const net_ui::Pro
     ProfileHeaderLayout::Fact fact;
     float text_x = x;
     if (f.dot) text_x += 12 * e13;
-    auto g = look::layout_text(ctx, f.text, sc.font(FontId::alegreya(13)), f.dim ? kMuted : kParchment);
+    const FontId font = sc.font(FontId::alegreya(13));
+    const Color32 colour = f.dim ? kMuted : kParchment;
+    // The row is one line: a line break in a fact (a motto) is a space.
+    auto g = look::layout_text(ctx, look::one_line_text(f.text), font, colour);
     const float width = std::clamp(x1 - 12 * s - text_x, 0.0f, g->size.x);
+    fact.hover = f.hover;
+    if (width > 0 && width < g->size.x) {
+      fact.cut = true;
+      g = net_ui::line_within(ctx, f.text, font, colour, width);
+      fact.hover = f.hover.empty() ? f.text : fmt::format("{}: {}", f.hover, f.text);
+    }
     if (f.dot && width > 0) {
       fact.dot = ImVec2{x + 4 * e13, mid};
       fact.dot_radius = 3.5f * e13;
@@ -210,14 +221,15 @@ void draw_header(look::Area& ui, look::Painter& p, const look::LookKit& kit, con
     // A fact shown whole keeps the ink its last letter draws past its
     // advance (an "r"); only a fact cut at the edge is clipped there.
     Rect clip = f.shown;
-    if (f.shown.width() + 0.01f >= f.text.galley->size.x)
-      clip.max.x = std::min(clip.max.x + f.text.galley->font.size / 4, h.banner.max.x);
+    if (!f.cut) clip.max.x = std::min(clip.max.x + f.text.galley->font.size / 4, h.banner.max.x);
     look::Painter clipped = p.with_clip_rect(clip);
     net_ui::paint_text(clipped, f.text);
     const Rect sensed{{f.shown.min.x, std::max(f.shown.min.y, f.text.pos.y)}, f.shown.max};
     const auto res = shell::sense_rect(ui, sensed, ImGui::GetID(fmt::format("profile-tip-fact-{}", i).c_str()),
                                        look::Sense::Hover);
-    shell::hover_text(res, m.facts[i].hover);
+    // Recorded where it shows, so what a cut fact's hover says can be read
+    // back.
+    shell::hover_text(ui.ctx(), res, f.hover);
   }
   for (const auto& t : h.nameplate_label) net_ui::paint_text(p, t);
   for (const auto& t : h.error) net_ui::paint_text(p, t);

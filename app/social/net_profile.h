@@ -49,8 +49,10 @@ struct ProfileHeaderLayout {
   struct Fact {
     std::optional<ImVec2> dot;
     float dot_radius = 0;
-    net_ui::PlacedText text;
+    net_ui::PlacedText text;  // the fact, or as much of it as fits and "…"
     look::Rect shown;  // what of the fact the row has room for: its clip and its hover area
+    bool cut = false;  // the row's end cuts it
+    std::string hover;  // its hover text: a cut fact's says the whole fact
   };
   std::vector<Fact> facts;
   struct Button {

@@ -369,6 +369,9 @@ TEST(FriendsRules, SectionsWordsInitialsAndPictures) {
   EXPECT_EQ(friend_initials("..--"), "");
   EXPECT_EQ(friend_initials("\xC3\xA9lise"), "\xC3\x89L");
   EXPECT_EQ(friend_initials("a b"), "AB");
+  // A name without letters or digits: its first two emoji, drawn as pictures.
+  EXPECT_EQ(friend_initials("\xF0\x9F\x94\xA5\xF0\x9F\x94\xA5\xF0\x9F\x94\xA5"), "\xF0\x9F\x94\xA5\xF0\x9F\x94\xA5");
+  EXPECT_EQ(friend_initials("- \xF0\x9F\x94\xA5 -"), "\xF0\x9F\x94\xA5");
 
   m.looks["B4N8RT"] = net_client::FriendLook{2, "class:mage"};
   EXPECT_EQ(friend_icon(m, brannoc), pass::parse_account_icon("class:mage"));  // class 2 has no picture

@@ -562,6 +562,100 @@ TEST(FriendsPanel, AnEmptyListSaysSoAndAnErrorShowsInRed) {
   EXPECT_EQ(f.widget("K7Q2WD"), nullptr);
 }
 
+// Home's friends column with a request and a friend of the same name: the
+// request row draws the name on one line before Accept, cut with "…" where
+// it is too long (its line feeds and tabs drawn as spaces), and the friend
+// row's square without a picture shows the initials: the first two letters,
+// or for a name without any its first two emoji, as pictures inside the
+// square. Judged by the texts and pictures the frame drew.
+TEST(FriendsPanel, RequestRowNamesStayOnOneLineAndInitialsOfEmojiArePictures) {
+  const std::string fire = "\xF0\x9F\x94\xA5";
+  const std::string ellipsis = "\xE2\x80\xA6";
+  struct Case {
+    const char* what;
+    std::string name;
+    bool cut;              // too long for the request row
+    std::string initials;  // letters, or empty: two fire pictures
+  };
+  const Case cases[] = {
+      {"short", "Hollis", false, "HO"},
+      {"line feeds and tabs", "Wren\nsecond line\tafter tab\nthird\tline end", true, "WR"},
+      {"long", std::string(300, 'L'), true, "LL"},
+      {"emoji only", fire + fire + fire, false, ""},
+      {"many emoji", [&] { std::string n; for (int i = 0; i < 40; ++i) n += fire; return n; }(), true, ""},
+      {"letters after emoji", fire + " 9lives", false, "9L"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FriendsScreen f;
+    f.ctx->set_record_texts(true);
+    f.app.emoji.content_location = BRUSK_SOURCE_DIR "/app/social/tests/game";
+    f.app.social.net.model.friend_list = FriendList{};
+    f.app.social.net.model.friend_list->friends = {FriendEntry{"H1", c.name, true, {}, {}, 0, {}}};
+    f.app.social.net.model.friend_list->requests = {TextPair{"R1", c.name}};
+    f.settle();
+    const auto* accept = f.widget("Accept");
+    const auto* row = f.widget(c.name);
+    ASSERT_NE(accept, nullptr);
+    ASSERT_NE(row, nullptr);
+
+    // The request row: every text left of Accept on its line, one line.
+    const look::Rect band{{row->rect.min.x, accept->rect.min.y - 2}, {accept->rect.min.x, accept->rect.max.y + 2}};
+    // What stands on the row's line (the headings above and below it
+    // reach into the band).
+    const auto on_line = [&](const look::Rect& r) {
+      return r.intersects(band) && r.center().y > accept->rect.min.y && r.center().y < accept->rect.max.y;
+    };
+    std::vector<const look::TextRecord*> texts;
+    for (const auto& t : f.ctx->texts())
+      if (on_line(t.rect)) texts.push_back(&t);
+    std::vector<look::Rect> pictures;
+    for (const auto& p : f.ctx->pictures())
+      if (on_line(p.rect)) pictures.push_back(p.rect);
+    ASSERT_FALSE(texts.empty() && pictures.empty()) << "the request's name is not drawn";
+    std::string drawn;
+    for (const auto* t : texts) {
+      EXPECT_GE(t->rect.min.x, band.min.x - 0.5f) << t->text;
+      EXPECT_LE(t->rect.max.x, band.max.x + 0.5f) << t->text << " runs under Accept";
+      EXPECT_NEAR(t->rect.center().y, accept->rect.center().y, 3) << t->text << " off the row's line";
+      EXPECT_EQ(t->text.find('\n'), std::string::npos) << t->text;
+      EXPECT_EQ(t->text.find(fire), std::string::npos) << "an emoji drawn as characters";
+      drawn += t->text;
+    }
+    for (const auto& p : pictures) {
+      EXPECT_LE(p.max.x, band.max.x + 0.5f);
+      EXPECT_NEAR(p.center().y, accept->rect.center().y, 3);
+    }
+    EXPECT_EQ(drawn.ends_with(ellipsis), c.cut) << drawn;
+    if (!c.cut && c.initials == "HO") {
+      EXPECT_EQ(drawn, c.name);
+    }
+
+    // The friend row's square: left of the name, which starts 48 points in.
+    const look::Rect square{row->rect.min, {row->rect.min.x + 50, row->rect.max.y}};
+    std::vector<std::string> letters;
+    for (const auto& t : f.ctx->texts())
+      if (t.rect.intersects(square)) letters.push_back(t.text);
+    std::vector<look::Rect> emoji;
+    for (const auto& p : f.ctx->pictures())
+      if (p.rect.intersects(square)) emoji.push_back(p.rect);
+    if (c.initials.empty()) {
+      EXPECT_TRUE(letters.empty()) << letters.front();
+      ASSERT_EQ(emoji.size(), 2u) << "two emoji pictures in the square";
+      EXPECT_LE(emoji[0].max.x, emoji[1].min.x + 0.5f) << "the two emoji overlap";
+      for (const auto& p : emoji) {
+        EXPECT_TRUE(p.min.x >= square.min.x && p.max.x <= square.max.x && p.min.y >= square.min.y &&
+                    p.max.y <= square.max.y);
+        EXPECT_NEAR(p.center().y, row->rect.center().y, 1.5f);
+        EXPECT_GE(p.width(), 10.0f) << "too small to be seen";
+      }
+    } else {
+      EXPECT_EQ(letters, std::vector<std::string>{c.initials});
+      EXPECT_TRUE(emoji.empty());
+    }
+  }
+}
+
 TEST(ChatBoxes, BoxesFoldCloseAndSendWhispers) {
   Screen s;
   AppState app;

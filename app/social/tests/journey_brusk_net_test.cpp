@@ -296,5 +296,58 @@ TEST_F(JourneyBruskNet, MailAndGuildRecordsCaptures) {
   }
 }
 
+// The own profile in a launcher of 1280 x 760: the facts row has no room
+// for the whole motto, which ends in "…" at the row's end; hovering it
+// shows the whole motto in its quotes.
+TEST_F(JourneyBruskNet, ACutMottoEndsInAnEllipsisAndItsHoverShowsItWhole) {
+  const auto social = start_social_stand_in({"--demo"});
+  ASSERT_GT(social->ws_port, 0) << "the social stand-in did not start";
+  Journey j(signed_out_with(*social));
+  ASSERT_NO_FATAL_FAILURE(sign_in(j, "Open Brusk Net", 60s));
+  ASSERT_NO_FATAL_FAILURE(put_away_music_player(j));
+  {
+    const Frame f = j.frame();
+    ASSERT_EQ(f.window_w, 1280);
+    ASSERT_EQ(f.window_h, 760);
+  }
+  const Region net = brusk_net_window();
+  j.click_until("open Brusk Net", "Open Brusk Net", showing(net, "Close Brusk Net"));
+  // It opens on Home's Friends page.
+  j.wait_for("Brusk Net's home", showing(net, "My profile"));
+  j.click_until("the own profile", net, "My profile", showing(net, "Edit profile"));
+
+  // The demo player's motto, as the facts row shows it and as a whole.
+  const std::string open_quote = "\xE2\x80\x9C", ellipsis = "\xE2\x80\xA6";
+  const std::string whole = open_quote + "Hold the gate." + "\xE2\x80\x9D";
+  const auto cut_motto = [&](const Frame& f) -> const Widget* {
+    for (const auto& w : f.widgets)
+      if (w.role == "label" && w.label.starts_with(open_quote) && w.label != whole) return &w;
+    return nullptr;
+  };
+  j.wait_for("the motto in the facts row", [&](const Frame& f) { return cut_motto(f) != nullptr; });
+  const Widget motto = *cut_motto(j.frame());
+  EXPECT_TRUE(motto.label.ends_with(ellipsis)) << motto.label;
+  EXPECT_TRUE(whole.starts_with(motto.label.substr(0, motto.label.size() - ellipsis.size()))) << motto.label;
+  const Widget close = j.need_in(net, "Close Brusk Net");
+  EXPECT_LE(motto.x + motto.w, close.x + close.w) << "the motto runs out of the window";
+  j.wait_until([](const Frame&) { return false; }, 400ms);
+  j.screenshot("motto-cut");
+
+  // On the pointer, its hover text is the whole motto.
+  const auto hover = [&](const Frame& f) -> const Widget* {
+    for (const auto& w : f.widgets)
+      if (w.role == "label" && w.label == whole) return &w;
+    return nullptr;
+  };
+  {
+    const auto [x, y] = j.frame().centre_of(motto);
+    j.move_to(x, y);
+  }
+  j.wait_for("the whole motto on hover", [&](const Frame& f) { return hover(f) != nullptr; });
+  j.wait_until([](const Frame&) { return false; }, 400ms);
+  j.screenshot("motto-hover");
+  ASSERT_TRUE(j.running()) << j.output();
+}
+
 }  // namespace
 }  // namespace brusk::app::journey

@@ -1,13 +1,14 @@
 // Players' names in every place the launcher shows them, in the real
-// window with real X input: a name of 20,000 characters, one of 300 emoji
-// and one holding line feeds (as a bad service could send), given to a
-// friend, a friend request, a whisper, a World row and the player's own
-// name. In each place the name's drawn pieces stand on one line inside
-// their box, its emoji drawn as the game's pictures (never as characters),
-// and the row's buttons and words keep their place: Home's friends column
-// (row, hover text, request row), Home's chat (a World row, the docked
-// chat box, Recent chats), and Brusk Net's Friends page, member list,
-// player card, Whispers page and a guild's party board after Join.
+// window with real X input: a name of 20,000 characters, one of 300 emoji,
+// one holding line feeds and a short one holding line feeds and tabs (as a
+// bad service could send), given to a friend, a friend request, a whisper,
+// a World row and the player's own name. In each place the name's drawn
+// pieces stand on one line inside their box, its emoji drawn as the game's
+// pictures (never as characters), and the row's buttons and words keep
+// their place: Home's friends column (row and its initials, hover text,
+// request row), Home's chat (a World row, the docked chat box, Recent
+// chats), and Brusk Net's Friends page, member list, player card, Whispers
+// page and a guild's party board after Join.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,14 +43,27 @@ struct NameCase {
   std::function<bool(std::string_view)> piece;
   // Whether the chat rooms can carry it: their answer is one row a line.
   bool in_rooms = true;
+  // The initials a friend row without a picture shows in its square: these
+  // letters, or (when empty) the name's emoji as pictures.
+  std::string initials;
 };
 
 const std::vector<NameCase>& name_cases() {
   static const std::vector<NameCase> cases = {
-      {"Long", std::string(20'000, 'L'), "LLLL", [](std::string_view t) { return t.starts_with("LLLL"); }},
-      {"Emoji", repeated(kMoon, 300), kMoon, [](std::string_view) { return false; }},
+      {"Long", std::string(20'000, 'L'), "LLLL", [](std::string_view t) { return t.starts_with("LLLL"); }, true, "LL"},
+      {"Emoji", repeated(kMoon, 300), kMoon, [](std::string_view) { return false; }, true, ""},
       {"LineFeeds", repeated("Brindle\n", 30) + "Brindle", "Brindle",
-       [](std::string_view t) { return t.starts_with("Brindle"); }, false},
+       [](std::string_view t) { return t.starts_with("Brindle"); }, false, "BR"},
+      // Line feeds and tabs in a short name, which the rooms cannot carry.
+      {"LineFeedsAndTabs", "Wren\nsecond line\tafter tab\nthird\tline end", "Wren",
+       [](std::string_view t) {
+         // Its own words (the demo has a friend named Wren, and "line"
+         // and "end" start other words of the window).
+         for (std::string_view word : {"Wren ", "second", "line\t", "after", "tab ", "third"})
+           if (t.starts_with(word)) return true;
+         return false;
+       },
+       false, "WR"},
   };
   return cases;
 }
@@ -233,6 +247,27 @@ TEST_P(JourneyNames, EveryPlaceDrawsTheNameOnOneLineInsideItsBox) {
     });
     ASSERT_NE(word, f.texts.end()) << "the presence word is not drawn";
     for (const auto& p : pieces_in(f, c, box_of(row))) EXPECT_LE(p.x + p.w, word->x + 0.5f) << p.what;
+    // The initials' square, left of the name (which starts 48 points in
+    // from the row's content): the letters, or the emoji as pictures, on
+    // the row's middle, inside it.
+    const Box square{row.x, row.y, row.x + 50, row.y + row.h};
+    std::vector<Piece> initials;
+    for (const auto& t : f.texts)
+      if (square.meets(t.x, t.y, t.w, t.h)) initials.push_back({t.text, t.x, t.y, t.w, t.h});
+    for (const auto& p : f.pictures)
+      if (p.name == kMoonPicture && square.meets(p.x, p.y, p.w, p.h)) initials.push_back({p.name, p.x, p.y, p.w, p.h});
+    if (c.initials.empty()) {
+      ASSERT_EQ(initials.size(), 2u) << "the initials square does not show the name's first two emoji";
+      EXPECT_LE(initials[0].x + initials[0].w, initials[1].x + 0.5f) << "the two emoji overlap";
+    } else {
+      ASSERT_EQ(initials.size(), 1u) << "the initials square";
+      EXPECT_EQ(initials[0].what, c.initials);
+    }
+    for (const auto& p : initials) {
+      EXPECT_EQ(p.what.find(kMoon), std::string::npos) << "an emoji of the initials drawn as characters";
+      EXPECT_TRUE(square.holds(p.x, p.y, p.w, p.h)) << p.what << " at " << p.x << "," << p.y;
+      EXPECT_NEAR(p.y + p.h / 2, row.y + row.h / 2, 2) << p.what << " off the row's middle";
+    }
     // The request row: the name before Accept and "x", both in the column.
     bool ours = false;
     for (const auto& accept : f.widgets) {
@@ -466,7 +501,7 @@ TEST_P(JourneyNames, EveryPlaceDrawsTheNameOnOneLineInsideItsBox) {
   ASSERT_TRUE(j.running()) << j.output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, JourneyNames, ::testing::Range<std::size_t>(0, 3),
+INSTANTIATE_TEST_SUITE_P(Names, JourneyNames, ::testing::Range<std::size_t>(0, 4),
                          [](const ::testing::TestParamInfo<std::size_t>& info) {
                            return std::string(name_cases()[info.param].id);
                          });

@@ -16,6 +16,7 @@
 #include "app/social/tests/drawn_text.h"
 #include "app/social/tests/net_profile_fixture.h"
 #include "brusk-net-ui/layout.h"
+#include "look/one_line.h"
 
 namespace brusk::app {
 namespace {
@@ -255,6 +256,110 @@ TEST_F(ProfilePage, EveryTextReadableAndClearOfTheRest) {
             EXPECT_FALSE(overlap(d.rect, bar.bar)) << "\"" << d.text << "\" over a level bar";
         }
       }
+    }
+  }
+}
+
+std::string repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// The header's facts row of the own page: a fact the row's end cuts is
+// drawn as its start and "…", inside the row, one line, never part of a
+// character a reader sees as one (a flag, a family emoji), and hovering it
+// shows the whole fact (with the fact's own hover words before it); a fact
+// that fits is drawn and hovered as it is; the facts after a cut one get no
+// room. Read from the layout, then from a drawn frame hovered over the fact.
+TEST_F(ProfilePage, ACutFactEndsInAnEllipsisAndItsHoverShowsItWhole) {
+  tall_display();
+  const auto n = net_ui::brusk_net_screen();
+  const std::string flag = "\xF0\x9F\x87\xBA\xF0\x9F\x87\xA6";  // U+1F1FA U+1F1E6
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7";  // man ZWJ woman ZWJ girl
+  struct Case {
+    const char* what;
+    float window_w;
+    std::string motto;
+    std::string guild_detail = "Officer";
+    int cut = -1;                   // the fact the row's end cuts; none when -1
+    std::size_t cluster_bytes = 0;  // the motto is made of one character this long, repeated
+  };
+  const Case cases[] = {
+      {"the demo's motto, default window", n.default_w, "Hold the gate.", "Officer", 4},
+      {"80 letters, default window", n.default_w, std::string(80, 'M'), "Officer", 4},
+      {"line feeds, default window", n.default_w, repeated("Hold the\ngate ", 6), "Officer", 4},
+      {"flags", n.default_w, repeated(flag, 40), "Officer", 4, flag.size()},
+      {"family emoji", n.default_w, repeated(family, 30), "Officer", 4, family.size()},
+      {"a short motto, largest window", n.max_w, "Hi", "Officer", -1},
+      {"a short motto of two lines, largest window", n.max_w, "Hold\nfast", "Officer", -1},
+      {"a long guild, smallest window", n.min_w, "Hold the gate.", "Officer of the Long Hollow Gate of Emberwatch", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    protocol::OwnProfileReply own_reply = full_own_profile();
+    own_reply.card.motto = c.motto;
+    own_reply.card.nameplate->main_guild->text = c.guild_detail;
+    const float width = talk_body_width(c.window_w);
+    const look::Rect page = draw_fresh(own_reply, other, std::nullopt, width);
+    const auto vis = net_ui::visibility_from_own(own_reply);
+    const net_ui::ProfileModel model = net_ui::profile_model(net_ui::profile_from_reply(own_reply.card), &vis);
+    ASSERT_EQ(model.facts.size(), 5u);
+    ASSERT_EQ(model.facts[4].text, "\xE2\x80\x9C" + c.motto + "\xE2\x80\x9D");
+    const ProfilePageLayout l = lay_out_profile_page(*ctx, model, page, net_ui::profile_error_text(sources.error));
+    ASSERT_EQ(l.header.facts.size(), model.facts.size());
+    const float edge = page.max.x - 12 * l.scale.page;
+    for (std::size_t i = 0; i < model.facts.size(); ++i) {
+      SCOPED_TRACE(model.facts[i].text);
+      const auto& fact = l.header.facts[i];
+      const std::string& drawn = fact.text.galley->text;
+      if (static_cast<int>(i) == c.cut) {
+        EXPECT_TRUE(fact.cut);
+        ASSERT_TRUE(drawn.ends_with("\xE2\x80\xA6")) << drawn;
+        const std::string kept = drawn.substr(0, drawn.size() - 3);
+        EXPECT_FALSE(kept.empty());
+        const std::string one_line = look::one_line_text(model.facts[i].text);
+        EXPECT_TRUE(one_line.starts_with(kept)) << kept;
+        EXPECT_EQ(drawn.find('\n'), std::string::npos);
+        if (c.cluster_bytes > 0) {
+          EXPECT_EQ((kept.size() - 3) % c.cluster_bytes, 0u) << "a character cut apart: " << kept;  // after the opening quote
+        }
+        EXPECT_LE(fact.text.rect().max.x, edge + 0.5f) << "the ellipsis past the row's end";
+        EXPECT_NEAR(fact.shown.max.x, edge, 0.5f) << "the fact no longer reaches the row's end";
+        EXPECT_EQ(fact.hover, model.facts[i].hover.empty() ? model.facts[i].text
+                                                           : model.facts[i].hover + ": " + model.facts[i].text);
+      } else if (c.cut >= 0 && static_cast<int>(i) > c.cut) {
+        EXPECT_LE(fact.shown.width(), 0.0f) << "room after a cut fact";
+      } else {
+        EXPECT_FALSE(fact.cut);
+        EXPECT_EQ(drawn, look::one_line_text(model.facts[i].text));
+        EXPECT_NEAR(fact.shown.width(), fact.text.galley->size.x, 0.01f);
+        EXPECT_EQ(fact.hover, model.facts[i].hover);
+      }
+    }
+
+    // Drawn, with the pointer on each fact in turn that has room: the words
+    // recorded where the fact stands are what the layout gave, and its
+    // hover text shows (recorded where it stands) as the layout says.
+    for (std::size_t i = 0; i < l.header.facts.size(); ++i) {
+      const auto& fact = l.header.facts[i];
+      if (fact.shown.width() <= 0) continue;
+      const ImVec2 at{fact.shown.center().x, fact.text.rect().center().y};
+      for (int k = 0; k < 3; ++k) {
+        ctx->begin_headless_frame(t += 1.0 / 60, at, false);
+        look::Area area(*ctx);
+        (void)profile_page(area, page, kit, {}, sources, std::nullopt, state);
+        ctx->end_frame();
+      }
+      bool words = false, hover = false;
+      for (const auto& w : ctx->widgets()) {
+        if (w.role != look::WidgetRole::Label) continue;
+        words = words || (w.label == fact.text.galley->text && overlap(w.rect, fact.shown, 0));
+        hover = hover || w.label == fact.hover;
+      }
+      EXPECT_TRUE(words) << "fact " << i << " is not drawn as laid out";
+      EXPECT_EQ(hover, !fact.hover.empty()) << "fact " << i << "'s hover text: " << fact.hover;
     }
   }
 }
