@@ -520,11 +520,13 @@ bool serve(Conn& c, std::size_t lines = 0) {
         if (!c.send_frame(0x2, write_server_message(reply))) return false;
     }
     if (lines > 0 && answered >= lines) {
-      // The held answers still go out, when due, before the next step.
-      for (const auto& [due, reply] : later) {
-        std::this_thread::sleep_until(due);
-        if (!c.send_frame(0x2, write_server_message(reply))) return false;
-      }
+      // Answers held by --answer-delay still go out, when due, before the
+      // next step.
+      if (g_options.answer_delay.count() > 0)
+        for (const auto& [due, reply] : later) {
+          std::this_thread::sleep_until(due);
+          if (!c.send_frame(0x2, write_server_message(reply))) return false;
+        }
       return true;
     }
   }
