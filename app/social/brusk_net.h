@@ -69,8 +69,14 @@ void seed_guild_records_preview(SocialState& social);
 void carry_out_profile_actions(SocialState& social, std::vector<net_ui::ProfileAction> profile_actions,
                                std::vector<protocol::SocialAction>& actions);
 
+// Whether the composer's words, as a line of the open private channel or
+// guild channel, are still on their way to Brusk Net: Enter then sends
+// nothing more, and the composer says it is sending.
+bool composer_line_waiting(const SocialState& social, std::string_view words);
+
 // A whisper, room or guild channel line from the composer: the actions it
-// sends; none when it is not sent (it then stays in the draft).
+// sends; none when it is not sent (it then stays in the draft), also while
+// the same words wait for their echo.
 std::vector<protocol::SocialAction> send_composer_line(SocialState& social, std::string_view line);
 
 }  // namespace brusk::app::social

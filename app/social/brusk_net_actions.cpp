@@ -10,11 +10,29 @@ using net_client::PlaceKey;
 using net_window::open_home_page;
 using protocol::SocialAction;
 
+bool composer_line_waiting(const SocialState& social, std::string_view words) {
+  const auto& talk = social.net.talk;
+  const PlaceKey& page = talk.open_place;
+  OutgoingLine line;
+  line.text = std::string(protocol::trim_white_space(words));
+  if (page.tag == PlaceKey::Chat) {
+    line.channel = page.channel;
+  } else if (page.tag == PlaceKey::GroupChannel && talk.rail.is_group()) {
+    line.group.emplace();
+    line.group->group = talk.rail.id;
+    line.group->channel = page.channel_id;
+  } else {
+    return false;
+  }
+  return !line.text.empty() && outbox_waiting(social.outbox, line);
+}
+
 std::vector<SocialAction> send_composer_line(SocialState& social, std::string_view text) {
   auto& talk = social.net.talk;
   const std::string line(protocol::trim_white_space(text));
   std::vector<SocialAction> out;
   if (line.empty() || line.size() > 512 || !talk.connected) return out;
+  if (composer_line_waiting(social, line)) return out;
   const PlaceKey& page = talk.open_place;
   if (page.tag == PlaceKey::Whispers && !page.text.empty()) {
     talk.drafts.erase(page.text);

@@ -111,6 +111,8 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
             waiting = whisper_outbox_rows(social, feed, talk.open_place.text);
           else if (talk.open_place.tag == PlaceKey::GroupChannel && talk.rail.is_group())
             waiting = group_outbox_rows(social, feed, talk.rail.id, talk.open_place.channel_id);
+          else if (talk.open_place.tag == PlaceKey::Chat)
+            waiting = channel_outbox_rows(social, feed, talk.open_place.channel);
           if (list.empty() && !waiting && left_out.empty()) {
             shell::label(ui, "Nothing said here yet.", FontId::proportional(12), kMuted);
           } else {
@@ -180,8 +182,10 @@ void side_panel(AppState& app, BruskNetWindow& w, look::Area& ui, look::Painter&
   std::string* draft = net_client::composer_text(talk);
   if (!draft) return;
   w.composer_edit = *draft;
-  const auto line = chat_entry(ui, app.look, w.composer_edit, composer.hint, inner.width(), std::nullopt,
-                               {.emoji = &app.emoji});
+  const auto line = chat_entry(
+      ui, app.look, w.composer_edit, composer.hint, inner.width(), std::nullopt,
+      {.emoji = &app.emoji,
+       .on_its_way = [&social](std::string_view words) { return composer_line_waiting(social, words); }});
   *draft = w.composer_edit;
   if (!line) return;
   auto sent = send_composer_line(social, *line);

@@ -262,7 +262,19 @@ std::optional<std::string> chat_entry(look::Area& ui, const look::LookKit& kit, 
   const look::GalleyPtr widest_notice =
       was_over ? look::layout_text(ctx, too_long_text(kMessageLimit * 4), FontId::proportional(12), palette::kAlarmRed)
                : nullptr;
-  const float notice_room = widest_notice ? std::min(widest_notice->size.x + 8, width / 2) : 0.0f;
+  // Words sent from here that wait for their echo stay in the box; a note
+  // beside it tells the player they are on their way (Enter adds nothing).
+  auto on_its_way = [&] {
+    return rules.on_its_way && characters_over(basics::trim_unicode_space(draft), rules.most_characters) == 0 &&
+           !basics::trim_unicode_space(draft).empty() && rules.on_its_way(basics::trim_unicode_space(draft));
+  };
+  const bool was_waiting = on_its_way();
+  const look::GalleyPtr sending_note =
+      was_waiting ? look::layout_text(ctx, std::string(kSendingNote), FontId::proportional(12), palette::kMuted)
+                  : nullptr;
+  const float notice_room = widest_notice  ? std::min(widest_notice->size.x + 8, width / 2)
+                            : sending_note ? std::min(sending_note->size.x + 8, width / 2)
+                                           : 0.0f;
   const std::optional<look::FieldEmoji> emoji =
       rules.emoji ? std::optional<look::FieldEmoji>(chat_field_emoji(*rules.emoji)) : std::nullopt;
   const auto out = look::framed_text_edit(kit, ui, draft, hint, width - notice_room, emoji ? &*emoji : nullptr);
@@ -288,6 +300,18 @@ std::optional<std::string> chat_entry(look::Area& ui, const look::LookKit& kit, 
                                            rules.most_characters)
                              : std::string("A line is at most 512 bytes long (a letter takes one to four). "
                                            "Shorten it to send it."));
+  }
+  const bool waiting = on_its_way();
+  if (waiting != was_waiting) ctx.request_repaint();
+  if (waiting && was_waiting) {
+    const Rect box = out.response.rect;
+    const Rect at = Rect::from_min_size({box.max.x + 8, box.center().y - sending_note->size.y / 2}, sending_note->size);
+    look::Painter painter = ui.painter();
+    painter.galley(at.min, *sending_note);
+    const look::Response r = shell::sense_rect(ui, at, ImGui::GetID("sending"), look::Sense::Hover);
+    ctx.record_widget({r.id, look::WidgetRole::Label, std::string(kSendingNote), at, true, false, r.hovered, false, 0});
+    shell::hover_text(r, "This line is on its way to Brusk Net: its words stay here until it comes back, "
+                         "and Enter does not send them twice.");
   }
   if (!entered) return std::nullopt;
   const std::string_view trimmed = basics::trim_unicode_space(draft);

@@ -67,10 +67,15 @@ void layout_chat_text(look::Area& ui, std::string_view text, float font_size, lo
 struct EntryRules {
   std::size_t most_characters = 0;
   look::EmojiPictures* emoji = nullptr;
+  // Whether these (trimmed) words were sent from this box and are still
+  // waiting for Brusk Net's echo; the box then says "Sending…" beside them.
+  std::function<bool(std::string_view)> on_its_way = {};
 };
+inline constexpr std::string_view kSendingNote = "Sending\xE2\x80\xA6";
 // The message box: a line to send when Enter is pressed on 1 to 512 bytes
 // (trimmed); the box is then emptied and keeps the keyboard focus. A line
-// too long to send says so beside the box, by how many characters.
+// too long to send says so beside the box, by how many characters; a line
+// on its way says "Sending…" there.
 std::optional<std::string> chat_entry(look::Area& ui, const look::LookKit& kit, std::string& draft,
                                       std::string_view hint, float width,
                                       std::optional<std::string_view> hover = std::nullopt,

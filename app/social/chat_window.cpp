@@ -241,8 +241,17 @@ ViewOutcome draw_view(AppState& app, look::Area& ui, const look::LookKit& kit, c
       case ChatView::Channel: {
         std::string& draft = entry_by_key(s.channel_drafts, view.channel);
         const std::string_view hint = s.link_connected ? "Write to channel" : "Not connected";
-        if (auto sent = chat_entry(inside, kit, draft, hint, width, std::nullopt, {.emoji = &app.emoji})) {
-          if (s.link_connected) send_channel_request(s, protocol::SayInChannel{view.channel, *sent}, MonoClock::now(), true);
+        const auto on_its_way = [&s, channel = view.channel](std::string_view words) {
+          OutgoingLine line;
+          line.channel = channel;
+          line.text = std::string(words);
+          return outbox_waiting(s.outbox, line);
+        };
+        if (auto sent = chat_entry(inside, kit, draft, hint, width, std::nullopt,
+                                    {.emoji = &app.emoji, .on_its_way = on_its_way})) {
+          // Words still on their way are not sent a second time.
+          if (s.link_connected && !on_its_way(*sent))
+            send_channel_request(s, protocol::SayInChannel{view.channel, *sent}, MonoClock::now(), true);
           // The box keeps the line until the service's echo of it comes back.
           entry_by_key(s.channel_drafts, view.channel) = std::move(*sent);
         }

@@ -91,6 +91,15 @@ void outbox_forget(Outbox& outbox, std::uint64_t id) {
   std::erase_if(outbox.lines, [id](const OutgoingLine& l) { return l.id == id; });
 }
 
+bool outbox_waiting(const Outbox& outbox, const OutgoingLine& line) {
+  if (!line.channel && !line.group) return false;
+  return std::any_of(outbox.lines.begin(), outbox.lines.end(), [&](const OutgoingLine& l) {
+    if (l.undelivered || l.text != line.text) return false;
+    if (line.group) return same_group_channel(l, line.group->group, line.group->channel);
+    return l.channel == line.channel;
+  });
+}
+
 bool outbox_confirm_whisper(Outbox& outbox, std::string_view code, std::string_view text) {
   return confirm(outbox, [&](const OutgoingLine& l) { return whisper_to(l, code) && l.text == text; });
 }

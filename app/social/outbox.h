@@ -75,6 +75,13 @@ bool outbox_resent(Outbox& outbox, std::uint64_t id, OutboxClock::time_point now
 // The player lets an undelivered line go.
 void outbox_forget(Outbox& outbox, std::uint64_t id);
 
+// Whether a channel or group channel line with the same place and words is
+// still on its way (sent, neither confirmed nor known lost). Its box keeps
+// the words until the echo, so Enter there again would say the line twice.
+// A whisper's box empties when it is sent: the same words again are a new
+// line.
+bool outbox_waiting(const Outbox& outbox, const OutgoingLine& line);
+
 // The service's own line came back: the oldest outgoing line with the same
 // target and text is confirmed and leaves the outbox. True when one did.
 bool outbox_confirm_whisper(Outbox& outbox, std::string_view code, std::string_view text);

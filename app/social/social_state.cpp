@@ -28,6 +28,7 @@ bool send_to_link(const SocialState& social, ClientMessage message) {
 
 bool send_line_to_link(SocialState& social, ClientMessage message, MonoClock::time_point now) {
   auto line = outgoing_line_of(message);
+  if (line && outbox_waiting(social.outbox, *line)) return false;
   if (!send_to_link(social, std::move(message))) return false;
   if (line) outbox_sent(social.outbox, std::move(*line), now);
   return true;

@@ -187,7 +187,9 @@ std::string channel_key_text(const ChannelKey& key);
 bool send_to_link(const SocialState& social, ClientMessage message);
 // The same for a message that may carry a line the player wrote: a whisper,
 // private channel or group channel line put on the link waits in the outbox
-// for its echo.
+// for its echo. A channel or group channel line whose same words to the same
+// place are still on their way is not sent again (false): its box keeps the
+// words until the echo, and a second Enter there is not a second line.
 bool send_line_to_link(SocialState& social, ClientMessage message, MonoClock::time_point now);
 
 }  // namespace brusk::app::social

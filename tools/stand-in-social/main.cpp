@@ -3,6 +3,7 @@
 //
 //   brusk-stand-in-social [--port N] [--cert FILE --key FILE] [--pass TEXT]
 //                         [--status CODE] [--stall-handshake] [--record DIR]
+//                         [--answer-delay MS]
 //                         [--script FILE]... [--demo]
 //                         [--room-line ROOM|SENDER|NAME|EXTRA|TEXT]...
 //                         [--whisper-line SENDER|NAME|TEXT]...
@@ -28,6 +29,9 @@
 //   notification, then closes the socket, where "hangup" just drops it.
 //   "serve N" serves until it has answered N guild or channel lines, then
 //   goes on with the next step.
+// --answer-delay MS: serving holds each answer to what the client sent for
+//   MS milliseconds before it goes out, in order, as a slow link would
+//   (the greeting, pongs and the Listen Together party are not held).
 //   After its last step a connection records what the client sends (pings
 //   as "ping") until the client leaves.
 // --demo: a connection without a script greets the demo player and hands
@@ -75,6 +79,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -126,6 +131,7 @@ struct Options {
   // --unheard-group-lines: guild and party channel lines are recorded but
   // never echoed, as a link that stalled after the greeting would leave them.
   bool unheard_group_lines = false;
+  std::chrono::milliseconds answer_delay{0};
 };
 
 Options g_options;
@@ -414,19 +420,29 @@ bool serve(Conn& c, std::size_t lines = 0) {
     for (const auto& m : greeting)
       if (!c.send_frame(0x2, write_server_message(m))) return false;
   }
-  // Answers that come a moment later, as a person's would.
-  std::vector<std::pair<std::chrono::steady_clock::time_point, ServerMessage>> later;
+  // Answers that come a moment later, as a person's would, or held by
+  // --answer-delay; kept in the order they are due.
+  using Clock = std::chrono::steady_clock;
+  std::vector<std::pair<Clock::time_point, ServerMessage>> later;
+  auto hold = [&later](Clock::time_point due, ServerMessage m) {
+    const auto at = std::upper_bound(later.begin(), later.end(), due,
+                                     [](Clock::time_point t, const auto& e) { return t < e.first; });
+    later.insert(at, {due, std::move(m)});
+  };
   while (true) {
-    // The party's scripted listener and the friends' answers act while the
-    // client is quiet.
-    if (!c.readable(100)) {
-      const auto now = std::chrono::steady_clock::now();
-      for (const auto& m : party.tick(now))
+    const auto now = Clock::now();
+    while (!later.empty() && later.front().first <= now) {
+      if (!c.send_frame(0x2, write_server_message(later.front().second))) return false;
+      later.erase(later.begin());
+    }
+    int wait_ms = 100;
+    if (!later.empty())
+      wait_ms = static_cast<int>(std::clamp<std::int64_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(later.front().first - now).count() + 1, 1, 100));
+    // The party's scripted listener acts while the client is quiet.
+    if (!c.readable(wait_ms)) {
+      for (const auto& m : party.tick(Clock::now()))
         if (!c.send_frame(0x2, write_server_message(m))) return false;
-      while (!later.empty() && later.front().first <= now) {
-        if (!c.send_frame(0x2, write_server_message(later.front().second))) return false;
-        later.erase(later.begin());
-      }
       continue;
     }
     auto frame = c.read_frame();
@@ -473,8 +489,8 @@ bool serve(Conn& c, std::size_t lines = 0) {
       replies.push_back(WhisperLine{w->to, partner, w->text, now_seconds(), true});
       // A friend who is online answers.
       if (online)
-        later.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(1500),
-                           WhisperLine{w->to, partner, "On my way! \xF0\x9F\x91\x8D", now_seconds() + 1, false});
+        hold(Clock::now() + g_options.answer_delay + std::chrono::milliseconds(1500),
+             WhisperLine{w->to, partner, "On my way! \xF0\x9F\x91\x8D", now_seconds() + 1, false});
     } else if (auto answers = with_player([&](Player& p) { return p.friends.answer(*m); });
                !answers.empty()) {
       replies = std::move(answers);
@@ -497,9 +513,22 @@ bool serve(Conn& c, std::size_t lines = 0) {
     if (g_options.demo)
       for (auto& reply : with_player([&](Player& p) { return p.guild.answer(*m, now_seconds()); }))
         replies.push_back(std::move(reply));
-    for (const auto& reply : replies)
-      if (!c.send_frame(0x2, write_server_message(reply))) return false;
-    if (lines > 0 && answered >= lines) return true;
+    if (g_options.answer_delay.count() > 0) {
+      for (auto& reply : replies) hold(Clock::now() + g_options.answer_delay, std::move(reply));
+    } else {
+      for (const auto& reply : replies)
+        if (!c.send_frame(0x2, write_server_message(reply))) return false;
+    }
+    if (lines > 0 && answered >= lines) {
+      // Answers held by --answer-delay still go out, when due, before the
+      // next step.
+      if (g_options.answer_delay.count() > 0)
+        for (const auto& [due, reply] : later) {
+          std::this_thread::sleep_until(due);
+          if (!c.send_frame(0x2, write_server_message(reply))) return false;
+        }
+      return true;
+    }
   }
 }
 
@@ -881,6 +910,7 @@ int main(int argc, char** argv) {
     else if (a == "--script") g_options.scripts.push_back(read_lines(next()));
     else if (a == "--demo") g_options.demo = true;
     else if (a == "--unheard-group-lines") g_options.unheard_group_lines = true;
+    else if (a == "--answer-delay") g_options.answer_delay = std::chrono::milliseconds(std::stoi(next()));
     else if (a == "--room-line") g_options.room_seeds.push_back(next());
     else if (a == "--player-name") g_options.name = next();
     else if (a == "--friend" || a == "--friend-request") {

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "app/launcher_app.h"
+#include "app/social/actions.h"
 #include "app/social/brusk_net_parts.h"
 #include "app/social/tests/drawn_pictures.h"
 #include "brusk-net-client/social_poll.h"
+#include "brusk-net-client/talk_queries.h"
 #include "look/fonts.h"
 
 namespace brusk::app::social {
@@ -74,6 +76,52 @@ TEST(BruskNetComposer, WhispersAndRoomsSendTheirOwnRequests) {
   ASSERT_EQ(actions.size(), 1u);
   EXPECT_EQ(actions[0], protocol::SocialAction(protocol::SendRequest{protocol::channel_request(
                             protocol::SayInChannel{protocol::ChannelKey::world(), "wave 12"})}));
+}
+
+// A guild or private channel line stays in the composer until its echo:
+// Enter again meanwhile sends nothing and keeps the words, changed words go
+// at once, and after the echo the same words are a new line.
+TEST(BruskNetComposer, ALineOnItsWayIsSentOnceByTwoEnters) {
+  struct Case {
+    const char* name;
+    PlaceKey page;
+    std::function<void(Outbox&, const std::string&)> echo;
+  };
+  const Case cases[] = {
+      {"guild channel", PlaceKey::group_channel(1),
+       [](Outbox& o, const std::string& text) { outbox_confirm_group(o, 41, 1, text); }},
+      {"private channel", PlaceKey::chat(protocol::ChannelKey::private_channel(7)),
+       [](Outbox& o, const std::string& text) { outbox_confirm_channel(o, protocol::ChannelKey::private_channel(7), text); }},
+  };
+  for (const auto& c : cases) {
+    SocialState social;
+    auto [to_link, link] = net_client::RequestChannel::make();
+    social.link_sender.emplace(std::move(to_link));
+    add_guild(social);
+    social.net.talk.connected = true;
+    (void)net_client::open_place(social.net, c.page);
+    auto enter = [&](std::string_view words) {
+      auto actions = send_composer_line(social, words);
+      const bool sent = !actions.empty();
+      flush_social_actions(social, std::move(actions));
+      if (!sent) *net_client::composer_text(social.net.talk) = std::string(words);  // as the composer does
+      std::size_t on_link = 0;
+      while (link.try_receive()) ++on_link;
+      return on_link;
+    };
+    EXPECT_FALSE(composer_line_waiting(social, "gate at nine")) << c.name;
+    EXPECT_EQ(enter("gate at nine"), 1u) << c.name;
+    EXPECT_TRUE(composer_line_waiting(social, " gate at nine ")) << c.name;
+    EXPECT_EQ(enter("gate at nine"), 0u) << c.name;
+    EXPECT_EQ(*net_client::composer_text(social.net.talk), "gate at nine") << c.name;
+    EXPECT_EQ(social.outbox.lines.size(), 1u) << c.name;
+    EXPECT_FALSE(composer_line_waiting(social, "gate at ten")) << c.name;
+    EXPECT_EQ(enter("gate at ten"), 1u) << c.name;
+    EXPECT_EQ(social.outbox.lines.size(), 2u) << c.name;
+    c.echo(social.outbox, "gate at nine");
+    EXPECT_FALSE(composer_line_waiting(social, "gate at nine")) << c.name;
+    EXPECT_EQ(enter("gate at nine"), 1u) << c.name;
+  }
 }
 
 TEST(BruskNetProfileActions, BecomeTheirRequests) {

@@ -22,6 +22,7 @@
 #include "app/social/workers.h"
 #include "app/tests/journey.h"
 #include "brusk-net-client/link_thread.h"
+#include "brusk-net-client/tests/stand_in.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "look/fonts.h"
@@ -194,6 +195,44 @@ TEST(ChatWindow, TheWorldRoomTakesALineAndRefusesASecondWhileSending) {
   // go, so that Enter in it cannot send the line a second time.
   const std::string* draft = find_by_key(c.app.social.channel_drafts, ChannelKey::private_channel(7));
   EXPECT_TRUE(!draft || draft->empty()) << *draft;
+}
+
+// A private channel's line stays in its box until its echo; meanwhile the
+// box says "Sending…" beside the words and Enter sends nothing more. Words
+// changed go at once.
+TEST(ChatWindow, AChannelLineOnItsWayIsSentOnceByTwoEnters) {
+  ChatScreen c;
+  Link link(c.app.social, false);
+  SocialState& s = c.app.social;
+  const ChannelKey raiders = ChannelKey::private_channel(7);
+  s.channel_list = {ChannelInfo{raiders, "Raiders", "\xE2\x9A\x94", true, true, false, {}}};
+  s.chosen_channel = raiders;
+  s.link_connected = true;
+  auto post = [&](const std::string& text) {
+    return basics::hex_lower(write_client_message(channel_request(SayInChannel{raiders, text})));
+  };
+  auto enter = [&] {
+    c.frame({-1, -1}, false, {kEnter});
+    c.frame();
+    c.frame();
+  };
+  c.type_and_enter("Write to channel", "gate at nine");
+  EXPECT_EQ(link.sent(), std::vector<std::string>{post("gate at nine")});
+  c.settle();
+  EXPECT_NE(c.widget("Sending\xE2\x80\xA6"), nullptr);
+  enter();
+  EXPECT_TRUE(link.sent().empty());
+  EXPECT_EQ(*find_by_key(s.channel_drafts, raiders), "gate at nine");
+  c.settle();
+  EXPECT_EQ(c.all("You: gate at nine").size(), 1u);
+  EXPECT_NE(c.widget("Sending\xE2\x80\xA6"), nullptr);
+  // Other words are a line of their own, not on its way yet.
+  c.frame({-1, -1}, false, {}, " sharp");
+  c.settle();
+  EXPECT_EQ(c.widget("Sending\xE2\x80\xA6"), nullptr);
+  enter();
+  EXPECT_EQ(link.sent(), std::vector<std::string>{post("gate at nine sharp")});
+  EXPECT_EQ(outbox_channel(s.outbox, raiders).size(), 2u);
 }
 
 // A refused line's sentence is about the line in the box: it goes when the
@@ -924,6 +963,80 @@ TEST(WhisperDelivery, AWhisperOnAStalledLinkIsShownNotDeliveredWithItsWords) {
   EXPECT_TRUE(s.outbox.lines.empty());
   c.settle();
   EXPECT_EQ(c.widget("You: are you there?"), nullptr);
+}
+
+// A private channel line sent by two Enters on a slow link that ends before
+// its echo (TLS ended cleanly, or the socket dropped; over TLS and plain) is
+// one line not delivered: one row with its words, which the box lets go of.
+// Sent again on the next link, it comes back into the channel once.
+TEST(ChannelDelivery, TwoEntersOnALinkThatEndsLeaveOneLineNotDelivered) {
+  const net_client::testing::TestAuthority authority;
+  ASSERT_TRUE(authority.made());
+  const ChannelKey raiders = ChannelKey::private_channel(7);
+  const std::string post =
+      basics::hex_lower(protocol::write_client_message(channel_request(SayInChannel{raiders, "muster"})));
+  for (const bool secure : {true, false}) {
+    for (const std::string ending : {"end", "hangup"}) {
+      SCOPED_TRACE(std::string(secure ? "TLS, " : "plain, ") + ending);
+      ChatScreen c;
+      const fs::path record = c.dir.path / "record";
+      fs::create_directories(record);
+      const std::string welcome = "send " + server_frame_hex(protocol::Welcome{"DEMO42", "Rook"});
+      const fs::path ends = c.dir.path / "ends.txt", serves = c.dir.path / "serves.txt";
+      std::ofstream(ends) << welcome << "\nexpect " << post << "\n" << ending << "\n";
+      std::ofstream(serves) << welcome << "\nserve\n";
+      std::vector<std::string> args{"--demo",   "--answer-delay", "1500",         "--record",
+                                    record.string(), "--script",  ends.string(), "--script",
+                                    serves.string()};
+      if (secure)
+        for (const auto& a : authority.serving()) args.push_back(a);
+      const auto net = journey::start_social_stand_in(args);
+      ASSERT_GT(net->ws_port, 0) << "the stand-in did not start";
+
+      auto [requests, request_end] = net_client::RequestChannel::make();
+      auto [event_end, events] = net_client::LinkEventChannel::make();
+      net_client::LinkThreadStart start{
+          std::move(request_end), std::move(event_end),
+          net_client::SocialAddress{secure ? "localhost" : "127.0.0.1", static_cast<std::uint16_t>(net->ws_port), secure},
+          [] { return std::optional<basics::SecretBuffer>(basics::SecretBuffer("pass")); }};
+      if (secure) start.tls_source = authority.trusting();
+      start.read_wait = std::chrono::milliseconds(50);
+      start.delay_unit = std::chrono::milliseconds(50);
+      ASSERT_TRUE(net_client::spawn_social_link_thread(std::move(start)));
+      SocialState& s = c.app.social;
+      s.link_sender.emplace(std::move(requests));
+      s.link_receiver.emplace(std::move(events));
+      s.channel_list = {ChannelInfo{raiders, "Raiders", "\xE2\x9A\x94", true, true, false, {}}};
+      s.chosen_channel = raiders;
+      ASSERT_TRUE(frames_until(c, [&] { return s.link_connected; }));
+
+      c.type_and_enter("Write to channel", "muster");
+      c.frame({-1, -1}, false, {kEnter});
+      c.frame();
+      ASSERT_TRUE(frames_until(c, [&] { return !s.link_connected; }));
+      c.settle();
+      EXPECT_EQ(c.all("Not delivered").size(), 1u);
+      EXPECT_EQ(c.all("You: muster").size(), 1u);
+      ASSERT_EQ(outbox_channel(s.outbox, raiders).size(), 1u);
+      const std::string* draft = find_by_key(s.channel_drafts, raiders);
+      EXPECT_TRUE(!draft || draft->empty()) << *draft;
+      const std::vector<ChatLine>* before = find_by_key(s.channel_lines, raiders);
+      EXPECT_TRUE(!before || before->empty());
+
+      // The next link serves: sent again from its row, it comes back once.
+      ASSERT_TRUE(frames_until(c, [&] { return s.link_connected; }));
+      c.click("Send again");
+      ASSERT_TRUE(frames_until(c, [&] { return s.outbox.lines.empty(); }));
+      const std::vector<ChatLine>* lines = find_by_key(s.channel_lines, raiders);
+      ASSERT_NE(lines, nullptr);
+      EXPECT_EQ(std::count_if(lines->begin(), lines->end(), [](const ChatLine& l) { return l.text == "muster"; }), 1);
+      const std::string second_link = recorded_text(record / "frames-1.txt");
+      ASSERT_NE(second_link.find(post + "\n"), std::string::npos);
+      EXPECT_EQ(second_link.find(post + "\n"), second_link.rfind(post + "\n"));
+      c.settle();
+      EXPECT_EQ(c.widget("Not delivered"), nullptr);
+    }
+  }
 }
 
 }  // namespace

@@ -470,5 +470,55 @@ TEST(Outbox, TheSameWordsSentAgainAreTheLineNotDelivered) {
   EXPECT_TRUE(outbox_whispers(box, "").empty());  // channel lines are no whispers
 }
 
+// A box keeps a channel or guild line's words until their echo: Enter there
+// again, while they are on their way, puts nothing more on the link. Other
+// words, another place, a whisper (its box is emptied), a line that came
+// back or one not delivered (sent again as itself) do go.
+TEST(Outbox, TheSameWordsStillOnTheirWayAreNotSentTwice) {
+  const ClientMessage raiders = channel_request(SayInChannel{ChannelKey::private_channel(7), "gate at nine"});
+  const ClientMessage guild = group_request(SayInGroup{41, 1, "gate at nine", 0, false});
+  enum class Between { Nothing, Echo, LinkEnded };
+  struct Case {
+    const char* name;
+    ClientMessage first;
+    Between between;
+    ClientMessage second;
+    std::size_t sent, waiting;
+  };
+  const Case cases[] = {
+      {"private channel, twice", raiders, Between::Nothing, raiders, 1, 1},
+      {"guild channel, twice", guild, Between::Nothing, guild, 1, 1},
+      {"guild channel, as a reply", guild, Between::Nothing, group_request(SayInGroup{41, 1, "gate at nine", 9, true}),
+       1, 1},
+      {"other words", raiders, Between::Nothing,
+       channel_request(SayInChannel{ChannelKey::private_channel(7), "gate at ten"}), 2, 2},
+      {"another channel", raiders, Between::Nothing,
+       channel_request(SayInChannel{ChannelKey::private_channel(8), "gate at nine"}), 2, 2},
+      {"another guild channel", guild, Between::Nothing, group_request(SayInGroup{41, 2, "gate at nine", 0, false}), 2,
+       2},
+      {"whisper", protocol::Whisper{"A1", "gate at nine"}, Between::Nothing, protocol::Whisper{"A1", "gate at nine"}, 2, 2},
+      {"after the echo", raiders, Between::Echo, raiders, 2, 1},
+      {"guild, after the echo", guild, Between::Echo, guild, 2, 1},
+      {"not delivered, sent again", guild, Between::LinkEnded, guild, 2, 1},
+  };
+  for (const auto& c : cases) {
+    Linked l;
+    const auto t0 = kOutboxStart;
+    EXPECT_TRUE(send_line_to_link(l.s, c.first, t0)) << c.name;
+    if (c.between == Between::Echo) {
+      outbox_confirm_channel(l.s.outbox, ChannelKey::private_channel(7), "gate at nine");
+      outbox_confirm_group(l.s.outbox, 41, 1, "gate at nine");
+    } else if (c.between == Between::LinkEnded) {
+      outbox_link_ended(l.s.outbox);
+    }
+    EXPECT_EQ(send_line_to_link(l.s, c.second, t0 + 1400ms), c.sent == 2) << c.name;
+    const auto sent = l.sent();
+    ASSERT_EQ(sent.size(), c.sent) << c.name;
+    EXPECT_EQ(sent[0], c.first) << c.name;
+    EXPECT_EQ(l.s.outbox.lines.size(), c.waiting) << c.name;
+    for (const auto& line : l.s.outbox.lines) EXPECT_FALSE(line.undelivered) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace brusk::app::social
