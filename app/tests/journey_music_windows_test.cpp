@@ -300,6 +300,23 @@ TEST_F(JourneyMusicWindows, ALargeLauncherKeepsItsTopBarAndAMovedPlayerStaysPut)
   }
   ASSERT_TRUE(placed) << "the player window did not end where it was dragged: "
                       << (moved ? std::to_string(moved->x) + "," + std::to_string(moved->y) : std::string("gone"));
+  // Where it came to rest: a busy launcher may still be taking in the last
+  // moves when it first passes near the place.
+  {
+    auto still_since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(j.wait_until(
+        [&](const Frame&) {
+          const std::optional<ScreenWindow> now = launcher_window(j, kMusicPlayerTitle);
+          if (!now) return false;
+          if (now->x != moved->x || now->y != moved->y) {
+            moved = now;
+            still_since = std::chrono::steady_clock::now();
+          }
+          return std::chrono::steady_clock::now() - still_since > 1s;
+        },
+        20s))
+        << "the player window did not come to rest";
+  }
   j.screenshot("player-moved");
   j.click(kWindowsMinimiseTip);
   ASSERT_TRUE(wait_until_window_gone(j, kMusicPlayerTitle)) << "the player window stayed";
