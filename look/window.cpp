@@ -695,6 +695,7 @@ void UiWindow::handle(const SDL_Event& e) {
           int wx = 0, wy = 0;
           SDL_GetWindowPosition(window_, &wx, &wy);
           primary_press_on_screen_ = ImVec2(float(wx + e.button.x), float(wy + e.button.y));
+          ++primary_presses_;
         }
       }
       break;

@@ -13,6 +13,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -142,6 +143,8 @@ class UiWindow {
   // Where on the screen the primary button last went down, in the display's
   // pixels, as the press event gave it.
   std::optional<ImVec2> primary_press_on_screen() const { return primary_press_on_screen_; }
+  // How many times the primary button went down on this window so far.
+  std::uint64_t primary_presses() const { return primary_presses_; }
   // Viewport commands.
   void minimise();
   void restore();
@@ -206,6 +209,7 @@ class UiWindow {
   std::optional<ImVec2> pointer_;
   bool pointer_inside_ = false;
   std::optional<ImVec2> primary_press_on_screen_;
+  std::uint64_t primary_presses_ = 0;
   // The toolkit reads keys as held or not once a frame, so a key pressed
   // and released between two frames (a quick tap, or a driven keyboard)
   // would never be seen. Such a release is held back until the frame that

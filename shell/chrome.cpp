@@ -24,6 +24,14 @@ bool SdlWindowControl::maximised() const {
 
 void SdlWindowControl::begin(bool resize, ResizeDirection direction) {
   if (!window_) return;
+  // The move follows the display's own pointer and ends when it sees the
+  // button up, which may be before the window's frames have seen the
+  // release: a late frame that still holds the press and a moved pointer
+  // would begin a second move from the same press point, and throw the
+  // window the whole way once more.
+  const std::uint64_t press = ui_->primary_presses();
+  if (press > 0 && moved_press_ == press) return;
+  moved_press_ = press;
   Tracking t;
   t.resize = resize;
   t.direction = direction;

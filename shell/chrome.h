@@ -5,6 +5,7 @@
 // move or resize on by following the pointer while the button is held.
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -43,6 +44,8 @@ class SdlWindowControl final : public WindowControl {
   look::UiWindow* ui_;
   SDL_Window* window_;
   std::optional<Tracking> tracking_;
+  // The press the last move or resize began with: one press moves once.
+  std::optional<std::uint64_t> moved_press_;
 };
 
 // The frame over the whole window, sparks under it, grips on top (not while

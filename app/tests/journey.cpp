@@ -338,7 +338,16 @@ Journey::~Journey() {
       }
       std::this_thread::sleep_for(20ms);
     }
-    if (!ended) end_group(pid_, 1s);
+    if (!ended) {
+      // A launcher that had to be forced leaves what it started (a game and
+      // its world server, in groups of their own) to nobody: they go too.
+      const std::vector<pid_t> started = detail::descendants(pid_);
+      end_group(pid_, 1s);
+      for (const pid_t p : started) {
+        ::kill(-p, SIGKILL);
+        ::kill(p, SIGKILL);
+      }
+    }
     ::kill(-pid_, SIGKILL);
   }
   clipboard_.reset();
@@ -448,9 +457,13 @@ void Journey::click_until(std::string_view step, const Region* where, std::strin
       try {
         // Again only on a control that lights under the pointer: one that
         // does not may lie under what the first click opened.
-        if (press(where, label, 0ms, left(), clicks > 0)) ++clicks;
+        // (A click again looks for the control briefly: it may go.)
+        if (press(where, label, 0ms, clicks == 0 ? left() : std::min<std::chrono::milliseconds>(2s, left()), clicks > 0))
+          ++clicks;
       } catch (const std::exception& e) {
-        throw std::runtime_error(fmt::format("step '{}': {}", step, e.what()));
+        // Gone between the look and the click again: the click before took
+        // it away, and what it brings is waited for below.
+        if (clicks == 0) throw std::runtime_error(fmt::format("step '{}': {}", step, e.what()));
       }
     }
     if (wait_until(effect, std::min<std::chrono::milliseconds>(kAgain, left()))) return;

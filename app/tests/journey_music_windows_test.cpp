@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/tests/journey.h"
+#include "brusk-basics/testing/temp_folder.h"
 
 // The X headers last: their macros clash with names above.
 #include <X11/Xatom.h>
@@ -299,6 +300,23 @@ TEST_F(JourneyMusicWindows, ALargeLauncherKeepsItsTopBarAndAMovedPlayerStaysPut)
   }
   ASSERT_TRUE(placed) << "the player window did not end where it was dragged: "
                       << (moved ? std::to_string(moved->x) + "," + std::to_string(moved->y) : std::string("gone"));
+  // Where it came to rest: a busy launcher may still be taking in the last
+  // moves when it first passes near the place.
+  {
+    auto still_since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(j.wait_until(
+        [&](const Frame&) {
+          const std::optional<ScreenWindow> now = launcher_window(j, kMusicPlayerTitle);
+          if (!now) return false;
+          if (now->x != moved->x || now->y != moved->y) {
+            moved = now;
+            still_since = std::chrono::steady_clock::now();
+          }
+          return std::chrono::steady_clock::now() - still_since > 1s;
+        },
+        20s))
+        << "the player window did not come to rest";
+  }
   j.screenshot("player-moved");
   j.click(kWindowsMinimiseTip);
   ASSERT_TRUE(wait_until_window_gone(j, kMusicPlayerTitle)) << "the player window stayed";
@@ -437,15 +455,19 @@ TEST_F(JourneyMusicWindows, OnALaptopScreenThePlayerCoversNoControlOfHome) {
   Options o = signed_out_with(*net);
   o.screen_width = 1366;
   o.screen_height = 768;
-  fs::path root;
+  // One user root for both starts, kept apart from the first journey's
+  // folder (which goes with it) and removed with the test.
+  basics::testing::TempDir root("brusk-laptop-root");
+  ASSERT_FALSE(root.path.empty());
+  o.user_root = root.path;
   {
     Journey j(o);
     ASSERT_NO_FATAL_FAILURE(sign_in(j));
     ASSERT_NO_FATAL_FAILURE(expect_player_over_no_control(j));
-    root = j.user_root();
   }
-  // The next start of the same launcher: the same again.
-  o.user_root = root;
+  // The next start of the same launcher, with what the first one kept (its
+  // account key): the same again.
+  ASSERT_TRUE(fs::exists(root.path / "account-key.dat")) << "the first start kept no account key";
   o.shots_folder = "next-start";
   Journey j(o);
   ASSERT_NO_FATAL_FAILURE(sign_in(j));

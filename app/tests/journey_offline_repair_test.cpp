@@ -4,8 +4,10 @@
 // it so; one that reaches the feed puts its result in that place and PLAY
 // comes back, without a restart. The installed game is the demo world's
 // release, laid into the game folder as its install leaves it.
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -49,6 +51,22 @@ void open_settings(Journey& j) {
 
 void close_settings(Journey& j) {
   ASSERT_NO_FATAL_FAILURE(click_until(j, "x", [](const Frame& f) { return f.view == 0; }));
+}
+
+// The processes running a program from `folder` (the game's, and its
+// world server).
+std::vector<int> programs_from(const fs::path& folder) {
+  std::vector<int> pids;
+  std::error_code ec;
+  const std::string prefix = (fs::weakly_canonical(folder, ec) / "").string();
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    std::error_code gone;
+    const fs::path exe = fs::read_symlink(entry.path() / "exe", gone);  // none for a zombie
+    if (!gone && exe.string().starts_with(prefix)) pids.push_back(std::stoi(name));
+  }
+  return pids;
 }
 
 // The feed's notice answers 503 to its next request.
@@ -119,6 +137,18 @@ TEST(JourneyOfflineRepair, PlayComesBackOnceACheckReachesTheFeedAgain) {
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return fs::exists(game / "game/got-window.txt"); }, 120s))
       << j.frame().labels();
   j.screenshot("game-running");
+  ASSERT_FALSE(programs_from(game).empty()) << "the game's programs are not seen running";
+
+  // Closing the launcher while the game runs asks first; "Close the game"
+  // ends the game and every program its start ran, the world server among
+  // them, and then the launcher.
+  j.ask_to_close();
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Close the game", "button") != nullptr; }))
+      << j.frame().labels();
+  j.screenshot("close-question");
+  j.click("Close the game");
+  ASSERT_TRUE(j.wait_exit(60s).has_value()) << "the launcher did not end";
+  EXPECT_EQ(programs_from(game), std::vector<int>{}) << "programs of the game folder still run";
 }
 
 }  // namespace offline_repair

@@ -8,6 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace brusk::app::journey::detail {
@@ -53,6 +57,31 @@ std::optional<int> end_group(pid_t pid, std::chrono::milliseconds grace) {
   ::kill(pid, SIGKILL);
   ::waitpid(pid, &status, 0);
   return std::nullopt;
+}
+
+std::vector<pid_t> descendants(pid_t pid) {
+  // Each process's parent: the fourth field of /proc/N/stat, after the
+  // name in parentheses (which may hold anything, spaces and ')' too).
+  std::map<pid_t, pid_t> parent;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    if (rest >> state >> ppid && state != 'Z') parent[std::stoi(name)] = ppid;
+  }
+  std::vector<pid_t> below{pid};
+  for (std::size_t i = 0; i < below.size(); ++i)
+    for (const auto& [child, up] : parent)
+      if (up == below[i] && std::find(below.begin(), below.end(), child) == below.end()) below.push_back(child);
+  below.erase(below.begin());
+  return below;
 }
 
 std::string program_path(const char* variable, const char* built) {

@@ -21,6 +21,10 @@ pid_t spawn(const std::vector<std::string>& argv_text, const std::map<std::strin
             const std::filesystem::path& log, int keep = -1, const std::filesystem::path& folder = {});
 // SIGTERM to the group, then SIGKILL after `grace`; reaps the leader.
 std::optional<int> end_group(pid_t pid, std::chrono::milliseconds grace);
+// The live processes below `pid` (its children, theirs, and so on), read
+// from /proc: those in process groups of their own that ending its group
+// would miss.
+std::vector<pid_t> descendants(pid_t pid);
 // The program named by `variable` in the environment, else `built`.
 std::string program_path(const char* variable, const char* built);
 

@@ -17,6 +17,7 @@
 
 #include "app/music_windows.h"
 #include "look/window.h"
+#include "shell/chrome.h"
 
 namespace brusk::app {
 namespace {
@@ -320,6 +321,39 @@ TEST_F(MusicWindowsDrawn, APopUpOpenedUnderThePlayerWindowSendsItAside) {
   frame();
   EXPECT_EQ(where().min.x, aside.min.x);
   EXPECT_EQ(where().min.y, aside.min.y);
+}
+
+// A move of the player window follows the display's pointer and ends when
+// it sees the button up; a frame drawn after that which still holds the
+// press (its release not taken in yet) begins no second move from the same
+// press, which would throw the window the whole way once more. A new press
+// moves it again.
+TEST_F(MusicWindowsDrawn, OnePressMovesThePlayerWindowOnce) {
+  ASSERT_NO_FATAL_FAILURE(open(true));
+  frame();
+  ASSERT_TRUE(windows.player) << windows.refusal;
+  shell::SdlWindowControl& mover = *windows.player_mover;
+  const auto press = [&] {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(windows.player->sdl_window());
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = 200;
+    e.button.y = 20;
+    SDL_PushEvent(&e);
+    frame();
+  };
+  press();
+  mover.begin_move();
+  ASSERT_TRUE(mover.following());
+  EXPECT_FALSE(mover.follow_pointer());  // the display's button is up: the move ends
+  EXPECT_FALSE(mover.following());
+  mover.begin_move();  // the same press, seen by a late frame
+  EXPECT_FALSE(mover.following()) << "a second move from one press";
+  press();
+  mover.begin_move();
+  EXPECT_TRUE(mover.following());
 }
 
 // In a Listen Together party the player card goes through the party: the

@@ -566,17 +566,24 @@ const std::vector<std::pair<std::string, std::string>> kLinkEndings = {{"ends TL
 // friend, more than a conversation keeps. Five times the link ends right
 // after the greeting and comes back. Over TLS and plain, whichever way the
 // service ends it, the conversation holds the last 200 lines once, and its
-// count never exceeds what it shows: 200 at sign-in, and no more after.
+// count never exceeds what it shows: 200 at sign-in. The player reads the
+// conversation once the first greeting is in (each link waits for the
+// player to open the World room before it ends, so the next greeting comes
+// after that): the five greetings after it repeat only lines read, and
+// count none again.
 TEST(LinkThread, AWhisperHistoryLongerThanAConversationIsShownOnceOverSixLinks) {
   const TestAuthority authority;
   ASSERT_TRUE(authority.made());
+  const ClientMessage world = channel_request(OpenChannel{ChannelKey::world(), 0});
   for (const bool secure : {false, true})
     for (const auto& [how, ending] : kLinkEndings) {
       SCOPED_TRACE(fmt::format("{}, the service {}", secure ? "over TLS" : "plain", how));
       TempFolder dir;
       std::vector<std::string> args;
       for (int i = 0; i < 250; ++i) args.insert(args.end(), {"--whisper-line", fmt::format("F1|Fen|line {}", i)});
-      const auto ends = write_script(dir.path(), "ends", {"expect 0001", "greet", "expect 0a00", ending});
+      const auto ends = write_script(
+          dir.path(), "ends",
+          {"expect 0001", "greet", "expect 0a00", "expect " + basics::hex_lower(write_client_message(world)), ending});
       for (int link = 0; link < 5; ++link) args.insert(args.end(), {"--script", ends});
       args.insert(args.end(), {"--script", write_script(dir.path(), "stays", {"expect 0001", "greet"})});
       if (secure) for (const auto& a : authority.serving()) args.push_back(a);
@@ -584,18 +591,28 @@ TEST(LinkThread, AWhisperHistoryLongerThanAConversationIsShownOnceOverSixLinks) 
       Harness h(server.port(), quick(), milliseconds(45'000), secure ? authority.trusting() : nullptr);
       std::size_t most_lines = 0;
       std::uint64_t most_counted = 0;
+      std::size_t greetings_in = 0;  // the links whose greeting the player has seen whole
       ASSERT_TRUE(h.pump([&] {
         const auto& model = h.state.model;
         if (auto c = model.conversations.find("F1"); c != model.conversations.end())
           most_lines = std::max(most_lines, c->second.size());
         if (auto u = model.unread.find("F1"); u != model.unread.end()) most_counted = std::max(most_counted, u->second);
+        while (greetings_in < static_cast<std::size_t>(h.connections()) && whispers_seen(h) >= (greetings_in + 1) * 250) {
+          if (greetings_in++ == 0) {
+            // Read: the conversation opened, then left for the friends.
+            open_place(h.state, PlaceKey::whispers("F1"));
+            open_place(h.state, PlaceKey::of(PlaceKey::Friends));
+            EXPECT_FALSE(h.state.model.unread.contains("F1"));
+          }
+          h.requests->send(world);
+        }
         return h.connections() == 6 && whispers_seen(h) == 6 * 250u;
       }, milliseconds(15000))) << h.connections() << " links, " << whispers_seen(h) << " whispers";
       h.stop();
       const auto& lines = h.state.model.conversations.at("F1");
       ASSERT_EQ(lines.size(), 200u);
       for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].text, fmt::format("line {}", 50 + i));
-      EXPECT_EQ(h.state.model.unread.at("F1"), 200u);
+      EXPECT_FALSE(h.state.model.unread.contains("F1")) << h.state.model.unread.at("F1") << " counted again";
       EXPECT_EQ(most_lines, 200u);
       EXPECT_EQ(most_counted, 200u);
     }

@@ -27,8 +27,9 @@ inline int picture_corners_in(const look::Texture& picture, look::Rect area) {
 }
 
 // The rectangles of the pictures (anything drawn from a texture but the
-// font atlas) the last headless frame drew, cut to their clips.
-inline std::vector<look::Rect> pictures_drawn() {
+// font atlas; only from `only`, when given) the last headless frame drew,
+// cut to their clips.
+inline std::vector<look::Rect> pictures_drawn(const look::Texture& only = {}) {
   const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   std::vector<look::Rect> out;
   const ImDrawData* data = ImGui::GetDrawData();
@@ -36,6 +37,7 @@ inline std::vector<look::Rect> pictures_drawn() {
     const ImDrawList* list = data->CmdLists[l];
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
       if (cmd.TextureId == atlas->TexID || cmd.TextureId == nullptr) continue;
+      if (only && cmd.TextureId != only->imgui_id()) continue;
       const look::Rect clip{{cmd.ClipRect.x, cmd.ClipRect.y}, {cmd.ClipRect.z, cmd.ClipRect.w}};
       for (unsigned i = 0; i + 5 < cmd.ElemCount; i += 6) {
         look::Rect r{{1e9f, 1e9f}, {-1e9f, -1e9f}};

@@ -134,22 +134,48 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   shot("other-profile");
   // The window dragged down to its smallest size, where the profile's
   // text is raised the most above the page's scale; then back.
-  // The drag goes on once the grip has followed its first step.
+  // A drag goes as a hand's does on a launcher that may be slow to answer:
+  // onto the grip until the launcher shows it lit where it stands now (so
+  // the press lands on it, not where an earlier frame left it), down and a
+  // first step until the grip follows, on to the end, and then onto the
+  // grip again until it is lit where the drag left it.
+  const auto onto_grip = [&](std::string_view step) {
+    std::pair<int, int> at{};
+    const auto lit_at = [&](const Frame& f) {
+      const Widget* grip = f.find_in(net, "Resize Brusk Net");
+      return grip && grip->hovered && f.centre_of(*grip) == at;
+    };
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    do {
+      at = j.frame().centre_of(j.need_in(net, "Resize Brusk Net"));
+      j.move_to(at.first, at.second);
+    } while (!j.wait_until(lit_at, 1500ms) && std::chrono::steady_clock::now() < until);
+    j.wait_for(step, lit_at, 1ms);
+    return at;
+  };
   const auto drag_grip = [&](int x, int y) {
-    const auto [gx, gy] = j.frame().centre_of(j.need_in(net, "Resize Brusk Net"));
+    const auto [gx, gy] = onto_grip("the grip lit before the drag");
     const auto moved = [&](const Frame& f) {
-      const Widget* grip = f.find("Resize Brusk Net");
+      const Widget* grip = f.find_in(net, "Resize Brusk Net");
       if (!grip) return false;
       const auto [nx, ny] = f.centre_of(*grip);
       return std::abs(nx - gx) + std::abs(ny - gy) > 5;
     };
     EXPECT_TRUE(j.drag(gx, gy, x, y, 12, moved)) << "the grip did not follow the drag";
-    return std::pair{gx, gy};
+    return std::pair{std::pair{gx, gy}, onto_grip("the grip lit where the drag left it")};
   };
-  const auto [grip_x, grip_y] = drag_grip(0, 0);
+  // Back where it was, to a pixel or two (the drag moves the corner by the
+  // pointer's way, wherever the pointer went down on the grip).
+  const auto drag_back = [&](std::pair<int, int> to) {
+    const auto [ex, ey] = drag_grip(to.first, to.second).second;
+    EXPECT_LE(std::abs(ex - to.first) + std::abs(ey - to.second), 3)
+        << "the grip came back to " << ex << "," << ey << " for " << to.first << "," << to.second;
+  };
+  const auto [grip, smallest] = drag_grip(0, 0);
+  EXPECT_LT(smallest.first, grip.first) << "the window did not shrink";
   j.need_in(net, "Block");
   shot("other-profile-smallest");
-  drag_grip(grip_x, grip_y);
+  drag_back(grip);
 
   // The bell and its notices (the bell opens and folds them).
   j.click_in(net, "Notices");
@@ -169,7 +195,7 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   drag_grip(0, 0);
   j.need_in(net, "Edit profile");
   shot("own-profile-smallest");
-  drag_grip(grip_x, grip_y);
+  drag_back(grip);
   j.click_until("the profile editor", net, "Edit profile", showing(net, "Your motto"));
   shot("editor");
   j.type_into("Your motto", " Always.");

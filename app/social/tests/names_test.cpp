@@ -190,11 +190,16 @@ TEST(Names, AChatRowsSenderStaysOnTheFirstLineBeforeItsMessage) {
       }
       c.settle(draw);
       const look::TextRecord* hello = nullptr;
-      std::vector<const look::TextRecord*> pieces;
+      // The name's pieces: its texts, and its emoji, drawn as pictures.
+      std::vector<look::Rect> pieces;
       for (const auto& t : c.ctx->texts()) {
         if (t.text == "hello ") hello = &t;
-        if (n.piece(t.text)) pieces.push_back(&t);
+        if (n.piece(t.text)) pieces.push_back(t.rect);
       }
+      ImGui::SetCurrentContext(c.ctx->imgui());
+      for (const auto& [key, picture] : c.app.emoji.pictures)
+        if (picture && key.ends_with(kMoon))
+          for (const look::Rect& r : testing::pictures_drawn(picture)) pieces.push_back(r);
       ASSERT_NE(hello, nullptr) << n.what << " in " << where;
       const float line_h = hello->rect.height();
       // The feed's top: under the box's header or the window's strip, whose
@@ -202,12 +207,15 @@ TEST(Names, AChatRowsSenderStaysOnTheFirstLineBeforeItsMessage) {
       float top = -1e9f;
       for (const auto& w : c.ctx->widgets())
         if (w.role == look::WidgetRole::Button && w.rect.max.y <= hello->rect.min.y) top = std::max(top, w.rect.max.y);
-      for (const auto* p : pieces) {
-        if (p->rect.center().y < top) continue;
-        EXPECT_NEAR(p->rect.center().y, hello->rect.center().y, line_h / 2) << n.what << " in " << where;
-        EXPECT_LE(p->rect.max.x, hello->rect.min.x + 0.5f) << n.what << " in " << where;
-        EXPECT_GE(p->rect.min.x, feed.min.x) << n.what << " in " << where;
+      std::size_t in_feed = 0;
+      for (const look::Rect& p : pieces) {
+        if (p.center().y < top) continue;
+        ++in_feed;
+        EXPECT_NEAR(p.center().y, hello->rect.center().y, line_h / 2) << n.what << " in " << where;
+        EXPECT_LE(p.max.x, hello->rect.min.x + 0.5f) << n.what << " in " << where;
+        EXPECT_GE(p.min.x, feed.min.x) << n.what << " in " << where;
       }
+      EXPECT_GT(in_feed, 0u) << n.what << " in " << where << ": no piece of the sender's name in the feed";
       EXPECT_LE(hello->rect.max.x, feed.max.x) << n.what << " in " << where;
     }
   }
