@@ -687,7 +687,10 @@ void UiWindow::handle(const SDL_Event& e) {
       if (e.button.windowID == own_id) {
         pointer_ = ImVec2(float(e.button.x), float(e.button.y));
         pointer_inside_ = true;
-        if (e.type == SDL_MOUSEBUTTONDOWN) own_buttons_ |= SDL_BUTTON(e.button.button);
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+          own_buttons_ |= SDL_BUTTON(e.button.button);
+          if (!press_pointer_) press_pointer_ = pointer_;
+        }
         // Kept from the event itself: by the frame that sees the press the
         // pointer may have moved on, and a window move must keep the place
         // that was grabbed.
@@ -909,6 +912,14 @@ std::optional<RgbaPicture> UiWindow::draw_frame(const DrawFn& draw, bool capture
     io.MousePos = {pointer_->x / zoom_, pointer_->y / zoom_};
   } else {
     io.MousePos = {-FLT_MAX, -FLT_MAX};
+  }
+  // On a slow frame the pointer may have moved on since a press (a quick
+  // drag off a small grip): the frame that first sees the press sees it
+  // where it went down, so it takes what was pressed, and the next frame,
+  // drawn at once, has the pointer where it is now.
+  if (const auto press = std::exchange(press_pointer_, std::nullopt); press && pointer_ && (pointer_inside_ || held)) {
+    io.MousePos = {press->x / zoom_, press->y / zoom_};
+    if (press->x != pointer_->x || press->y != pointer_->y) had_input_ = urgent_input_ = true;
   }
 
   // A further window drawn a little ahead of its request (with the opener's

@@ -208,6 +208,9 @@ class UiWindow {
   // pointer really is.
   std::optional<ImVec2> pointer_;
   bool pointer_inside_ = false;
+  // Where the first button press since the last frame went down: that frame
+  // sees the press there, not where the pointer has moved on to since.
+  std::optional<ImVec2> press_pointer_;
   std::optional<ImVec2> primary_press_on_screen_;
   std::uint64_t primary_presses_ = 0;
   // The toolkit reads keys as held or not once a frame, so a key pressed

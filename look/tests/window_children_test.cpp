@@ -157,6 +157,56 @@ TEST_F(WindowChildren, EachWindowsInputGoesToItsOwnContext) {
   EXPECT_FALSE(child_clicked);
 }
 
+// A press and a move before the next frame (a quick drag on a slow frame):
+// the frame that sees the press sees it where the button went down, on the
+// small grip that was pressed, in the further windows as in the opener.
+TEST_F(WindowChildren, AFrameSeesAPressWhereItWentDownThoughThePointerMovedOn) {
+  open_child();
+  for (UiWindow* w : {main.get(), child.get()}) {
+    SCOPED_TRACE(w == main.get() ? "the opener" : "a further window");
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.windowID = SDL_GetWindowID(w->sdl_window());
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.state = SDL_PRESSED;
+    down.button.clicks = 1;
+    down.button.x = 20;
+    down.button.y = 22;
+    SDL_PushEvent(&down);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = down.button.windowID;
+    move.motion.x = 120;
+    move.motion.y = 70;
+    SDL_PushEvent(&move);
+    ImVec2 pressed_at{-1, -1}, seen_at{-1, -1};
+    bool pressed = false;
+    const auto look = [&](UiContext&) {
+      pressed = ImGui::IsMouseClicked(0);
+      pressed_at = ImGui::GetIO().MouseClickedPos[0];
+      seen_at = ImGui::GetIO().MousePos;
+    };
+    const auto one_frame = [&] {
+      if (w == main.get()) main->frame(look);
+      else main->frame([&](UiContext&) { child->frame(look); });
+    };
+    one_frame();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(pressed_at.x, 20);
+    EXPECT_EQ(pressed_at.y, 22);
+    EXPECT_EQ(seen_at.x, 20);
+    EXPECT_EQ(seen_at.y, 22);
+    // Let go, for the next window.
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.state = SDL_RELEASED;
+    up.button.x = 120;
+    up.button.y = 70;
+    SDL_PushEvent(&up);
+    one_frame();
+  }
+}
+
 TEST_F(WindowChildren, AFurtherWindowIsDrawnOnlyWhenItHasSomethingNewToShow) {
   using namespace std::chrono_literals;
   open_child();
