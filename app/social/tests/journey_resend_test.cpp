@@ -7,26 +7,15 @@
 
 #include <algorithm>
 
+#include "app/social/tests/secure_services.h"
 #include "app/tests/journey.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/testing/temp_folder.h"
 #include "brusk-protocol/client_message.h"
 
 namespace brusk::app::journey::resend {
+using namespace secure;
 namespace {
-
-std::string hex_of(const protocol::ClientMessage& m) { return basics::hex_lower(protocol::write_client_message(m)); }
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
-std::size_t times_sent(const fs::path& record, const std::string& hex) {
-  const auto all = recorded_frames(record);
-  return static_cast<std::size_t>(std::count(all.begin(), all.end(), hex));
-}
 
 // Whether `words` are painted inside the widget (a field's own text).
 bool painted_in(const Frame& f, const Widget& w, std::string_view words) {

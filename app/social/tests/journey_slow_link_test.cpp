@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/social/tests/secure_services.h"
 #include "app/tests/journey.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/testing/temp_folder.h"
@@ -17,6 +18,7 @@
 
 // A namespace of its own: the test files are compiled together.
 namespace brusk::app::journey::slow_link {
+using namespace secure;
 namespace {
 
 constexpr const char* kMail = "rook@example.invalid";
@@ -24,19 +26,6 @@ constexpr const char* kPassword = "demo-password-1";
 constexpr std::string_view kSending = "Sending\xE2\x80\xA6";
 // Long enough that the second Enter surely falls inside it on a busy machine.
 constexpr const char* kHeldMs = "4000";
-
-std::string hex_of(const protocol::ClientMessage& m) { return basics::hex_lower(protocol::write_client_message(m)); }
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
-std::size_t times_sent(const fs::path& record, const std::string& hex) {
-  const auto all = recorded_frames(record);
-  return static_cast<std::size_t>(std::count(all.begin(), all.end(), hex));
-}
 
 std::string_view word_of(const TextSeen& t) {
   std::string_view w = t.text;
@@ -69,41 +58,9 @@ class JourneySlowLink : public SignInJourneys {
 
 // The account service and Brusk Net's stand-in over TLS, Brusk Net holding
 // its answers; a launcher that trusts them.
-struct SlowWorld {
-  basics::testing::TempDir scratch{"brusk-journey-slow-link"};
-  fs::path record = scratch.path / "record", tls = scratch.path / "tls";
-  std::unique_ptr<stand_in::StandInProcess> service, net;
-  Options options;
-  std::string problem;
-
-  explicit SlowWorld(const DemoAccount& account) {
-    fs::create_directories(record);
-    fs::create_directories(tls);
-    if (!make_localhost_authority(tls)) {
-      problem = "the test authority could not be made";
-      return;
-    }
-    const std::vector<std::string> certificate{"--cert", (tls / "cert.pem").string(), "--key",
-                                               (tls / "key.pem").string()};
-    std::vector<std::string> service_args{"--tls-port", "0"};
-    service_args.insert(service_args.end(), certificate.begin(), certificate.end());
-    service = start_account_service(account, service_args);
-    if (!service->running() || service->https_port <= 0) {
-      problem = "the secure account service did not start";
-      return;
-    }
-    std::vector<std::string> net_args{"--demo", "--answer-delay", kHeldMs, "--record", record.string()};
-    net_args.insert(net_args.end(), certificate.begin(), certificate.end());
-    net = start_social_stand_in(net_args);
-    if (net->ws_port <= 0) {
-      problem = "Brusk Net's stand-in did not start";
-      return;
-    }
-    options.args = {"-service", "https://localhost:" + std::to_string(service->https_port) + "/"};
-    options.env["SSL_CERT_FILE"] = (tls / "ca.pem").string();
-    options.env["BRUSK_TEXT_RECORDS"] = "1";
-    reach_brusk_net(options, *net);
-  }
+struct SlowWorld : SecureServices {
+  explicit SlowWorld(const DemoAccount& account)
+      : SecureServices("brusk-journey-slow-link", account, {"--demo", "--answer-delay", kHeldMs}) {}
 };
 
 // Types the one-word line into the field, presses Enter, waits until the

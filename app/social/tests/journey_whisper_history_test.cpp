@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "app/social/tests/secure_services.h"
 #include "app/tests/journey.h"
 #include "brusk-basics/hex.h"
 #include "brusk-basics/testing/temp_folder.h"
@@ -24,6 +25,7 @@
 
 // A namespace of its own: the test files are compiled together.
 namespace brusk::app::journey::whisper_history {
+using namespace secure;
 namespace {
 
 constexpr const char* kMail = "rook@example.invalid";
@@ -37,8 +39,6 @@ std::string slurp(const fs::path& p) {
 std::string send_step(const protocol::ServerMessage& m) {
   return "send " + basics::hex_lower(protocol::write_server_message(m));
 }
-
-std::string hex_of(const protocol::ClientMessage& m) { return basics::hex_lower(protocol::write_client_message(m)); }
 
 std::uint64_t seconds_now() {
   return static_cast<std::uint64_t>(
@@ -87,46 +87,6 @@ std::size_t painted(const Frame& f, std::string_view word) {
   return static_cast<std::size_t>(
       std::count_if(f.texts.begin(), f.texts.end(), [&](const TextSeen& t) { return word_of(t) == word; }));
 }
-
-// The account service and Brusk Net's stand-in (with `net_args`, recording
-// into `record`) over TLS, and the options of a launcher that trusts them.
-struct SecureServices {
-  basics::testing::TempDir scratch;
-  fs::path record, tls;
-  std::unique_ptr<stand_in::StandInProcess> service, net;
-  Options options;
-  std::string problem;
-
-  SecureServices(const char* name, const DemoAccount& account, std::vector<std::string> net_args)
-      : scratch(name), record(scratch.path / "record"), tls(scratch.path / "tls") {
-    fs::create_directories(record);
-    fs::create_directories(tls);
-    if (!make_localhost_authority(tls)) {
-      problem = "the test authority could not be made";
-      return;
-    }
-    const std::vector<std::string> certificate{"--cert", (tls / "cert.pem").string(), "--key",
-                                               (tls / "key.pem").string()};
-    std::vector<std::string> service_args{"--tls-port", "0"};
-    service_args.insert(service_args.end(), certificate.begin(), certificate.end());
-    service = start_account_service(account, service_args);
-    if (!service->running() || service->https_port <= 0) {
-      problem = "the secure account service did not start";
-      return;
-    }
-    net_args.insert(net_args.end(), certificate.begin(), certificate.end());
-    net_args.insert(net_args.end(), {"--record", record.string()});
-    net = start_social_stand_in(net_args);
-    if (net->ws_port <= 0) {
-      problem = "Brusk Net's stand-in did not start";
-      return;
-    }
-    options.args = {"-service", "https://localhost:" + std::to_string(service->https_port) + "/"};
-    options.env["SSL_CERT_FILE"] = (tls / "ca.pem").string();
-    options.env["BRUSK_TEXT_RECORDS"] = "1";
-    reach_brusk_net(options, *net);
-  }
-};
 
 // A script for the stand-in's --script, written into `folder`.
 std::string script_in(const basics::testing::TempDir& folder, const std::string& name,
