@@ -378,6 +378,11 @@ struct FieldRules {
   std::size_t most_characters = 0;  // 0: no count of its own
   // The field's text before this frame's edit, as the field holds it.
   std::string_view before;
+  // Characters typed or pasted this frame: the room the field had for them
+  // when the first came (what a selection held counts as room), and how
+  // many were let in.
+  std::optional<std::size_t> room;
+  std::size_t let_in = 0;
 };
 
 bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -395,8 +400,26 @@ std::size_t count_characters(std::string_view s) {
 // stand-in for each character it cannot keep, so a character counts once
 // either way.
 int keep_field_within(ImGuiInputTextCallbackData* data) {
+  auto* rules = static_cast<FieldRules*>(data->UserData);
+  // A character beyond the room is refused before it goes in: a key after
+  // it in the same frame (a Backspace) then acts on the text the player
+  // sees, not on a character about to be taken out again. The toolkit
+  // takes a frame's typed characters, then one key (a paste among them),
+  // all at the field's one cursor.
+  if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
+    if (!rules || rules->most_characters == 0) return 0;
+    if (!rules->room) {
+      const ImGuiInputTextState& st = GImGui->InputTextState;
+      const std::size_t held = static_cast<std::size_t>(std::max(st.CurLenW, 0));
+      const std::size_t selected = static_cast<std::size_t>(std::abs(st.Stb.select_end - st.Stb.select_start));
+      const std::size_t kept = held - std::min(selected, held);
+      rules->room = rules->most_characters > kept ? rules->most_characters - kept : 0;
+    }
+    if (rules->let_in >= *rules->room) return 1;
+    ++rules->let_in;
+    return 0;
+  }
   keep_field_lines_short(data);
-  const auto* rules = static_cast<const FieldRules*>(data->UserData);
   if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit || !rules || rules->most_characters == 0) return 0;
   const std::size_t length = static_cast<std::size_t>(data->BufTextLen);
   if (end_of_characters(data->Buf, length, rules->most_characters) == length) return 0;
@@ -436,7 +459,9 @@ TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& tex
   if (most_characters > 0) text.resize(end_of_characters(text.data(), text.size(), most_characters));
   // As the field holds it: the same stand-ins as the field's own copy.
   const std::string before = most_characters > 0 ? ctx.field_characters().to_field(text) : std::string();
-  FieldRules rules{most_characters, before};
+  FieldRules rules;
+  rules.most_characters = most_characters;
+  rules.before = before;
   ImDrawList* list = ImGui::GetWindowDrawList();
   // The frame goes under the text but depends on this frame's focus: draw
   // the edit on a second channel and the frame behind it afterwards.
@@ -461,7 +486,8 @@ TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& tex
   TextEditOutput out;
   out.changed = unicode_input(
       ctx, "##edit", hint_text.c_str(), text,
-      ImGuiInputTextFlags_CallbackEdit | (area.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly),
+      ImGuiInputTextFlags_CallbackEdit | (most_characters > 0 ? ImGuiInputTextFlags_CallbackCharFilter : 0) |
+          (area.enabled() ? ImGuiInputTextFlags_None : ImGuiInputTextFlags_ReadOnly),
       &keep_field_within, &rules, FieldLook{text_colour, true, true, emoji});
   const ImGuiID id = ImGui::GetItemID();
   if (area.enabled()) area.ctx().note_tab_stop(id);

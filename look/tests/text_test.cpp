@@ -552,6 +552,18 @@ TEST_F(Fields, AFullFieldKeepsWhatItHeldWhereverSomethingIsTypedOrPasted) {
       }
     }
   }
+  // Typed into the full field with a Backspace in the same frame (a slow
+  // frame): the letters are refused and the Backspace takes the letter
+  // before the cursor, as the player sees the text.
+  text = "abcdefgh";
+  focus();
+  key(ImGuiKey_Home);
+  for (int i = 0; i < 4; ++i) key(ImGuiKey_RightArrow);
+  take_typed_text(*ctx, "XY");
+  frame({ImGuiKey_Backspace});
+  frame();
+  EXPECT_EQ(text, "abcefgh");
+  leave();
   most_characters = 0;
 }
 
