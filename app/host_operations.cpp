@@ -331,7 +331,12 @@ void AppState::music_button(look::Area& ui) {
 void AppState::music_popout_window(look::Area& ui, look::Rect page, std::optional<look::Rect> quiet) {
   // The music windows stand beside the launcher's and stay while a pop-up
   // covers it (drawn inside it, they go behind the pop-up).
-  if (music) draw_music_windows(ui, look, *music, music_art, page, music_windows, window, view == kViewNone, quiet);
+  // The chat's message row, drawn or still to come, counts as controls
+  // where the player window looks for a place over the page.
+  std::vector<look::Rect> to_come;
+  if (auto row = std::exchange(social.message_row_place, std::nullopt)) to_come.push_back(*row);
+  if (music)
+    draw_music_windows(ui, look, *music, music_art, page, music_windows, window, view == kViewNone, quiet, to_come);
   // A pop-up (Settings, Report a bug, ...) covers the launcher: the chat's
   // Chat channels window steps aside until it closes.
   if (view != kViewNone) return;

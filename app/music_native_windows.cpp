@@ -116,13 +116,11 @@ look::ChildWindowOptions card_options(const MusicCard& card, AppWindow& window) 
   return o;
 }
 
-// Gives false when the platform gave no window (the caller draws the
-// music inside the main window from then on).
 // The main window's inside as the player window's placing needs it, on the
 // screen: its controls of this frame so far and of the frame before (a
 // control drawn after the music windows, or in a frame the first one cut
-// short, counts too).
-UnderThePlayer under_the_player(AppWindow& window, Rect main, Rect page, std::optional<Rect> quiet,
+// short, counts too), and the places of controls still to come.
+UnderThePlayer under_the_player(AppWindow& window, Rect main, Rect page, const PageAround& around,
                                 std::optional<Rect> popup, float zoom) {
   const auto on_screen = [&](const Rect& r) {
     return Rect{{main.min.x + r.min.x * zoom, main.min.y + r.min.y * zoom},
@@ -130,7 +128,8 @@ UnderThePlayer under_the_player(AppWindow& window, Rect main, Rect page, std::op
   };
   UnderThePlayer u;
   u.top_bar_bottom = main.min.y + page.min.y * zoom;
-  if (quiet) u.quiet = on_screen(*quiet);
+  if (around.quiet) u.quiet = on_screen(*around.quiet);
+  for (const Rect& r : around.to_come) u.controls.push_back(on_screen(r));
   look::UiContext& ctx = window.ctx();
   for (const auto* list : {&ctx.widgets(), &ctx.previous_widgets()})
     for (const look::WidgetRecord& r : *list)
@@ -140,8 +139,10 @@ UnderThePlayer under_the_player(AppWindow& window, Rect main, Rect page, std::op
   return u;
 }
 
+// Gives false when the platform gave no window (the caller draws the
+// music inside the main window from then on).
 bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
-                   Rect page, std::optional<Rect> quiet) {
+                   Rect page, const PageAround& around) {
   if (!p.player_open) {
     // Opened again, it goes where it last stood (player_last_pos), not
     // where it was first placed.
@@ -153,40 +154,15 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
   }
   const float zoom = window.zoom() > 0 ? window.zoom() : 1.0f;
   const ImVec2 size{p.player_width * zoom, p.player_height * zoom};
-  const auto overlaps = [](const Rect& a, const Rect& b) {
-    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
-  };
+  // Placed once, as it opens; from then on only the player's drag moves
+  // it. A page, a pop-up or a change of the main window's size that comes
+  // to lie under it leaves it where it stands: a window that moved by
+  // itself would be chased around the screen.
   if (!p.player_placed_pos) {
     const std::optional<Rect> main = window.screen_rect();
     UnderThePlayer under;
-    if (main) under = under_the_player(window, *main, page, quiet, w.popup_over, zoom);
-    const bool placed_before = p.player_last_pos.has_value();
+    if (main) under = under_the_player(window, *main, page, around, w.popup_over, zoom);
     p.player_placed_pos = place_player_window(p.player_last_pos, main, window.monitor_size(), size, 8 * zoom, under);
-    w.player_steps_aside = !placed_before && main &&
-                           overlaps(Rect::from_min_size({p.player_placed_pos->first, p.player_placed_pos->second}, size),
-                                    *main);
-    w.player_steps_left = 4;
-  } else if (w.player && w.player_steps_aside && !w.player_mover->following()) {
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(w.player->sdl_window(), &x, &y);
-    const std::optional<Rect> main = window.screen_rect();
-    if (std::abs(float(x) - p.player_placed_pos->first) > 2 || std::abs(float(y) - p.player_placed_pos->second) > 2 ||
-        !main) {
-      w.player_steps_aside = false;  // the player moved it
-    } else if (w.player_steps_left > 0) {
-      const UnderThePlayer under = under_the_player(window, *main, page, quiet, w.popup_over, zoom);
-      const Rect at = Rect::from_min_size({float(x), float(y)}, size);
-      if (std::any_of(under.controls.begin(), under.controls.end(), [&](const Rect& k) { return overlaps(k, at); })) {
-        const music::Point to = place_player_window(std::nullopt, main, window.monitor_size(), size, 8 * zoom, under);
-        if (std::abs(to.first - x) > 2 || std::abs(to.second - y) > 2) {
-          --w.player_steps_left;
-          p.player_placed_pos = to;
-          p.player_last_pos = to;
-          SDL_SetWindowPosition(w.player->sdl_window(), int(std::lround(to.first)), int(std::lround(to.second)));
-          w.player->ctx().request_repaint();
-        }
-      }
-    }
   }
   // Decoded once; a picture that does not decode is tried again next frame.
   if (!w.player_icon) w.player_icon = look::program_icon();
@@ -254,7 +230,6 @@ bool native_player(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Musi
   });
   w.player->clear_close_request();
   if (start_move && !w.player_mover->following()) {
-    w.player_steps_aside = false;  // where the player puts it, it stays
     w.player_mover->begin_move();
     w.player->ctx().request_repaint();
   }
@@ -347,8 +322,8 @@ bool native_library(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Mus
 }  // namespace
 
 bool native_music(const look::LookKit& kit, MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
-                  Rect page, std::optional<Rect> quiet) {
-  return native_player(kit, p, art, w, window, page, quiet) && native_party(kit, p, art, w, window) &&
+                  Rect page, const PageAround& around) {
+  return native_player(kit, p, art, w, window, page, around) && native_party(kit, p, art, w, window) &&
          native_library(kit, p, art, w, window);
 }
 

@@ -38,9 +38,12 @@ void in_window_music(look::Area& ui, const look::LookKit& kit, music::MusicPlaye
                      bool in_front, MusicWindows& w);
 // The player, the party and the library, each in a native window of its
 // own; false when the platform gave no window (music_native_windows.cpp).
-// `page` (points in the main window) begins below the top bar; `quiet`
-// (points too) is a part of it that holds no control.
+// `page` (points in the main window) begins below the top bar.
+struct PageAround {
+  std::optional<look::Rect> quiet;  // a part of the page that holds no control
+  std::vector<look::Rect> to_come;  // places of controls, drawn yet or not
+};
 bool native_music(const look::LookKit& kit, music::MusicPlayer& p, MusicArt& art, MusicWindows& w, AppWindow& window,
-                  look::Rect page, std::optional<look::Rect> quiet);
+                  look::Rect page, const PageAround& around);
 
 }  // namespace brusk::app

@@ -30,18 +30,16 @@ void close_music_windows(MusicWindows& w) {
   w.party.reset();
 }
 
-void note_popup(MusicWindows& w, std::optional<Rect> popup) {
-  if (popup && !w.popup_over) w.player_steps_left = std::max(w.player_steps_left, 1);
-  w.popup_over = popup;
-}
+void note_popup(MusicWindows& w, std::optional<Rect> popup) { w.popup_over = popup; }
 
 void draw_music_windows(look::Area& ui, const look::LookKit& kit, MusicPlayer& p, MusicArt& art, Rect page,
-                        MusicWindows& w, AppWindow* window, bool in_front, std::optional<Rect> quiet) {
+                        MusicWindows& w, AppWindow* window, bool in_front, std::optional<Rect> quiet,
+                        const std::vector<Rect>& to_come) {
   load_music_icons(ui.ctx(), art);
   w.described = true;
   w.drawn_now.clear();
   if (!w.one_window && window) {
-    if (native_music(kit, p, art, w, *window, page, quiet)) return;
+    if (native_music(kit, p, art, w, *window, page, {quiet, to_come})) return;
     // No further window: the music is drawn inside the main window from
     // now on.
     w.one_window = true;

@@ -61,13 +61,8 @@ struct MusicWindows {
   std::unique_ptr<look::UiWindow> player, library, party;
   std::unique_ptr<shell::SdlWindowControl> player_mover;  // drags the borderless player
   float player_height_shown = 0;                          // the player window's height, points
-  // The player window was placed over the main window (no room around it)
-  // and the player has not moved it: it steps off a control that comes to
-  // lie under it (a chat that connects, a pop-up), a few times at most.
-  bool player_steps_aside = false;
-  int player_steps_left = 0;
   // The pop-up the main window showed in its last frame (Settings, Report
-  // a bug), in its points: the player window neither opens nor stays over it.
+  // a bug), in its points: the player window does not open over it.
   std::optional<look::Rect> popup_over;
   std::optional<look::RgbaPicture> player_icon;           // the window icon, decoded once
   // The platform gave no further window: the music is drawn inside the
@@ -94,13 +89,15 @@ void draw_music_button(look::Area& ui, const look::LookKit& kit, music::MusicPla
 // pop-up that covers them).
 // `quiet` is a part of the page that holds no control (Home's Welcome
 // picture), where the player window may stand when the screen leaves no
-// room around the main window.
+// room around the main window; `to_come` are places where the page shows
+// controls, drawn yet or not (points in the main window), which it keeps
+// clear of there too.
 void draw_music_windows(look::Area& ui, const look::LookKit& kit, music::MusicPlayer& player, MusicArt& art,
                         look::Rect page, MusicWindows& windows, AppWindow* window, bool in_front,
-                        std::optional<look::Rect> quiet = std::nullopt);
+                        std::optional<look::Rect> quiet = std::nullopt, const std::vector<look::Rect>& to_come = {});
 void close_music_windows(MusicWindows& windows);
-// The pop-up the main window drew this frame, if any. One that opens gives
-// a player window placed over the main window one more step aside.
+// The pop-up the main window drew this frame, if any: a player window
+// opened while it shows does not open over it.
 void note_popup(MusicWindows& windows, std::optional<look::Rect> popup);
 // Each control the music windows drew in this frame.
 void for_each_music_window_widget(const MusicWindows& windows,

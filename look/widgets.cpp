@@ -376,8 +376,6 @@ std::size_t end_of_characters(const char* s, std::size_t n, std::size_t most) {
 // What a framed field holds to besides its lines' length.
 struct FieldRules {
   std::size_t most_characters = 0;  // 0: no count of its own
-  // The field's text before this frame's edit, as the field holds it.
-  std::string_view before;
   // Characters typed or pasted this frame: the room the field had for them
   // when the first came (what a selection held counts as room), and how
   // many were let in.
@@ -385,27 +383,19 @@ struct FieldRules {
   std::size_t let_in = 0;
 };
 
-bool continues_character(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-std::size_t count_characters(std::string_view s) {
-  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !continues_character(c); }));
-}
-
-// The field's callback: its lines kept short, and what a full field is
-// given refused where it is given. The edit is the stretch between what
-// the text kept at its start and at its end (the end taken first and never
-// left of the cursor, which an edit leaves behind what it put in); of what
-// came in there only as many first characters stay as there is room for,
-// and what was there before stays whole. The toolkit's buffer holds one
-// stand-in for each character it cannot keep, so a character counts once
-// either way.
+// The field's callback: its lines kept short, and a full field's count
+// kept by refusing each character beyond its room before it goes in. Every
+// way text comes into the field (typing, a dead key's letter, a paste) goes
+// through this one filter, so what the field held never changes: a full
+// field refuses what is typed wherever the cursor stands, and a paste keeps
+// as many of its first characters as fit. A key after them in the same
+// frame (a Backspace) then acts on the text the player sees, not on a
+// character about to be taken out again. The toolkit takes a frame's typed
+// characters, then one key (a paste among them), all at the field's one
+// cursor; its buffer holds one stand-in for each character it cannot keep,
+// so a character counts once either way.
 int keep_field_within(ImGuiInputTextCallbackData* data) {
   auto* rules = static_cast<FieldRules*>(data->UserData);
-  // A character beyond the room is refused before it goes in: a key after
-  // it in the same frame (a Backspace) then acts on the text the player
-  // sees, not on a character about to be taken out again. The toolkit
-  // takes a frame's typed characters, then one key (a paste among them),
-  // all at the field's one cursor.
   if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
     if (!rules || rules->most_characters == 0) return 0;
     if (!rules->room) {
@@ -419,36 +409,7 @@ int keep_field_within(ImGuiInputTextCallbackData* data) {
     ++rules->let_in;
     return 0;
   }
-  keep_field_lines_short(data);
-  if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit || !rules || rules->most_characters == 0) return 0;
-  const std::size_t length = static_cast<std::size_t>(data->BufTextLen);
-  if (end_of_characters(data->Buf, length, rules->most_characters) == length) return 0;
-  const std::string_view now(data->Buf, length);
-  const std::string_view before = rules->before;
-  const std::size_t cursor = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(data->CursorPos, 0)), 0, length);
-  const std::size_t shorter = std::min(before.size(), now.size());
-  std::size_t tail = 0;
-  while (tail < shorter && tail < length - cursor && now[length - 1 - tail] == before[before.size() - 1 - tail]) ++tail;
-  while (tail > 0 && continues_character(now[length - tail])) --tail;
-  std::size_t head = 0;
-  while (head < shorter - tail && now[head] == before[head]) ++head;
-  while (head > 0 && ((head < length && continues_character(now[head])) ||
-                      (head < before.size() && continues_character(before[head]))))
-    --head;
-  const std::size_t kept_before = count_characters(before.substr(0, head)) +
-                                  count_characters(before.substr(before.size() - tail));
-  if (kept_before > rules->most_characters) {
-    // Not an edit of the text it had (it was given more than its count):
-    // the end goes.
-    const std::size_t keep = end_of_characters(data->Buf, length, rules->most_characters);
-    data->DeleteChars(static_cast<int>(keep), static_cast<int>(length - keep));
-    return 0;
-  }
-  const std::size_t put_in = length - tail - head;
-  const std::size_t room = rules->most_characters - kept_before;
-  const std::size_t keep = end_of_characters(data->Buf + head, put_in, room);
-  if (keep < put_in) data->DeleteChars(static_cast<int>(head + keep), static_cast<int>(put_in - keep));
-  return 0;
+  return keep_field_lines_short(data);
 }
 }  // namespace
 
@@ -457,11 +418,8 @@ TextEditOutput framed_text_edit(const LookKit& kit, Area& area, std::string& tex
   UiContext& ctx = area.ctx();
   cut_field_lines(text);
   if (most_characters > 0) text.resize(end_of_characters(text.data(), text.size(), most_characters));
-  // As the field holds it: the same stand-ins as the field's own copy.
-  const std::string before = most_characters > 0 ? ctx.field_characters().to_field(text) : std::string();
   FieldRules rules;
   rules.most_characters = most_characters;
-  rules.before = before;
   ImDrawList* list = ImGui::GetWindowDrawList();
   // The frame goes under the text but depends on this frame's focus: draw
   // the edit on a second channel and the frame behind it afterwards.

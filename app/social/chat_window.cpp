@@ -308,6 +308,7 @@ void chat_window(AppState& app, look::Area& ui, Rect rect, const look::LookKit& 
   const float bar_gap = chat_var("bar-gap", 6), menu_gap = chat_var("menu-gap", 6);
   const Rect column = rect.shrink(inset);
   const ChatView view = choose_chat_view(s);
+  s.message_row_place = Rect{{column.min.x, column.max.y - chat_var("entry-h", 34)}, column.max};
 
   Rect settings_button;
   bool close_clicked = false;

@@ -118,6 +118,10 @@ struct SocialState {
   // The chat window's rectangle while it asks for the channels window this
   // frame (the window is drawn later, over the page).
   std::optional<look::Rect> channels_window_chat;
+  // Where the chat window's message row stands this frame, or will stand
+  // once its view has one (the rooms come a moment after signing in): a
+  // music player window placed over the page keeps clear of it.
+  std::optional<look::Rect> message_row_place;
   std::optional<MonoClock::time_point> channel_request_time;
   // The channel editor.
   std::optional<ChannelKey> channel_editor_target;

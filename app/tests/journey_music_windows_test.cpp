@@ -5,7 +5,9 @@
 // takes the library's place; the top bar's music button minimises the
 // player and opens it again. The launcher's own top bar and page headings
 // stay uncovered, at the design size and 1100 wide, and on a screen the
-// launcher fills, where a moved player window is opened again.
+// launcher fills, where a moved player window is opened again. On screens
+// that leave no room around the launcher the player window opens over no
+// control and stays where it opened, page after page, until it is dragged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "app/tests/journey.h"
+#include "app/tests/tour.h"
 #include "brusk-basics/testing/temp_folder.h"
 
 // The X headers last: their macros clash with names above.
@@ -336,15 +339,108 @@ TEST_F(JourneyMusicWindows, ALargeLauncherKeepsItsTopBarAndAMovedPlayerStaysPut)
   j.screenshot("player-opened-where-moved");
 }
 
+// Opens the player minimised into its button, once its button says so,
+// with one click (a second would minimise it again): where it opened.
+std::optional<ScreenWindow> reopen_player(Journey& j) {
+  if (!j.wait_until([](const Frame& f) { return f.find(kWindowsOpenTip) != nullptr; })) return std::nullopt;
+  j.click(kWindowsOpenTip);
+  return wait_for_window(j, kMusicPlayerTitle);
+}
+
+// Waits until `shown` holds, then proves the launcher drew two frames more
+// (the pointer onto the first of `hover` that the player window leaves
+// uncovered, and off it again, each seen in the records), looking at every
+// turn where the player window stands: a failure when it is not at `at`.
+void expect_player_stays(Journey& j, const ScreenWindow& at, std::string_view where,
+                         const std::function<bool(const Frame&)>& shown,
+                         std::vector<std::string> hover = {"Home"}) {
+  std::optional<ScreenWindow> now;
+  const auto stays_and = [&](const std::function<bool(const Frame&)>& also, std::chrono::milliseconds limit = 30s) {
+    return j.wait_until(
+        [&](const Frame& f) {
+          now = launcher_window(j, kMusicPlayerTitle);
+          if (!now || now->x != at.x || now->y != at.y) return true;
+          return also(f);
+        },
+        limit);
+  };
+  const auto check = [&](std::string_view step, bool seen) {
+    ASSERT_TRUE(now) << "the player window went away on " << where;
+    ASSERT_EQ(now->x, at.x) << "the player window moved on " << where << " to " << now->x << "," << now->y;
+    ASSERT_EQ(now->y, at.y) << "the player window moved on " << where << " to " << now->x << "," << now->y;
+    ASSERT_TRUE(seen) << where << ": " << step << " not seen: " << j.frame().labels();
+  };
+  ASSERT_NO_FATAL_FAILURE(check("the page", stays_and(shown)));
+  const Frame f = j.frame();
+  std::vector<std::pair<std::string, std::pair<int, int>>> targets;
+  for (const std::string& h : hover) {
+    const Widget* w = f.find(h);
+    if (!w) continue;
+    const auto centre = f.centre_of(*w);
+    if (!at.contains(centre.first, centre.second)) targets.emplace_back(h, centre);
+  }
+  ASSERT_FALSE(targets.empty()) << "none of the controls to point at is uncovered on " << where << ": " << f.labels();
+  std::string label;
+  const auto pointed = [&](bool on) {
+    return [&, on](const Frame& g) {
+      const Widget* w = g.find(label);
+      return shown(g) && w && w->hovered == on;
+    };
+  };
+  // A pop-up that has just opened with the keyboard on its close may take
+  // the pointer's first move as the end of keyboard use and light nothing:
+  // the pointer goes on to the next control until one lights.
+  bool lit = false;
+  for (std::size_t attempt = 0; attempt < 6 && !lit; ++attempt) {
+    const auto& [name, centre] = targets[attempt % targets.size()];
+    label = name;
+    j.move_to(centre.first + int(attempt / targets.size()) % 2, centre.second);
+    lit = stays_and(pointed(true), 3s);
+    if (now && (now->x != at.x || now->y != at.y)) break;
+  }
+  ASSERT_NO_FATAL_FAILURE(check("the pointer on " + label, lit));
+  j.move_to(2, 2);
+  ASSERT_NO_FATAL_FAILURE(check("the pointer off " + label, stays_and(pointed(false))));
+}
+
+// No control of the launcher's window, as recorded with the player
+// minimised into its button (its own controls then leave the records),
+// lies under `player`; nor the top bar.
+void expect_no_control_under(Journey& j, const ScreenWindow& player, std::string_view where,
+                             const std::function<bool(const Frame&)>& shown) {
+  j.click(kWindowsMinimiseTip);
+  ASSERT_TRUE(wait_until_window_gone(j, kMusicPlayerTitle)) << "the player window stayed";
+  ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.find(kWindowsOpenTip) && shown(f); })) << j.frame().labels();
+  const Frame f = j.frame();
+  std::size_t controls = 0;
+  for (const Widget& w : f.widgets) {
+    if (w.role == "label") continue;
+    ++controls;
+    const ScreenRect r = on_screen(f, w);
+    EXPECT_FALSE(r.overlaps(player)) << "'" << w.label << "' (" << w.role << ") at " << r.x0 << "," << r.y0 << " to "
+                                     << r.x1 << "," << r.y1 << " under the player at " << player.x << "," << player.y
+                                     << " on " << where;
+  }
+  EXPECT_GT(controls, 20u) << f.labels();
+  const Widget* home = f.find("Home", "button");
+  ASSERT_NE(home, nullptr) << f.labels();
+  EXPECT_GT(player.y, on_screen(f, *home).y1) << "the player over the top bar";
+  // Opened again, it is where it stood.
+  const std::optional<ScreenWindow> back = reopen_player(j);
+  ASSERT_TRUE(back) << "the player window did not come back";
+  EXPECT_EQ(back->x, player.x);
+  EXPECT_EQ(back->y, player.y);
+}
+
 // A laptop's screen (1366 x 768) leaves no room around the launcher: the
 // player window opens over a part of Home that holds no control, never over
 // a button, a slider or a text box (the chat's Emoji button and World box
-// first of all; placed before they were drawn, it steps off them), at the
-// first start and at the next.
+// first of all), at the first start and at the next. Where it opened it
+// stays: Home's chat connecting and Settings opened over it leave it there.
 void expect_player_over_no_control(Journey& j) {
   const std::optional<ScreenWindow> main = launcher_main_window(j);
   ASSERT_TRUE(main);
-  std::optional<ScreenWindow> player = wait_for_window(j, kMusicPlayerTitle);
+  const std::optional<ScreenWindow> player = wait_for_window(j, kMusicPlayerTitle);
   ASSERT_TRUE(player) << "no player window";
   // No room above, beside or below the launcher on this screen.
   ASSERT_LT(main->y, player->h + 8);
@@ -352,101 +448,85 @@ void expect_player_over_no_control(Journey& j) {
   ASSERT_LT(main->x, player->w + 8);
   ASSERT_LT(768 - (main->y + main->h), player->h + 8);
   // Home with its chat connected: the World box and the Emoji button shown.
-  ASSERT_TRUE(j.wait_until(
-      [](const Frame& f) { return f.page == 0 && f.find("Emoji") && f.find("Write to World") && f.find("Online"); },
-      30s))
-      << j.frame().labels();
-  // Placed before the chat had connected, the player steps off its controls
-  // once they are drawn: where it stands still for a second.
-  const auto settled = [&j](std::optional<ScreenWindow> seen) {
-    auto still_since = std::chrono::steady_clock::now();
-    const bool still = j.wait_until(
-        [&](const Frame&) {
-          const std::optional<ScreenWindow> now = launcher_window(j, kMusicPlayerTitle);
-          if (!now) return false;
-          if (now->x != seen->x || now->y != seen->y) {
-            seen = now;
-            still_since = std::chrono::steady_clock::now();
-          }
-          return std::chrono::steady_clock::now() - still_since > 1s;
-        },
-        20s);
-    return still ? seen : std::nullopt;
+  const auto connected = [](const Frame& f) {
+    return f.page == 0 && f.view == 0 && f.find("Emoji") && f.find("Write to World") && f.find("Online");
   };
-  player = settled(player);
-  ASSERT_TRUE(player) << "the player window did not stand still";
+  ASSERT_NO_FATAL_FAILURE(expect_player_stays(j, *player, "Home with its chat connected", connected));
   j.screenshot("laptop-home");
-  // A pop-up opened later (Settings here, a game's crash report after PLAY)
-  // is not left under the player: it steps off the pop-up's controls, its
-  // close first of all, and off Home's.
+  ASSERT_NO_FATAL_FAILURE(expect_no_control_under(j, *player, "Home", connected));
+
+  // Settings opened under it leaves it where it stands; closed with the
+  // player minimised (its close lies under the player), the player opens
+  // again where it was.
   j.click_until("Account menu", "Account", [](const Frame& f) { return f.find("Settings") != nullptr; });
   j.click_until("Settings", "Settings", [](const Frame& f) { return f.view == 1; });
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Use another game folder") != nullptr; }, 10s));
-  player = settled(player);
-  ASSERT_TRUE(player) << "the player window did not stand still with Settings open";
+  ASSERT_NO_FATAL_FAILURE(expect_player_stays(
+      j, *player, "Settings", [](const Frame& f) { return f.view == 1 && f.find("Use another game folder"); },
+      {"Check for updates", "Open the activity log"}));
   j.screenshot("settings-over-laptop-home");
-  // Read with the player minimised into its button: its own controls leave
-  // the records.
   j.click(kWindowsMinimiseTip);
   ASSERT_TRUE(wait_until_window_gone(j, kMusicPlayerTitle)) << "the player window stayed";
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find(kWindowsOpenTip) && f.find("Use another game folder"); }))
-      << j.frame().labels();
   {
+    ASSERT_TRUE(j.wait_until([](const Frame& f) { return settings_close(f) != nullptr; })) << j.frame().labels();
     const Frame f = j.frame();
-    for (const Widget& w : f.widgets) {
-      if (w.role == "label") continue;
-      const ScreenRect r = on_screen(f, w);
-      EXPECT_FALSE(r.overlaps(*player)) << "'" << w.label << "' (" << w.role << ") at " << r.x0 << "," << r.y0
-                                        << " under the player at " << player->x << "," << player->y
-                                        << " with Settings open";
-    }
-    const Widget* close = settings_close(f);
-    ASSERT_NE(close, nullptr) << f.labels();
-    EXPECT_FALSE(on_screen(f, *close).overlaps(*player)) << "Settings' close under the player";
-  }
-  {
-    const std::optional<ScreenWindow> back = open_music_player(j);
-    ASSERT_TRUE(back) << "the player window did not come back";
-    EXPECT_EQ(back->x, player->x);
-    EXPECT_EQ(back->y, player->y);
-    const Frame f = j.frame();
-    const Widget* close = settings_close(f);
-    ASSERT_NE(close, nullptr) << f.labels();
-    const auto [cx, cy] = f.centre_of(*close);
+    const auto [cx, cy] = f.centre_of(*settings_close(f));
     j.click_at(cx, cy);
   }
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 0; }, 10s)) << "Settings stayed open";
-  // Where it went, it stays once Settings has closed.
-  const std::optional<ScreenWindow> after = settled(player);
-  ASSERT_TRUE(after);
-  EXPECT_EQ(after->x, player->x);
-  EXPECT_EQ(after->y, player->y);
-  // Home's own controls, read with the player minimised into its button
-  // (its own controls, over the launcher's window, then leave the records).
+  const std::optional<ScreenWindow> back = reopen_player(j);
+  ASSERT_TRUE(back) << "the player window did not come back";
+  EXPECT_EQ(back->x, player->x);
+  EXPECT_EQ(back->y, player->y);
+  ASSERT_NO_FATAL_FAILURE(expect_player_stays(j, *player, "Home after Settings", connected));
+}
+
+// scripts/run's demo world on a 1600 x 1000 screen, which leaves the
+// 1280 x 760 launcher no room around it: the player window is placed once,
+// as it opens, and stays there through every page a player visits; closed
+// and opened again, it comes back to the same place.
+TEST(JourneyMusicPlacing, ThePlayerWindowStaysWhereItOpenedThroughEveryPage) {
+  basics::testing::TempDir folder("brusk-journey-music-placing");
+  auto world = tour::DemoWorld::start(folder.path);
+  ASSERT_TRUE(world) << world.error();
+  Options o = (*world)->options();
+  o.screen_width = 1600;
+  o.screen_height = 1000;
+  Journey j(o);
+  ASSERT_NO_FATAL_FAILURE(sign_in(j, (*world)->account()));
+  const std::optional<ScreenWindow> main = launcher_main_window(j);
+  ASSERT_TRUE(main);
+  const std::optional<ScreenWindow> player = wait_for_window(j, kMusicPlayerTitle);
+  ASSERT_TRUE(player) << "no player window";
+  ASSERT_EQ(main->w, 1280);
+  ASSERT_EQ(main->h, 760);
+  ASSERT_LT(main->y, player->h + 8) << "the screen left room above the launcher";
+  ASSERT_LT(1000 - (main->y + main->h), player->h + 8) << "the screen left room below the launcher";
+
+  const auto home = [](const Frame& f) { return f.page == 0 && f.find("Emoji") && f.find("Write to World"); };
+  ASSERT_NO_FATAL_FAILURE(expect_player_stays(j, *player, "Home", home));
+  j.screenshot("home");
+  struct Visit {
+    const char* tab;
+    int page;
+    const char* shot;
+  };
+  for (const Visit& v : {Visit{"Patch Notes", 1, "patch-notes"}, Visit{"How to Play", 2, "how-to-play"},
+                         Visit{"Mini-games", 3, "mini-games"}, Visit{"Trading Post", 4, "trading-post"},
+                         Visit{"Meet the classes", 5, "meet-the-classes"}, Visit{"Meet Zarnet", 6, "meet-zarnet"},
+                         Visit{"Home", 0, "home-again"}}) {
+    const int page = v.page;
+    j.click_until(v.tab, v.tab, [page](const Frame& f) { return f.page == page; });
+    ASSERT_NO_FATAL_FAILURE(
+        expect_player_stays(j, *player, v.tab, [page](const Frame& f) { return f.page == page; }, {v.tab}));
+    j.screenshot(v.shot);
+  }
+  // Minimised into its button and opened again: where it stood.
   j.click(kWindowsMinimiseTip);
   ASSERT_TRUE(wait_until_window_gone(j, kMusicPlayerTitle)) << "the player window stayed";
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find(kWindowsOpenTip) && f.find("Emoji"); }))
-      << j.frame().labels();
-  const Frame f = j.frame();
-  std::size_t controls = 0;
-  for (const Widget& w : f.widgets) {
-    if (w.role == "label") continue;
-    ++controls;
-    const ScreenRect r = on_screen(f, w);
-    EXPECT_FALSE(r.overlaps(*player)) << "'" << w.label << "' (" << w.role << ") at " << r.x0 << "," << r.y0 << " to "
-                                      << r.x1 << "," << r.y1 << " under the player at " << player->x << ","
-                                      << player->y;
-  }
-  EXPECT_GT(controls, 20u) << f.labels();
-  // Nor over the top bar.
-  const Widget* home = f.find("Home", "button");
-  ASSERT_NE(home, nullptr) << f.labels();
-  EXPECT_GT(player->y, on_screen(f, *home).y1);
-  // It opens again where it stood.
-  const std::optional<ScreenWindow> again = open_music_player(j);
-  ASSERT_TRUE(again) << "the player window did not come back";
-  EXPECT_EQ(again->x, player->x);
-  EXPECT_EQ(again->y, player->y);
+  const std::optional<ScreenWindow> back = reopen_player(j);
+  ASSERT_TRUE(back) << "the player window did not come back";
+  EXPECT_EQ(back->x, player->x);
+  EXPECT_EQ(back->y, player->y);
 }
 
 TEST_F(JourneyMusicWindows, OnALaptopScreenThePlayerCoversNoControlOfHome) {

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -176,7 +177,10 @@ class MusicWindowsDrawn : public ::testing::Test {
     window->ui->pump_events();
     window->ui->frame([&](look::UiContext& ctx) {
       look::Area ui(ctx);
-      draw_music_windows(ui, kit, player, art, page, windows, window.get(), true);
+      for (const Rect& r : page_controls)
+        ctx.record_widget({ui.make_id("page control"), look::WidgetRole::Button, "page control", r, true, false, false,
+                           false, 0});
+      draw_music_windows(ui, kit, player, art, page, windows, window.get(), true, std::nullopt, to_come);
       drawn = ctx.widgets();
     });
     return drawn;
@@ -192,6 +196,8 @@ class MusicWindowsDrawn : public ::testing::Test {
   music::MusicPlayer player;
   std::unique_ptr<OpenerWindow> window;
   MusicWindows windows;  // the further windows go before the launcher's
+  std::vector<Rect> page_controls;  // controls the pages draw under the music windows
+  std::vector<Rect> to_come;        // places of controls the pages draw later
 };
 
 TEST_F(MusicWindowsDrawn, WhereNoFurtherWindowOpensTheyAreCardsInsideClearOfTheTopBar) {
@@ -281,13 +287,25 @@ TEST_F(MusicWindowsDrawn, EachIsAWindowOfItsOwnAndThePartyTakesTheLibrarysPlace)
   EXPECT_TRUE(player.player_last_pos);
 }
 
-// A screen the launcher fills: the player window goes over the launcher's
-// pages; a pop-up the launcher opens later under it, words and all, sends
-// it off the pop-up, and it stays where it went once the pop-up closes.
-TEST_F(MusicWindowsDrawn, APopUpOpenedUnderThePlayerWindowSendsItAside) {
+// A screen the launcher fills: the player window opens over the launcher's
+// pages, clear of the pop-up shown as it opens and of a place where the
+// page draws its controls a moment later (the chat's message row). From then
+// on nothing but the player's drag moves it: not a control or a pop-up that
+// comes to lie under it, not the launcher's window moved or resized, not
+// closing it and opening it again.
+TEST_F(MusicWindowsDrawn, ThePlayerWindowStaysWhereItOpenedUntilThePlayerMovesIt) {
   ASSERT_NO_FATAL_FAILURE(open(true));
   window->screen = Rect{{0, 0}, {1100, 700}};
   window->monitor = ImVec2{1100, 700};
+  const auto overlaps = [](const Rect& a, const Rect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+  };
+  // As it opens: a button to come at the pages' foot on the left (where it
+  // would go first) and a pop-up over the pages' middle.
+  const Rect button{{20, 600}, {300, 640}};
+  const Rect popup{{300, 200}, {800, 500}};
+  to_come = {button};
+  note_popup(windows, popup);
   frame();
   ASSERT_TRUE(windows.player) << windows.refusal;
   const auto where = [&] {
@@ -297,30 +315,41 @@ TEST_F(MusicWindowsDrawn, APopUpOpenedUnderThePlayerWindowSendsItAside) {
     return Rect::from_min_size({float(x), float(y)}, {float(w), float(h)});
   };
   const Rect placed = where();
-  ASSERT_TRUE(placed.min.y > page.min.y && placed.max.y <= 700) << placed.min.x << "," << placed.min.y;
-  // Frames with nothing under it leave it be.
+  EXPECT_TRUE(placed.min.y > page.min.y && placed.max.y <= 700) << placed.min.x << "," << placed.min.y;
+  EXPECT_FALSE(overlaps(placed, button)) << placed.min.x << "," << placed.min.y;
+  EXPECT_FALSE(overlaps(placed, popup)) << placed.min.x << "," << placed.min.y;
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"the pop-up closed", [&] { note_popup(windows, std::nullopt); }},
+      {"the button drawn, and a control under it", [&] { page_controls = {button, placed}; }},
+      {"a pop-up opened under it", [&] { note_popup(windows, placed.expand(30, 30)); }},
+      {"the launcher's window moved", [&] { window->screen = Rect{{40, 30}, {1140, 730}}; }},
+      {"the launcher's window made smaller", [&] { window->screen = Rect{{0, 0}, {900, 600}}; }},
+      {"the monitor changed", [&] { window->monitor = ImVec2{1366, 768}; }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(where().min.x, placed.min.x) << c.what;
+    EXPECT_EQ(where().min.y, placed.min.y) << c.what;
+    ASSERT_TRUE(player.player_placed_pos) << c.what;
+    EXPECT_EQ(player.player_placed_pos->first, placed.min.x) << c.what;
+    EXPECT_EQ(player.player_placed_pos->second, placed.min.y) << c.what;
+  }
+  // Closed as the music button does, and opened again, with all of that
+  // still under it: back where it stood.
+  player.player_open = false;
   frame();
+  EXPECT_FALSE(windows.player);
+  player.player_open = true;
+  frame();
+  ASSERT_TRUE(windows.player);
   EXPECT_EQ(where().min.x, placed.min.x);
   EXPECT_EQ(where().min.y, placed.min.y);
-
-  // A pop-up with no control where the player stands.
-  const Rect popup{{placed.min.x - 20, placed.min.y - 60}, {placed.max.x + 40, placed.max.y + 10}};
-  note_popup(windows, popup);
-  frame();
-  frame();
-  const Rect aside = where();
-  const auto overlaps = [](const Rect& a, const Rect& b) {
-    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
-  };
-  EXPECT_FALSE(overlaps(aside, popup)) << "the player window stays over the pop-up at " << aside.min.x << ","
-                                       << aside.min.y;
-  EXPECT_GT(aside.min.y, page.min.y);
-
-  note_popup(windows, std::nullopt);
-  frame();
-  frame();
-  EXPECT_EQ(where().min.x, aside.min.x);
-  EXPECT_EQ(where().min.y, aside.min.y);
 }
 
 // A move of the player window follows the display's pointer and ends when

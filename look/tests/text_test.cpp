@@ -564,6 +564,22 @@ TEST_F(Fields, AFullFieldKeepsWhatItHeldWhereverSomethingIsTypedOrPasted) {
   frame();
   EXPECT_EQ(text, "abcefgh");
   leave();
+  // What a selection holds is room: all of a full field selected, a paste
+  // takes its place up to the field's count, its first characters first.
+  for (const auto& [pasted, kept] : {std::pair<std::string, std::string>{"XY", "XY"},
+                                     {"0123456789", "01234567"},
+                                     {kMoon + "abcdefghij", kMoon + "abcdefg"}}) {
+    SCOPED_TRACE(pasted);
+    text = "abcdefgh";
+    focus();
+    key(ImGuiKey_A, true);
+    ImGui::SetCurrentContext(ctx->imgui());
+    ImGui::SetClipboardText(pasted.c_str());
+    key(ImGuiKey_V, true);
+    frame();
+    EXPECT_EQ(text, kept);
+    leave();
+  }
   most_characters = 0;
 }
 
