@@ -283,6 +283,12 @@ void record_item(look::UiContext& ctx, std::string label, bool selected, bool cl
                      clicked, 0});
 }
 
+// How wide a drop-down box must be to show `face` whole beside its arrow.
+float combo_width_for(std::string_view face) {
+  // The toolkit floors an item's width: a point spare keeps the face whole.
+  return std::ceil(toolkit_text_width(face) + 2 * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight()) + 1;
+}
+
 // A drop-down box `width` wide, recorded under `label` by its closed face
 // (an open box's last item is its list).
 bool editor_combo(look::UiContext& ctx, const char* id, std::string_view face, float width, std::string label) {
@@ -431,9 +437,10 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
   if (const auto picked = icon_choice_row(icons, ui, kit, pass::parse_account_icon(draft.look.portrait), earned_icons))
     draft.look.portrait = pass::account_icon_text(*picked);
 
-  // Banner and Title share a row when both boxes fit whole beside their
-  // labels; otherwise Title takes a row of its own, its box lined up under
-  // Banner's.
+  // Banner and Title share a row when both boxes fit beside their labels
+  // whole, each wide enough for the longest choice it offers: at 160 and
+  // 200 points where the row has room, narrower where it has less.
+  // Otherwise Title takes a row of its own, its box lined up under Banner's.
   const auto banner_box = [&](float width) {
     const auto banner_name = net_ui::kalum_display_name(draft.look.banner).value_or("Cairnmoor");
     if (editor_combo(ctx, "##profile-banner", banner_name, width, "Banner box")) {
@@ -460,13 +467,28 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
     }
   };
   const float banner_w = label_width(ctx, "Banner"), title_w = label_width(ctx, "Title");
-  if (banner_w + kGap + kBannerBox + 16 + title_w + kGap + kTitleBox <= room) {
+  float banner_need = 0, title_need = combo_width_for("No title");
+  for (const auto& k : minigames::kKalums) banner_need = std::max(banner_need, combo_width_for(k.name));
+  for (const auto* t : titles) title_need = std::max(title_need, combo_width_for(t->name));
+  const float boxes = room - (banner_w + kGap + 16 + title_w + kGap);
+  float banner_box_w = std::min(kBannerBox, boxes * kBannerBox / (kBannerBox + kTitleBox));
+  float title_box_w = std::min(kTitleBox, boxes - banner_box_w);
+  // Each box gives the other what it can spare of its share.
+  if (banner_box_w < banner_need) {
+    title_box_w -= banner_need - banner_box_w;
+    banner_box_w = banner_need;
+  }
+  if (title_box_w < title_need) {
+    banner_box_w -= title_need - title_box_w;
+    title_box_w = title_need;
+  }
+  if (banner_box_w >= banner_need && title_box_w >= title_need) {
     shell::CentredRow row(ctx, "banner-title", kGap);
     row.item([&] { editor_label(ui, "Banner", ""); });
-    row.item([&] { banner_box(kBannerBox); });
+    row.item([&] { banner_box(banner_box_w); });
     row.at(row.next_x() + 16 - kGap);
     row.item([&] { editor_label(ui, "Title", kEarnedTip); });
-    row.item([&] { title_box(kTitleBox); });
+    row.item([&] { title_box(title_box_w); });
   } else {
     const float column = std::max(banner_w, title_w) + kGap;
     labelled_box(ui, "banner", left, room, column, kBannerBox, [&] { editor_label(ui, "Banner", ""); }, banner_box);

@@ -74,15 +74,19 @@ bool editor_settled(const Frame& f) {
   return e && control(*e, "Title box") && control(*e, "Banner box") && control(*e, "Save");
 }
 
-// Each control that reaches past the editor's left or right edge, or does
-// not lie inside the Brusk Net window across: "name (x..x) past (x..x)".
-std::vector<std::string> outside(const Editor& e, const Box& window) {
+// Each control that reaches past the editor's left or right edge, and the
+// editor where it does not lie across inside the Brusk Net window and the
+// launcher's: "name (x..x) past (x..x)".
+std::vector<std::string> outside(const Editor& e, const Box& window, const Frame& f) {
   std::vector<std::string> out;
   constexpr float spare = 0.5f;
   const float left = e.band.x, right = e.band.x + e.band.w;
   if (left < window.x - spare || right > window.x + window.w + spare)
-    out.push_back(fmt::format("the editor ({:.1f}..{:.1f}) past the window ({:.1f}..{:.1f})", left, right, window.x,
-                              window.x + window.w));
+    out.push_back(fmt::format("the editor ({:.1f}..{:.1f}) past the Brusk Net window ({:.1f}..{:.1f})", left, right,
+                              window.x, window.x + window.w));
+  if (left < -spare || right > f.window_w / f.zoom + spare)
+    out.push_back(fmt::format("the editor ({:.1f}..{:.1f}) past the launcher's window (0..{:.1f})", left, right,
+                              f.window_w / f.zoom));
   for (const Widget& w : e.controls)
     if (w.x < left - spare || w.x + w.w > right + spare)
       out.push_back(fmt::format("{} \"{}\" ({:.1f}..{:.1f}) past the editor ({:.1f}..{:.1f})", w.role, w.label, w.x,
@@ -149,19 +153,21 @@ TEST_F(JourneyProfileEditor, EveryControlLiesWholeInsideTheEditor) {
     }
     j.wait_for(step, there, 1ms);
   };
-  // Seen whole inside the Brusk Net window.
+  // Seen whole inside the Brusk Net window and the launcher's.
   const auto seen_whole = [&](const Frame& f, std::string_view label) {
     const auto e = editor_of(f);
     const Widget* w = e ? control(*e, label) : nullptr;
     const auto window = f.box_of(net);
-    return w && window && w->seen_w >= w->w - 0.5f && w->seen_h >= w->h - 0.5f && window->holds(*w);
+    const Box launcher{0, 0, f.window_w / f.zoom, f.window_h / f.zoom};
+    return w && window && w->seen_w >= w->w - 0.5f && w->seen_h >= w->h - 0.5f && window->holds(*w) &&
+           launcher.holds(*w);
   };
   // Nothing past the editor's edges, in the frame now shown.
   const auto expect_inside = [&] {
     const Frame f = j.frame();
     const auto e = editor_of(f);
     ASSERT_TRUE(e) << f.labels();
-    const auto faults = outside(*e, *f.box_of(net));
+    const auto faults = outside(*e, *f.box_of(net), f);
     EXPECT_TRUE(faults.empty()) << lines(faults);
   };
   // A picture, the pointer on the window's title strip, clear of the

@@ -106,39 +106,45 @@ std::string show(const look::Rect& r) {
 // their arrows, the nine visibility rows' labels and choices, Appear
 // offline, Save and Cancel) lies whole inside the editor's area, left of
 // its scroll bar, none over another, and each drop-down box keeps room for
-// its arrow and its face.
+// its arrow and its face. In the window's own height, Title shares
+// Banner's row where both boxes fit with their longest choices, and has a
+// row of its own under Banner elsewhere (in the narrowest editor even with
+// the demo player's two short titles).
 TEST_F(ProfilePage, EveryEditorControlLiesWholeInsideTheEditor) {
   ctx = look::UiContext::headless({1800, 4200});
   look::install_fonts(*ctx);
   const std::vector<IconChoice> icons = load_account_icons(*ctx);
   ASSERT_GT(icons.size(), 5u);
   const auto n = net_ui::brusk_net_screen();
-  // Every title and boss portrait earned; the longest title chosen.
-  for (const char* key : {"kills5000", "wave30", "win10", "level60", "allclasses", "content.twitchevents.10",
-                          "brinehook", "cinderhollow", "hollowmere", "ashfield", "gloamwood", "tanglewater", "cairnmoor"})
-    own.last_texts.push_back(key);
+  // Every title and boss portrait earned (the longest title, "Champion of
+  // the Brusk", chosen), or the demo player's few.
+  const std::vector<std::string> every = {"kills5000", "wave30",    "win10",     "level60",    "allclasses",
+                                          "content.twitchevents.10", "brinehook", "cinderhollow", "hollowmere",
+                                          "ashfield",  "gloamwood", "tanglewater", "cairnmoor"};
+  const std::vector<std::string> few = {"level60", "wave30", "ashfield", "gloamwood"};
   own.third_text = "champion";
   sources.own = &own;
   sources.connected = true;
   sources.editor_open = true;
 
-  // Where the editor is wide enough, Title shares Banner's row; elsewhere
-  // it has a row of its own under Banner.
   const struct {
     const char* name;
     float window_w;
+    const std::vector<std::string>* earned;
     bool one_row;
-  } sizes[] = {{"smallest", n.min_w, false},
-               {"narrowest with members", n.members_fold_w, false},
-               {"as it opens", n.default_w, false},
-               {"the launcher's least width", 1100, true},
-               {"the launcher's usual width", 1280, true},
-               {"largest", n.max_w, true}};
+  } sizes[] = {{"smallest", n.min_w, &every, false},
+               {"smallest, few titles", n.min_w, &few, false},
+               {"narrowest with members", n.members_fold_w, &every, false},
+               {"as it opens", n.default_w, &every, true},
+               {"the launcher's least width", 1100, &every, true},
+               {"the launcher's usual width", 1280, &every, true},
+               {"largest", n.max_w, &every, true}};
   for (const auto& size : sizes) {
     for (const bool tall : {false, true}) {
       const look::Rect body = social::testing::talk_body(size.window_w, tall ? 4100 : n.default_h);
       SCOPED_TRACE(fmt::format("window {} ({:.0f} points), page {:.0f} x {:.0f}", size.name, size.window_w,
                                body.width(), body.height()));
+      own.last_texts = *size.earned;
       state = {};
       // Frames until the rows have measured themselves and the scroll bar
       // shows where the editor is taller than its area.
@@ -174,13 +180,15 @@ TEST_F(ProfilePage, EveryEditorControlLiesWholeInsideTheEditor) {
                                 "Classes", "Records", "Guild", "Trader standing", "Move Trader standing down",
                                 "Nameplate: Everyone", "Trophies and medals: Friends & guild", "Where you are: Only me",
                                 "Motto: Only me", "Appear offline", "Save", "Cancel", "Use the Mage icon",
-                                "Use the Cinderhollow Boss icon"})
+                                "Use the Gloamwood Boss icon"})
         EXPECT_EQ(named(label), 1) << label << " is not recorded once";
       EXPECT_EQ(named("Where you are: Everyone"), 0);
+      EXPECT_EQ(named("Use the Cinderhollow Boss icon"), size.earned == &every ? 1 : 0);
       const auto find = [&](std::string_view label) {
         return std::find_if(controls.begin(), controls.end(), [&](const auto& w) { return w.label == label; });
       };
-      if (find("Banner box") != controls.end() && find("Title box") != controls.end()) {
+      // As the window shows it, its scroll bar taking its part of the width.
+      if (!tall && find("Banner box") != controls.end() && find("Title box") != controls.end()) {
         const look::Rect banner = find("Banner box")->rect, title = find("Title box")->rect;
         if (size.one_row) {
           EXPECT_NEAR(title.min.y, banner.min.y, 0.5f) << "Title is not on Banner's row";
