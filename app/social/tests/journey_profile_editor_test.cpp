@@ -68,8 +68,8 @@ const Widget* control(const Editor& e, std::string_view label) {
   return nullptr;
 }
 
-// The editor drawn with every row it has, settled (two records alike).
-bool editor_settled(const Frame& f) {
+// The editor drawn down to its foot, with both its drop-down boxes.
+bool editor_drawn(const Frame& f) {
   const auto e = editor_of(f);
   return e && control(*e, "Title box") && control(*e, "Banner box") && control(*e, "Save");
 }
@@ -185,7 +185,7 @@ TEST_F(JourneyProfileEditor, EveryControlLiesWholeInsideTheEditor) {
   // nothing past the editor's edges. A picture of each.
   const auto check = [&](const std::string& size) {
     SCOPED_TRACE(size);
-    j.wait_for("the editor drawn", editor_settled);
+    j.wait_for("the editor drawn", editor_drawn);
     scroll_until("the editor's top", [](const Frame& f) {
       const auto e = editor_of(f);
       return e && e->band.seen_h >= e->band.h - 0.5f;
