@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "assets/embedded.h"
@@ -59,7 +61,9 @@ bool icon_choice_cell(const IconChoice& choice, look::Area& ui, const look::Look
                                                   look::Color32::rgb(18, 17, 16), frame, 7))
     p.add(s);
   if (choice.second) p.image(choice.second, r.rect.shrink(4), {{0, 0}, {1, 1}}, look::Color32::rgb(255, 255, 255));
-  shell::label(ui, name, look::FontId::proportional(12), is_selected ? palette::kGold : palette::kParchment);
+  const look::Response named =
+      shell::label(ui, name, look::FontId::proportional(12), is_selected ? palette::kGold : palette::kParchment);
+  ui.ctx().record_widget({named.id, look::WidgetRole::Label, name, named.rect, true, false, false, false, 0});
   ImGui::EndGroup();
   shell::hover_text(r, fmt::format("Use the {} icon\nYour icon shows beside your name. Clearing a land unlocks its "
                                    "boss's face.",
@@ -119,10 +123,13 @@ std::optional<pass::AccountIcon> icon_choice_row(const std::vector<IconChoice>& 
     if (choice.first.kind == pass::AccountIcon::Kind::Icon &&
         !unlocked.contains("icon:" + std::string(choice.first.item_id)))
       continue;
-    // Wraps onto a new line when the next cell would not fit.
+    // Wraps onto a new line when the next cell would not fit: its picture,
+    // or its name under it where that is wider.
     if (!first) {
       ImGui::SameLine();
-      if (ImGui::GetCursorScreenPos().x + 72 > right) ImGui::NewLine();
+      const float name_w =
+          look::layout_text(ui.ctx(), account_icon_name(choice.first), look::FontId::proportional(12), {})->size.x;
+      if (ImGui::GetCursorScreenPos().x + std::max(72.0f, name_w) > right) ImGui::NewLine();
     }
     first = false;
     ImGui::PushID(pass::account_icon_text(choice.first).c_str());

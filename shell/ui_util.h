@@ -132,6 +132,9 @@ class CentredRow {
   void item(const std::function<void()>& draw);
   // Room left on the row's line, measured from where the next item goes.
   float next_x() const { return x_; }
+  // The next item goes at `x` (screen points) instead: items lined up in a
+  // column across rows, or a wider space than the row's spacing.
+  void at(float x) { x_ = x; }
 
  private:
   look::UiContext* ctx_;

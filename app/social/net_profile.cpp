@@ -1,9 +1,12 @@
 #include "app/social/net_profile.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -241,6 +244,144 @@ ProfileAction close_editor() {
   return a;
 }
 
+// ---- the profile editor's rows
+
+constexpr float kGap = 8;  // between a row's items, and between rows
+constexpr float kBannerBox = 160, kTitleBox = 200, kMottoMost = 420;
+constexpr float kPartBox = 180;  // a visibility row's label box
+constexpr float kPartIndent = 16;
+// The narrowest a drop-down box is drawn beside its label (its arrow and a
+// short name), and the narrowest motto field worth typing in there; with
+// less room beside the label they go under it.
+constexpr float kLeastBox = 120, kLeastField = 160;
+constexpr std::string_view kUp = "\xE2\x96\xB2", kDown = "\xE2\x96\xBC";
+
+float label_width(const look::UiContext& ctx, std::string_view text) {
+  return look::layout_text(ctx, text, FontId::proportional(14), kParchment)->size.x;
+}
+
+float toolkit_text_width(std::string_view text) { return ImGui::CalcTextSize(text.data(), text.data() + text.size()).x; }
+
+// What ImGui's check box takes, its label included.
+float check_box_width(std::string_view label) {
+  return ImGui::GetFrameHeight() + ImGui::GetStyle().ItemInnerSpacing.x + toolkit_text_width(label);
+}
+
+// A section or row label with its hover text, recorded where it stands.
+void editor_label(look::Area& ui, std::string_view text, std::string_view tip) {
+  const auto r = shell::label(ui, text, FontId::proportional(14), kParchment);
+  ui.ctx().record_widget({r.id, look::WidgetRole::Label, std::string(text), r.rect, true, false, r.hovered, false, 0});
+  shell::hover_text(r, tip);
+}
+
+// The toolkit's own check boxes and choices record nothing themselves:
+// the one just drawn is recorded under `label`, so that programs driving
+// the launcher find it.
+void record_item(look::UiContext& ctx, std::string label, bool selected, bool clicked) {
+  ctx.record_widget({ImGui::GetItemID(), look::WidgetRole::Button, std::move(label),
+                     Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()}, true, selected, ImGui::IsItemHovered(),
+                     clicked, 0});
+}
+
+// How wide a drop-down box must be to show `face` whole beside its arrow.
+float combo_width_for(std::string_view face) {
+  // The toolkit floors an item's width: a point spare keeps the face whole.
+  return std::ceil(toolkit_text_width(face) + 2 * ImGui::GetStyle().FramePadding.x + ImGui::GetFrameHeight()) + 1;
+}
+
+// A drop-down box `width` wide, recorded under `label` by its closed face
+// (an open box's last item is its list).
+bool editor_combo(look::UiContext& ctx, const char* id, std::string_view face, float width, std::string label) {
+  const Rect frame = Rect::from_min_size(ImGui::GetCursorScreenPos(), {width, ImGui::GetFrameHeight()});
+  const ImGuiID gid = ImGui::GetID(id);
+  ImGui::SetNextItemWidth(width);
+  const bool open = look::begin_combo(id, face);
+  const bool hovered = !open && ImGui::IsItemHovered();
+  ctx.record_widget({gid, look::WidgetRole::Button, std::move(label), frame, true, open, hovered, false, 0});
+  return open;
+}
+
+// A label and its drop-down box: the box at `column` points from the
+// editor's left, beside the label, at most `most` wide and no wider than
+// the room left; under the label when the room beside it is too narrow.
+void labelled_box(look::Area& ui, std::string_view id, float left, float room, float column, float most,
+                  const std::function<void()>& label, const std::function<void(float)>& box) {
+  if (column + kLeastBox <= room) {
+    shell::CentredRow row(ui.ctx(), id, kGap);
+    row.item(label);
+    row.at(left + column);
+    row.item([&] { box(std::min(most, room - column)); });
+  } else {
+    label();
+    box(std::min(most, room));
+  }
+}
+
+// The nine "who sees" rows: the part's label in its 180-point box, then one
+// choice per level the row offers. A row too narrow for both puts the
+// choices on the line under the label, indented, wrapping where they must.
+void visibility_rows(look::Area& ui, net_ui::VisibilityBytes& visibility, float left, float room) {
+  static constexpr std::string_view kParts[] = {"Nameplate", "Hero of the Brusk", "Trophies and medals", "Classes",
+                                                "Records", "Guilds and allegiances", "Trader standing", "Where you are",
+                                                "Motto"};
+  look::UiContext& ctx = ui.ctx();
+  const auto level_width = [](std::uint8_t level) { return toolkit_text_width(net_ui::visibility_name(level)); };
+  // A choice's highlight reaches half the item spacing past its words on
+  // each side: the choices start that far after the label's box, and the
+  // last one needs as much room after it.
+  const float rim = std::floor(ImGui::GetStyle().ItemSpacing.x / 2);
+  const float all_levels = rim + level_width(0) + kGap + level_width(1) + kGap + level_width(2) + rim;
+  const bool beside = kPartBox + all_levels <= room;
+  const float indent = kPartIndent + all_levels <= room ? kPartIndent : 0;
+  for (std::size_t i = 1; i <= 9; ++i) {
+    ImGui::PushID(static_cast<int>(i));
+    const std::string_view part = kParts[i - 1];
+    std::uint8_t value = visibility[i];
+    const auto label = [&] {
+      const float w = std::min(kPartBox, room);
+      const ImGuiID id = ImGui::GetID("##part");
+      const look::Response r = ui.allocate({w, 20}, look::Sense::Hover, id);
+      if (r.visible) {
+        const auto g = look::layout_text_within(ctx, part, FontId::proportional(14), kParchment, w);
+        ui.painter().galley({r.rect.min.x, r.rect.center().y - g->size.y / 2}, *g);
+      }
+      ctx.record_widget({id, look::WidgetRole::Label, std::string(part), r.rect, true, false, r.hovered, false, 0});
+      if (i == 8) shell::hover_text(r, "Where you are is never shown to everyone.");
+    };
+    const auto choice = [&](std::uint8_t level) {
+      const std::string_view name = net_ui::visibility_name(level);
+      const bool clicked = look::selectable(name, value == level, 0, {level_width(level), 0});
+      record_item(ctx, fmt::format("{}: {}", part, name), value == level, clicked);
+      // Later choices of the row already see the new value.
+      if (clicked) value = level;
+    };
+    const std::uint8_t first = i == 8 ? 1 : 0;
+    if (beside) {
+      shell::CentredRow row(ctx, "part", kGap);
+      row.item(label);
+      row.at(left + kPartBox + rim);
+      for (std::uint8_t level = first; level <= 2; ++level) row.item([&] { choice(level); });
+    } else {
+      label();
+      int line = 0;
+      auto row = std::make_unique<shell::CentredRow>(ctx, "levels-0", kGap);
+      row->at(left + indent + rim);
+      bool any = false;
+      for (std::uint8_t level = first; level <= 2; ++level) {
+        if (any && row->next_x() + level_width(level) + rim > left + room) {
+          row.reset();
+          row = std::make_unique<shell::CentredRow>(ctx, fmt::format("levels-{}", ++line), kGap);
+          row->at(left + indent + rim);
+        }
+        row->item([&] { choice(level); });
+        any = true;
+      }
+    }
+    if (value != visibility[i]) visibility[i] = i == 8 ? std::max<std::uint8_t>(value, 1) : value;
+    ImGui::PopID();
+  }
+}
+
 }  // namespace
 
 void move_profile_block(net_ui::ProfileLook& look, std::uint8_t kind, bool up) {
@@ -268,19 +409,27 @@ void toggle_profile_block(net_ui::ProfileLook& look, std::uint8_t kind) {
 void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::OwnProfileReply& own,
                     EditorDraft& draft, const std::vector<IconChoice>& icons, bool connected,
                     std::vector<ProfileAction>& actions, bool& done) {
+  look::UiContext& ctx = ui.ctx();
   const auto& earned = net_ui::earned_keys(own);
   const auto is_earned = [&](std::string_view key) { return std::find(earned.begin(), earned.end(), key) != earned.end(); };
-  const auto section = [&](std::string_view text, std::string_view tip) {
-    const auto r = shell::label(ui, text, FontId::proportional(14), kParchment);
-    shell::hover_text(r, tip);
-  };
-  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {8, 8});
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {kGap, kGap});
+  const float left = ImGui::GetCursorScreenPos().x;
+  // Every row is laid out in this width (less the scroll bar once it shows),
+  // so nothing runs past the editor's right edge in a narrow window.
+  const float room = std::max(ui.available_width(), 1.0f);
+  const float frame_h = ImGui::GetFrameHeight();
+
   const ImVec2 top = ImGui::GetCursorScreenPos();
+  const Rect band = Rect::from_min_size(top, {room, 20});
   look::Painter painter = ui.painter();
-  look::gold_title_with_rails(kit, painter, Rect::from_min_size(top, {ui.available_width(), 20}), "Edit profile", 16);
+  look::gold_title_with_rails(kit, painter, band, "Edit profile", 16);
+  // The heading is recorded across the band its rails fill: the editor's
+  // width, for programs that check what lies inside it.
+  ctx.record_widget({ImGui::GetID("##editor-title"), look::WidgetRole::Label, "Edit profile", band, true, false,
+                     false, false, 0});
   shell::add_space(20 + 24);
 
-  section("Portrait", kEarnedTip);
+  editor_label(ui, "Portrait", kEarnedTip);
   std::set<std::string> earned_icons;
   for (const auto& item : ui_catalogs::collection_items())
     if (item.kind == ui_catalogs::CollectionKind::Icon && is_earned(item.earned_by))
@@ -288,115 +437,176 @@ void profile_editor(look::Area& ui, const look::LookKit& kit, const protocol::Ow
   if (const auto picked = icon_choice_row(icons, ui, kit, pass::parse_account_icon(draft.look.portrait), earned_icons))
     draft.look.portrait = pass::account_icon_text(*picked);
 
-  section("Banner", "");
-  ImGui::SameLine();
-  ImGui::SetNextItemWidth(160);
-  const auto banner_name = net_ui::kalum_display_name(draft.look.banner).value_or("Cairnmoor");
-  if (look::begin_combo("##profile-banner", banner_name)) {
-    for (const auto& k : minigames::kKalums)
-      if (look::selectable(k.name, draft.look.banner == k.key)) draft.look.banner = std::string(k.key);
-    ImGui::EndCombo();
-  }
-  ImGui::SameLine(0, 16);
-  section("Title", kEarnedTip);
-  ImGui::SameLine();
+  // Banner and Title share a row when both boxes fit beside their labels
+  // whole, each wide enough for the longest choice it offers: at 160 and
+  // 200 points where the row has room, narrower where it has less.
+  // Otherwise Title takes a row of its own, its box lined up under Banner's.
+  const auto banner_box = [&](float width) {
+    const auto banner_name = net_ui::kalum_display_name(draft.look.banner).value_or("Cairnmoor");
+    if (editor_combo(ctx, "##profile-banner", banner_name, width, "Banner box")) {
+      for (const auto& k : minigames::kKalums)
+        if (look::selectable(k.name, draft.look.banner == k.key)) draft.look.banner = std::string(k.key);
+      ImGui::EndCombo();
+    }
+  };
   std::vector<const ui_catalogs::CollectionItem*> titles;
   for (const auto& item : ui_catalogs::collection_items())
     if (item.kind == ui_catalogs::CollectionKind::Title && is_earned(item.earned_by)) titles.push_back(&item);
-  std::string face = "No title";
-  for (const auto* t : titles)
-    if (t->id == draft.look.title) {
-      face = std::string(t->name);
-      break;
-    }
-  ImGui::SetNextItemWidth(200);
-  if (look::begin_combo("##profile-title", face)) {
-    if (look::selectable("No title", draft.look.title.empty())) draft.look.title.clear();
+  const auto title_box = [&](float width) {
+    std::string face = "No title";
     for (const auto* t : titles)
-      if (look::selectable(t->name, draft.look.title == t->id)) draft.look.title = std::string(t->id);
-    ImGui::EndCombo();
+      if (t->id == draft.look.title) {
+        face = std::string(t->name);
+        break;
+      }
+    if (editor_combo(ctx, "##profile-title", face, width, "Title box")) {
+      if (look::selectable("No title", draft.look.title.empty())) draft.look.title.clear();
+      for (const auto* t : titles)
+        if (look::selectable(t->name, draft.look.title == t->id)) draft.look.title = std::string(t->id);
+      ImGui::EndCombo();
+    }
+  };
+  const float banner_w = label_width(ctx, "Banner"), title_w = label_width(ctx, "Title");
+  float banner_need = 0, title_need = combo_width_for("No title");
+  for (const auto& k : minigames::kKalums) banner_need = std::max(banner_need, combo_width_for(k.name));
+  for (const auto* t : titles) title_need = std::max(title_need, combo_width_for(t->name));
+  const float boxes = room - (banner_w + kGap + 16 + title_w + kGap);
+  float banner_box_w = std::min(kBannerBox, boxes * kBannerBox / (kBannerBox + kTitleBox));
+  float title_box_w = std::min(kTitleBox, boxes - banner_box_w);
+  // Each box gives the other what it can spare of its share.
+  if (banner_box_w < banner_need) {
+    title_box_w -= banner_need - banner_box_w;
+    banner_box_w = banner_need;
+  }
+  if (title_box_w < title_need) {
+    banner_box_w -= title_need - title_box_w;
+    title_box_w = title_need;
+  }
+  if (banner_box_w >= banner_need && title_box_w >= title_need) {
+    shell::CentredRow row(ctx, "banner-title", kGap);
+    row.item([&] { editor_label(ui, "Banner", ""); });
+    row.item([&] { banner_box(banner_box_w); });
+    row.at(row.next_x() + 16 - kGap);
+    row.item([&] { editor_label(ui, "Title", kEarnedTip); });
+    row.item([&] { title_box(title_box_w); });
+  } else {
+    const float column = std::max(banner_w, title_w) + kGap;
+    labelled_box(ui, "banner", left, room, column, kBannerBox, [&] { editor_label(ui, "Banner", ""); }, banner_box);
+    labelled_box(ui, "title", left, room, column, kTitleBox, [&] { editor_label(ui, "Title", kEarnedTip); }, title_box);
   }
 
-  section("Motto", "Up to 80 letters. No links or personal details.");
-  ImGui::SameLine();
-  look::framed_text_edit(kit, ui, draft.look.motto, "Your motto", std::min(ui.available_width(), 420.0f), nullptr, 80);
+  // The motto field beside its label, as wide as the row has room for (at
+  // most 420); under the label when that would leave it too narrow to type in.
+  {
+    static constexpr std::string_view kMottoTip = "Up to 80 letters. No links or personal details.";
+    const float beside = room - label_width(ctx, "Motto") - kGap;
+    const auto field = [&](float width) {
+      const auto r = look::framed_text_edit(kit, ui, draft.look.motto, "Your motto", width, nullptr, 80).response;
+      shell::hover_text(r, kMottoTip);
+    };
+    if (beside >= kLeastField) {
+      shell::CentredRow row(ctx, "motto", kGap);
+      row.item([&] { editor_label(ui, "Motto", kMottoTip); });
+      row.item([&] { field(std::min(beside, kMottoMost)); });
+    } else {
+      editor_label(ui, "Motto", kMottoTip);
+      field(std::min(room, kMottoMost));
+    }
+  }
 
   static constexpr std::string_view kShowTip = "Which blocks show and in what order. Click to show or hide; arrows move.";
-  section("Showcases", kShowTip);
+  editor_label(ui, "Showcases", kShowTip);
   static constexpr std::string_view kBlockLabels[] = {"Hero of the Brusk", "Trophies and medals", "Classes",
                                                       "Records", "Guild", "Trader standing"};
+  // The arrows stand in one column after the widest check box when the
+  // rows have room for it; otherwise under their box.
+  const float up_w = look::text_button_width(ctx, kUp), down_w = look::text_button_width(ctx, kDown);
+  const float arrows_w = up_w + kGap + down_w;
+  float arrows_x = 0;
+  for (const auto& label : kBlockLabels) arrows_x = std::max(arrows_x, check_box_width(label) + kGap);
+  const bool arrows_beside = arrows_x + arrows_w <= room;
+  const float arrows_under = std::min(frame_h + ImGui::GetStyle().ItemInnerSpacing.x, std::max(room - arrows_w, 0.0f));
   for (std::uint8_t kind = 0; kind < 6; ++kind) {
     ImGui::PushID(kind);
-    const auto order = protocol::profile_block_order(draft.look.block_order);
-    bool ticked = std::find(order.begin(), order.end(), kind) != order.end();
-    if (ImGui::Checkbox(std::string(kBlockLabels[kind]).c_str(), &ticked)) toggle_profile_block(draft.look, kind);
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(kShowTip).c_str());
-    if (ticked) {
-      ImGui::SameLine();
-      const auto up = look::text_button(ui, kit, "\xE2\x96\xB2");
-      shell::also_named(ui.ctx(), up, look::WidgetRole::Button, fmt::format("Move {} up", kBlockLabels[kind]));
-      if (up.clicked) move_profile_block(draft.look, kind, true);
-      ImGui::SameLine();
-      const auto down = look::text_button(ui, kit, "\xE2\x96\xBC");
-      shell::also_named(ui.ctx(), down, look::WidgetRole::Button, fmt::format("Move {} down", kBlockLabels[kind]));
-      if (down.clicked) move_profile_block(draft.look, kind, false);
+    bool ticked = false;
+    const auto arrows = [&](shell::CentredRow& row) {
+      row.item([&] {
+        const auto up = look::text_button(ui, kit, kUp);
+        shell::also_named(ctx, up, look::WidgetRole::Button, fmt::format("Move {} up", kBlockLabels[kind]));
+        if (up.clicked) move_profile_block(draft.look, kind, true);
+      });
+      row.item([&] {
+        const auto down = look::text_button(ui, kit, kDown);
+        shell::also_named(ctx, down, look::WidgetRole::Button, fmt::format("Move {} down", kBlockLabels[kind]));
+        if (down.clicked) move_profile_block(draft.look, kind, false);
+      });
+    };
+    {
+      shell::CentredRow row(ctx, "showcase", kGap);
+      row.item([&] {
+        const auto order = protocol::profile_block_order(draft.look.block_order);
+        ticked = std::find(order.begin(), order.end(), kind) != order.end();
+        const bool changed = ImGui::Checkbox(std::string(kBlockLabels[kind]).c_str(), &ticked);
+        record_item(ctx, std::string(kBlockLabels[kind]), ticked, changed);
+        if (changed) toggle_profile_block(draft.look, kind);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", std::string(kShowTip).c_str());
+      });
+      if (ticked && arrows_beside) {
+        row.at(left + arrows_x);
+        arrows(row);
+      }
+    }
+    if (ticked && !arrows_beside) {
+      shell::CentredRow row(ctx, "showcase-arrows", kGap);
+      row.at(left + arrows_under);
+      arrows(row);
     }
     ImGui::PopID();
   }
 
-  section("Who sees each part",
-          "Never on any profile: your account name, e-mail, real name, where you live, sign-in times, friend list or "
-          "anything you paid.");
-  static constexpr std::string_view kParts[] = {"Nameplate", "Hero of the Brusk", "Trophies and medals", "Classes",
-                                                "Records", "Guilds and allegiances", "Trader standing", "Where you are",
-                                                "Motto"};
-  for (std::size_t i = 1; i <= 9; ++i) {
-    ImGui::PushID(static_cast<int>(i));
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const auto r = shell::label(ui, kParts[i - 1], FontId::proportional(14), kParchment);
-    if (i == 8) shell::hover_text(r, "Where you are is never shown to everyone.");
-    ImGui::SameLine();
-    ImGui::SetCursorScreenPos({at.x + 180, at.y});
-    std::uint8_t value = draft.visibility[i];
-    for (std::uint8_t level = (i == 8 ? 1 : 0); level <= 2; ++level) {
-      ImGui::SameLine();
-      if (look::selectable(net_ui::visibility_name(level), value == level, 0,
-                            {look::layout_text(ui.ctx(), net_ui::visibility_name(level), FontId::proportional(14), {})->size.x, 0}))
-        value = level;
-    }
-    if (value != draft.visibility[i]) draft.visibility[i] = i == 8 ? std::max<std::uint8_t>(value, 1) : value;
-    ImGui::PopID();
-  }
+  editor_label(ui, "Who sees each part",
+               "Never on any profile: your account name, e-mail, real name, where you live, sign-in times, friend "
+               "list or anything you paid.");
+  visibility_rows(ui, draft.visibility, left, room);
+
   bool offline = draft.visibility[0] != 0;
-  if (ImGui::Checkbox("Appear offline", &offline)) draft.visibility[0] = offline ? 1 : 0;
+  const bool offline_changed = ImGui::Checkbox("Appear offline", &offline);
+  record_item(ctx, "Appear offline", offline, offline_changed);
+  if (offline_changed) draft.visibility[0] = offline ? 1 : 0;
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Friends and guild see you as offline, and where you are stays hidden.");
 
   shell::add_space(8);
-  const bool was = ui.enabled();
-  ui.set_enabled(was && connected);
-  if (look::text_button(ui, kit, "Save").clicked) {
-    const bool look_changed = !net_ui::social_record_equals(draft.look, net_ui::look_from_own(own));
-    const bool vis_changed = draft.visibility != net_ui::visibility_from_own(own);
-    if (look_changed) {
-      ProfileAction a;
-      a.kind = ProfileAction::SaveLook;
-      a.look = draft.look;
-      actions.push_back(std::move(a));
-    }
-    if (vis_changed) {
-      ProfileAction a;
-      a.kind = ProfileAction::SaveVisibility;
-      a.visibility = draft.visibility;
-      actions.push_back(std::move(a));
-    }
-    if (!look_changed && !vis_changed) actions.push_back(close_editor());
-    done = true;
-  }
-  ui.set_enabled(was);
-  ImGui::SameLine();
-  if (look::text_button(ui, kit, "Cancel").clicked) {
-    actions.push_back(close_editor());
-    done = true;
+  {
+    const bool was = ui.enabled();
+    shell::CentredRow buttons(ctx, "save-cancel", kGap);
+    buttons.item([&] {
+      ui.set_enabled(was && connected);
+      const bool save = look::text_button(ui, kit, "Save").clicked;
+      ui.set_enabled(was);
+      if (!save) return;
+      const bool look_changed = !net_ui::social_record_equals(draft.look, net_ui::look_from_own(own));
+      const bool vis_changed = draft.visibility != net_ui::visibility_from_own(own);
+      if (look_changed) {
+        ProfileAction a;
+        a.kind = ProfileAction::SaveLook;
+        a.look = draft.look;
+        actions.push_back(std::move(a));
+      }
+      if (vis_changed) {
+        ProfileAction a;
+        a.kind = ProfileAction::SaveVisibility;
+        a.visibility = draft.visibility;
+        actions.push_back(std::move(a));
+      }
+      if (!look_changed && !vis_changed) actions.push_back(close_editor());
+      done = true;
+    });
+    buttons.item([&] {
+      if (look::text_button(ui, kit, "Cancel").clicked) {
+        actions.push_back(close_editor());
+        done = true;
+      }
+    });
   }
   ImGui::PopStyleVar();
 }

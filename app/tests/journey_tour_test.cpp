@@ -59,6 +59,13 @@ TEST(DemoAfternoon, TheTourAfterInstall) {
   for (const char* step : {"line-refused", "refusal-gone", "favourites", "friend-request-sent", "party-on-the-player"})
     EXPECT_TRUE(steps.contains(step)) << step;
 
+  // The key that locks the kept sign-in key is in the data folder, as
+  // scripts/run has it, so that deleting the folder starts over; none in
+  // the config folder of the launcher's home.
+  const fs::path data = (*world)->places().data;
+  EXPECT_TRUE(fs::exists(data / "config/KalumBruskThandrels/data-protection.key"));
+  EXPECT_FALSE(fs::exists(data / "home/.config/KalumBruskThandrels"));
+
   // The next day: the services and the launcher started again, as a second
   // scripts/run does. Signed in by the kept key, with the game installed.
   const auto restarted = (*world)->restart_services();

@@ -656,6 +656,8 @@ Options DemoWorld::options() const {
   o.args = {"-service", "https://localhost:" + std::to_string(services_->https_port) + "/", "-update-source",
             "http://127.0.0.1:" + std::to_string(services_->http_port) + "/updates/feed/current.json",
             "--world-login-service-id", "demo-world", "-root", demo_game_.string()};
+  // The key that locks the kept sign-in key in the data folder too.
+  for (const auto& [name, value] : demo_world::launcher_environment(places_.data)) o.env[name] = value;
   o.env["SSL_CERT_FILE"] = (places_.keys / "tls/ca.pem").string();
   o.env["BRUSK_TEST_START_PLAN_SIGNERS"] = trimmed(slurp(places_.keys / demo_world::kPlanSignersFile));
   o.env["BRUSK_TEST_TRUSTED_KEY_LIST"] = (places_.keys / demo_world::kTrustedKeyListFile).string();

@@ -6,6 +6,7 @@
 //   brusk-demo-world player
 //   brusk-demo-world services KEY-FOLDER DATA-FOLDER HTTP-PORT HTTPS-PORT
 //   brusk-demo-world brusk-net KEY-FOLDER DATA-FOLDER
+//   brusk-demo-world launcher-env DATA-FOLDER
 //
 // keys makes the demo signing keys in FOLDER the first time (private halves
 // readable by the user only) and prints the launcher's build settings that
@@ -19,6 +20,8 @@
 // player prints the demo account's mail, password and name, one a line.
 // services and brusk-net print the options brusk-stand-in and
 // brusk-stand-in-social are started with (world_options.h), one a line.
+// launcher-env prints what the demo launcher's environment adds for that
+// data folder (world_options.h), one "NAME=VALUE" a line.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -76,6 +79,12 @@ int main(int argc, char** argv) {
     return print_lines({std::string(dw::kDemoMail), std::string(dw::kDemoPassword), std::string(dw::kDemoName)});
   if (verb == "brusk-net" && argc == 4)
     return print_lines(dw::brusk_net_options({dw::fs::absolute(argv[2]), dw::fs::absolute(argv[3])}));
+  if (verb == "launcher-env" && argc == 3) {
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : dw::launcher_environment(dw::fs::absolute(argv[2])))
+      lines.push_back(name + "=" + value);
+    return print_lines(lines);
+  }
   if (verb == "services" && argc == 6) {
     const auto http = port_of(argv[4]), https = port_of(argv[5]);
     if (!http || !https) {
@@ -88,7 +97,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: brusk-demo-world keys FOLDER\n       brusk-demo-world content GAME-FOLDER [LEADERBOARD-ADDRESS]\n"
                          "       brusk-demo-world pages SERVICES-ADDRESS\n       brusk-demo-world player\n"
                          "       brusk-demo-world services KEY-FOLDER DATA-FOLDER HTTP-PORT HTTPS-PORT\n"
-                         "       brusk-demo-world brusk-net KEY-FOLDER DATA-FOLDER\n");
+                         "       brusk-demo-world brusk-net KEY-FOLDER DATA-FOLDER\n"
+                         "       brusk-demo-world launcher-env DATA-FOLDER\n");
     return 2;
   }
   const dw::fs::path folder = dw::fs::absolute(argv[2]);

@@ -23,4 +23,8 @@ std::vector<std::string> brusk_net_options(const WorldPlaces& places) {
           "--room-line", "lfg|T3AW6Q|Tamsin|-|Need one more for the Gloamwood gate \xE2\x9A\x94"};
 }
 
+std::vector<std::pair<std::string, std::string>> launcher_environment(const std::filesystem::path& data) {
+  return {{"APPDATA", (data / "config").string()}};
+}
+
 }  // namespace brusk::demo_world

@@ -1,11 +1,13 @@
 #pragma once
-// How the demo world's two stand-ins are started. scripts/run reads these
-// through `brusk-demo-world player|services|brusk-net` and the afternoon
-// tour calls them directly, so the world a person plays and the one the
-// tour drives are started alike.
+// How the demo world's two stand-ins are started, and what the demo
+// launcher's environment adds. scripts/run reads these through
+// `brusk-demo-world player|services|brusk-net|launcher-env` and the
+// afternoon tour calls them directly, so the world a person plays and the
+// one the tour drives are started alike.
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brusk::demo_world {
@@ -35,5 +37,12 @@ std::vector<std::string> services_options(const WorldPlaces& places, int http_po
 // certificate for "localhost", the demo player's world kept in the data
 // folder, and the lines already written in the World and LFG rooms.
 std::vector<std::string> brusk_net_options(const WorldPlaces& places);
+
+// What the demo launcher's environment adds for the data folder `data`
+// (absolute): APPDATA, the roaming application-data folder, in which the
+// launcher keeps the key that locks a kept sign-in key. In the data folder,
+// "Keep me signed in" holds from one run to the next and deleting the
+// folder starts over; no other program on Linux reads it.
+std::vector<std::pair<std::string, std::string>> launcher_environment(const std::filesystem::path& data);
 
 }  // namespace brusk::demo_world

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/social/net_profile.h"
+#include "brusk-net-ui/layout.h"
 #include "look/fonts.h"
 
 namespace brusk::app::social::testing {
@@ -25,6 +26,15 @@ inline protocol::ProfileNameplate nameplate(std::uint8_t class_id, std::uint32_t
   plate.level = level;
   plate.playing_since = since;
   return plate;
+}
+
+// The profile page's rectangle in a Brusk Net window of this size, at the
+// display's top left, as the talk column's body holds it: the member list
+// shown when the window is wide enough for it, no composer.
+inline look::Rect talk_body(float window_w, float window_h) {
+  const auto n = net_ui::brusk_net_screen();
+  const auto r = net_ui::window_rects({0, 0, window_w, window_h}, window_w < n.members_fold_w, true);
+  return look::Rect::from_min_size({r.lines.x + 10, r.lines.y + 4}, {r.lines.width - 20, r.lines.height - 8});
 }
 
 class ProfilePage : public ::testing::Test {
