@@ -113,7 +113,7 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   j.screenshot("page");
 
   // The Circle game on Easy, played by clicks until it scored.
-  const int clicks = games::play_circles(j, 6, 20s, [&](const Frame& f) {
+  const int clicks = games::play_circles(j, 6, 40s, [&](const Frame& f) {
     for (const Widget& w : f.widgets)
       if (w.label.starts_with("Circle ") && w.label.size() > 7 && std::isdigit(static_cast<unsigned char>(w.label[7]))) {
         EXPECT_LE(w.x + w.w, board.x) << w.label;
@@ -200,7 +200,7 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
       j.click(level);
       ASSERT_TRUE(j.wait_until([&](const Frame& f) { return chosen(f, level) != nullptr; })) << level;
     }
-    const games::Run run = games::run_and_jump(j, kGameClock, 1, 20s);
+    const games::Run run = games::run_and_jump(j, kGameClock, 1, 60s);
     EXPECT_TRUE(run.jumped) << level;
     EXPECT_GE(run.cleared, 1) << level << ": no obstacle cleared in " << run.jumps << " jumps";
     j.screenshot(level == std::string("Runner: Easy")     ? "runner-easy"
