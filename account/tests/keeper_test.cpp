@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "account/keeper.h"
+#include "brusk-basics/testing/temp_folder.h"
 #include "brusk-pass/folder.h"
 #include "brusk-pass/tests/signing.h"
 
@@ -140,6 +141,7 @@ ServiceErrorCode code(brusk::pass::ServiceError e) { return static_cast<ServiceE
 using SE = brusk::pass::ServiceError;
 
 struct KeeperTest : ::testing::Test {
+  brusk::basics::testing::TempDir scratch{"brusk-keeper"};
   fs::path folder;
   TestSigner signer;
   FakeService* service = nullptr;
@@ -151,13 +153,12 @@ struct KeeperTest : ::testing::Test {
   std::unique_ptr<AccountKeeper> keeper;
 
   void SetUp() override {
-    char tmpl[] = "/tmp/brusk-keeper-XXXXXX";
-    folder = fs::path(::mkdtemp(tmpl)) / "pass";
+    ASSERT_FALSE(scratch.path.empty()) << "no temporary folder";
+    folder = scratch.path / "pass";
     shared = std::make_shared<SharedSession>(memory_key_store());
     account = std::make_shared<Account>("0.2.0", shared, std::make_unique<FakeService>());
     make_keeper(true);
   }
-  void TearDown() override { fs::remove_all(folder.parent_path()); }
 
   void make_keeper(bool with_account, std::vector<brusk::pass::TokenKey> notice_keys = {}) {
     auto svc = std::make_unique<FakeService>();

@@ -8,6 +8,7 @@
 
 #include "app/host_texts.h"
 #include "app/popups.h"
+#include "brusk-basics/testing/temp_folder.h"
 
 namespace brusk::app {
 namespace {
@@ -71,8 +72,9 @@ TEST(HostTexts, ReleaseLabel) {
 TEST(HostTexts, ReleaseLabelFileFollowsTheFile) {
   namespace fs = std::filesystem;
   using namespace std::chrono_literals;
-  char tmpl[] = "/tmp/brusk-release-XXXXXX";
-  const fs::path dir = ::mkdtemp(tmpl);
+  const basics::testing::TempDir scratch("brusk-release");
+  const fs::path& dir = scratch.path;
+  ASSERT_FALSE(dir.empty());
   const fs::path file = dir / "release.txt";
   auto write = [](const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -97,7 +99,6 @@ TEST(HostTexts, ReleaseLabelFileFollowsTheFile) {
   EXPECT_EQ(labels.label(file, now += 1s), "v0.01");
   fs::remove(file);
   EXPECT_EQ(labels.label(file, now += 1s), "v0.01");
-  fs::remove_all(dir);
 }
 
 TEST(HostTexts, ToggleSettings) {
@@ -221,8 +222,9 @@ TEST(FirstView, ChoosesWhatCoversTheLauncher) {
 
 TEST(ActivityLog, RefusesALink) {
   namespace fs = std::filesystem;
-  char tmpl[] = "/tmp/brusk-log-XXXXXX";
-  const fs::path dir = ::mkdtemp(tmpl);
+  const basics::testing::TempDir scratch("brusk-log");
+  const fs::path& dir = scratch.path;
+  ASSERT_FALSE(dir.empty());
   const fs::path log = dir / "launcher-activity.txt";
   EXPECT_EQ(activity_log_open(log), LogOpen::CreateThenOpen);
   { std::ofstream(dir / "elsewhere.txt") << "x"; }
@@ -234,7 +236,6 @@ TEST(ActivityLog, RefusesALink) {
   fs::remove(log);
   fs::create_directory(log);
   EXPECT_EQ(activity_log_open(log), LogOpen::Refuse);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <stb_image_write.h>
 
 #include "app/tests/journey_process.h"
+#include "brusk-basics/testing/temp_folder.h"
 
 // The X headers last: their macros (None, Status, ...) clash with names above.
 #include "app/tests/journey_x.h"
@@ -246,9 +247,10 @@ std::pair<int, int> Frame::centre_of(const Widget& w) const {
 }
 
 Journey::Journey(Options options) {
-  char pattern[] = "/tmp/brusk-journey-XXXXXX";
-  if (!::mkdtemp(pattern)) throw std::runtime_error("no temporary folder for the journey");
-  folder_ = pattern;
+  // In the system's temporary folder, as the rest of the run; kept there
+  // when the journey fails.
+  folder_ = basics::testing::make_temp_folder("brusk-journey");
+  if (folder_.empty()) throw std::runtime_error("no temporary folder for the journey");
   home_ = folder_ / "home";
   user_root_ = options.user_root.empty() ? folder_ / "root" : options.user_root;
   records_ = folder_ / "widgets.json";

@@ -228,7 +228,9 @@ class Journey {
   // what it took hold of (a busy launcher sees a press a frame or more late,
   // where the pointer is by then), the pointer moved by a few pixels and
   // back meanwhile; false when it did not hold in 20 s (the button is let
-  // go there).
+  // go there). A drag that took hold is let go once the launcher has drawn
+  // a frame after the last move (one that saw the release with the last
+  // moves would end where the frame before left the pointer).
   bool drag(int x1, int y1, int x2, int y2, int steps = 12,
             const std::function<bool(const Frame&)>& taken = {});
   void scroll(int clicks);  // positive: down
@@ -314,6 +316,13 @@ std::unique_ptr<stand_in::StandInProcess> start_account_service(const DemoAccoun
                                                                 std::vector<std::string> more = {});
 // Options that start the launcher signed out against that service.
 Options signed_out_against(const stand_in::StandInProcess& service);
+
+// Types `text` into a field of the sign-in form (in place of what it held)
+// and waits until the field holds all of it: the form records each field's
+// length in bytes, the password's too. A key the launcher holds back for a
+// later frame (one pressed again, or after Ctrl+A) is taken after a click
+// that follows it, so the click waits for the field.
+void type_into_form(Journey& j, std::string_view field, std::string_view text);
 
 // Types the account into the sign-in window, clicks Sign in and waits until
 // Home shows the account menu and `shown` (a failure otherwise).

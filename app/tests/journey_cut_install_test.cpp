@@ -170,8 +170,19 @@ void play_and_close(Journey& j, const fs::path& game) {
   }
   ASSERT_TRUE(back) << j.frame().labels();
   j.click("Close the game");
-  if (j.wait_until([](const Frame& f) { return offers(f, "Keep playing"); }, 3s)) j.click("Close the game");
+  // Asked first (Keep playing or Close the game), or closed at once.
+  j.wait_for("the game closing", [](const Frame& f) { return offers(f, "Keep playing") || offers(f, "PLAY"); }, 30s);
+  if (offers(j.frame(), "Keep playing"))
+    j.click_until("the game closed", "Close the game", [](const Frame& f) { return offers(f, "PLAY"); }, 30s);
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "PLAY"); }, 30s)) << j.frame().labels();
+}
+
+// Install, and Install here when the launcher asks where: each click's
+// effect seen before the next, the download under way.
+void start_install(Journey& j) {
+  j.click_until("the install started", "Install", [](const Frame& f) { return f.view == 5 || !offers(f, "Install"); });
+  if (j.frame().view == 5)
+    j.click_until("the install location taken", "Install here", [](const Frame& f) { return f.view != 5; });
 }
 
 // Release 1.5.0 of the fake game in the feed: the demo world's release with
@@ -219,9 +230,7 @@ TEST(JourneyCutInstall, AFirstInstallKilledWhileItsFilesGoInIsUndoneAndInstallsA
     ASSERT_NO_FATAL_FAILURE(sign_in(j, (*world)->account()));
     put_away_music_player(j);
     ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "Install"); }, 30s)) << j.frame().labels();
-    j.click("Install");
-    ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 5 || offers(f, "Pause"); })) << j.frame().labels();
-    if (j.frame().view == 5) j.click("Install here");
+    start_install(j);
     // The paced download (half a minute), then the files go in.
     ASSERT_NO_THROW(cut = cut_while_files_go_in(j, game, 40, 240s));
   }
@@ -247,9 +256,7 @@ TEST(JourneyCutInstall, AFirstInstallKilledWhileItsFilesGoInIsUndoneAndInstallsA
   EXPECT_NE(put_right, std::string::npos) << log;
   EXPECT_EQ(log.find("Update check did not work", put_right), std::string::npos) << log;
 
-  j.click("Install");
-  ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 5 || !offers(f, "Install"); })) << j.frame().labels();
-  if (j.frame().view == 5) j.click("Install here");
+  start_install(j);
   // Installed: the install's end starts the game.
   ASSERT_NO_FATAL_FAILURE(play_and_close(j, game));
   j.screenshot("installed-play");
@@ -309,7 +316,7 @@ TEST(JourneyCutInstall, AnUpdateKilledWhileItsFilesGoInLeavesTheOldReleasePlayab
         << j.frame().labels();
     standing_still(j);
     j.screenshot("update-offered");
-    j.click("Update");
+    j.click_until("the update started", "Update", [](const Frame& f) { return !offers(f, "Update"); });
     ASSERT_NO_THROW(cut = cut_while_files_go_in(j, game, 40, 240s));
   }
   // Cut in the middle: the first new file and some of the others are in
@@ -350,7 +357,7 @@ TEST(JourneyCutInstall, AnUpdateKilledWhileItsFilesGoInLeavesTheOldReleasePlayab
   // Playable: the update put off, PLAY starts the old release.
   j.click("Later");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "PLAY"); }, 20s)) << j.frame().labels();
-  j.click("PLAY");
+  j.click_until("the game starting", "PLAY", [](const Frame& f) { return !offers(f, "PLAY"); });
   ASSERT_NO_FATAL_FAILURE(play_and_close(j, game));
   j.screenshot("old-release-played");
   EXPECT_EQ(slurp(game / "release.txt"), "1.4.0\n");
@@ -375,9 +382,7 @@ TEST(JourneyCutInstall, AFirstInstallKilledOnceEveryFileIsInOffersPlayAtTheNextS
     ASSERT_NO_FATAL_FAILURE(sign_in(j, (*world)->account()));
     put_away_music_player(j);
     ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "Install"); }, 60s)) << j.frame().labels();
-    j.click("Install");
-    ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 5 || offers(f, "Pause"); })) << j.frame().labels();
-    if (j.frame().view == 5) j.click("Install here");
+    start_install(j);
     // Held by what is on disk: the journal seen, then the recovery folder
     // gone (every file in, the clean-up done).
     bool journal_seen = false;
@@ -424,7 +429,7 @@ TEST(JourneyCutInstall, AFirstInstallKilledOnceEveryFileIsInOffersPlayAtTheNextS
   EXPECT_NE(log.find("Install folder already holds the game: using it"), std::string::npos) << log;
   EXPECT_NE(log.find("The spent update files beside the game folder were removed"), std::string::npos) << log;
 
-  j.click("PLAY");
+  j.click_until("the game starting", "PLAY", [](const Frame& f) { return !offers(f, "PLAY"); });
   ASSERT_NO_FATAL_FAILURE(play_and_close(j, game));
   j.screenshot("played");
   for (const auto& [path, bytes] : release) EXPECT_EQ(slurp(game / path), bytes) << path;

@@ -70,7 +70,10 @@ void close_the_game(Journey& j) {
       << j.frame().labels();
   j.screenshot("launcher-while-playing");
   j.click("Close the game");
-  if (j.wait_until([](const Frame& f) { return offers(f, "Keep playing"); }, 3s)) j.click("Close the game");
+  // Asked first (Keep playing or Close the game), or closed at once.
+  j.wait_for("the game closing", [](const Frame& f) { return offers(f, "Keep playing") || offers(f, "PLAY"); }, 30s);
+  if (offers(j.frame(), "Keep playing"))
+    j.click_until("the game closed", "Close the game", [](const Frame& f) { return offers(f, "PLAY"); }, 30s);
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "PLAY"); }, 30s)) << j.frame().labels();
 }
 
@@ -104,8 +107,8 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
 
   // Sign in.
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
-  j.type_into("email", kMail);
-  j.type_into("password", kPassword);
+  type_into_form(j, "email", kMail);
+  type_into_form(j, "password", kPassword);
   j.click(" Sign in ");
   ASSERT_TRUE(j.wait_until(on_home, 30s)) << j.frame().labels();
   // The music player's card plays by itself and has a Pause of its own:
@@ -115,11 +118,11 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   // The feed offers the game: Install can be pressed.
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return offers(f, "Install"); }, 30s)) << j.frame().labels();
   j.screenshot("install-offered");
-  j.click("Install");
   // The install location is asked for first when the launcher shows it.
-  if (j.wait_until([](const Frame& f) { return f.view == 5; }, 3s)) {
+  j.click_until("the install started", "Install", [](const Frame& f) { return f.view == 5 || !offers(f, "Install"); });
+  if (j.frame().view == 5) {
     j.screenshot("install-location");
-    j.click("Install here");
+    j.click_until("the install location taken", "Install here", [](const Frame& f) { return f.view != 5; });
   }
 
   // The download moves; Pause stops it and Resume goes on from there.
@@ -157,6 +160,7 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   j.screenshot("pause-while-installing");
   if (really_paused) {
     j.click("Resume");
+    j.wait_for("the install going on", [](const Frame& f) { return !offers(f, "Resume"); });
   } else {
     // Nothing was paused: no Resume comes while the install ends.
     EXPECT_FALSE(j.wait_until([](const Frame& f) { return f.find("Resume") != nullptr; }, 2s));
@@ -184,7 +188,7 @@ TEST(JourneyDemoWorld, InstallPlayTheFakeGameAndCloseIt) {
   // PLAY by hand starts it again, with a new start and fresh passes.
   fs::remove(work / "got-window.txt");
   fs::remove(work / "got-sign-in.txt");
-  j.click("PLAY");
+  j.click_until("the game starting", "PLAY", [](const Frame& f) { return !offers(f, "PLAY"); });
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return fs::exists(work / "got-window.txt"); }, 60s))
       << j.frame().labels() << "\n" << demo_slurp(work / "launcher-log.txt");
   j.screenshot("played-again");

@@ -5,7 +5,9 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -100,6 +102,9 @@ void Journey::click_at(int x, int y, int button) {
 }
 
 bool Journey::drag(int x1, int y1, int x2, int y2, int steps, const std::function<bool(const Frame&)>& taken) {
+  using Clock = std::chrono::steady_clock;
+  const std::uint64_t first_frame = taken ? frame().frame : 0;
+  const auto started = Clock::now();
   move_to(x1, y1);
   XTestFakeButtonEvent(x_of(x_), 1, True, CurrentTime);
   sync_and_settle();
@@ -122,6 +127,27 @@ bool Journey::drag(int x1, int y1, int x2, int y2, int steps, const std::functio
     }
   }
   std::this_thread::sleep_for(60ms);
+  if (taken && held) {
+    // Held until the launcher has drawn a frame begun after the last move,
+    // as a hand holds on while the window catches up: a launcher that sees
+    // the release in the same frame as the last moves lets go where the
+    // frame before left the pointer. (The record then read is at most one
+    // frame old, and the frame after it may have begun before the move.)
+    // A last stretch that moved nothing (a window at its smallest) brings
+    // no record: it is let go once the records stay still for a few frames.
+    const std::uint64_t after_move = frame().frame;
+    const std::uint64_t frames = after_move > first_frame ? after_move - first_frame : 1;
+    const auto frame_time = (Clock::now() - started) / frames;
+    const auto quiet = std::max<Clock::duration>(1s, 3 * frame_time);
+    std::uint64_t last = after_move;
+    auto last_change = Clock::now();
+    wait_until(
+        [&](const Frame& f) {
+          if (f.frame != last) last = f.frame, last_change = Clock::now();
+          return f.frame >= after_move + 2 || Clock::now() - last_change > quiet;
+        },
+        20s);
+  }
   XTestFakeButtonEvent(x_of(x_), 1, False, CurrentTime);
   sync_and_settle();
   std::this_thread::sleep_for(60ms);

@@ -11,16 +11,28 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "app/tests/journey_process.h"
 
 namespace brusk::app::journey {
 
 using detail::program_path;
 
+void type_into_form(Journey& j, std::string_view field, std::string_view text) {
+  j.type_into(field, "");
+  j.key("ctrl+a");
+  j.type(text);
+  j.wait_for(fmt::format("'{}' holds what was typed", field), [&](const Frame& f) {
+    const Widget* w = f.find(field);
+    return w && w->value == double(text.size());
+  });
+}
+
 void sign_in(Journey& j, const DemoAccount& account, std::string_view shown, std::chrono::milliseconds limit) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; })) << j.frame().labels();
-  j.type_into("email", account.mail);
-  j.type_into("password", account.password);
+  type_into_form(j, "email", account.mail);
+  type_into_form(j, "password", account.password);
   j.click(" Sign in ");
   ASSERT_TRUE(j.wait_until([&](const Frame& f) { return f.view == 0 && f.find("Account") && f.find(shown); }, limit))
       << j.frame().labels();

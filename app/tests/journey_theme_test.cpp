@@ -70,6 +70,8 @@ class ThemeJourney : public SignInJourneys {
 
   // Scrolls the Theme window (its body taller than the launcher window)
   // with the wheel until the control lies clear inside the window.
+  // Each turn of the wheel waits until the body has moved (a busy launcher
+  // takes its turns a frame or more late).
   static Widget reveal(Journey& j, std::string_view label) {
     j.need(label, 20s, false);
     for (int i = 0; i < 60; ++i) {
@@ -77,14 +79,21 @@ class ThemeJourney : public SignInJourneys {
       const Widget* close = f.find("Close the theme window");
       const Widget* w = f.find(label);
       if (!close || !w) {
-        std::this_thread::sleep_for(100ms);
+        j.wait_until([&](const Frame& g) { return g.find("Close the theme window") && g.find(label); }, 5s);
         continue;
       }
       const float top = close->y + close->h + 24, bottom = f.window_h / f.zoom - 10;
       if (w->y >= top && w->y + w->h <= bottom) return *w;
       j.move_to(f.window_x + int((close->x - 60) * f.zoom), f.window_y + f.window_h / 2);
       j.scroll(w->y < top ? -1 : 1);
-      std::this_thread::sleep_for(100ms);
+      const float was = w->y;
+      const bool moved = j.wait_until(
+          [&](const Frame& g) {
+            const Widget* now = g.find(label);
+            return !now || now->y != was;
+          },
+          5s);
+      if (!moved) break;  // the body scrolls no further
     }
     throw std::runtime_error("could not scroll '" + std::string(label) + "' into view: " + j.frame().labels());
   }

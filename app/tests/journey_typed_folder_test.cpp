@@ -5,6 +5,7 @@
 // to the game folder in use. Screenshots go to <build>/journeys/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -20,9 +21,15 @@ constexpr std::string_view kNoChooser =
 constexpr std::string_view kNotTheGame =
     "That folder does not hold Kalum Brusk Thandrels. Pick the folder with the bin folder and version.txt in it.";
 
+// A sentence broken over lines (its text holds the line feeds) is read as
+// one: where it breaks depends on the paths beside it, which are in the
+// system's temporary folder.
 bool says(const Frame& f, std::string_view words) {
-  for (const auto& t : f.texts)
-    if (t.text.find(words) != std::string::npos) return true;
+  for (const auto& t : f.texts) {
+    std::string text = t.text;
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    if (text.find(words) != std::string::npos) return true;
+  }
   return false;
 }
 
@@ -55,12 +62,17 @@ void open_settings(Journey& j) {
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 1; }, 10s));
 }
 
-// Replaces what the field holds with `text`.
+// Replaces what the field holds with `text`, and waits until the field
+// shows it: a key the launcher holds back for a later frame (one after
+// Ctrl+A) is taken after a click that follows it.
 void retype(Journey& j, std::string_view field, std::string_view text) {
   j.type_into(field, "");
   j.key("ctrl+a");
   j.key("BackSpace");
   j.type(text);
+  std::string_view shown = text;
+  while (shown.ends_with(' ')) shown.remove_suffix(1);
+  j.wait_for("the typed folder shown", [&](const Frame& f) { return says(f, shown); });
 }
 
 TEST(JourneyTypedFolder, WithoutAChooserTheGameFolderIsTypedAndJudgedAsAChosenOne) {
@@ -106,7 +118,7 @@ TEST(JourneyTypedFolder, WithoutAChooserTheGameFolderIsTypedAndJudgedAsAChosenOn
   j.screenshot("no-chooser");
 
   // Not a whole path.
-  j.type_into("Folder path", "Games");
+  retype(j, "Folder path", "Games");
   j.click("Use this folder");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return says(f, "Type the folder's whole path, beginning with /."); }));
 
@@ -144,8 +156,9 @@ TEST(JourneyTypedFolder, WithoutAChooserTheGameFolderIsTypedAndJudgedAsAChosenOn
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return says(f, "Found the game. Press Play."); }))
       << j.frame().labels();
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.find("Folder path"); }));
-  const std::string settings = file_text(j.user_root() / "Launcher" / "launcher-settings.json");
-  EXPECT_NE(settings.find(game.string()), std::string::npos) << settings;
+  const fs::path settings = j.user_root() / "Launcher" / "launcher-settings.json";
+  EXPECT_TRUE(j.wait_until([&](const Frame&) { return file_text(settings).find(game.string()) != std::string::npos; }))
+      << file_text(settings);
   j.hover("Use another game folder");
   j.screenshot("taken");
   // The music player follows the new game folder with a window of its own.

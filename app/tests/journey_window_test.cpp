@@ -44,8 +44,8 @@ TEST_F(JourneyWindow, SignInByPointer) {
   j.screenshot("sign-in");
   // Sign in stays off until there is something to send.
   EXPECT_FALSE(j.frame().find(" Sign in ")->enabled);
-  j.type_into("email", account().mail);
-  j.type_into("password", account().password);
+  type_into_form(j, "email", account().mail);
+  type_into_form(j, "password", account().password);
   j.screenshot("typed");
   j.click(" Sign in ");
   ASSERT_TRUE(j.wait_until(on_home, 30s)) << j.frame().labels();
@@ -68,9 +68,14 @@ TEST_F(JourneyWindow, SignInByKeyboardAlone) {
   std::vector<std::string> walked;
   for (int i = 0; i < 8 && j.frame().keyboard_label() != " Sign in "; ++i) {
     j.key("Tab");
-    std::string before = walked.empty() ? "password" : walked.back();
-    j.wait_until([&](const Frame& f) { return f.keyboard_label() != before; }, 3s);
-    walked.push_back(j.frame().keyboard_label());
+    // Each Tab's step seen before the next key.
+    const std::string before = walked.empty() ? "password" : walked.back();
+    std::string now;
+    j.wait_for("Tab from '" + before + "'", [&](const Frame& f) {
+      now = f.keyboard_label();
+      return now != before;
+    });
+    walked.push_back(now);
   }
   EXPECT_EQ(walked, (std::vector<std::string>{"Show", "Keep me signed in", "Forgot password?", " Sign in "}));
   j.screenshot("on-sign-in");
@@ -81,8 +86,8 @@ TEST_F(JourneyWindow, SignInByKeyboardAlone) {
 
 TEST_F(JourneyWindow, WrongPasswordSaysSo) {
   Journey j(signed_out());
-  j.type_into("email", account().mail);
-  j.type_into("password", "not-the-password");
+  type_into_form(j, "email", account().mail);
+  type_into_form(j, "password", "not-the-password");
   j.click(" Sign in ");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Wrong e-mail or password.") != nullptr; }, 20s))
       << j.frame().labels();
@@ -188,8 +193,8 @@ TEST_F(JourneyWindow, CaptionButtonsAndDraggingTheTitle) {
 TEST_F(JourneyWindow, EnterInThePasswordSignsIn) {
   Journey j(signed_out());
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.view == 4; }));
-  j.type_into("email", account().mail);
-  j.type_into("password", account().password);
+  type_into_form(j, "email", account().mail);
+  type_into_form(j, "password", account().password);
   j.key("Return");
   ASSERT_TRUE(j.wait_until(on_home, 30s)) << j.frame().labels();
   j.screenshot("signed-in-by-enter");

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,6 +29,7 @@
 
 #include "app/tests/journey.h"
 #include "app/tests/mini_games_play.h"
+#include "brusk-basics/testing/temp_folder.h"
 
 namespace brusk::app::journey {
 namespace {
@@ -57,9 +57,7 @@ class MiniGamesJourney : public SignInJourneys {
   static void SetUpTestSuite() { start_service({}, {"--demo-leaderboard"}); }
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(SignInJourneys::SetUp());
-    std::string pattern = (fs::temp_directory_path() / "brusk-mini-games-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    game = pattern;
+    ASSERT_FALSE(game.empty()) << "no temporary folder";
     fs::create_directories(game / "data");
     fs::create_directories(game / "brusk-settings");
     std::ofstream(game / "data" / "settings.txt")
@@ -67,16 +65,13 @@ class MiniGamesJourney : public SignInJourneys {
     std::ofstream(game / "data" / "player-id.txt") << kPlayerId << "\n";
     std::ofstream(game / "data" / "last-character.txt") << "Demo\n";
   }
-  void TearDown() override {
-    std::error_code ec;
-    if (!game.empty()) fs::remove_all(game, ec);
-  }
 
   nlohmann::json board_log() const {
     return nlohmann::json::parse(service().body_of("GET", "/control/leaderboard/log"));
   }
 
-  fs::path game;
+  basics::testing::TempDir folder{"brusk-mini-games"};
+  const fs::path& game = folder.path;
 };
 
 TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
@@ -113,7 +108,7 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
   j.screenshot("page");
 
   // The Circle game on Easy, played by clicks until it scored.
-  const int clicks = games::play_circles(j, 6, 20s, [&](const Frame& f) {
+  const int clicks = games::play_circles(j, 6, 40s, [&](const Frame& f) {
     for (const Widget& w : f.widgets)
       if (w.label.starts_with("Circle ") && w.label.size() > 7 && std::isdigit(static_cast<unsigned char>(w.label[7]))) {
         EXPECT_LE(w.x + w.w, board.x) << w.label;
@@ -200,7 +195,7 @@ TEST_F(MiniGamesJourney, PlayBothGamesSeeTheLeaderboardAndKeepTheBest) {
       j.click(level);
       ASSERT_TRUE(j.wait_until([&](const Frame& f) { return chosen(f, level) != nullptr; })) << level;
     }
-    const games::Run run = games::run_and_jump(j, kGameClock, 1, 20s);
+    const games::Run run = games::run_and_jump(j, kGameClock, 1, 60s);
     EXPECT_TRUE(run.jumped) << level;
     EXPECT_GE(run.cleared, 1) << level << ": no obstacle cleared in " << run.jumps << " jumps";
     j.screenshot(level == std::string("Runner: Easy")     ? "runner-easy"

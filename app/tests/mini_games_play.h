@@ -2,7 +2,11 @@
 // Playing the Mini-games page as a player does, from what the page records:
 // the Score plate's number, each shown circle with its seconds to its hit
 // moment, each obstacle with its seconds to the hero and the hero's jump.
-// Shared by the mini-games journey and the afternoon tour.
+// Clicks and Space presses are timed by the page's own frames (how far a
+// frame moves a target on, read from record to record), so a launcher
+// starved of time, whose games move on less than the wall clock, is played
+// as well as an idle one. Shared by the mini-games journey and the
+// afternoon tour.
 #include <chrono>
 #include <functional>
 
@@ -28,10 +32,11 @@ struct Run {
   int cleared = 0;       // obstacles the hero cleared, as the page's records show them
 };
 // Starts the Runner with Space and jumps each obstacle until the records
-// show `enough` cleared (or for `limit`). The Combo plate, which follows
-// the Runner when it runs alone, counts the obstacles cleared (a knock sets
-// it back): the Runner must run alone. `clock` is the games' seconds in a
-// second (BRUSK_MINIGAMES_CLOCK; 1 for a player's).
+// show `enough` cleared (or for `limit`), each jump's obstacle left behind
+// before the next. The Combo plate, which follows the Runner when it runs
+// alone, counts the obstacles cleared (a knock sets it back): the Runner
+// must run alone. `clock` is the games' seconds in a second
+// (BRUSK_MINIGAMES_CLOCK; 1 for a player's).
 Run run_and_jump(Journey& j, double clock, int enough, std::chrono::milliseconds limit);
 
 }  // namespace brusk::app::journey::games

@@ -121,6 +121,7 @@ TEST_F(SteamChooserJourney, ClosingTheWindowChangesNothing) {
   Journey j(options());
   j.click("Steam account ID");
   j.click("1000");
+  ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.find("99"); })) << j.frame().labels();
   j.screenshot("picked");
   // The window manager's close, as its title bar's close button does.
   j.key("alt+F4");

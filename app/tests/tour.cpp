@@ -92,15 +92,25 @@ void wait_for(Journey& j, std::string_view what, const std::function<bool(const 
     throw Stuck(fmt::format("{}: not on screen in time; it shows: {}", what, j.frame().labels()));
 }
 
+// A click once, and what it shows waited for: a toggle's.
+void click_once(Journey& j, std::string_view label, std::string_view what,
+                const std::function<bool(const Frame&)>& ready) {
+  j.click(label);
+  wait_for(j, what, ready);
+}
+
 // A click that shows `ready`, clicked again when the launcher did not take
-// it (a click can land while a page or window is laid out anew).
+// it (a click can land while a page or window is laid out anew): only for
+// a click a second one does not undo. Where `ready` holds already (Home
+// while on Home), the click is made once all the same.
 void click_until(Journey& j, std::string_view label, std::string_view what,
                  const std::function<bool(const Frame&)>& ready) {
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    j.click(label);
-    if (j.wait_until(ready, 3s)) return;
+  if (ready(j.frame())) return click_once(j, label, what, ready);
+  try {
+    j.click_until(what, label, ready);
+  } catch (const std::runtime_error& e) {
+    throw Stuck(e.what());
   }
-  wait_for(j, what, ready, 1s);
 }
 
 class Afternoon {
@@ -129,6 +139,9 @@ class Afternoon {
   void click_until(std::string_view label, std::string_view what, const std::function<bool(const Frame&)>& ready) {
     tour::click_until(j_, label, what, ready);
   }
+  void click_once(std::string_view label, std::string_view what, const std::function<bool(const Frame&)>& ready) {
+    tour::click_once(j_, label, what, ready);
+  }
 
   // Once `ready` holds: a screenshot, and the step told.
   void step(std::string_view name, const std::function<bool(const Frame&)>& ready, bool page = false,
@@ -147,8 +160,8 @@ class Afternoon {
   void sign_in() {
     wait_for(j_, "the sign-in window", [](const Frame& f) { return f.view == 4; });
     step("sign-in", [](const Frame& f) { return f.view == 4 && f.find("email"); });
-    j_.type_into("email", world_.account().mail);
-    j_.type_into("password", world_.account().password);
+    type_into_form(j_, "email", world_.account().mail);
+    type_into_form(j_, "password", world_.account().password);
     j_.click(" Sign in ");
     wait_for(j_, "Home, signed in", [](const Frame& f) { return f.view == 0 && f.find("Account") && f.find("Home"); },
              30s);
@@ -183,9 +196,9 @@ class Afternoon {
       j_.click("Install here");
     }
     step("installing", [](const Frame& f) { return offers(f, "Pause"); }, false, 30s);
-    click_until("Pause", "the download paused", [](const Frame& f) { return offers(f, "Resume"); });
+    click_once("Pause", "the download paused", [](const Frame& f) { return offers(f, "Resume"); });
     step("paused", [](const Frame& f) { return offers(f, "Resume"); });
-    click_until("Resume", "the download going on", [](const Frame& f) { return !f.find("Resume"); });
+    click_once("Resume", "the download going on", [](const Frame& f) { return !f.find("Resume"); });
     const fs::path work = j_.user_root() / "Game" / "game";
     // After the paced download the install checks some five thousand files,
     // which takes minutes on a busy machine.
@@ -200,9 +213,12 @@ class Afternoon {
     if (!back) wait_for(j_, "Close the game", [](const Frame& f) { return offers(f, "Close the game"); }, 1s);
     step("game-running", [](const Frame& f) { return offers(f, "Close the game"); });
     j_.click("Close the game");
-    if (j_.wait_until([](const Frame& f) { return offers(f, "Keep playing"); }, 3s)) {
+    // Asked first (Keep playing or Close the game), or closed at once.
+    wait_for(j_, "the game closing", [](const Frame& f) { return offers(f, "Keep playing") || offers(f, "PLAY"); },
+             30s);
+    if (offers(j_.frame(), "Keep playing")) {
       step("close-the-game", [](const Frame& f) { return offers(f, "Keep playing"); });
-      j_.click("Close the game");
+      click_until("Close the game", "PLAY", [](const Frame& f) { return offers(f, "PLAY"); });
     }
     wait_for(j_, "PLAY", [](const Frame& f) { return offers(f, "PLAY"); }, 30s);
     // The music player follows the new game folder with a card of its own.
@@ -256,12 +272,12 @@ class Afternoon {
   // Meet the classes with the friends list folded, where the page reaches
   // under the PLAY corner, and a class opened with its ability preview.
   void classes() {
-    click_until("\xC2\xBB", "the folded friends list", [](const Frame& f) { return f.find("\xC2\xAB") != nullptr; });
+    click_once("\xC2\xBB", "the folded friends list", [](const Frame& f) { return f.find("\xC2\xAB") != nullptr; });
     click_until("Meet the classes", "Meet the classes", [](const Frame& f) { return f.page == 5; });
     step("classes-folded", [](const Frame& f) { return f.page == 5 && f.find("Mage") && !f.find("Back"); }, true);
     click_until("Mage", "the Mage's page", [](const Frame& f) { return f.find("Back") != nullptr; });
     step("mage", [](const Frame& f) { return f.find("Back") && f.find("Clip position"); }, true);
-    click_until("\xC2\xAB", "the friends list unfolded", [](const Frame& f) { return f.find("Search friends") != nullptr; });
+    click_once("\xC2\xAB", "the friends list unfolded", [](const Frame& f) { return f.find("Search friends") != nullptr; });
     click_until("Back", "the classes again", [](const Frame& f) { return !f.find("Back"); });
     step("classes", [](const Frame& f) { return f.page == 5 && f.find("Mage") && !f.find("Back"); }, true);
     click_until("Home", "Home", [](const Frame& f) { return f.page == 0; });
@@ -338,10 +354,11 @@ class Afternoon {
     j_.click("Leave");
     wait_for(j_, "Hollis's party left", [](const Frame& f) { return !f.find("Leave"); });
 
-    if (j_.wait_until([](const Frame& f) { return offers(f, "Music player: open it."); }, 2s)) {
-      j_.click("Music player: open it.");
-      wait_for(j_, "the music player opened", [](const Frame& f) { return offers(f, "Library"); });
-    }
+    // The music player open, or put away into the top bar's button.
+    wait_for(j_, "the music player or its button",
+             [](const Frame& f) { return offers(f, "Library") || offers(f, "Music player: open it."); });
+    if (!offers(j_.frame(), "Library"))
+      click_until("Music player: open it.", "the music player opened", [](const Frame& f) { return offers(f, "Library"); });
     // The library and the Listen Together section fold again on a second
     // click: each clicked once, its effect seen before the next.
     j_.click("Library");
@@ -379,7 +396,7 @@ class Afternoon {
       j_.type(name);
       const std::string label = "Favorite " + std::string(name);
       wait_for(j_, label, [&](const Frame& f) { return f.find(label) && f.find("Favorite Brannoc") == nullptr; });
-      click_until(label, label, [&](const Frame& f) {
+      click_once(label, label, [&](const Frame& f) {
         const Widget* w = f.find(label);
         return w && w->selected == favourite;
       });
@@ -413,8 +430,11 @@ class Afternoon {
 
   // In the party, the player card shows the party's song and where it is.
   void party_on_the_player_card() {
-    if (j_.wait_until([](const Frame& f) { return offers(f, "Music player: open it."); }, 2s))
-      j_.click("Music player: open it.");
+    wait_for(j_, "the player card or its button", [](const Frame& f) {
+      return f.find("Song position") || offers(f, "Music player: open it.");
+    });
+    if (!j_.frame().find("Song position"))
+      click_until("Music player: open it.", "the player card", [](const Frame& f) { return f.find("Song position"); });
     wait_for(j_, "the song's place on the player card", [](const Frame& f) {
       const Widget* bar = f.find("Song position");
       return bar && bar->value > 0;
@@ -435,19 +455,19 @@ class Afternoon {
     click_until("Close the theme window", "the theme window closed",
                 [](const Frame& f) { return !f.find("backdrop colour wheel"); });
     // Settings and Report a bug are in the account menu.
-    click_until("Account", "the account menu", [](const Frame& f) { return f.find("Settings") != nullptr; });
+    click_once("Account", "the account menu", [](const Frame& f) { return f.find("Settings") != nullptr; });
     click_until("Settings", "Settings", [](const Frame& f) { return f.view == 1; });
     step("settings", [](const Frame& f) { return f.view == 1; });
-    click_until("x", "Settings closed", [](const Frame& f) { return f.view == 0; });
-    click_until("Account", "the account menu", [](const Frame& f) { return f.find("Report a bug") != nullptr; });
+    click_once("x", "Settings closed", [](const Frame& f) { return f.view == 0; });
+    click_once("Account", "the account menu", [](const Frame& f) { return f.find("Report a bug") != nullptr; });
     click_until("Report a bug", "Report a bug", [](const Frame& f) { return f.view == 3; });
     step("report-a-bug", [](const Frame& f) { return f.view == 3 && f.find("Make a crash report"); });
-    click_until("x", "Report a bug closed", [](const Frame& f) { return f.view == 0; });
+    click_once("x", "Report a bug closed", [](const Frame& f) { return f.view == 0; });
   }
 
   // Sign out and in again: the installed game is still there.
   void sign_out_and_in() {
-    click_until("Account", "the account menu", [](const Frame& f) { return f.find("Sign out") != nullptr; });
+    click_once("Account", "the account menu", [](const Frame& f) { return f.find("Sign out") != nullptr; });
     step("account-menu", [](const Frame& f) { return f.find("Sign out") != nullptr; });
     click_until("Sign out", "signed out", [](const Frame& f) { return !f.find("Account"); });
     // Signed out, the launcher stays where it was and offers to sign in.
@@ -455,15 +475,11 @@ class Afternoon {
     click_until("Sign in", "the sign-in window", [](const Frame& f) { return f.view == 4; });
     step("sign-in-again", [](const Frame& f) { return f.view == 4 && f.find("email"); });
     // The form may keep the address of the last sign-in: typed over.
-    const auto type_over = [&](std::string_view field, std::string_view text) {
-      j_.type_into(field, "");
-      j_.key("ctrl+a");
-      j_.type(text);
-    };
-    type_over("email", world_.account().mail);
-    type_over("password", world_.account().password);
+    type_into_form(j_, "email", world_.account().mail);
+    type_into_form(j_, "password", world_.account().password);
     j_.click(" Sign in ");
-    put_away_music_player(j_, 3s);
+    wait_for(j_, "Home, signed in again", [](const Frame& f) { return f.view == 0 && f.find("Account"); }, 30s);
+    put_away_music_player(j_);
     step("signed-in-again", [](const Frame& f) { return f.view == 0 && offers(f, "PLAY") && f.find("Hollis"); }, true,
          30s);
     // The service keeps the player's friends: Wren, accepted, asks no more.

@@ -1,7 +1,8 @@
 #pragma once
 // Test helpers shared by the libraries' tests: a fresh temporary folder
-// removed with everything in it, and one environment variable set for a
-// scope. Header only, so that a test gets them without linking anything.
+// (removed with everything in it, or kept for the caller), and one
+// environment variable set for a scope. Header only, so that a test gets
+// them without linking anything.
 #include <stdlib.h>
 
 #include <filesystem>
@@ -13,17 +14,24 @@
 
 namespace brusk::basics::testing {
 
+// A fresh folder `<temp>/<prefix>-XXXXXX`, made by mkdtemp in the system's
+// temporary folder (TMPDIR, as every test of a run is given it; /tmp when
+// the system names none), for the caller to remove; empty when it could
+// not be made.
+inline std::filesystem::path make_temp_folder(std::string_view prefix) {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
 class TempDir {
  public:
-  // `<temp>/<prefix>-XXXXXX`, made by mkdtemp; /tmp when the system names
-  // no temporary folder.
-  explicit TempDir(std::string_view prefix = "brusk-test") {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-    if (ec) base = "/tmp";
-    std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
-  }
+  // A fresh temporary folder (make_temp_folder), removed with everything in
+  // it when the object goes.
+  explicit TempDir(std::string_view prefix = "brusk-test") : path(make_temp_folder(prefix)) {}
   ~TempDir() {
     std::error_code ec;
     if (!path.empty()) std::filesystem::remove_all(path, ec);

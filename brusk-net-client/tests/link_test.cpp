@@ -100,8 +100,8 @@ TEST(SocialAddress, ParsesServiceAddresses) {
 
 TEST(SocialLink, HandshakeHeadIsExactAndHelloComesFirst) {
   TempFolder dir;
-  auto script = write_script(dir.path(), "s", {"expect 0001", "send " + hex(Welcome{"ME", "nick"})});
-  StandIn server({"--pass", kPass, "--record", dir.path().string(), "--script", script});
+  auto script = write_script(dir.path, "s", {"expect 0001", "send " + hex(Welcome{"ME", "nick"})});
+  StandIn server({"--pass", kPass, "--record", dir.path.string(), "--script", script});
   ASSERT_GT(server.port(), 0);
   auto link = open_social_link(local(server.port()), pass_span(), nullptr, quick());
   ASSERT_TRUE(link.has_value()) << link.error();
@@ -109,7 +109,7 @@ TEST(SocialLink, HandshakeHeadIsExactAndHelloComesFirst) {
   ASSERT_EQ(got.status, SocialLink::ReadStatus::Frame);
   EXPECT_TRUE(std::holds_alternative<Welcome>(*read_server_message(got.bytes)));
 
-  const std::string head = read_text(dir.path() / "handshake-0.txt");
+  const std::string head = read_text(dir.path / "handshake-0.txt");
   // Exactly these lines; the key is 16 random bytes in base64 (22 letters
   // and "==").
   const std::string before_key = "GET /social HTTP/1.1\r\n"
@@ -129,12 +129,12 @@ TEST(SocialLink, HandshakeHeadIsExactAndHelloComesFirst) {
   } else {
     ADD_FAILURE() << "handshake too short: " << head;
   }
-  EXPECT_EQ(read_text(dir.path() / "frames-0.txt").substr(0, 5), "0001\n");
+  EXPECT_EQ(read_text(dir.path / "frames-0.txt").substr(0, 5), "0001\n");
 }
 
 TEST(SocialLink, WritesWhileAReadWaits) {
   TempFolder dir;
-  auto script = write_script(dir.path(), "s", {"expect 0001", "expect 0a00", "send " + hex(Welcome{"ME", "nick"})});
+  auto script = write_script(dir.path, "s", {"expect 0001", "expect 0a00", "send " + hex(Welcome{"ME", "nick"})});
   StandIn server({"--script", script});
   auto link = open_social_link(local(server.port()), pass_span(), nullptr, quick());
   ASSERT_TRUE(link.has_value()) << link.error();
@@ -211,9 +211,9 @@ TEST(SocialLink, TlsCarriesLargeMessagesWritesPingsAndTheClose) {
   TempFolder dir;
   const TestAuthority authority;
   ASSERT_TRUE(authority.made());
-  auto script = write_script(dir.path(), "s", {"expect 0001", "send-size 60000", "expect 0a00"});
+  auto script = write_script(dir.path, "s", {"expect 0001", "send-size 60000", "expect 0a00"});
   auto args = authority.serving();
-  args.insert(args.end(), {"--record", dir.path().string(), "--script", script});
+  args.insert(args.end(), {"--record", dir.path.string(), "--script", script});
   StandIn server(args);
   auto link = open_social_link(local(server.port(), true, "localhost"), pass_span(), authority.trusting(), quick());
   ASSERT_TRUE(link.has_value()) << link.error();
@@ -227,7 +227,7 @@ TEST(SocialLink, TlsCarriesLargeMessagesWritesPingsAndTheClose) {
   const auto start = Clock::now();
   (*link)->close(milliseconds(3000));
   EXPECT_LT(Clock::now() - start, milliseconds(2500));
-  EXPECT_EQ(read_text(dir.path() / "frames-0.txt"), "0001\n" + basics::hex_lower(list) + "\nping\n");
+  EXPECT_EQ(read_text(dir.path / "frames-0.txt"), "0001\n" + basics::hex_lower(list) + "\nping\n");
 }
 
 // ---- the link thread against scripted sequences ----
@@ -358,12 +358,12 @@ TEST(LinkThread, ScriptedSequenceEndsInTheTalkState) {
   channels.channels.push_back(ChannelInfo{ChannelKey::world(), "World", "1f30d", true, false, false, {}});
 
   auto script = write_script(
-      dir.path(), "s",
+      dir.path, "s",
       {"expect 0001", "send " + hex(FriendState{"F1", Choice<4>{1}}), "send " + hex(Welcome{"ME", "nick"}),
        "expect 0a00", "send " + hex(Channel{channels}), "send " + hex(Talk{Groups{{guild}, 7, {}}}),
        "send " + hex(Talk{detail}), "send " + hex(Talk{LineAdded{line}}), "send 0b", "send-text hello",
        "send " + hex(PassRenewal{}), "expect 01", "send " + hex(Welcome{"ME", "nick"}), "close"});
-  StandIn server({"--pass", kPass, "--record", dir.path().string(), "--script", script});
+  StandIn server({"--pass", kPass, "--record", dir.path.string(), "--script", script});
   Harness h(server.port(), quick());
   ASSERT_TRUE(h.pump([&] { return h.first_disconnect().has_value(); }));
   h.stop();
@@ -391,14 +391,14 @@ TEST(LinkThread, ScriptedSequenceEndsInTheTalkState) {
   EXPECT_TRUE(h.state.pages.details.contains(7));
 
   // The service heard the hello, the channel list request and the fresh pass.
-  const std::string frames = read_text(dir.path() / "frames-0.txt");
+  const std::string frames = read_text(dir.path / "frames-0.txt");
   const std::string fresh = basics::hex_lower(write_client_message(FreshPass{kPass}));
   EXPECT_EQ(frames, "0001\n0a00\n" + fresh + "\n");
 }
 
 TEST(LinkThread, StalledPeerEndsTheLinkAtTheSendDeadline) {
   TempFolder dir;
-  auto script = write_script(dir.path(), "s", {"send " + hex(Welcome{"ME", "nick"}), "stall"});
+  auto script = write_script(dir.path, "s", {"send " + hex(Welcome{"ME", "nick"}), "stall"});
   StandIn server({"--script", script});
   Harness h(server.port(), quick());
   ASSERT_TRUE(h.pump([&] { return h.state.talk.connected; }));
@@ -415,9 +415,9 @@ TEST(LinkThread, StalledPeerEndsTheLinkAtTheSendDeadline) {
 // was last heard the link is dropped, and it reconnects as after any drop.
 TEST(LinkThread, PeerSilentMidFrameIsDroppedAfterTwoPingPeriods) {
   TempFolder dir;
-  basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path().string());
-  auto script = write_script(dir.path(), "s", {"send " + hex(Welcome{"ME", "nick"}), "send-part 4000 10"});
-  StandIn server({"--record", dir.path().string(), "--script", script});
+  basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path.string());
+  auto script = write_script(dir.path, "s", {"send " + hex(Welcome{"ME", "nick"}), "send-part 4000 10"});
+  StandIn server({"--record", dir.path.string(), "--script", script});
   const milliseconds period(300);
   Harness h(server.port(), quick(), period);
   ASSERT_TRUE(h.pump([&] { return h.state.talk.connected; }));
@@ -431,13 +431,13 @@ TEST(LinkThread, PeerSilentMidFrameIsDroppedAfterTwoPingPeriods) {
   // Not at the first ping, and well before the peer would give up itself.
   EXPECT_GE(after, period);
   EXPECT_LT(after, 2 * period + milliseconds(1000));
-  const std::string frames = read_text(dir.path() / "frames-0.txt");
+  const std::string frames = read_text(dir.path / "frames-0.txt");
   EXPECT_NE(frames.find("ping"), std::string::npos) << frames;
   EXPECT_NE(frames.find(basics::hex_lower(write_client_message(Whisper{"F1", "anyone there?"}))), std::string::npos)
       << frames;
   // The link comes back after the short wait.
   ASSERT_TRUE(h.pump([&] { return h.connections() >= 2; }));
-  const std::string log = activity_log(dir.path());
+  const std::string log = activity_log(dir.path);
   EXPECT_NE(log.find("Brusk Net sent nothing for"), std::string::npos) << log;
 }
 
@@ -445,8 +445,8 @@ TEST(LinkThread, PeerSilentMidFrameIsDroppedAfterTwoPingPeriods) {
 // keep flowing (when no ping would be due for the link's own sake).
 TEST(LinkThread, QuietPeerThatAnswersPingsIsKeptWhileRequestsFlow) {
   TempFolder dir;
-  auto script = write_script(dir.path(), "s", {"send " + hex(Welcome{"ME", "nick"})});
-  StandIn server({"--record", dir.path().string(), "--script", script});
+  auto script = write_script(dir.path, "s", {"send " + hex(Welcome{"ME", "nick"})});
+  StandIn server({"--record", dir.path.string(), "--script", script});
   const milliseconds period(200);
   Harness h(server.port(), quick(), period);
   ASSERT_TRUE(h.pump([&] { return h.state.talk.connected; }));
@@ -457,7 +457,7 @@ TEST(LinkThread, QuietPeerThatAnswersPingsIsKeptWhileRequestsFlow) {
   }
   EXPECT_FALSE(h.first_disconnect().has_value()) << *h.first_disconnect();
   EXPECT_TRUE(h.state.talk.connected);
-  const std::string frames = read_text(dir.path() / "frames-0.txt");
+  const std::string frames = read_text(dir.path / "frames-0.txt");
   EXPECT_NE(frames.find("ping"), std::string::npos) << frames;
 }
 
@@ -476,8 +476,8 @@ TEST(LinkThread, AGreetingOverTheCapIsReopenedLessAndLessOftenAndSaysWhy) {
   for (const bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "over TLS" : "plain");
     TempFolder dir;
-    basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path().string());
-    std::vector<std::string> args{"--record", dir.path().string(), "--whisper-line",
+    basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path.string());
+    std::vector<std::string> args{"--record", dir.path.string(), "--whisper-line",
                                   "B4N8RT|Brannoc|" + std::string(100'000, 'Q')};
     if (secure) for (const auto& a : authority.serving()) args.push_back(a);
     StandIn server(args);
@@ -497,9 +497,9 @@ TEST(LinkThread, AGreetingOverTheCapIsReopenedLessAndLessOftenAndSaysWhy) {
     EXPECT_EQ(h.state.talk.reason, kTooLargeText);
     EXPECT_FALSE(h.state.talk.connected);
     // The service saw exactly those three links.
-    EXPECT_TRUE(std::filesystem::exists(dir.path() / "handshake-2.txt"));
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "handshake-3.txt"));
-    const std::string log = activity_log(dir.path());
+    EXPECT_TRUE(std::filesystem::exists(dir.path / "handshake-2.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "handshake-3.txt"));
+    const std::string log = activity_log(dir.path);
     EXPECT_NE(log.find("Brusk Net sent a message over 64 KiB; the link was closed and is opened again in 2 s."),
               std::string::npos)
         << log;
@@ -530,8 +530,8 @@ TEST(LinkThread, AMessageOverTheCapIsToldAsSuchHoweverThePeerEndsTheLink) {
       for (const auto& [how, step] : endings) {
         SCOPED_TRACE(fmt::format("{}, {}, the peer {}", secure ? "over TLS" : "plain", what, how));
         TempFolder dir;
-        basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path().string());
-        auto script = write_script(dir.path(), "s",
+        basics::testing::ScopedEnv user_root("LOCALAPPDATA", dir.path.string());
+        auto script = write_script(dir.path, "s",
                                    {"expect 0001", "send " + hex(Welcome{"ME", "nick"}), "send " + hex(message), step});
         std::vector<std::string> args{"--script", script};
         if (secure) for (const auto& a : authority.serving()) args.push_back(a);
@@ -544,7 +544,7 @@ TEST(LinkThread, AMessageOverTheCapIsToldAsSuchHoweverThePeerEndsTheLink) {
         // Nothing of the message reached the record.
         EXPECT_FALSE(h.state.model.friend_list.has_value());
         EXPECT_TRUE(h.state.model.conversations.empty());
-        const std::string log = activity_log(dir.path());
+        const std::string log = activity_log(dir.path);
         EXPECT_NE(log.find("Brusk Net sent a message over 64 KiB; the link was closed and is opened again in 2 s."),
                   std::string::npos)
             << log;
@@ -582,10 +582,10 @@ TEST(LinkThread, AWhisperHistoryLongerThanAConversationIsShownOnceOverSixLinks) 
       std::vector<std::string> args;
       for (int i = 0; i < 250; ++i) args.insert(args.end(), {"--whisper-line", fmt::format("F1|Fen|line {}", i)});
       const auto ends = write_script(
-          dir.path(), "ends",
+          dir.path, "ends",
           {"expect 0001", "greet", "expect 0a00", "expect " + basics::hex_lower(write_client_message(world)), ending});
       for (int link = 0; link < 5; ++link) args.insert(args.end(), {"--script", ends});
-      args.insert(args.end(), {"--script", write_script(dir.path(), "stays", {"expect 0001", "greet"})});
+      args.insert(args.end(), {"--script", write_script(dir.path, "stays", {"expect 0001", "greet"})});
       if (secure) for (const auto& a : authority.serving()) args.push_back(a);
       StandIn server(args);
       Harness h(server.port(), quick(), milliseconds(45'000), secure ? authority.trusting() : nullptr);
@@ -632,9 +632,9 @@ TEST(LinkThread, TwoEqualWhispersInOneSecondAreTwoLinesOverEveryLink) {
     for (const auto& [how, ending] : kLinkEndings) {
       SCOPED_TRACE(fmt::format("{}, the service {}", secure ? "over TLS" : "plain", how));
       TempFolder dir;
-      const auto first = write_script(dir.path(), "first", {"expect 0001", "greet", ok, ok, hi, hi, "expect 0a00", ending});
+      const auto first = write_script(dir.path, "first", {"expect 0001", "greet", ok, ok, hi, hi, "expect 0a00", ending});
       const auto second = write_script(
-          dir.path(), "second",
+          dir.path, "second",
           {"expect 0001", "greet", ok, ok, hi, hi, "send " + hex(WhisperLine{"F1", "Fen", "ok", now + 1, false})});
       std::vector<std::string> args{"--script", first, "--script", second};
       if (secure) for (const auto& a : authority.serving()) args.push_back(a);
@@ -675,9 +675,9 @@ std::optional<std::uint64_t> shown_guild_line(const Harness& h, const std::strin
 // the first one, and each frees its composer.
 TEST(LinkThread, GuildLinesSaidAfterAReconnectOrARestartShow) {
   TempFolder dir;
-  const std::string kept = (dir.path() / "social-state.txt").string();
-  const auto once = write_script(dir.path(), "once", {"greet", "serve 1", "end"});
-  const auto stays = write_script(dir.path(), "stays", {"greet", "serve"});
+  const std::string kept = (dir.path / "social-state.txt").string();
+  const auto once = write_script(dir.path, "once", {"greet", "serve 1", "end"});
+  const auto stays = write_script(dir.path, "stays", {"greet", "serve"});
   std::vector<std::uint64_t> ids;
   auto say_and_see = [&](Harness& h, const std::string& text) {
     ASSERT_TRUE(h.pump([&] { return h.state.talk.connected && !h.state.talk.places.empty(); }));
@@ -706,8 +706,8 @@ TEST(LinkThread, GuildLinesSaidAfterAReconnectOrARestartShow) {
 TEST(LinkThread, ALinkThatHeldAMinuteStartsTheOversizeWaitsAgain) {
   TempFolder dir;
   const std::string welcome = "send " + hex(Welcome{"ME", "nick"});
-  auto quick_refusal = write_script(dir.path(), "a", {welcome, "send-size 70000", "sleep 2000"});
-  auto held_refusal = write_script(dir.path(), "b", {welcome, "sleep 3300", "send-size 70000", "sleep 2000"});
+  auto quick_refusal = write_script(dir.path, "a", {welcome, "send-size 70000", "sleep 2000"});
+  auto held_refusal = write_script(dir.path, "b", {welcome, "sleep 3300", "send-size 70000", "sleep 2000"});
   StandIn server({"--script", quick_refusal, "--script", held_refusal, "--script", quick_refusal});
   Harness h(server.port(), quick());
   ASSERT_TRUE(h.pump([&] { return h.connections() >= 4; }, milliseconds(15000)));
@@ -724,14 +724,14 @@ TEST(LinkThread, ALinkThatHeldAMinuteStartsTheOversizeWaitsAgain) {
 
 TEST(LinkThread, HangUpDropsTheLinkAndIdleLinksPing) {
   TempFolder dir;
-  auto hangup = write_script(dir.path(), "a", {"send " + hex(Welcome{"ME", "nick"}), "hangup"});
-  auto idle = write_script(dir.path(), "b", {"send " + hex(Welcome{"ME", "nick"})});
-  StandIn server({"--record", dir.path().string(), "--script", hangup, "--script", idle});
+  auto hangup = write_script(dir.path, "a", {"send " + hex(Welcome{"ME", "nick"}), "hangup"});
+  auto idle = write_script(dir.path, "b", {"send " + hex(Welcome{"ME", "nick"})});
+  StandIn server({"--record", dir.path.string(), "--script", hangup, "--script", idle});
   Harness h(server.port(), quick(), milliseconds(100));
-  ASSERT_TRUE(h.pump([&] { return read_text(dir.path() / "frames-1.txt").find("ping") != std::string::npos; },
+  ASSERT_TRUE(h.pump([&] { return read_text(dir.path / "frames-1.txt").find("ping") != std::string::npos; },
                      milliseconds(5000)));
   EXPECT_EQ(h.first_disconnect(), std::string(kDroppedText));
-  const std::string frames = read_text(dir.path() / "frames-1.txt");
+  const std::string frames = read_text(dir.path / "frames-1.txt");
   EXPECT_TRUE(frames.starts_with("0001\n")) << frames;
   EXPECT_NE(frames.find("\nping\n"), std::string::npos) << frames;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "brusk-basics/testing/temp_folder.h"
 #include "brusk-net-client/social_link.h"
 #include "tools/stand-in/stand_in_process.h"
 
@@ -20,21 +21,7 @@
 
 namespace brusk::net_client::testing {
 
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/brusk-social-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = basics::testing::TempDir;
 
 // Brusk Net's stand-in with `args`; its port is the one it says.
 class StandIn : public stand_in::StandInProcess {
@@ -49,14 +36,14 @@ class StandIn : public stand_in::StandInProcess {
 class TestAuthority {
  public:
   TestAuthority()
-      : made_(std::system((std::string(BRUSK_STAND_IN_SOCIAL) + " --make-test-authority " + dir_.path().string() +
+      : made_(std::system((std::string(BRUSK_STAND_IN_SOCIAL) + " --make-test-authority " + dir_.path.string() +
                            " localhost").c_str()) == 0) {}
   bool made() const { return made_; }
   std::vector<std::string> serving() const {
-    return {"--cert", (dir_.path() / "cert.pem").string(), "--key", (dir_.path() / "key.pem").string()};
+    return {"--cert", (dir_.path / "cert.pem").string(), "--key", (dir_.path / "key.pem").string()};
   }
   TlsConfigProvider trusting(bool with_ca = true) const {
-    return [with_ca, ca = (dir_.path() / "ca.pem").string()](std::string_view) {
+    return [with_ca, ca = (dir_.path / "ca.pem").string()](std::string_view) {
       std::shared_ptr<SSL_CTX> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
       if (with_ca) SSL_CTX_load_verify_locations(ctx.get(), ca.c_str(), nullptr);
       return ctx;

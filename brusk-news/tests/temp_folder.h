@@ -1,20 +1,20 @@
 #pragma once
-// A fresh folder under /tmp for one test, removed with everything in it.
-#include <stdlib.h>
-
+// A fresh folder in the system's temporary folder for one test, removed
+// with everything in it.
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <stdexcept>
 #include <string_view>
+
+#include "brusk-basics/testing/temp_folder.h"
 
 namespace brusk::news::testing {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brusk-news-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+  TempFolder() : path_(basics::testing::make_temp_folder("brusk-news")) {
+    if (path_.empty()) throw std::runtime_error("no temporary folder");
   }
   ~TempFolder() {
     std::error_code ec;

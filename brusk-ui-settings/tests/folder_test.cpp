@@ -11,6 +11,7 @@
 #include <map>
 #include <thread>
 
+#include "brusk-basics/testing/temp_folder.h"
 #include "platform/file_lock.h"
 
 namespace brusk::ui_settings {
@@ -50,15 +51,12 @@ std::string bytes_of_size(std::size_t size) {
 class SettingsCopy : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/brusk-settings-copy-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_FALSE(root_.empty()) << "no temporary folder";
     game_ = root_ / "game";
     old_ = game_ / "pellock-config";
     new_ = game_ / "brusk-settings";
     fs::create_directories(game_);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
  public:
   // A typical old folder: nested folders, an empty file, a file over the
@@ -71,7 +69,9 @@ class SettingsCopy : public ::testing::Test {
     fs::create_directories(old_ / "Diagnostics" / "empty-folder");
   }
 
-  fs::path root_, game_, old_, new_;
+  basics::testing::TempDir folder_{"brusk-settings-copy"};
+  const fs::path& root_ = folder_.path;
+  fs::path game_, old_, new_;
 };
 
 TEST(SettingsFolderPath, MapsOnlyAnExactOldName) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "brusk-basics/testing/temp_folder.h"
 #include "platform/file_lock.h"
 #include "platform/rename.h"
 
@@ -19,12 +20,7 @@ using namespace std::chrono_literals;
 
 class TempFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/brusk-platform-lock-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << "no temporary folder"; }
 
   static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path) << bytes; }
   static std::string read(const fs::path& path) {
@@ -32,7 +28,8 @@ class TempFolder : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  fs::path dir_;
+  basics::testing::TempDir folder_{"brusk-platform-lock"};
+  const fs::path& dir_ = folder_.path;
 };
 
 using RenameNoReplace = TempFolder;

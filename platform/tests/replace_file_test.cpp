@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "brusk-basics/testing/temp_folder.h"
 #include "platform/replace_file.h"
 #include "platform/system_error.h"
 
@@ -18,18 +19,14 @@ namespace fs = std::filesystem;
 
 class ReplaceFileWithBackup : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/brusk-platform-replace-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { ASSERT_FALSE(dir_.empty()) << "no temporary folder"; }
   static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
   static std::string read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path dir_;
+  basics::testing::TempDir folder_{"brusk-platform-replace"};
+  const fs::path& dir_ = folder_.path;
 };
 
 TEST_F(ReplaceFileWithBackup, TheOldFileBecomesTheBackupAndTheNewOneTakesItsName) {

@@ -1,6 +1,7 @@
 #pragma once
-// A game folder in /tmp with the fake game's programs in bin/, a signed or
-// plain start plan, and a small pass host that records what it was asked.
+// A game folder in the system's temporary folder with the fake game's
+// programs in bin/, a signed or plain start plan, and a small pass host that
+// records what it was asked.
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 
 #include "tools/fake-game/plan.h"
@@ -20,6 +22,7 @@
 #include "platform/job.h"
 #include "platform/process_list.h"
 #include "brusk-basics/testing/free_port.h"
+#include "brusk-basics/testing/temp_folder.h"
 
 namespace start_test {
 
@@ -40,8 +43,8 @@ struct GameFolder {
   std::uint16_t port = free_port();
 
   GameFolder() {
-    char tmpl[] = "/tmp/brusk-start-game-XXXXXX";
-    root = ::mkdtemp(tmpl);
+    root = brusk::basics::testing::make_temp_folder("brusk-start-game");
+    if (root.empty()) throw std::runtime_error("no temporary folder for the game");
     game = root / "Kalum Brusk Thandrels";
     work = game / "game";
     fs::create_directories(game / "bin");

@@ -28,6 +28,7 @@
 #include "brusk-pass/world_login.h"
 #include "brusk-start/signed_plan.h"
 #include "package/keys.h"
+#include "platform/known_folders.h"
 #include "tools/demo-world/game_content.h"
 #include "tools/fake-game/plan.h"
 
@@ -280,8 +281,8 @@ std::expected<std::map<std::string, std::string>, std::string> release_files(con
 }
 
 std::expected<std::string, std::string> zip_of(const std::map<std::string, std::string>& files) {
-  char name[] = "/tmp/brusk-demo-package.XXXXXX";
-  const int fd = ::mkstemp(name);
+  std::string name = (platform::temp_folder() / "brusk-demo-package.XXXXXX").string();
+  const int fd = ::mkstemp(name.data());
   if (fd < 0) return std::unexpected("no temporary file for the package");
   ::close(fd);
   const fs::path path = name;

@@ -59,6 +59,7 @@
 
 #include "app/tests/journey.h"
 #include "app/tests/tour.h"
+#include "brusk-basics/testing/temp_folder.h"
 
 extern char** environ;
 
@@ -784,12 +785,11 @@ int main(int argc, char** argv) {
   // The tour's journey starts the launcher named here.
   if (launcher_given) ::setenv("BRUSK_LAUNCHER_PROGRAM", o.launcher.c_str(), 1);
 
-  char pattern[] = "/tmp/window-bench-XXXXXX";
-  if (!mkdtemp(pattern)) {
+  const fs::path scratch = brusk::basics::testing::make_temp_folder("window-bench");
+  if (scratch.empty()) {
     std::fprintf(stderr, "window-bench: no temporary folder\n");
     return 2;
   }
-  const fs::path scratch = pattern;
   int child = 0;
   auto fresh = [&](const char* what) {
     const fs::path home = scratch / fmt::format("{}-{}", what, ++child);

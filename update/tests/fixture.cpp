@@ -10,18 +10,21 @@
 
 #include <fmt/format.h>
 
+#include "brusk-basics/testing/temp_folder.h"
+
 namespace brusk::update::testing {
 namespace fs = std::filesystem;
 
 namespace {
 // The activity log and every other file of the launcher folder go to a
-// folder of this test run, never to the user's own.
+// folder of this test run in the system's temporary folder, never to the
+// user's own.
+const fs::path user_root = basics::testing::make_temp_folder("update-test-user");
 const bool user_root_set = [] {
-  const std::string root = fmt::format("/tmp/update-test-user-{}", ::getpid());
-  ::setenv("BRUSK_USER_ROOT", root.c_str(), 1);
+  ::setenv("BRUSK_USER_ROOT", user_root.c_str(), 1);
   std::atexit([] {
     std::error_code ec;
-    fs::remove_all(fmt::format("/tmp/update-test-user-{}", ::getpid()), ec);
+    fs::remove_all(user_root, ec);
   });
   return true;
 }();

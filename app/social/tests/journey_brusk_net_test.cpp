@@ -109,7 +109,10 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   shot("rules");
   j.click_in(net, "Accept the rules");
   j.wait_for("the rules accepted", gone("Accept the rules"));
-  EXPECT_TRUE(was_sent(record, hex_of(protocol::group_request(protocol::AcceptGroupRules{41})))) << joined(recorded_frames(record));
+  // The stand-in records it a moment after the window shows the rules taken.
+  EXPECT_TRUE(j.wait_until([&](const Frame&) {
+    return was_sent(record, hex_of(protocol::group_request(protocol::AcceptGroupRules{41})));
+  })) << joined(recorded_frames(record));
   j.click_until("the general channel", net, "general", chosen(net, "general"));
   j.type_into("Write a line...", "hello guild");
   j.key("Return");
@@ -199,8 +202,15 @@ TEST_F(JourneyBruskNet, GuildBoardProfilesAndEditor) {
   j.click_until("the profile editor", net, "Edit profile", showing(net, "Your motto"));
   shot("editor");
   j.type_into("Your motto", " Always.");
-  // Moved once (its effect is in the draft Save sends, checked there).
+  // Moved once (its effect is in the draft Save sends, checked there): the
+  // editor shows no order of its own. What the click shows is the motto
+  // field letting go of the keyboard; the pointer stays on the button until
+  // then, as a launcher that sees the release with a later move takes the
+  // release where the pointer went.
+  const std::uint32_t motto_field = j.need_in(net, "Your motto", 20s, false).id;
   j.click_in(net, "Move Hero of the Brusk down");
+  j.wait_for("the motto field let go by the click on 'Move Hero of the Brusk down'",
+             [&](const Frame& f) { return f.text_focus != motto_field; });
   // Save stands at the editor's foot: scroll the editor down to it.
   // (the talk column lies between the place column and the member list)
   const Widget column_row = j.need_in(net, "My profile");

@@ -251,7 +251,7 @@ TEST_F(JourneySocial, ChatWithFriendsRoomsAndChannels) {
     const auto names = thread_names(j.pid());
     return !names.contains("social-link") && !names.contains("social-rooms");
   })) << "threads still running";
-  EXPECT_FALSE(fs::exists(pass_file));
+  EXPECT_TRUE(j.wait_until([&](const Frame&) { return !fs::exists(pass_file); }, 10s)) << "the pass file stayed";
 }
 
 // The Listen Together requests the launcher sent, as the stand-in recorded
@@ -399,7 +399,12 @@ TEST_F(JourneySocial, ListenTogetherParty) {
   j.click("Leave");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return !f.find("Leave") && f.find("Pause"); })) << j.frame().labels();
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return music_line(j, "choice") == solo; })) << music_line(j, "choice");
-  EXPECT_TRUE(std::holds_alternative<protocol::LeaveTogetherParty>(together_requests(record).back()));
+  // The Leave reaches the stand-in's record a moment after the window shows
+  // the solo song; nothing goes out after it.
+  EXPECT_TRUE(j.wait_until([&](const Frame&) {
+    const auto all = together_requests(record);
+    return !all.empty() && std::holds_alternative<protocol::LeaveTogetherParty>(all.back());
+  }, 10s)) << together_requests(record).size() << " requests";
   shot(j, "left-party");
 }
 
@@ -565,11 +570,15 @@ void greeting_too_large_is_told_and_not_retried_every_two_seconds(Journey& j, co
                std::chrono::duration_cast<std::chrono::milliseconds>(12s - (std::chrono::steady_clock::now() - first_seen)));
   EXPECT_EQ(links_opened(record), 2);
   EXPECT_NE(j.frame().find("Brusk Net sent too much"), nullptr) << j.frame().labels();
-  const std::string log = slurp(j.user_root() / "Launcher" / "launcher-activity.txt");
-  EXPECT_NE(log.find("Brusk Net sent a message over 64 KiB; the link was closed and is opened again in 2 s."),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("opened again in 30 s."), std::string::npos) << log;
+  // Each refusal is noted in the activity log, the second once the second
+  // link's greeting was refused.
+  const fs::path activity = j.user_root() / "Launcher" / "launcher-activity.txt";
+  EXPECT_TRUE(j.wait_until([&](const Frame&) {
+    const std::string log = slurp(activity);
+    return log.find("Brusk Net sent a message over 64 KiB; the link was closed and is opened again in 2 s.") !=
+               std::string::npos &&
+           log.find("opened again in 30 s.") != std::string::npos;
+  }, 10s)) << slurp(activity);
   ASSERT_TRUE(j.running()) << j.output();
 }
 

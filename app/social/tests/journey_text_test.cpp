@@ -108,6 +108,9 @@ TEST_F(JourneyText, EmojiAndAccentsTypedPastedAndPickedReachTheServicesWhole) {
   j.type_into("Write a message", kCafe + " " + kRenee + " ");
   j.set_clipboard(kMoon + kThumbs + " ");
   j.key("ctrl+v");
+  // The paste is in the box before the click: a click is taken before keys
+  // the launcher holds back for a later frame.
+  j.wait_for("the pasted emoji in the box", [&](const Frame& f) { return painted(f, kMoon + kThumbs); });
   j.click("Emoji");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("Search emoji") != nullptr; })) << j.frame().labels();
   j.type_into("Search emoji", "thumbs up");

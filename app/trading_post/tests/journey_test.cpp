@@ -69,11 +69,26 @@ bool tab_open(const Frame& f, std::string_view tab) {
 }
 
 // The Trading Post start screen opens the page on the sample market's
-// Shopping tab; the music card is put away.
+// Shopping tab; the music card is put away. The painted texts are
+// recorded, a field's own among them.
 Options sample_market() {
   Options preview;
   preview.args = {"-preview", "post:shopping"};
+  preview.env["BRUSK_TEXT_RECORDS"] = "1";
   return preview;
+}
+
+// Whether the field shows exactly `text` (painted inside it). A click that
+// follows typing waits for it: the launcher takes a click before keys it
+// holds back for a later frame (one pressed again, or after Ctrl+A).
+bool field_shows(const Frame& f, std::string_view field, std::string_view text) {
+  const Widget* w = f.find(field);
+  if (!w) return false;
+  for (const auto& t : f.texts) {
+    const float cx = t.x + t.w / 2, cy = t.y + t.h / 2;
+    if (t.text == text && cx >= w->x && cx <= w->x + w->w && cy >= w->y && cy <= w->y + w->h) return true;
+  }
+  return false;
 }
 
 void wait_for_the_sample_market(Journey& j) {
@@ -239,6 +254,7 @@ TEST(TradingPostJourney, PopUpsTheUndercutScanTheLowPriceQuestionAndASetting) {
   // A new list named in its pop-up takes the search.
   j.click("New list");
   j.type_into("List name", "Pets to buy");
+  j.wait_for("the list's name typed", [](const Frame& f) { return field_shows(f, "List name", "Pets to buy"); });
   j.click("Make");
   ASSERT_TRUE(j.wait_until([](const Frame& f) { return f.find("List: Pets to buy (0)") && !f.find("Make"); }, 10s))
       << j.frame().labels();
@@ -275,6 +291,7 @@ TEST(TradingPostJourney, PopUpsTheUndercutScanTheLowPriceQuestionAndASetting) {
     j.type_into("Buy now, each", "");
     j.key("ctrl+a");
     j.type("1");
+    j.wait_for("the price typed", [](const Frame& f) { return field_shows(f, "Buy now, each", "1"); });
     j.click("Post");
     j.need("Post it");
   };
