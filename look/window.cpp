@@ -687,19 +687,6 @@ void UiWindow::handle(const SDL_Event& e) {
       if (e.button.windowID == own_id) {
         pointer_ = ImVec2(float(e.button.x), float(e.button.y));
         pointer_inside_ = true;
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
-          own_buttons_ |= SDL_BUTTON(e.button.button);
-          if (!press_pointer_) press_pointer_ = pointer_;
-        }
-        // Kept from the event itself: by the frame that sees the press the
-        // pointer may have moved on, and a window move must keep the place
-        // that was grabbed.
-        if (e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_LEFT) {
-          int wx = 0, wy = 0;
-          SDL_GetWindowPosition(window_, &wx, &wy);
-          primary_press_on_screen_ = ImVec2(float(wx + e.button.x), float(wy + e.button.y));
-          ++primary_presses_;
-        }
       }
       break;
     case SDL_WINDOWEVENT:
@@ -728,6 +715,9 @@ void UiWindow::hold_key(const SDL_Event& e) {
 }
 
 bool UiWindow::holds_for_next_frame(const SDL_Event& e) const {
+  // A click after keys that wait for the next frame waits behind them: it
+  // acts on the text those keys make (a name typed quickly, then Create).
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) return !held_keys_.empty();
   if (!is_key_event(e)) return false;
   // A shortcut (Ctrl+A) pressed since the last frame: the toolkit reads the
   // modifiers once a frame, so any later key (Shift for the next letter)
@@ -751,7 +741,30 @@ bool UiWindow::holds_for_next_frame(const SDL_Event& e) const {
          (is_modifier(sym) && !pressed_since_frame_.empty());
 }
 
+// A button pressed or let go in this window, as the frame that takes it
+// in sees it: where it went down or came up, which a slow frame may find
+// the pointer has moved on from.
+void UiWindow::take_button(const SDL_Event& e) {
+  if (e.button.windowID != SDL_GetWindowID(window_)) return;
+  const ImVec2 at(float(e.button.x), float(e.button.y));
+  if (e.type == SDL_MOUSEBUTTONUP) {
+    release_pointer_ = at;
+    return;
+  }
+  own_buttons_ |= SDL_BUTTON(e.button.button);
+  if (!press_pointer_) press_pointer_ = at;
+  // Kept from the event itself: a window move must keep the place that was
+  // grabbed.
+  if (e.button.button == SDL_BUTTON_LEFT) {
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(window_, &wx, &wy);
+    primary_press_on_screen_ = ImVec2(float(wx + e.button.x), float(wy + e.button.y));
+    ++primary_presses_;
+  }
+}
+
 void UiWindow::take_key_or_event(const SDL_Event& e) {
+  if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) take_button(e);
   if (e.type == SDL_KEYUP) released_since_frame_.push_back(e.key.keysym.sym);
   if (e.type == SDL_TEXTINPUT) typed_since_frame_ = true;
   if (e.type == SDL_KEYDOWN) {
@@ -917,9 +930,16 @@ std::optional<RgbaPicture> UiWindow::draw_frame(const DrawFn& draw, bool capture
   // drag off a small grip): the frame that first sees the press sees it
   // where it went down, so it takes what was pressed, and the next frame,
   // drawn at once, has the pointer where it is now.
+  // So does the frame that first sees the buttons let go: a quick click on
+  // a slow frame still clicks what it was let go on.
   if (const auto press = std::exchange(press_pointer_, std::nullopt); press && pointer_ && (pointer_inside_ || held)) {
     io.MousePos = {press->x / zoom_, press->y / zoom_};
     if (press->x != pointer_->x || press->y != pointer_->y) had_input_ = urgent_input_ = true;
+  } else if (release_pointer_ && !held) {
+    const ImVec2 release = *std::exchange(release_pointer_, std::nullopt);
+    io.MousePos = {release.x / zoom_, release.y / zoom_};
+    if (!pointer_inside_ || !pointer_ || release.x != pointer_->x || release.y != pointer_->y)
+      had_input_ = urgent_input_ = true;
   }
 
   // A further window drawn a little ahead of its request (with the opener's

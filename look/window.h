@@ -211,6 +211,9 @@ class UiWindow {
   // Where the first button press since the last frame went down: that frame
   // sees the press there, not where the pointer has moved on to since.
   std::optional<ImVec2> press_pointer_;
+  // Where the last button let go since the last frame came up: the frame
+  // that sees the buttons up sees the release there.
+  std::optional<ImVec2> release_pointer_;
   std::optional<ImVec2> primary_press_on_screen_;
   std::uint64_t primary_presses_ = 0;
   // The toolkit reads keys as held or not once a frame, so a key pressed
@@ -224,6 +227,7 @@ class UiWindow {
   bool shortcut_since_frame_ = false, typed_since_frame_ = false;
   std::vector<SDL_Event> held_keys_;
   bool holds_for_next_frame(const SDL_Event& e) const;
+  void take_button(const SDL_Event& e);
   void hold_key(const SDL_Event& e);
   void take_key_or_event(const SDL_Event& e);
   // Whether anything of the window can be seen, and the shortest time

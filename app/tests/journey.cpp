@@ -214,6 +214,16 @@ std::function<bool(const Frame&)> showing(const Region& where, std::string_view 
   return [where, label = std::string(label)](const Frame& f) { return f.find_in(where, label) != nullptr; };
 }
 
+bool field_shows(const Frame& f, std::string_view field, std::string_view text) {
+  const Widget* w = f.find(field);
+  if (!w) return false;
+  for (const auto& t : f.texts) {
+    const float cx = t.x + t.w / 2, cy = t.y + t.h / 2;
+    if (t.text == text && cx >= w->x && cx <= w->x + w->w && cy >= w->y && cy <= w->y + w->h) return true;
+  }
+  return false;
+}
+
 std::function<bool(const Frame&)> chosen(const Region& where, std::string_view label) {
   return [where, label = std::string(label)](const Frame& f) {
     const Widget* w = f.find_in(where, label);

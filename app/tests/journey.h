@@ -125,6 +125,10 @@ std::function<bool(const Frame&)> showing(std::string_view label);
 std::function<bool(const Frame&)> showing(const Region& where, std::string_view label);
 // "`label` of `where` is shown chosen" (a row of a list marked as the open one).
 std::function<bool(const Frame&)> chosen(const Region& where, std::string_view label);
+// Whether the text field `field` shows exactly `text`, painted inside it
+// (the launcher started with BRUSK_TEXT_RECORDS=1): what was typed has
+// gone in before the next step.
+bool field_shows(const Frame& f, std::string_view field, std::string_view text);
 
 // The launcher's records file (BRUSK_WIDGET_RECORDS) read back.
 Frame parse_frame(const std::string& text);
@@ -319,9 +323,9 @@ Options signed_out_against(const stand_in::StandInProcess& service);
 
 // Types `text` into a field of the sign-in form (in place of what it held)
 // and waits until the field holds all of it: the form records each field's
-// length in bytes, the password's too. A key the launcher holds back for a
-// later frame (one pressed again, or after Ctrl+A) is taken after a click
-// that follows it, so the click waits for the field.
+// length in bytes, the password's too. Keys the launcher holds back for a
+// later frame (one pressed again, or after Ctrl+A) come in a frame or two
+// late: the next step begins once they are in.
 void type_into_form(Journey& j, std::string_view field, std::string_view text);
 
 // Types the account into the sign-in window, clicks Sign in and waits until

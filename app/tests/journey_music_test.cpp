@@ -89,8 +89,14 @@ TEST_F(JourneyMusic, SignInPlayPauseSkipAndVolume) {
   j.click_at(left + track / 4, cy);
   ASSERT_TRUE(j.wait_until([&](const Frame& g) { return std::abs(value_of(g, "Volume") - 0.25) < 0.03; }, 10s))
       << value_of(j.frame(), "Volume");
-  ASSERT_TRUE(j.wait_until([&](const Frame&) { return !line_of(settings(j), "volume").empty(); }, 10s));
-  EXPECT_NEAR(std::stod(line_of(settings(j), "volume")), 0.25, 0.03);
+  // Saved as the bar says, read until it is (an earlier volume may be
+  // saved already).
+  const auto saved_volume = [&] {
+    const std::string v = line_of(settings(j), "volume");
+    return v.empty() ? -1.0 : std::stod(v);
+  };
+  ASSERT_TRUE(j.wait_until([&](const Frame&) { return std::abs(saved_volume() - 0.25) < 0.03; }, 10s))
+      << settings(j);
   shot(j, "player-volume");
 
   // Mute and unmute.
@@ -108,7 +114,9 @@ TEST_F(JourneyMusic, SignInPlayPauseSkipAndVolume) {
 }
 
 TEST_F(JourneyMusic, LibraryFavouriteAndPlaylist) {
-  Journey j(signed_out());
+  Options o = signed_out();
+  o.env["BRUSK_TEXT_RECORDS"] = "1";  // the playlist's name, painted in its field
+  Journey j(o);
   ASSERT_NO_FATAL_FAILURE(sign_in(j));
 
   j.click("Library");
@@ -128,6 +136,7 @@ TEST_F(JourneyMusic, LibraryFavouriteAndPlaylist) {
   // A new playlist becomes the category.
   j.click("+ New playlist");
   j.type_into("Playlist name", "Road trip");
+  j.wait_for("the playlist's name typed", [](const Frame& f) { return field_shows(f, "Playlist name", "Road trip"); });
   j.click("Create");
   ASSERT_TRUE(j.wait_until([&](const Frame&) { return line_of(settings(j), "category") == "playlist:Road trip"; }, 10s))
       << settings(j);

@@ -63,8 +63,8 @@ void open_settings(Journey& j) {
 }
 
 // Replaces what the field holds with `text`, and waits until the field
-// shows it: a key the launcher holds back for a later frame (one after
-// Ctrl+A) is taken after a click that follows it.
+// shows it: keys the launcher holds back for a later frame (those after
+// Ctrl+A) come in a frame or two late.
 void retype(Journey& j, std::string_view field, std::string_view text) {
   j.type_into(field, "");
   j.key("ctrl+a");

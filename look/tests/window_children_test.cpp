@@ -207,6 +207,121 @@ TEST_F(WindowChildren, AFrameSeesAPressWhereItWentDownThoughThePointerMovedOn) {
   }
 }
 
+// A quick click and a move before the next frame (a slow frame): the frame
+// that sees the press sees it where the button went down, the frame that
+// sees it let go sees that where it came up, and the frame after has the
+// pointer where it is now (or, outside the window, nowhere). A button there
+// is clicked.
+TEST_F(WindowChildren, AFrameSeesAReleaseWhereItCameUpThoughThePointerMovedOn) {
+  open_child();
+  for (UiWindow* w : {main.get(), child.get()}) {
+    SCOPED_TRACE(w == main.get() ? "the opener" : "a further window");
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.windowID = SDL_GetWindowID(w->sdl_window());
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.state = SDL_PRESSED;
+    down.button.clicks = 1;
+    down.button.x = 20;
+    down.button.y = 22;
+    SDL_PushEvent(&down);
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.state = SDL_RELEASED;
+    SDL_PushEvent(&up);
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = down.button.windowID;
+    move.motion.x = 120;
+    move.motion.y = 70;
+    SDL_PushEvent(&move);
+    bool clicked = false, released = false;
+    ImVec2 seen_at{-1, -1};
+    const auto look = [&](UiContext&) {
+      ImGui::SetCursorScreenPos({10, 12});
+      clicked = ImGui::InvisibleButton("grip", {20, 20}) || clicked;
+      released = ImGui::IsMouseReleased(0);
+      seen_at = ImGui::GetIO().MousePos;
+    };
+    const auto one_frame = [&] {
+      if (w == main.get()) main->frame(look);
+      else main->frame([&](UiContext&) { child->frame(look); });
+    };
+    one_frame();
+    EXPECT_FALSE(clicked);
+    EXPECT_EQ(seen_at.x, 20);
+    one_frame();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(seen_at.x, 20);
+    EXPECT_EQ(seen_at.y, 22);
+    // (A further window here is not the one the display's pointer is in,
+    // so its toolkit hovers nothing: the opener's button tells the click.)
+    if (w == main.get()) {
+      EXPECT_TRUE(clicked);
+    }
+    one_frame();
+    EXPECT_FALSE(seen_at.x == 20 && seen_at.y == 22) << "the release's place outlived its frame";
+  }
+}
+
+// Keys that wait for the next frame (those after an editing key) keep a
+// click after them waiting too: the click comes in the frame that takes the
+// last letter, so it acts on the whole of what was typed.
+TEST_F(WindowChildren, AClickWaitsBehindKeysHeldForTheNextFrame) {
+  const Uint32 id = SDL_GetWindowID(main->sdl_window());
+  const auto key = [&](Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = id;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+    SDL_PushEvent(&e);
+  };
+  const auto typed = [&](const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = id;
+    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+    SDL_PushEvent(&e);
+  };
+  // A letter, an editing key (its press makes the keys after it wait), a
+  // letter.
+  key(SDL_KEYDOWN, SDLK_a);
+  typed("a");
+  key(SDL_KEYUP, SDLK_a);
+  key(SDL_KEYDOWN, SDLK_LEFT);
+  key(SDL_KEYUP, SDLK_LEFT);
+  key(SDL_KEYDOWN, SDLK_b);
+  typed("b");
+  key(SDL_KEYUP, SDLK_b);
+  SDL_Event down{};
+  down.type = SDL_MOUSEBUTTONDOWN;
+  down.button.windowID = id;
+  down.button.button = SDL_BUTTON_LEFT;
+  down.button.state = SDL_PRESSED;
+  down.button.clicks = 1;
+  down.button.x = 20;
+  down.button.y = 22;
+  SDL_PushEvent(&down);
+  SDL_Event up = down;
+  up.type = SDL_MOUSEBUTTONUP;
+  up.button.state = SDL_RELEASED;
+  SDL_PushEvent(&up);
+  std::string text;
+  std::vector<std::string> text_at_press;
+  for (int frame = 0; frame < 4; ++frame) {
+    main->frame([&](UiContext&) {
+      for (ImWchar c : ImGui::GetIO().InputQueueCharacters) text += char(c);
+      if (ImGui::IsMouseClicked(0)) text_at_press.push_back(text);
+
+    });
+  }
+  EXPECT_EQ(text, "ab");
+  ASSERT_EQ(text_at_press.size(), 1u);
+  EXPECT_EQ(text_at_press[0], "ab") << "the click came before the second letter";
+}
+
 TEST_F(WindowChildren, AFurtherWindowIsDrawnOnlyWhenItHasSomethingNewToShow) {
   using namespace std::chrono_literals;
   open_child();

@@ -78,19 +78,6 @@ Options sample_market() {
   return preview;
 }
 
-// Whether the field shows exactly `text` (painted inside it). A click that
-// follows typing waits for it: the launcher takes a click before keys it
-// holds back for a later frame (one pressed again, or after Ctrl+A).
-bool field_shows(const Frame& f, std::string_view field, std::string_view text) {
-  const Widget* w = f.find(field);
-  if (!w) return false;
-  for (const auto& t : f.texts) {
-    const float cx = t.x + t.w / 2, cy = t.y + t.h / 2;
-    if (t.text == text && cx >= w->x && cx <= w->x + w->w && cy >= w->y && cy <= w->y + w->h) return true;
-  }
-  return false;
-}
-
 void wait_for_the_sample_market(Journey& j) {
   ASSERT_TRUE(j.wait_until(
       [](const Frame& f) { return tab_open(f, "Shopping") && f.find(kSearchField) && purse_of(f).has_value(); }, 30s))
