@@ -1,6 +1,7 @@
 #include "app/popups.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <map>
@@ -168,12 +169,24 @@ void popup_frame(look::Area& ui, float width, float max_height, const look::Text
   const float known = it != heights.end() ? it->second : 64.0f;
   const float room = std::max(max_height - title_room, 64.0f);
   const float shown = std::clamp(known, 1.0f, room);
+  const float body_top = ImGui::GetCursorScreenPos().y;
   ImGui::BeginChild("body", ImVec2(width, shown), false, known > room ? 0 : ImGuiWindowFlags_NoScrollbar);
   ImGui::PushTextWrapPos(width - (known > room ? ImGui::GetStyle().ScrollbarSize : 0.0f));
   body(ui);
   ImGui::PopTextWrapPos();
   const float content = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y;
   ImGui::EndChild();
+  // The pop-up takes its size from what this frame laid out, the body its
+  // height from the frame before: a body that measured taller than it was
+  // given makes the pop-up that tall at once, so the next frame gives both
+  // their sizes together. A pop-up laid out unseen as it first appears is
+  // then first shown at the size and place it keeps, not a frame at the
+  // place of a smaller body.
+  const float wanted = std::clamp(content, 1.0f, room);
+  if (wanted > shown) {
+    ImGuiWindow* outer = ImGui::GetCurrentWindow();
+    outer->DC.CursorMaxPos.y = std::max(outer->DC.CursorMaxPos.y, body_top + wanted);
+  }
   heights.insert_or_assign(std::string(title), std::max(content, 1.0f));
   ImGui::PopID();
 }
@@ -248,9 +261,7 @@ std::optional<look::Rect> draw_popup_by_view(AppState& app, AppWindow& window) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14, 14));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(0, 0, 0, 0));
-  ImGui::Begin(id.c_str(), nullptr,
-               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoMove);
+  ImGui::Begin(id.c_str(), nullptr, kPopupWindowFlags);
   ImDrawList* list = ImGui::GetWindowDrawList();
   // The panel goes under the contents: split the list and paint it last
   // into the lower channel.

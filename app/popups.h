@@ -8,11 +8,18 @@
 #include <utility>
 #include <vector>
 
+#include <imgui.h>
+
 #include "app/launcher_app.h"
 #include "look/kit.h"
 #include "look/ui.h"
 
 namespace brusk::app {
+
+// The window every pop-up is drawn in: sized by its contents, placed by the
+// caller.
+constexpr ImGuiWindowFlags kPopupWindowFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                               ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove;
 
 // The shared inside of every pop-up: the title row with its optional
 // picture and Close, a gap, then the body in a vertical scroll area at most

@@ -23,12 +23,25 @@ Rect Rect::intersect(const Rect& o) const {
   return {{std::max(min.x, o.min.x), std::max(min.y, o.min.y)}, {std::min(max.x, o.max.x), std::min(max.y, o.max.y)}};
 }
 
+// A window that sizes itself to its contents is laid out once unseen as it
+// first appears (and placed by that size only in the next frame): what it
+// holds there stands where nobody sees it and takes no pointer, so it is
+// not among the frame's controls, texts or pictures.
+bool UiContext::drawing_unseen() const {
+  if (ImGui::GetCurrentContext() != imgui()) return false;
+  const ImGuiWindow* w = ImGui::GetCurrentWindowRead();
+  return w && w->Hidden;
+}
+
 void UiContext::record_widget(WidgetRecord record) {
   record.seen = record.rect;
+  last_recorded_ = false;
+  if (drawing_unseen()) return;
   if (ImGui::GetCurrentContext() == imgui())
     if (const ImGuiWindow* w = ImGui::GetCurrentWindowRead()) record.seen = record.rect.intersect({w->ClipRect.Min, w->ClipRect.Max});
   if (record.seen.width() < 0 || record.seen.height() < 0) record.seen = {record.rect.min, record.rect.min};
   widgets_.push_back(std::move(record));
+  last_recorded_ = true;
 }
 
 bool Rect::intersects(const Rect& o) const {

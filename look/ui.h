@@ -362,7 +362,7 @@ class UiContext {
   // Gives the control just recorded a label of its own, for rows of alike
   // buttons that a driving program must tell apart.
   void relabel_last_widget(std::string label) {
-    if (!widgets_.empty()) widgets_.back().label = std::move(label);
+    if (last_recorded_ && !widgets_.empty()) widgets_.back().label = std::move(label);
   }
   // Notes the item just added (a control or a text field) as a Tab stop
   // of the current window, in drawing order. Tab from a focused control
@@ -374,9 +374,13 @@ class UiContext {
   // a copy each).
   void set_record_texts(bool on) { record_texts_ = on; }
   bool records_texts() const { return record_texts_; }
-  void record_text(TextRecord record) { texts_.push_back(std::move(record)); }
+  void record_text(TextRecord record) {
+    if (!drawing_unseen()) texts_.push_back(std::move(record));
+  }
   const std::vector<TextRecord>& texts() const { return texts_; }
-  void record_picture(PictureRecord record) { pictures_.push_back(std::move(record)); }
+  void record_picture(PictureRecord record) {
+    if (!drawing_unseen()) pictures_.push_back(std::move(record));
+  }
   const std::vector<PictureRecord>& pictures() const { return pictures_; }
   ImGuiID focus_before() const { return focus_before_; }
 
@@ -404,6 +408,12 @@ class UiContext {
   std::map<const void*, std::weak_ptr<TextureData>> shared_textures_;
   std::map<ImGuiID, float> animations_;
   std::vector<WidgetRecord> widgets_, previous_widgets_;
+  // The window being drawn is one the toolkit lays out without showing it
+  // (one that sizes itself to its contents, as it first appears).
+  bool drawing_unseen() const;
+  // Whether the last control drawn went into widgets_ (one in a window
+  // drawn unseen does not).
+  bool last_recorded_ = false;
   bool record_texts_ = false;
   std::vector<TextRecord> texts_;
   std::vector<PictureRecord> pictures_;

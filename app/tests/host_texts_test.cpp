@@ -5,10 +5,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
+
+#include <fmt/format.h>
+#include <imgui.h>
 
 #include "app/host_texts.h"
 #include "app/popups.h"
 #include "brusk-basics/testing/temp_folder.h"
+#include "look/fonts.h"
+#include "look/widgets.h"
 
 namespace brusk::app {
 namespace {
@@ -111,6 +117,39 @@ TEST(Popups, PlaceOnTheDefaultWindow) {
   EXPECT_FLOAT_EQ(p.anchor.x, 495);
   EXPECT_FLOAT_EQ(p.anchor.y, 364);
   EXPECT_FLOAT_EQ(p.max_height, 552);
+}
+
+// A pop-up sizes itself to its body, which is measured only once laid out:
+// it is first shown where it then stays, whole, and not a frame earlier at
+// the place a smaller body would give it (a pointer sent to a control seen
+// there found the pop-up gone from under it).
+TEST(Popups, APopUpIsFirstShownWhereItStays) {
+  const auto ctx = look::UiContext::headless({1280, 760});
+  look::install_fonts(*ctx);
+  const look::LookKit kit;
+  std::vector<float> last_row;  // where the last row stood, in each frame that showed it
+  int first_shown = -1;
+  for (int frame = 0; frame < 6; ++frame) {
+    ImGui::SetCurrentContext(ctx->imgui());
+    ctx->begin_frame({frame / 60.0, false, true});
+    ImGui::SetNextWindowPos({640, 380}, ImGuiCond_Always, {0.5f, 0.5f});
+    ImGui::Begin("brusk-over-test", nullptr, kPopupWindowFlags);
+    look::Area ui(*ctx);
+    bool closed = false;
+    popup_frame(ui, 460, 600, {}, "A pop-up of many rows", kit, closed, 6, 40, [&](look::Area& body) {
+      for (int row = 0; row < 8; ++row) look::text_button(body, kit, fmt::format("Row {}", row));
+    });
+    ImGui::End();
+    ctx->end_frame();
+    for (const look::WidgetRecord& w : ctx->widgets())
+      if (w.label == "Row 7") {
+        if (first_shown < 0) first_shown = frame;
+        last_row.push_back(w.rect.min.y);
+      }
+  }
+  ASSERT_GE(first_shown, 0) << "the pop-up never showed";
+  EXPECT_LE(first_shown, 2) << "the pop-up showed late";
+  for (std::size_t i = 0; i < last_row.size(); ++i) EXPECT_FLOAT_EQ(last_row[i], last_row.back()) << "frame " << i;
 }
 
 TEST(Popups, SelfClosingRules) {

@@ -371,15 +371,22 @@ void expect_player_stays(Journey& j, const ScreenWindow& at, std::string_view wh
     ASSERT_TRUE(seen) << where << ": " << step << " not seen: " << j.frame().labels();
   };
   ASSERT_NO_FATAL_FAILURE(check("the page", stays_and(shown)));
-  const Frame f = j.frame();
-  std::vector<std::pair<std::string, std::pair<int, int>>> targets;
-  for (const std::string& h : hover) {
-    const Widget* w = f.find(h);
-    if (!w) continue;
-    const auto centre = f.centre_of(*w);
-    if (!at.contains(centre.first, centre.second)) targets.emplace_back(h, centre);
-  }
-  ASSERT_FALSE(targets.empty()) << "none of the controls to point at is uncovered on " << where << ": " << f.labels();
+  // The controls of `hover` the player window leaves uncovered, where the
+  // latest frame has them: the one `skip` names, counted round.
+  const auto uncovered = [&](std::size_t skip) -> std::optional<std::pair<std::string, std::pair<int, int>>> {
+    const Frame f = j.frame();
+    std::vector<std::pair<std::string, std::pair<int, int>>> targets;
+    for (const std::string& h : hover) {
+      const Widget* w = f.find(h);
+      if (!w) continue;
+      const auto centre = f.centre_of(*w);
+      if (!at.contains(centre.first, centre.second)) targets.emplace_back(h, centre);
+    }
+    if (targets.empty()) return std::nullopt;
+    return targets[skip % targets.size()];
+  };
+  ASSERT_TRUE(uncovered(0)) << "none of the controls to point at is uncovered on " << where << ": "
+                            << j.frame().labels();
   std::string label;
   const auto pointed = [&](bool on) {
     return [&, on](const Frame& g) {
@@ -387,14 +394,16 @@ void expect_player_stays(Journey& j, const ScreenWindow& at, std::string_view wh
       return shown(g) && w && w->hovered == on;
     };
   };
-  // A pop-up that has just opened with the keyboard on its close may take
-  // the pointer's first move as the end of keyboard use and light nothing:
-  // the pointer goes on to the next control until one lights.
+  // A control that moved on before the pointer reached it (a page still
+  // settling) is followed to where the latest frame has it; one that does
+  // not light makes way for the next.
   bool lit = false;
   for (std::size_t attempt = 0; attempt < 6 && !lit; ++attempt) {
-    const auto& [name, centre] = targets[attempt % targets.size()];
+    const auto target = uncovered(attempt);
+    if (!target) break;
+    const auto& [name, centre] = *target;
     label = name;
-    j.move_to(centre.first + int(attempt / targets.size()) % 2, centre.second);
+    j.move_to(centre.first + int(attempt / hover.size()) % 2, centre.second);
     lit = stays_and(pointed(true), 3s);
     if (now && (now->x != at.x || now->y != at.y)) break;
   }

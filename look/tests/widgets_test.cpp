@@ -548,6 +548,36 @@ TEST_F(Headless, TabWalksTheControlsAndEnterOrSpacePresses) {
 
 // The host window every page draws into stays behind every other window,
 // even after something raised it: the pointer reaches what is drawn above.
+// A window that sizes itself to its contents, centred on a point (a
+// pop-up), is laid out unseen as it appears and placed by its size only in
+// the next frame: the record holds its controls only where they are shown,
+// and the one the pointer is on there lights.
+TEST_F(Headless, ASelfSizingWindowsControlsAreRecordedOnlyWhereTheyAreShown) {
+  const auto popup = [&](Area& a) {
+    text_button(a, kit, "Behind");
+    ImGui::SetNextWindowPos({400, 300}, ImGuiCond_Always, {0.5f, 0.5f});
+    ImGui::Begin("pop-up", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+    text_button(a, kit, "Check");
+    ctx->relabel_last_widget("Check for updates");
+    ImGui::End();
+  };
+  frame(popup);
+  ASSERT_EQ(ctx->widgets().size(), 1u) << "a control of the unseen first frame was recorded";
+  EXPECT_EQ(ctx->widgets()[0].label, "Behind");
+  frame(popup);
+  ASSERT_EQ(ctx->widgets().size(), 2u);
+  const WidgetRecord shown = ctx->widgets()[1];
+  EXPECT_EQ(shown.label, "Check for updates");
+  // Centred on the point, as drawn.
+  EXPECT_NEAR((shown.rect.min.x + shown.rect.max.x) / 2, 400, 20);
+  EXPECT_NEAR((shown.rect.min.y + shown.rect.max.y) / 2, 300, 20);
+  const ImVec2 centre{(shown.rect.min.x + shown.rect.max.x) / 2, (shown.rect.min.y + shown.rect.max.y) / 2};
+  frame(popup, centre);
+  frame(popup, centre);
+  ASSERT_EQ(ctx->widgets().size(), 2u);
+  EXPECT_TRUE(ctx->widgets()[1].hovered);
+}
+
 TEST_F(Headless, TheHostWindowIsAlwaysBehindTheOthers) {
   bool clicked = false;
   auto page = [&](Area& a) {
