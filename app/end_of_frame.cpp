@@ -38,6 +38,8 @@ bool same_place(const look::WidgetRecord& a, const look::WidgetRecord& b) {
 bool frames_settled(const look::UiContext& ctx) {
   if (ctx.frame_number() >= 4) return true;
   if (ctx.frame_number() < 2) return false;
+  // A window that appeared in this frame is shown only from the next.
+  if (ctx.laid_out_unseen()) return false;
   const auto& now = ctx.widgets();
   const auto& before = ctx.previous_widgets();
   return !now.empty() && now.size() == before.size() && std::equal(now.begin(), now.end(), before.begin(), same_place);

@@ -191,6 +191,7 @@ class MainWindow final : public AppWindow {
       if (frame_stats_) frame_stats_->note(ui_.frames_drawn(), ui_.frames_shown());
       app.frame_drawn(*this);
       if (exit_code_ || close_requested()) {
+        if (records_) records_->write_last(records_frame(app));
         if (frame_stats_) frame_stats_->note(ui_.frames_drawn(), ui_.frames_shown(), true);
         return exit_code_.value_or(0);
       }

@@ -342,6 +342,11 @@ std::chrono::milliseconds records_timer(std::chrono::steady_clock::duration held
   return std::max(std::chrono::ceil<std::chrono::milliseconds>(held), kTimer);
 }
 
+void WidgetRecordsWriter::write_last(const WidgetRecordsFrame& frame) {
+  written_at_.reset();
+  write(frame);
+}
+
 std::optional<WidgetRecordsWriter::Clock::duration> WidgetRecordsWriter::write(const WidgetRecordsFrame& frame,
                                                                              Clock::time_point now) {
   if (last_frame_ && same_records(*last_frame_, frame)) return std::nullopt;

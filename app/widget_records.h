@@ -59,6 +59,9 @@ class WidgetRecordsWriter {
   // records were written, the file holds them already, or the write failed
   // and the next changed frame tries again).
   std::optional<Clock::duration> write(const WidgetRecordsFrame& frame, Clock::time_point now = Clock::now());
+  // The last frame before the window closes, written whatever the gap:
+  // nothing comes after it to write what is held back.
+  void write_last(const WidgetRecordsFrame& frame);
 
  private:
   std::filesystem::path target_;

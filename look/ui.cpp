@@ -33,6 +33,12 @@ bool UiContext::drawing_unseen() const {
   return w && w->Hidden;
 }
 
+bool UiContext::laid_out_unseen() const {
+  for (const ImGuiWindow* w : imgui_->Windows)
+    if (w->Active && w->HiddenFramesCannotSkipItems > 0) return true;
+  return false;
+}
+
 void UiContext::record_widget(WidgetRecord record) {
   record.seen = record.rect;
   last_recorded_ = false;

@@ -369,6 +369,9 @@ class UiContext {
   // moves along these; the toolkit itself only tabs out of text fields.
   void note_tab_stop(ImGuiID id);
   const std::vector<WidgetRecord>& widgets() const { return widgets_; }
+  // A window of this frame was laid out unseen, to be shown from the next
+  // frame at the size it measured (one that sizes itself, as it appears).
+  bool laid_out_unseen() const;
   const std::vector<WidgetRecord>& previous_widgets() const { return previous_widgets_; }
   // Painted texts and pictures are recorded only when asked for (they cost
   // a copy each).

@@ -150,7 +150,7 @@ TEST(TourRecords, TheFileIsWrittenAgainOnlyWhenWhatIsShownChanges) {
 // Written at most once in the writer's least gap: a change that comes
 // sooner is held back, the caller told how long for, and written by the
 // first frame after; a frame that shows what the file holds waits for
-// nothing, even inside the gap.
+// nothing, even inside the gap; the window's last frame waits for nothing.
 TEST(TourRecords, ChangesFasterThanTheLeastGapAreHeldBackThenWritten) {
   using namespace std::chrono_literals;
   basics::testing::TempDir folder("brusk-tour-records-gap");
@@ -182,6 +182,9 @@ TEST(TourRecords, ChangesFasterThanTheLeastGapAreHeldBackThenWritten) {
   EXPECT_EQ(frame_in_file(), 5u);
   EXPECT_NE(writer.write(moved(6, 40), t + 150ms), std::nullopt);
   EXPECT_EQ(frame_in_file(), 5u);
+  // The window's last frame goes in at once: no frame comes after it.
+  writer.write_last(moved(7, 40));
+  EXPECT_EQ(frame_in_file(), 7u);
 }
 
 // The records as a JSON document builds them: what the hand-built text

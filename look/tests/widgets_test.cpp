@@ -564,7 +564,9 @@ TEST_F(Headless, ASelfSizingWindowsControlsAreRecordedOnlyWhereTheyAreShown) {
   frame(popup);
   ASSERT_EQ(ctx->widgets().size(), 1u) << "a control of the unseen first frame was recorded";
   EXPECT_EQ(ctx->widgets()[0].label, "Behind");
+  EXPECT_TRUE(ctx->laid_out_unseen());
   frame(popup);
+  EXPECT_FALSE(ctx->laid_out_unseen());
   ASSERT_EQ(ctx->widgets().size(), 2u);
   const WidgetRecord shown = ctx->widgets()[1];
   EXPECT_EQ(shown.label, "Check for updates");
